@@ -1,0 +1,119 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Flags of our own code (not of third-party sources).
+function(orvan_target_defaults target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra>)
+  if(WIN32)
+    # Wide Win32 API, and msvcrt's own wide formatting (%s of a wide format is wide).
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                               _WIN32_WINNT=0x0601 __USE_MINGW_ANSI_STDIO=0)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      # No mingw run-time DLL beside the program.
+      target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    endif()
+  elseif(ORVAN_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                           -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# Installs a target into the distribution tree of this configuration:
+# orvan_install(target [SUBDIR Plugins/zrmpc])
+function(orvan_install target)
+  cmake_parse_arguments(arg "" "SUBDIR" "" ${ARGN})
+  set(dest "${ORVAN_ARCH}")
+  if(arg_SUBDIR)
+    set(dest "${dest}/${arg_SUBDIR}")
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION "${dest}" LIBRARY DESTINATION "${dest}")
+endfunction()
+
+# A gix plug-in: a DLL with the extension ".gix" and no "lib" prefix.
+function(orvan_add_gix target)
+  add_library(${target} MODULE ${ARGN})
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".gix")
+  orvan_target_defaults(${target})
+endfunction()
+
+# The text a Windows test program sees for a path of this machine (Wine maps Z: to /).
+function(orvan_windows_path out path)
+  if(WIN32)
+    string(REPLACE "/" "\\" win "${path}")
+    set(${out} "Z:${win}" PARENT_SCOPE)
+  else()
+    set(${out} "${path}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# One GoogleTest executable of a subsystem, registered with CTest.
+#   orvan_add_gtest(NAME base_strings SOURCES a.cpp b.cpp LIBRARIES zrbase
+#                   [CODEPAGES 1252 932] [TIMEOUT 300] [RESOURCE_LOCK name] [ENVIRONMENT VAR=value ...])
+# CODEPAGES registers the executable once per Windows ANSI code page (Wine takes
+# it from the Unix locale); the test name gets the code page as a suffix.
+# Tests find their inputs through the environment: ORVAN_SOURCE_DIR,
+# ORVAN_BINARY_DIR, ORVAN_DIST_DIR (the installed tree) and ORVAN_SHARED_DATA
+# (real-world samples; skip when the folder is missing).
+function(orvan_add_gtest)
+  cmake_parse_arguments(arg "" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBRARIES;CODEPAGES;ENVIRONMENT" ${ARGN})
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  add_executable(${arg_NAME} ${arg_SOURCES})
+  orvan_target_defaults(${arg_NAME})
+  target_link_libraries(${arg_NAME} PRIVATE ${arg_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+
+  orvan_windows_path(source_dir "${CMAKE_SOURCE_DIR}")
+  orvan_windows_path(binary_dir "${CMAKE_CURRENT_BINARY_DIR}")
+  orvan_windows_path(dist_dir "${ORVAN_DIST_DIR}/${ORVAN_ARCH}")
+  get_filename_component(shared_abs "${ORVAN_SHARED_DATA}" ABSOLUTE)
+  orvan_windows_path(shared_dir "${shared_abs}")
+  set(env ORVAN_SOURCE_DIR=${source_dir} ORVAN_BINARY_DIR=${binary_dir}
+          ORVAN_DIST_DIR=${dist_dir} ORVAN_SHARED_DATA=${shared_dir} ${arg_ENVIRONMENT})
+
+  if(NOT arg_CODEPAGES OR NOT WIN32)
+    set(arg_CODEPAGES default)
+  endif()
+  foreach(cp IN LISTS arg_CODEPAGES)
+    set(test_name ${arg_NAME})
+    set(test_env ${env})
+    if(cp STREQUAL "932")
+      set(test_name ${arg_NAME}_cp932)
+      list(APPEND test_env LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 ORVAN_EXPECT_ACP=932)
+    elseif(cp STREQUAL "1252")
+      set(test_name ${arg_NAME}_cp1252)
+      list(APPEND test_env LANG=C.UTF-8 LC_ALL=C.UTF-8 ORVAN_EXPECT_ACP=1252)
+    endif()
+    add_test(NAME ${test_name} COMMAND ${arg_NAME})
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT ${arg_TIMEOUT} ENVIRONMENT "${test_env}")
+    if(arg_RESOURCE_LOCK)
+      set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+    endif()
+  endforeach()
+endfunction()
+
+# A benchmark program; scripts/bench runs every one and each prints lines of
+# the form "name: value unit". Benchmarks are never sanitized.
+function(orvan_add_bench target)
+  add_executable(${target} ${ARGN})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -O2)
+  if(WIN32)
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                               _WIN32_WINNT=0x0601 __USE_MINGW_ANSI_STDIO=0)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(orvan_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
