@@ -272,11 +272,15 @@ int ZrSPrintf(wchar_t* dst, int bytes, const wchar_t* format, ...) {
   if (units < 1) return -1;
   va_list args;
   va_start(args, format);
-  // msvcrt's formatter: %s is a wide text, and a result that does not fit
-  // gives -1 without a terminator.
+  // msvcrt's formatter: %s is a wide text; a result longer than the buffer
+  // gives -1, one exactly as long comes back unterminated, which does not fit
+  // either.
   int result = _vsnwprintf(dst, size_t(units), format, args);
   va_end(args);
-  if (result < 0) dst[0] = 0;
+  if (result < 0 || result >= units) {
+    dst[0] = 0;
+    result = -1;
+  }
   dst[units - 1] = 0;
   return result;
 }

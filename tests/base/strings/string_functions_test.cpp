@@ -214,8 +214,11 @@ TEST(ZrSPrintf, FormatsWithTheWindowsRunTimeRules) {
   wchar_t small[4] = {L'#', L'#', L'#', L'#'};
   EXPECT_EQ(ZrSPrintf(small, 8, L"%s", L"0123456789"), -1);
   EXPECT_STREQ(small, L"");
-  EXPECT_EQ(ZrSPrintf(small, 8, L"%d", 12), 2);
-  EXPECT_STREQ(small, L"12");
+  EXPECT_EQ(ZrSPrintf(small, 8, L"%d", 123), 3);
+  EXPECT_STREQ(small, L"123");
+  // Exactly as long as the buffer: no room for the terminator.
+  EXPECT_EQ(ZrSPrintf(small, 8, L"%d", 1234), -1);
+  EXPECT_STREQ(small, L"");
 }
 
 }  // namespace
