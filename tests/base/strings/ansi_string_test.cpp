@@ -87,6 +87,12 @@ TEST_F(AnsiStrings, ComparesAndFoldsSingleByteCharactersOnly) {
   EXPECT_STREQ(text, DoubleByte() ? "a\x83\x41z" : "a\x83\x61z");
   ZrStrUprA(text);
   EXPECT_STREQ(text, "A\x83\x41Z");
+
+  // The tables come from the code page: in 1252 0xC4 and 0xE4 are A and a
+  // with diaeresis; in 932 they are two half-width katakana.
+  strcpy(text, "\xC4");
+  EXPECT_STREQ(ZrStrLwrA(text), DoubleByte() ? "\xC4" : "\xE4");
+  EXPECT_EQ(ZrStrCmpIA("\xC4", "\xE4") == 0, !DoubleByte());
 }
 
 TEST_F(AnsiStrings, TrimsTabsAndTokens) {
