@@ -1,0 +1,10 @@
+#pragma once
+
+#include <windows.h>
+
+// Loads a library that ships beside the program: the file name is looked up in
+// the folder of the running executable only, never through the search path, so
+// a copy planted in the current folder or on PATH is not picked up. Libraries
+// that the loaded one imports are resolved from that folder first as well.
+// Returns null when the file is missing or cannot be loaded.
+HMODULE ZrLoadProgramLibrary(const wchar_t* fileName);
