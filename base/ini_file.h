@@ -1,0 +1,84 @@
+#pragma once
+#include <windows.h>
+
+// One key=value pair; key and value share one heap block (key, terminator,
+// value, terminator) and value points into it.
+struct ZrIniPair {
+    wchar_t* key;
+    wchar_t* value;
+};
+
+class ZrIniSection {
+public:
+    // The pair of that key (A-Z folded), or null.
+    ZrIniPair* FindKey(const wchar_t* key);
+    // Nothing for an empty key or an unnamed section; replaces the value of
+    // an existing key in place, else appends a pair.
+    void Set(const wchar_t* key, const wchar_t* value);
+    void Sort();
+
+    wchar_t* name;
+    ZrIniPair* pairs;
+    int count;
+    int capacity;
+};
+
+// The program's ini file: read whole into memory (ANSI, UTF-8 or UTF-16),
+// queried and changed through typed getters and setters, written back in one
+// piece by Save (ANSI, or UTF-16LE with a byte-order mark).
+//
+// A ';' starts a comment anywhere in a line, except that a value written as
+// "..." (the line's last character being the closing '"') that contains a ';'
+// is taken without its quotes; Save writes every value that contains a ';'
+// that way. Windows' own profile functions read such values alike.
+class ZrIniFile {
+public:
+    ZrIniFile();
+    ~ZrIniFile();
+    ZrIniFile(const ZrIniFile&) = delete;
+    ZrIniFile& operator=(const ZrIniFile&) = delete;
+
+    void Clear();
+    // Reads at most the first 16 MiB; a file that cannot be opened leaves the
+    // object empty. Always true.
+    bool Load(const wchar_t* path);
+    // Clears and parses count bytes (the buffer may be changed in place).
+    void Parse(void* bytes, int count);
+    // Writes the file through a temporary file in the same folder that then
+    // replaces it, so a failure part-way leaves the old file. No sections:
+    // the file is deleted. UTF-16 when unicode is set or some text is not
+    // ANSI-safe; sorted first when sort is set.
+    void Save(const wchar_t* path, bool unicode, bool sort);
+
+    ZrIniSection* GetSection(int index);
+    ZrIniSection* FindSection(const wchar_t* name, bool create);
+    int GetSectionCount() const { return count; }
+
+    int GetInt(const wchar_t* section, const wchar_t* key, int defaultValue);
+    long long GetInt64(const wchar_t* section, const wchar_t* key, long long defaultValue);
+    // Copies the value (or the default) bounded by bytes; returns the byte
+    // size of the whole text with its terminator, which may exceed bytes.
+    int GetStr(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+               wchar_t* buffer, int bytes);
+    // A new buffer (free it with free) with the Base64-decoded value; null and
+    // 0 when missing. Returns the byte count, negative when not decodable.
+    int GetBinary(const wchar_t* section, const wchar_t* key, unsigned char** data, int* size);
+
+    void SetInt(const wchar_t* section, const wchar_t* key, int value);
+    void SetInt64(const wchar_t* section, const wchar_t* key, long long value);
+    void SetStr(const wchar_t* section, const wchar_t* key, const wchar_t* text);
+    void SetBinary(const wchar_t* section, const wchar_t* key, const void* data, int size);
+
+    void DeleteSection(const wchar_t* name);
+    // Deletes target, then copies every pair of source into a new target.
+    void CopySection(const wchar_t* target, const wchar_t* source);
+    void Sort();
+    void SortSection(ZrIniSection* section);
+
+private:
+    const wchar_t* FindValue(const wchar_t* section, const wchar_t* key);
+
+    ZrIniSection* sections;
+    int count;
+    int capacity;
+};
