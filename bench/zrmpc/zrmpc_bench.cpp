@@ -1,0 +1,128 @@
+// Decoding throughput of zrmpc.gix, driven through its gix interface as the
+// player drives it, against libmpcdec called directly, on the same file in
+// memory. Prints seconds of audio decoded per second for both and their ratio.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "tests/gixhost/gix_memory_file.h"
+#include "tests/gixhost/gix_plugin_library.h"
+#include "tests/mpc_reference/mpc_reference_decoder.h"
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr uint32_t kFramesPerRender = 4096;
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+std::vector<unsigned char> ReadWholeFile(const wchar_t* path) {
+  std::vector<unsigned char> bytes;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  LARGE_INTEGER size;
+  DWORD read = 0;
+  if (GetFileSizeEx(file, &size)) {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+        read != bytes.size()) {
+      bytes.clear();
+    }
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
+// Frames decoded by libmpcdec alone, 0 on failure.
+uint64_t DecodeWithLibrary(const std::vector<unsigned char>& bytes) {
+  MpcReferenceDecoder decoder;
+  if (!decoder.Open(bytes.data(), bytes.size())) return 0;
+  std::vector<float> frame;
+  frame.reserve(MPC_DECODER_BUFFER_LENGTH);
+  uint64_t frames = 0;
+  while (decoder.DecodeFrame(&frame)) frames += frame.size() / decoder.Channels();
+  return frames;
+}
+
+// Frames rendered by the plug-in, 0 on failure.
+uint64_t DecodeWithPlugin(IGixDecoderModule* module, const std::vector<unsigned char>& bytes,
+                          std::vector<double>* buffer) {
+  GixMemoryFile* file = GixMemoryFile::Create(bytes, L"music.mpc");
+  GixOpenRequest request{};
+  request.size = sizeof(request);
+  IGixDecoder* decoder = nullptr;
+  uint32_t songs = module->Open(&request, file, nullptr, &decoder);
+  file->Release();
+  if (songs == 0) return 0;
+  uint64_t frames = 0;
+  const GixSoundInfo* info = nullptr;
+  if (decoder->Select(1, &info, nullptr, 0) == 1 && info) {
+    buffer->resize(size_t{kFramesPerRender} * info->channels);
+    for (;;) {
+      uint32_t got = decoder->Render(buffer->data(), kFramesPerRender);
+      frames += got;
+      if (got < kFramesPerRender) break;
+    }
+  }
+  decoder->Release();
+  return frames;
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<unsigned char> music = ReadWholeFile(L"" ZRMPC_BENCH_MUSIC);
+  MpcReferenceDecoder probe;
+  if (music.empty() || !probe.Open(music.data(), music.size())) {
+    std::fprintf(stderr, "bench_zrmpc: cannot read %s\n", ZRMPC_BENCH_MUSIC);
+    return 1;
+  }
+  const double sampleRate = probe.Info().sample_freq;
+  probe.Close();
+  GixPluginLibrary library;
+  if (!library.Load(L"" ZRMPC_BENCH_PLUGIN)) {
+    std::fprintf(stderr, "bench_zrmpc: cannot load %s\n", ZRMPC_BENCH_PLUGIN);
+    return 1;
+  }
+
+  // Alternate the two, so that a slow spell of the machine hits both alike,
+  // and keep each one's best round.
+  double bestLibrary = 1e30, bestPlugin = 1e30;
+  uint64_t libraryFrames = 0, pluginFrames = 0;
+  std::vector<double> buffer;
+  for (int round = 0; round < kRounds; ++round) {
+    double start = Now();
+    libraryFrames = DecodeWithLibrary(music);
+    double middle = Now();
+    pluginFrames = DecodeWithPlugin(library.module(), music, &buffer);
+    double end = Now();
+    bestLibrary = std::min(bestLibrary, middle - start);
+    bestPlugin = std::min(bestPlugin, end - middle);
+  }
+  if (libraryFrames == 0 || pluginFrames != libraryFrames) {
+    std::fprintf(stderr, "bench_zrmpc: the plug-in rendered %llu frames, the library %llu\n",
+                 static_cast<unsigned long long>(pluginFrames),
+                 static_cast<unsigned long long>(libraryFrames));
+    return 1;
+  }
+  const double seconds = libraryFrames / sampleRate;
+  const double librarySpeed = seconds / bestLibrary;
+  const double pluginSpeed = seconds / bestPlugin;
+  std::printf("zrmpc_audio_decoded: %.1f s\n", seconds);
+  std::printf("zrmpc_plugin_speed: %.1f audio-s/s\n", pluginSpeed);
+  std::printf("zrmpc_libmpcdec_speed: %.1f audio-s/s\n", librarySpeed);
+  std::printf("zrmpc_plugin_to_libmpcdec: %.3f ratio\n", pluginSpeed / librarySpeed);
+  return 0;
+}

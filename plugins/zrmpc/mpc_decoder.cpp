@@ -1,0 +1,166 @@
+#include "plugins/zrmpc/mpc_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "plugins/zrmpc/mpc_tag_text.h"
+
+namespace {
+
+constexpr uint32_t kSongCount = 1;
+constexpr int32_t kFormatFloat64 = -64;
+constexpr uint32_t kCapabilitySeekable = 1;
+constexpr uint32_t kWriteTags = 0x80000000u;
+constexpr int64_t kSeekFailed = -1;
+constexpr uint64_t kLargestReportedSize = 0x7FFFFFFF;
+
+IGixFile* FileOf(mpc_reader* reader) { return static_cast<IGixFile*>(reader->data); }
+
+// Frames of the stream that are meant to be heard; a header whose leading
+// silence exceeds its samples has none.
+uint64_t AudibleFrames(const mpc_streaminfo& stream) {
+  return stream.samples > stream.beg_silence ? stream.samples - stream.beg_silence : 0;
+}
+
+void SetTag(IGixTagInfo* tags, const wchar_t* name, const wchar_t* value) {
+  tags->SetValueWW(name, -1, value, -1);
+}
+
+}  // namespace
+
+ZrMpcDecoder::ZrMpcDecoder(IGixFile* file) {
+  info_.size = sizeof(GixSoundInfo);
+  reader_.read = ReadFile;
+  reader_.seek = SeekFile;
+  reader_.tell = TellFile;
+  reader_.get_size = GetFileSize;
+  reader_.canseek = CanSeekFile;
+  reader_.data = file;
+  file->AddRef();
+}
+
+ZrMpcDecoder::~ZrMpcDecoder() {
+  if (demux_) mpc_demux_exit(demux_);
+  FileOf(&reader_)->Release();
+}
+
+ZrMpcDecoder* ZrMpcDecoder::Open(IGixFile* file) {
+  auto* decoder = new ZrMpcDecoder(file);
+  decoder->demux_ = mpc_demux_init(&decoder->reader_);
+  if (!decoder->demux_) {
+    decoder->Release();
+    return nullptr;
+  }
+  mpc_streaminfo stream;
+  mpc_demux_get_info(decoder->demux_, &stream);
+  GixSoundInfo& info = decoder->info_;
+  info.song = 1;
+  info.songCount = kSongCount;
+  info.sampleRate = stream.sample_freq;
+  info.format = kFormatFloat64;
+  info.channels = stream.channels;
+  info.length = static_cast<uint64_t>(static_cast<double>(AudibleFrames(stream)) /
+                                      stream.sample_freq * 10000000.0);
+  info.framesPerRender = 0;
+  info.capabilities = kCapabilitySeekable;
+  return decoder;
+}
+
+uint32_t ZrMpcDecoder::Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
+                              uint32_t flags) {
+  if (info) *info = nullptr;
+  if (song > kSongCount) return 0;
+  if (tags && (flags & kWriteTags)) {
+    mpc_streaminfo stream;
+    mpc_demux_get_info(demux_, &stream);
+    wchar_t text[kMpcTagTextChars];
+    MpcBitrateText(stream.average_bitrate, text);
+    SetTag(tags, L"Bitrate", text);
+    if (stream.gain_title != 0) {
+      MpcGainText(stream.gain_title, text);
+      SetTag(tags, L"Replaygain_Track_Gain", text);
+    }
+    if (stream.gain_album != 0) {
+      MpcGainText(stream.gain_album, text);
+      SetTag(tags, L"Replaygain_Album_Gain", text);
+    }
+    if (stream.peak_title != 0) {
+      MpcPeakText(stream.peak_title, text);
+      SetTag(tags, L"Replaygain_Track_Peak", text);
+    }
+    if (stream.peak_album != 0) {
+      MpcPeakText(stream.peak_album, text);
+      SetTag(tags, L"Replaygain_Album_Peak", text);
+    }
+  }
+  if (info) *info = &info_;
+  return 1;
+}
+
+uint32_t ZrMpcDecoder::Render(void* buffer, uint32_t frames) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  const size_t frameBytes = size_t{info_.channels} * sizeof(double);
+  uint32_t written = 0;
+  while (written < frames) {
+    if (framesLeft_ == 0 && !DecodeNextFrame()) break;
+    uint32_t count = std::min(framesLeft_, frames - written);
+    const double* from = samples_ + size_t{framesInBuffer_ - framesLeft_} * info_.channels;
+    std::memcpy(out + written * frameBytes, from, count * frameBytes);
+    written += count;
+    framesLeft_ -= count;
+  }
+  return written;
+}
+
+bool ZrMpcDecoder::DecodeNextFrame() {
+  auto* floats = reinterpret_cast<float*>(samples_ + kBufferDoubles / 2);
+  mpc_frame_info frame{};
+  frame.buffer = floats;
+  framesLeft_ = framesInBuffer_ = 0;
+  if (MPC_IS_FAILURE(mpc_demux_decode(demux_, &frame)) || frame.bits == -1) return false;
+  const size_t count = size_t{frame.samples} * info_.channels;
+  if (count > kBufferDoubles / 2) return false;
+  // Exact: every float is a double. The doubles end below the floats, so the
+  // widening never overwrites a float that it has yet to read.
+  for (size_t i = 0; i < count; ++i) samples_[i] = floats[i];
+  framesLeft_ = framesInBuffer_ = frame.samples;
+  return true;
+}
+
+uint64_t ZrMpcDecoder::Seek(uint64_t frame, uint32_t /*flags*/) {
+  framesLeft_ = framesInBuffer_ = 0;
+  // libmpcdec stops a seek past the end at the end and reports success; the
+  // frame reached is what the caller must hear about.
+  mpc_streaminfo stream;
+  mpc_demux_get_info(demux_, &stream);
+  const uint64_t reached = std::min(frame, AudibleFrames(stream));
+  if (mpc_demux_seek_sample(demux_, reached) != MPC_STATUS_OK) {
+    mpc_demux_seek_sample(demux_, 0);
+    return 0;
+  }
+  return reached;
+}
+
+uint32_t ZrMpcDecoder::UpdateConfig(void* /*reserved*/) { return 0; }
+
+mpc_int32_t ZrMpcDecoder::ReadFile(mpc_reader* reader, void* buffer, mpc_int32_t size) {
+  if (size <= 0) return 0;
+  return static_cast<mpc_int32_t>(FileOf(reader)->Read(buffer, static_cast<uint32_t>(size)));
+}
+
+mpc_bool_t ZrMpcDecoder::SeekFile(mpc_reader* reader, mpc_int32_t offset) {
+  return FileOf(reader)->Seek(offset, 0) != kSeekFailed;
+}
+
+mpc_int32_t ZrMpcDecoder::TellFile(mpc_reader* reader) {
+  return static_cast<mpc_int32_t>(FileOf(reader)->Seek(0, 1));
+}
+
+mpc_int32_t ZrMpcDecoder::GetFileSize(mpc_reader* reader) {
+  // libmpcdec keeps sizes in 32 signed bits.
+  int64_t size = FileOf(reader)->GetSize();
+  return size >= 0 && static_cast<uint64_t>(size) <= kLargestReportedSize
+             ? static_cast<mpc_int32_t>(size) : 0;
+}
+
+mpc_bool_t ZrMpcDecoder::CanSeekFile(mpc_reader*) { return MPC_TRUE; }

@@ -1,0 +1,37 @@
+// IGixFile over a file on disk, read through a Win32 handle: the least a host
+// must hand a decoder. Clone, GetBuffer and the ANSI path are not offered.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "GIX_FILE_HEADER"
+
+class GixDiskFile : public ZrGixUnknownImpl<IGixFile> {
+ public:
+  // Opens path for shared reading; null when it cannot be opened. The result
+  // holds one reference.
+  static GixDiskFile* Open(const std::wstring& path);
+
+  uint32_t Read(void* buffer, uint32_t bytes) override;
+  int64_t Seek(int64_t offset, uint32_t origin) override;
+  int64_t GetSize() override;
+  uint32_t Clone(IGixFile** out) override;
+  uint32_t GetFileName(wchar_t* buffer, uint32_t bytes) override;
+  uint32_t GetRealFileW(const wchar_t** path) override;
+  uint32_t GetRealFileA(const char** path) override;
+  uint32_t GetBuffer(const void** data, uint64_t* size) override;
+  uint32_t Abort() override;
+
+ private:
+  GixDiskFile(HANDLE handle, const std::wstring& path);
+  ~GixDiskFile() override;
+
+  HANDLE handle_;
+  std::wstring path_;
+};
+
+// The size GetFileName reports for name, and the copy it makes when it fits:
+// the whole name with its terminator, or an empty text.
+uint32_t GixCopyFileName(const std::wstring& name, wchar_t* buffer, uint32_t bytes);
