@@ -117,7 +117,7 @@ bool ZrMpcDecoder::DecodeNextFrame() {
   mpc_frame_info frame{};
   frame.buffer = floats;
   framesLeft_ = framesInBuffer_ = 0;
-  if (MPC_IS_FAILURE(mpc_demux_decode(demux_, &frame)) || frame.bits == -1) return false;
+  if (mpc_demux_decode(demux_, &frame) != MPC_STATUS_OK || frame.bits == -1) return false;
   const size_t count = size_t{frame.samples} * info_.channels;
   if (count > kBufferDoubles / 2) return false;
   // Exact: every float is a double. The doubles end below the floats, so the

@@ -36,7 +36,7 @@ bool MpcReferenceDecoder::DecodeFrame(std::vector<float>* frame) {
   if (!demux_) return false;
   mpc_frame_info info{};
   info.buffer = buffer_;
-  if (MPC_IS_FAILURE(mpc_demux_decode(demux_, &info)) || info.bits == -1) return false;
+  if (mpc_demux_decode(demux_, &info) != MPC_STATUS_OK || info.bits == -1) return false;
   frame->assign(buffer_, buffer_ + size_t{info.samples} * info_.channels);
   return true;
 }
