@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "tests/gixhost/gix_disk_file.h"
 #include "tests/gixhost/gix_memory_file.h"
 #include "tests/gixhost/gix_plugin_library.h"
 #include "tests/mpc_reference/mpc_reference_decoder.h"
@@ -25,24 +26,6 @@ double Now() {
   LARGE_INTEGER counter;
   QueryPerformanceCounter(&counter);
   return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-std::vector<unsigned char> ReadWholeFile(const wchar_t* path) {
-  std::vector<unsigned char> bytes;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  LARGE_INTEGER size;
-  DWORD read = 0;
-  if (GetFileSizeEx(file, &size)) {
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-        read != bytes.size()) {
-      bytes.clear();
-    }
-  }
-  CloseHandle(file);
-  return bytes;
 }
 
 // Frames decoded by libmpcdec alone, 0 on failure.
@@ -83,7 +66,7 @@ uint64_t DecodeWithPlugin(IGixDecoderModule* module, const std::vector<unsigned 
 }  // namespace
 
 int main() {
-  const std::vector<unsigned char> music = ReadWholeFile(L"" ZRMPC_BENCH_MUSIC);
+  const std::vector<unsigned char> music = GixReadWholeFile(L"" ZRMPC_BENCH_MUSIC);
   MpcReferenceDecoder probe;
   if (music.empty() || !probe.Open(music.data(), music.size())) {
     std::fprintf(stderr, "bench_zrmpc: cannot read %s\n", ZRMPC_BENCH_MUSIC);

@@ -72,3 +72,22 @@ uint32_t GixCopyFileName(const std::wstring& name, wchar_t* buffer, uint32_t byt
   }
   return needed;
 }
+
+std::vector<unsigned char> GixReadWholeFile(const std::wstring& path) {
+  std::vector<unsigned char> bytes;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(file, &size) && size.QuadPart < 0x7FFFFFFF) {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+         read != bytes.size())) {
+      bytes.clear();
+    }
+  }
+  CloseHandle(file);
+  return bytes;
+}

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "GIX_FILE_HEADER"
 
@@ -35,3 +36,6 @@ class GixDiskFile : public ZrGixUnknownImpl<IGixFile> {
 // The size GetFileName reports for name, and the copy it makes when it fits:
 // the whole name with its terminator, or an empty text.
 uint32_t GixCopyFileName(const std::wstring& name, wchar_t* buffer, uint32_t bytes);
+
+// The whole content of the file at path; empty when it cannot be read.
+std::vector<unsigned char> GixReadWholeFile(const std::wstring& path);

@@ -72,7 +72,7 @@ TEST_F(ZrmpcBadInput, RefusedOrEndedEarly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.name));
-    std::vector<unsigned char> bytes = ReadWholeFile(FixturePath(c.name));
+    std::vector<unsigned char> bytes = GixReadWholeFile(FixturePath(c.name));
     Outcome outcome = Exercise(bytes, 100000, 1);
     EXPECT_TRUE(outcome.wellBehaved);
     EXPECT_EQ(outcome.songs, c.opens ? 1u : 0u);
@@ -95,7 +95,7 @@ TEST_F(ZrmpcBadInput, MutatedCopiesOfGoodFiles) {
   if (!sv7.empty()) sources.push_back(sv7.front());
   for (const std::wstring& source : sources) {
     SCOPED_TRACE(Narrow(FileNameOf(source)));
-    const std::vector<unsigned char> original = ReadWholeFile(source);
+    const std::vector<unsigned char> original = GixReadWholeFile(source);
     ASSERT_GT(original.size(), 100u);
     std::mt19937 random(20261214);
     int opened = 0;

@@ -33,7 +33,7 @@ struct Input {
 };
 
 Input Load(const std::wstring& path) {
-  Input input{path, ReadWholeFile(path), {}};
+  Input input{path, GixReadWholeFile(path), {}};
   input.reference = DecodeWithLibrary(input.bytes);
   return input;
 }
@@ -244,7 +244,7 @@ TEST_F(ZrmpcDecoding, GixrenderWritesWhatThePlugInRenders) {
   CloseHandle(process.hProcess);
   ASSERT_EQ(exitCode, 0u);
 
-  std::vector<unsigned char> wave = ReadWholeFile(output);
+  std::vector<unsigned char> wave = GixReadWholeFile(output);
   DeleteFileW(output.c_str());
   ASSERT_GT(wave.size(), 44u);
   uint16_t format, channels, bits;

@@ -145,7 +145,7 @@ TEST_F(Zrmpc, OpenRefusesWhatIsNotMusepackAndKeepsTheFileWhileTheDecoderLives) {
   EXPECT_FALSE(decoder);
 
   GixRef<GixMemoryFile> file(
-      GixMemoryFile::Create(ReadWholeFile(FixturePath(L"short44_stereo.mpc")), L"short.mpc"));
+      GixMemoryFile::Create(GixReadWholeFile(FixturePath(L"short44_stereo.mpc")), L"short.mpc"));
   GixOpenRequest request{};
   request.size = sizeof(request);
   IGixDecoder* opened = reinterpret_cast<IGixDecoder*>(1);
@@ -198,7 +198,7 @@ TEST_F(Zrmpc, SelectWritesTheBitRateAndTheReplayGainWhenAsked) {
   for (const Case& c : {Case{L"sine44_stereo.mpc", false}, Case{L"replaygain.mpc", true}}) {
     SCOPED_TRACE(Narrow(c.name));
     const std::wstring path = FixturePath(c.name);
-    ReferenceDecoding reference = DecodeWithLibrary(ReadWholeFile(path));
+    ReferenceDecoding reference = DecodeWithLibrary(GixReadWholeFile(path));
     const mpc_streaminfo& stream = reference.info;
     ASSERT_EQ(stream.gain_title != 0, c.hasGain);
     GixRef<IGixDecoder> decoder(OpenOnDisk(path));

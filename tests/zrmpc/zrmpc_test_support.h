@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GIX_DECODER_HEADER"
+#include "tests/gixhost/gix_disk_file.h"
 #include "tests/gixhost/gix_plugin_library.h"
 #include "tests/mpc_reference/mpc_reference_decoder.h"
 
@@ -16,7 +17,6 @@ std::wstring FixturePath(const std::wstring& name);
 // The genuine stream-version-7 files of the shared data, empty when absent.
 std::vector<std::wstring> SharedSv7Paths();
 std::wstring FileNameOf(const std::wstring& path);
-std::vector<unsigned char> ReadWholeFile(const std::wstring& path);
 
 // The plug-in's module, loaded from the installed tree on first use and kept
 // for the whole run (as a host keeps it while the library is loaded).
