@@ -76,21 +76,21 @@ uint32_t ZrMpcDecoder::Select(uint32_t song, const GixSoundInfo** info, IGixTagI
     wchar_t text[kMpcTagTextChars];
     MpcBitrateText(stream.average_bitrate, text);
     SetTag(tags, L"Bitrate", text);
-    if (stream.gain_title != 0) {
-      MpcGainText(stream.gain_title, text);
-      SetTag(tags, L"Replaygain_Track_Gain", text);
-    }
-    if (stream.gain_album != 0) {
-      MpcGainText(stream.gain_album, text);
-      SetTag(tags, L"Replaygain_Album_Gain", text);
-    }
-    if (stream.peak_title != 0) {
-      MpcPeakText(stream.peak_title, text);
-      SetTag(tags, L"Replaygain_Track_Peak", text);
-    }
-    if (stream.peak_album != 0) {
-      MpcPeakText(stream.peak_album, text);
-      SetTag(tags, L"Replaygain_Album_Peak", text);
+    // A stored value of 0 means the stream carries none.
+    const struct {
+      const wchar_t* name;
+      uint16_t stored;
+      void (*format)(uint16_t, wchar_t (&)[kMpcTagTextChars]);
+    } replayGain[] = {
+        {L"Replaygain_Track_Gain", stream.gain_title, MpcGainText},
+        {L"Replaygain_Album_Gain", stream.gain_album, MpcGainText},
+        {L"Replaygain_Track_Peak", stream.peak_title, MpcPeakText},
+        {L"Replaygain_Album_Peak", stream.peak_album, MpcPeakText},
+    };
+    for (const auto& value : replayGain) {
+      if (value.stored == 0) continue;
+      value.format(value.stored, text);
+      SetTag(tags, value.name, text);
     }
   }
   if (info) *info = &info_;

@@ -53,10 +53,9 @@ TEST_F(ZrmpcDecoding, RendersTheLibrarysSamplesInCallsOfAnySize) {
     ASSERT_GT(input.reference.frames, 0u);
     for (uint32_t chunk : {1u, 1151u, 1152u, 1153u, 8192u}) {
       SCOPED_TRACE(chunk);
-      GixRef<IGixDecoder> decoder(OpenOnDisk(path));
-      ASSERT_TRUE(decoder);
       const GixSoundInfo* info = nullptr;
-      ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
+      GixRef<IGixDecoder> decoder(OpenAndSelect(path, &info));
+      ASSERT_TRUE(decoder);
       std::vector<double> rendered;
       GixRenderResult result = GixRenderRest(decoder.get(), info->channels, chunk, &rendered,
                                              input.reference.frames + 1);
@@ -78,10 +77,9 @@ TEST_F(ZrmpcDecoding, RendersTheLibrarysSamplesAfterSeeksForwardAndBack) {
     const uint64_t length = input.reference.info.samples - input.reference.info.beg_silence;
     MpcReferenceDecoder library;
     ASSERT_TRUE(library.Open(input.bytes.data(), input.bytes.size()));
-    GixRef<IGixDecoder> decoder(OpenOnDisk(path));
-    ASSERT_TRUE(decoder);
     const GixSoundInfo* info = nullptr;
-    ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
+    GixRef<IGixDecoder> decoder(OpenAndSelect(path, &info));
+    ASSERT_TRUE(decoder);
     const uint32_t channels = info->channels;
 
     // Forward into the middle, back near the start, to frame boundaries and
@@ -129,10 +127,9 @@ TEST_F(ZrmpcDecoding, DescribesEachStreamInItsSoundInformation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.name));
     Input input = Load(FixturePath(c.name));
-    GixRef<IGixDecoder> decoder(OpenOnDisk(input.path));
-    ASSERT_TRUE(decoder);
     const GixSoundInfo* info = nullptr;
-    ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
+    GixRef<IGixDecoder> decoder(OpenAndSelect(input.path, &info));
+    ASSERT_TRUE(decoder);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->size, 100u);
     EXPECT_EQ(info->song, 1u);
@@ -150,10 +147,9 @@ TEST_F(ZrmpcDecoding, DescribesEachStreamInItsSoundInformation) {
   for (const std::wstring& path : SharedSv7Paths()) {
     SCOPED_TRACE(Narrow(FileNameOf(path)));
     Input input = Load(path);
-    GixRef<IGixDecoder> decoder(OpenOnDisk(path));
-    ASSERT_TRUE(decoder);
     const GixSoundInfo* info = nullptr;
-    ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
+    GixRef<IGixDecoder> decoder(OpenAndSelect(path, &info));
+    ASSERT_TRUE(decoder);
     const mpc_streaminfo& stream = input.reference.info;
     EXPECT_EQ(stream.stream_version, 7u);
     EXPECT_EQ(info->sampleRate, stream.sample_freq);
@@ -167,10 +163,9 @@ TEST_F(ZrmpcDecoding, DescribesEachStreamInItsSoundInformation) {
 
 TEST_F(ZrmpcDecoding, SeekPastTheEndReportsTheEnd) {
   Input input = Load(FixturePath(L"noise48_mono.mpc"));
-  GixRef<IGixDecoder> decoder(OpenOnDisk(input.path));
-  ASSERT_TRUE(decoder);
   const GixSoundInfo* info = nullptr;
-  ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
+  GixRef<IGixDecoder> decoder(OpenAndSelect(input.path, &info));
+  ASSERT_TRUE(decoder);
   double samples[8];
   for (uint64_t target : {uint64_t{30011}, uint64_t{30012}, uint64_t{1} << 40, ~uint64_t{0}}) {
     SCOPED_TRACE(target);
@@ -184,10 +179,9 @@ TEST_F(ZrmpcDecoding, SeekPastTheEndReportsTheEnd) {
 
 TEST_F(ZrmpcDecoding, RenderKeepsTheRestOfADecodedFrameForTheNextCall) {
   Input input = Load(FixturePath(L"sine44_stereo.mpc"));
-  GixRef<IGixDecoder> decoder(OpenOnDisk(input.path));
-  ASSERT_TRUE(decoder);
   const GixSoundInfo* info = nullptr;
-  ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
+  GixRef<IGixDecoder> decoder(OpenAndSelect(input.path, &info));
+  ASSERT_TRUE(decoder);
   // 0 frames first, then pieces that cut decoded frames in odd places.
   std::vector<double> rendered(size_t{4000} * 2);
   EXPECT_EQ(decoder->Render(rendered.data(), 0), 0u);

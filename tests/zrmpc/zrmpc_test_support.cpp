@@ -69,6 +69,15 @@ IGixDecoder* OpenOnDisk(const std::wstring& path) {
   return decoder;
 }
 
+IGixDecoder* OpenAndSelect(const std::wstring& path, const GixSoundInfo** info) {
+  IGixDecoder* decoder = OpenOnDisk(path);
+  if (decoder && (decoder->Select(1, info, nullptr, 0) != 1 || !*info)) {
+    decoder->Release();
+    return nullptr;
+  }
+  return decoder;
+}
+
 ReferenceDecoding DecodeWithLibrary(const std::vector<unsigned char>& bytes) {
   ReferenceDecoding result;
   MpcReferenceDecoder decoder;

@@ -25,6 +25,8 @@ HMODULE ZrmpcLibrary();
 
 // A decoder of the plug-in over a file on disk; null when Open refuses it.
 IGixDecoder* OpenOnDisk(const std::wstring& path);
+// The same with song 1 selected and its sound information in info.
+IGixDecoder* OpenAndSelect(const std::wstring& path, const GixSoundInfo** info);
 
 // Releases a gix object when it goes out of scope.
 template <class T>
