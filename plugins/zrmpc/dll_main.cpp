@@ -1,15 +1,17 @@
 // The library's entry points: the host's one export and the loader's DllMain.
 #include <windows.h>
 
-#include "GIX_DECODER_HEADER"
+#include "gix/gix_decoder.h"
+#include "gix/gix_unk_provider.h"
 #include "plugins/zrmpc/mpc_decoder_module.h"
 
-extern "C" HRESULT gix_CreateInstance(const GUID* iid, void** out, IGixUnkProvider* /*host*/) {
-  if (!out) return E_INVALIDARG;
+// Exported by name through zrmpc.def. The host provider is not used.
+extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out, IGixUnkProvider* /*host*/) {
+  if (!out) return kGixInvalidArg;
   *out = nullptr;
-  if (!iid || !IsEqualGUID(*iid, IID_IGixDecoderModule)) return E_NOINTERFACE;
+  if (!iid || !GixIsEqualId(*iid, IID_IGixDecoderModule)) return kGixNoInterface;
   *out = static_cast<IGixDecoderModule*>(new ZrMpcDecoderModule());
-  return S_OK;
+  return kGixOk;
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {

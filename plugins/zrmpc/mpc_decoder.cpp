@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gix/gix_file.h"
+#include "gix/gix_tag_info.h"
 #include "plugins/zrmpc/mpc_tag_text.h"
 
 namespace {
@@ -57,16 +59,16 @@ ZrMpcDecoder* ZrMpcDecoder::Open(IGixFile* file) {
   info.song = 1;
   info.songCount = kSongCount;
   info.sampleRate = stream.sample_freq;
-  info.format = kFormatFloat64;
+  info.sampleFormat = kFormatFloat64;
   info.channels = stream.channels;
   info.length = static_cast<uint64_t>(static_cast<double>(AudibleFrames(stream)) /
                                       stream.sample_freq * 10000000.0);
-  info.framesPerRender = 0;
+  info.maxRenderFrames = 0;
   info.capabilities = kCapabilitySeekable;
   return decoder;
 }
 
-uint32_t ZrMpcDecoder::Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
+uint32_t GIX_CALL ZrMpcDecoder::Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
                               uint32_t flags) {
   if (info) *info = nullptr;
   if (song > kSongCount) return 0;
@@ -97,7 +99,7 @@ uint32_t ZrMpcDecoder::Select(uint32_t song, const GixSoundInfo** info, IGixTagI
   return 1;
 }
 
-uint32_t ZrMpcDecoder::Render(void* buffer, uint32_t frames) {
+uint32_t GIX_CALL ZrMpcDecoder::Render(void* buffer, uint32_t frames) {
   auto* out = static_cast<unsigned char*>(buffer);
   const size_t frameBytes = size_t{info_.channels} * sizeof(double);
   uint32_t written = 0;
@@ -127,7 +129,7 @@ bool ZrMpcDecoder::DecodeNextFrame() {
   return true;
 }
 
-uint64_t ZrMpcDecoder::Seek(uint64_t frame, uint32_t /*flags*/) {
+uint64_t GIX_CALL ZrMpcDecoder::Seek(uint64_t frame, uint32_t /*flags*/) {
   framesLeft_ = framesInBuffer_ = 0;
   // libmpcdec stops a seek past the end at the end and reports success; the
   // frame reached is what the caller must hear about.
@@ -141,7 +143,7 @@ uint64_t ZrMpcDecoder::Seek(uint64_t frame, uint32_t /*flags*/) {
   return reached;
 }
 
-uint32_t ZrMpcDecoder::UpdateConfig(void* /*reserved*/) { return 0; }
+uint32_t GIX_CALL ZrMpcDecoder::UpdateConfig(void* /*reserved*/) { return 0; }
 
 mpc_int32_t ZrMpcDecoder::ReadFile(mpc_reader* reader, void* buffer, mpc_int32_t size) {
   if (size <= 0) return 0;

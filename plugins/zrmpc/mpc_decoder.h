@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "GIX_DECODER_HEADER"
+#include "gix/gix_decoder.h"
+#include "gix/gix_unknown_impl.h"
 
 class ZrMpcDecoder : public ZrGixUnknownImpl<IGixDecoder> {
  public:
@@ -14,10 +15,10 @@ class ZrMpcDecoder : public ZrGixUnknownImpl<IGixDecoder> {
   // does not recognise the stream. The result holds one reference.
   static ZrMpcDecoder* Open(IGixFile* file);
 
-  uint32_t Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags, uint32_t flags) override;
-  uint32_t Render(void* buffer, uint32_t frames) override;
-  uint64_t Seek(uint64_t frame, uint32_t flags) override;
-  uint32_t UpdateConfig(void* reserved) override;
+  uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags, uint32_t flags) override;
+  uint32_t GIX_CALL Render(void* buffer, uint32_t frames) override;
+  uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) override;
+  uint32_t GIX_CALL UpdateConfig(void* reserved) override;
 
  private:
   // One decoded frame of up to two channels, 1152 samples each, as doubles;

@@ -19,7 +19,7 @@ ZrMpcDecoderModule::ZrMpcDecoderModule() {
   info_.interfaceVersion = kInterfaceVersion;
   info_.pluginVersion = kPluginVersion;
   info_.instanceLimit = 0;
-  info_.guid = kPluginGuid;
+  info_.pluginId = kPluginGuid;
   info_.description = L"Musepack Decoder v0.12 based on libmpcdec r475";
   info_.credits =
       L"zrmpc Musepack Decoder (C) 2026 Tesmer's Soft\r\n"
@@ -28,16 +28,16 @@ ZrMpcDecoderModule::ZrMpcDecoderModule() {
   info_.extensions = L".mp+/.mpc";
   info_.multiSongExtensions = L"";
   info_.tagFlags = kTagFlagsExtraTags;
-  info_.hasSettings = 0;
+  info_.hasConfig = 0;
 }
 
-uint32_t ZrMpcDecoderModule::GetModuleInfo(const GixDecoderModuleInfo** out) {
+uint32_t GIX_CALL ZrMpcDecoderModule::GetModuleInfo(const GixDecoderModuleInfo** out) {
   if (!out) return 0;
   *out = &info_;
   return 1;
 }
 
-uint32_t ZrMpcDecoderModule::Open(const GixOpenRequest* /*request*/, IGixFile* file,
+uint32_t GIX_CALL ZrMpcDecoderModule::Open(const GixOpenRequest* /*request*/, IGixFile* file,
                                   IGixFolder* /*folder*/, IGixDecoder** out) {
   if (!out) return 0;
   *out = nullptr;
@@ -48,9 +48,9 @@ uint32_t ZrMpcDecoderModule::Open(const GixOpenRequest* /*request*/, IGixFile* f
   return 1;
 }
 
-uint32_t ZrMpcDecoderModule::EnumConfig(IGixConfigEnumerator* /*enumerator*/) { return 0; }
+uint32_t GIX_CALL ZrMpcDecoderModule::EnumConfig(IGixConfigEnumerator* /*enumerator*/) { return 0; }
 
-uint32_t ZrMpcDecoderModule::ApplyConfig(const wchar_t*, const wchar_t*, int64_t, double,
+uint32_t GIX_CALL ZrMpcDecoderModule::ApplyConfig(const wchar_t*, const wchar_t*, int64_t, double,
                                          const wchar_t*) {
   return 0;
 }

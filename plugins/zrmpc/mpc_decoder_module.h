@@ -2,17 +2,18 @@
 // plug-in and opens one ZrMpcDecoder per file.
 #pragma once
 
-#include "GIX_DECODER_HEADER"
+#include "gix/gix_decoder.h"
+#include "gix/gix_unknown_impl.h"
 
 class ZrMpcDecoderModule : public ZrGixUnknownImpl<IGixDecoderModule> {
  public:
   ZrMpcDecoderModule();
 
-  uint32_t GetModuleInfo(const GixDecoderModuleInfo** out) override;
-  uint32_t Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder,
+  uint32_t GIX_CALL GetModuleInfo(const GixDecoderModuleInfo** out) override;
+  uint32_t GIX_CALL Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder,
                 IGixDecoder** out) override;
-  uint32_t EnumConfig(IGixConfigEnumerator* enumerator) override;
-  uint32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
+  uint32_t GIX_CALL EnumConfig(IGixConfigEnumerator* enumerator) override;
+  uint32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
                        double floatValue, const wchar_t* strValue) override;
 
  private:

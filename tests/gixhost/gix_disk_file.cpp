@@ -13,13 +13,13 @@ GixDiskFile::GixDiskFile(HANDLE handle, const std::wstring& path) : handle_(hand
 
 GixDiskFile::~GixDiskFile() { CloseHandle(handle_); }
 
-uint32_t GixDiskFile::Read(void* buffer, uint32_t bytes) {
+uint32_t GIX_CALL GixDiskFile::Read(void* buffer, uint32_t bytes) {
   DWORD read = 0;
   if (!ReadFile(handle_, buffer, bytes, &read, nullptr)) return 0;
   return read;
 }
 
-int64_t GixDiskFile::Seek(int64_t offset, uint32_t origin) {
+int64_t GIX_CALL GixDiskFile::Seek(int64_t offset, uint32_t origin) {
   static const DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
   if (origin > 2) return -1;
   LARGE_INTEGER distance, position;
@@ -28,40 +28,40 @@ int64_t GixDiskFile::Seek(int64_t offset, uint32_t origin) {
   return position.QuadPart;
 }
 
-int64_t GixDiskFile::GetSize() {
+int64_t GIX_CALL GixDiskFile::GetSize() {
   LARGE_INTEGER size;
   return GetFileSizeEx(handle_, &size) ? size.QuadPart : -1;
 }
 
-uint32_t GixDiskFile::Clone(IGixFile** out) {
+uint32_t GIX_CALL GixDiskFile::Clone(IGixFile** out) {
   if (out) *out = nullptr;
   return 0;
 }
 
-uint32_t GixDiskFile::GetFileName(wchar_t* buffer, uint32_t bytes) {
+uint32_t GIX_CALL GixDiskFile::GetFileName(wchar_t* buffer, uint32_t bytes) {
   size_t slash = path_.find_last_of(L"\\/");
   return GixCopyFileName(slash == std::wstring::npos ? path_ : path_.substr(slash + 1), buffer,
                          bytes);
 }
 
-uint32_t GixDiskFile::GetRealFileW(const wchar_t** path) {
+uint32_t GIX_CALL GixDiskFile::GetRealFileW(const wchar_t** path) {
   if (!path) return 0;
   *path = path_.c_str();
   return 1;
 }
 
-uint32_t GixDiskFile::GetRealFileA(const char** path) {
+uint32_t GIX_CALL GixDiskFile::GetRealFileA(const char** path) {
   if (path) *path = nullptr;
   return 0;
 }
 
-uint32_t GixDiskFile::GetBuffer(const void** data, uint64_t* size) {
+uint32_t GIX_CALL GixDiskFile::GetBuffer(const void** data, uint64_t* size) {
   if (data) *data = nullptr;
   if (size) *size = 0;
   return 0;
 }
 
-uint32_t GixDiskFile::Abort() { return 0; }
+uint32_t GIX_CALL GixDiskFile::Abort() { return 0; }
 
 uint32_t GixCopyFileName(const std::wstring& name, wchar_t* buffer, uint32_t bytes) {
   const uint32_t needed = static_cast<uint32_t>((name.size() + 1) * sizeof(wchar_t));

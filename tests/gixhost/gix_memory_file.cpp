@@ -14,7 +14,7 @@ GixMemoryFile::GixMemoryFile(std::vector<unsigned char> bytes, std::wstring name
       name_(std::move(name)),
       reportedSize_(static_cast<int64_t>(bytes_.size())) {}
 
-uint32_t GixMemoryFile::Read(void* buffer, uint32_t bytes) {
+uint32_t GIX_CALL GixMemoryFile::Read(void* buffer, uint32_t bytes) {
   if (position_ >= bytes_.size()) return 0;
   const size_t count = static_cast<size_t>(std::min<uint64_t>(bytes, bytes_.size() - position_));
   std::memcpy(buffer, bytes_.data() + position_, count);
@@ -22,7 +22,7 @@ uint32_t GixMemoryFile::Read(void* buffer, uint32_t bytes) {
   return static_cast<uint32_t>(count);
 }
 
-int64_t GixMemoryFile::Seek(int64_t offset, uint32_t origin) {
+int64_t GIX_CALL GixMemoryFile::Seek(int64_t offset, uint32_t origin) {
   int64_t base;
   switch (origin) {
     case 0: base = 0; break;
@@ -36,32 +36,32 @@ int64_t GixMemoryFile::Seek(int64_t offset, uint32_t origin) {
   return static_cast<int64_t>(position_);
 }
 
-int64_t GixMemoryFile::GetSize() { return reportedSize_; }
+int64_t GIX_CALL GixMemoryFile::GetSize() { return reportedSize_; }
 
-uint32_t GixMemoryFile::Clone(IGixFile** out) {
+uint32_t GIX_CALL GixMemoryFile::Clone(IGixFile** out) {
   if (out) *out = nullptr;
   return 0;
 }
 
-uint32_t GixMemoryFile::GetFileName(wchar_t* buffer, uint32_t bytes) {
+uint32_t GIX_CALL GixMemoryFile::GetFileName(wchar_t* buffer, uint32_t bytes) {
   return GixCopyFileName(name_, buffer, bytes);
 }
 
-uint32_t GixMemoryFile::GetRealFileW(const wchar_t** path) {
+uint32_t GIX_CALL GixMemoryFile::GetRealFileW(const wchar_t** path) {
   if (path) *path = nullptr;
   return 0;
 }
 
-uint32_t GixMemoryFile::GetRealFileA(const char** path) {
+uint32_t GIX_CALL GixMemoryFile::GetRealFileA(const char** path) {
   if (path) *path = nullptr;
   return 0;
 }
 
-uint32_t GixMemoryFile::GetBuffer(const void** data, uint64_t* size) {
+uint32_t GIX_CALL GixMemoryFile::GetBuffer(const void** data, uint64_t* size) {
   if (!data || !size) return 0;
   *data = bytes_.data();
   *size = bytes_.size();
   return 1;
 }
 
-uint32_t GixMemoryFile::Abort() { return 0; }
+uint32_t GIX_CALL GixMemoryFile::Abort() { return 0; }

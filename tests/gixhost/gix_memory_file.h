@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "GIX_FILE_HEADER"
+#include "gix/gix_file.h"
+#include "gix/gix_unknown_impl.h"
 
 class GixMemoryFile : public ZrGixUnknownImpl<IGixFile> {
  public:
@@ -16,15 +17,15 @@ class GixMemoryFile : public ZrGixUnknownImpl<IGixFile> {
   // GetSize answers size from now on (the data read stays the same).
   void ReportSize(int64_t size) { reportedSize_ = size; }
 
-  uint32_t Read(void* buffer, uint32_t bytes) override;
-  int64_t Seek(int64_t offset, uint32_t origin) override;
-  int64_t GetSize() override;
-  uint32_t Clone(IGixFile** out) override;
-  uint32_t GetFileName(wchar_t* buffer, uint32_t bytes) override;
-  uint32_t GetRealFileW(const wchar_t** path) override;
-  uint32_t GetRealFileA(const char** path) override;
-  uint32_t GetBuffer(const void** data, uint64_t* size) override;
-  uint32_t Abort() override;
+  uint32_t GIX_CALL Read(void* buffer, uint32_t bytes) override;
+  int64_t GIX_CALL Seek(int64_t offset, uint32_t origin) override;
+  int64_t GIX_CALL GetSize() override;
+  uint32_t GIX_CALL Clone(IGixFile** out) override;
+  uint32_t GIX_CALL GetFileName(wchar_t* buffer, uint32_t bytes) override;
+  uint32_t GIX_CALL GetRealFileW(const wchar_t** path) override;
+  uint32_t GIX_CALL GetRealFileA(const char** path) override;
+  uint32_t GIX_CALL GetBuffer(const void** data, uint64_t* size) override;
+  uint32_t GIX_CALL Abort() override;
 
  private:
   GixMemoryFile(std::vector<unsigned char> bytes, std::wstring name);

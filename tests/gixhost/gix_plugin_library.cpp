@@ -1,5 +1,8 @@
 #include "tests/gixhost/gix_plugin_library.h"
 
+#include "gix/gix_module_factory.h"
+#include "gix/gix_unk_provider.h"
+
 GixPluginLibrary::~GixPluginLibrary() { Unload(); }
 
 bool GixPluginLibrary::Load(const std::wstring& path) {
@@ -9,21 +12,19 @@ bool GixPluginLibrary::Load(const std::wstring& path) {
     error_ = L"cannot load " + path + L" (error " + std::to_wstring(GetLastError()) + L")";
     return false;
   }
-  auto create = reinterpret_cast<GixCreateInstanceFunction>(
-      reinterpret_cast<void*>(GetProcAddress(library_, "gix_CreateInstance")));
+  auto create = reinterpret_cast<GixCreateInstanceProc>(
+      reinterpret_cast<void*>(GetProcAddress(library_, GIX_CREATE_INSTANCE_NAME)));
   if (!create) {
     error_ = path + L" has no gix_CreateInstance";
     Unload();
     return false;
   }
-  void* module = nullptr;
-  HRESULT result = create(&IID_IGixDecoderModule, &module, nullptr);
-  if (result != S_OK || !module) {
+  if (ZrCreateDecoderModule(create, nullptr, &module_) != kGixOk || !module_) {
+    module_ = nullptr;
     error_ = path + L" has no decoder module";
     Unload();
     return false;
   }
-  module_ = static_cast<IGixDecoderModule*>(module);
   return true;
 }
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "GIX_DECODER_HEADER"
+#include "gix/gix_decoder.h"
 
 class GixPluginLibrary {
  public:
@@ -30,5 +30,3 @@ class GixPluginLibrary {
   IGixDecoderModule* module_ = nullptr;
   std::wstring error_;
 };
-
-using GixCreateInstanceFunction = HRESULT (*)(const GUID* iid, void** out, IGixUnkProvider* host);

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "GIX_DECODER_HEADER"
+#include "gix/gix_decoder.h"
+#include "gix/gix_unknown_impl.h"
 
 struct GixRenderResult {
   uint64_t frames = 0;

@@ -65,8 +65,9 @@ mpc_int32_t MpcReferenceDecoder::ReadCallback(mpc_reader* reader, void* buffer, 
 }
 
 mpc_bool_t MpcReferenceDecoder::SeekCallback(mpc_reader* reader, mpc_int32_t offset) {
+  // As on disk: a position past the end is taken, and reads there give nothing.
   auto* self = static_cast<MpcReferenceDecoder*>(reader->data);
-  if (offset < 0 || static_cast<size_t>(offset) > self->size_) return MPC_FALSE;
+  if (offset < 0) return MPC_FALSE;
   self->position_ = static_cast<size_t>(offset);
   return MPC_TRUE;
 }

@@ -13,16 +13,14 @@
 
 namespace {
 
-// Inputs that decode: made by tests/fixtures (stream version 8) and, when the
-// shared data is present, genuine stream-version-7 files.
-std::vector<std::wstring> DecodableInputs() {
+// The fixtures that decode, made by tests/fixtures (stream version 8).
+std::vector<std::wstring> Sv8Inputs() {
   std::vector<std::wstring> paths;
   for (const wchar_t* name : {L"sine44_stereo.mpc", L"noise48_mono.mpc", L"silence32_stereo.mpc",
                               L"short44_stereo.mpc", L"replaygain.mpc", L"id3v2_front.mpc",
                               L"truncated.mpc"}) {
     paths.push_back(FixturePath(name));
   }
-  for (const std::wstring& path : SharedSv7Paths()) paths.push_back(path);
   return paths;
 }
 
@@ -45,68 +43,80 @@ class ZrmpcDecoding : public ::testing::Test {
   void SetUp() override { ASSERT_NE(ZrmpcModule(), nullptr) << Narrow(PluginPath()); }
 };
 
-TEST_F(ZrmpcDecoding, RendersTheLibrarysSamplesInCallsOfAnySize) {
-  for (const std::wstring& path : DecodableInputs()) {
-    SCOPED_TRACE(Narrow(FileNameOf(path)));
-    Input input = Load(path);
-    ASSERT_TRUE(input.reference.opened);
-    ASSERT_GT(input.reference.frames, 0u);
-    for (uint32_t chunk : {1u, 1151u, 1152u, 1153u, 8192u}) {
-      SCOPED_TRACE(chunk);
-      const GixSoundInfo* info = nullptr;
-      GixRef<IGixDecoder> decoder(OpenAndSelect(path, &info));
-      ASSERT_TRUE(decoder);
-      std::vector<double> rendered;
-      GixRenderResult result = GixRenderRest(decoder.get(), info->channels, chunk, &rendered,
-                                             input.reference.frames + 1);
-      EXPECT_FALSE(result.overrun);
-      EXPECT_EQ(result.frames, input.reference.frames);
-      EXPECT_EQ(FirstDifference(rendered, input.reference.samples), -1);
-      // The end stays the end.
-      double sample[2];
-      EXPECT_EQ(decoder->Render(sample, 1), 0u);
-    }
-  }
-}
-
-TEST_F(ZrmpcDecoding, RendersTheLibrarysSamplesAfterSeeksForwardAndBack) {
-  for (const std::wstring& path : DecodableInputs()) {
-    SCOPED_TRACE(Narrow(FileNameOf(path)));
-    Input input = Load(path);
-    ASSERT_TRUE(input.reference.opened);
-    const uint64_t length = input.reference.info.samples - input.reference.info.beg_silence;
-    MpcReferenceDecoder library;
-    ASSERT_TRUE(library.Open(input.bytes.data(), input.bytes.size()));
+void ExpectTheLibrarysSamplesInCallsOfAnySize(const std::wstring& path) {
+  SCOPED_TRACE(Narrow(FileNameOf(path)));
+  Input input = Load(path);
+  ASSERT_TRUE(input.reference.opened);
+  ASSERT_GT(input.reference.frames, 0u);
+  for (uint32_t chunk : {1u, 1151u, 1152u, 1153u, 8192u}) {
+    SCOPED_TRACE(chunk);
     const GixSoundInfo* info = nullptr;
     GixRef<IGixDecoder> decoder(OpenAndSelect(path, &info));
     ASSERT_TRUE(decoder);
-    const uint32_t channels = info->channels;
+    std::vector<double> rendered;
+    GixRenderResult result = GixRenderRest(decoder.get(), info->channels, chunk, &rendered,
+                                           input.reference.frames + 1);
+    EXPECT_FALSE(result.overrun);
+    EXPECT_EQ(result.frames, input.reference.frames);
+    EXPECT_EQ(FirstDifference(rendered, input.reference.samples), -1);
+    // The end stays the end.
+    double sample[2];
+    EXPECT_EQ(decoder->Render(sample, 1), 0u);
+  }
+}
 
-    // Forward into the middle, back near the start, to frame boundaries and
-    // just off them, to the very end and past it, and back to the start.
-    const uint64_t nearEnd = length > 1300 ? length - 1300 : length / 3;
-    const uint64_t targets[] = {length / 2, 700,    1152 * 3,      1152 * 3 + 1, nearEnd,
-                                0,          length, length + 5000, 1153};
-    for (uint64_t target : targets) {
-      SCOPED_TRACE(target);
-      const uint64_t reached = std::min(target, length);
-      ASSERT_EQ(decoder->Seek(target, 1), reached);
-      ASSERT_TRUE(library.SeekSample(reached));
-      // The library from the same position, frame by frame.
-      std::vector<float> expected;
-      std::vector<float> frame;
-      while (expected.size() < size_t{3000} * channels && library.DecodeFrame(&frame)) {
-        expected.insert(expected.end(), frame.begin(), frame.end());
-      }
-      if (expected.size() > size_t{3000} * channels) expected.resize(size_t{3000} * channels);
-      std::vector<double> rendered(size_t{3000} * channels);
-      uint32_t got = 0;
-      for (uint32_t chunk : {1153u, 1u, 846u}) {
-        got += decoder->Render(rendered.data() + size_t{got} * channels, chunk);
-      }
-      rendered.resize(size_t{got} * channels);
-      EXPECT_EQ(FirstDifference(rendered, expected), -1);
+void ExpectTheLibrarysSamplesAfterSeeksForwardAndBack(const std::wstring& path) {
+  SCOPED_TRACE(Narrow(FileNameOf(path)));
+  Input input = Load(path);
+  ASSERT_TRUE(input.reference.opened);
+  const uint64_t length = input.reference.info.samples - input.reference.info.beg_silence;
+  MpcReferenceDecoder library;
+  ASSERT_TRUE(library.Open(input.bytes.data(), input.bytes.size()));
+  const GixSoundInfo* info = nullptr;
+  GixRef<IGixDecoder> decoder(OpenAndSelect(path, &info));
+  ASSERT_TRUE(decoder);
+  const uint32_t channels = info->channels;
+
+  // Forward into the middle, back near the start, to frame boundaries and
+  // just off them, to the very end and past it, and back to the start.
+  const uint64_t nearEnd = length > 1300 ? length - 1300 : length / 3;
+  const uint64_t targets[] = {length / 2, 700,    1152 * 3,      1152 * 3 + 1, nearEnd,
+                              0,          length, length + 5000, 1153};
+  for (uint64_t target : targets) {
+    SCOPED_TRACE(target);
+    const uint64_t reached = std::min(target, length);
+    ASSERT_EQ(decoder->Seek(target, 1), reached);
+    ASSERT_TRUE(library.SeekSample(reached));
+    // The library from the same position, frame by frame.
+    std::vector<float> expected;
+    std::vector<float> frame;
+    while (expected.size() < size_t{3000} * channels && library.DecodeFrame(&frame)) {
+      expected.insert(expected.end(), frame.begin(), frame.end());
     }
+    if (expected.size() > size_t{3000} * channels) expected.resize(size_t{3000} * channels);
+    std::vector<double> rendered(size_t{3000} * channels);
+    uint32_t got = 0;
+    for (uint32_t chunk : {1153u, 1u, 1846u}) {
+      got += decoder->Render(rendered.data() + size_t{got} * channels, chunk);
+    }
+    rendered.resize(size_t{got} * channels);
+    EXPECT_EQ(FirstDifference(rendered, expected), -1);
+  }
+}
+
+TEST_F(ZrmpcDecoding, RendersTheLibrarysSamplesOfVersion8Streams) {
+  for (const std::wstring& path : Sv8Inputs()) {
+    ExpectTheLibrarysSamplesInCallsOfAnySize(path);
+    ExpectTheLibrarysSamplesAfterSeeksForwardAndBack(path);
+  }
+}
+
+TEST_F(ZrmpcDecoding, RendersTheLibrarysSamplesOfGenuineVersion7Streams) {
+  const std::vector<std::wstring> paths = SharedSv7Paths();
+  if (paths.empty()) GTEST_SKIP() << "no shared data at " << Narrow(EnvironmentPath("ORVAN_SHARED_DATA"));
+  for (const std::wstring& path : paths) {
+    ExpectTheLibrarysSamplesInCallsOfAnySize(path);
+    ExpectTheLibrarysSamplesAfterSeeksForwardAndBack(path);
   }
 }
 
@@ -136,8 +146,8 @@ TEST_F(ZrmpcDecoding, DescribesEachStreamInItsSoundInformation) {
     EXPECT_EQ(info->songCount, 1u);
     EXPECT_EQ(info->sampleRate, c.sampleRate);
     EXPECT_EQ(info->channels, c.channels);
-    EXPECT_EQ(info->format, -64);
-    EXPECT_EQ(info->framesPerRender, 0u);
+    EXPECT_EQ(info->sampleFormat, -64);
+    EXPECT_EQ(info->maxRenderFrames, 0u);
     EXPECT_EQ(info->capabilities, 1u);
     EXPECT_EQ(info->length, static_cast<uint64_t>(static_cast<double>(c.frames) / c.sampleRate *
                                                   10000000.0));

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "gix/gix_tag_info.h"
+#include "gix/gix_unk_provider.h"
 #include "plugins/zrmpc/mpc_tag_text.h"
 #include "tests/gixhost/gix_memory_file.h"
 #include "tests/zrmpc/zrmpc_test_support.h"
@@ -75,12 +77,12 @@ TEST_F(Zrmpc, ExportsOnlyItsEntryPointAndNeedsNoRunTimeDll) {
 }
 
 TEST_F(Zrmpc, CreatesADecoderModuleAndNothingElse) {
-  auto create = reinterpret_cast<GixCreateInstanceFunction>(
-      reinterpret_cast<void*>(GetProcAddress(ZrmpcLibrary(), "gix_CreateInstance")));
+  auto create = reinterpret_cast<GixCreateInstanceProc>(
+      reinterpret_cast<void*>(GetProcAddress(ZrmpcLibrary(), GIX_CREATE_INSTANCE_NAME)));
   ASSERT_NE(create, nullptr);
 
   void* out = reinterpret_cast<void*>(1);
-  ASSERT_EQ(create(&IID_IGixDecoderModule, &out, nullptr), S_OK);
+  ASSERT_EQ(create(&IID_IGixDecoderModule, &out, nullptr), kGixOk);
   ASSERT_NE(out, nullptr);
   auto* module = static_cast<IGixDecoderModule*>(out);
   EXPECT_EQ(module->AddRef(), 2u);
@@ -91,7 +93,7 @@ TEST_F(Zrmpc, CreatesADecoderModuleAndNothingElse) {
                             &IID_IGixConverterModule, &IID_IGixOutDeviceModule,
                             &IID_IGixUnArcModule}) {
     out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(create(other, &out, nullptr), static_cast<HRESULT>(0x80004002));
+    EXPECT_EQ(create(other, &out, nullptr), kGixNoInterface);
     EXPECT_EQ(out, nullptr);
   }
 }
@@ -187,7 +189,35 @@ class RecordingTags : public ZrGixUnknownImpl<IGixTagInfo> {
   std::vector<std::pair<std::string, std::string>> values;
   int otherCalls = 0;
 
-  TAG_STORE_METHODS
+  uint32_t GIX_CALL SetValueWW(const wchar_t* name, int32_t nameBytes, const wchar_t* value,
+                              int32_t valueBytes) override {
+    EXPECT_EQ(nameBytes, -1);
+    EXPECT_EQ(valueBytes, -1);
+    values.emplace_back(Narrow(name), Narrow(value));
+    return 1;
+  }
+
+  int32_t GIX_CALL ReadStandardTag(IGixFile*, IGixFolder*, uint32_t, uint32_t) override { return Other(); }
+  uint32_t GIX_CALL GetValue(const wchar_t*, wchar_t*, uint32_t) override { return Other(); }
+  uint32_t GIX_CALL SetOverwrite(uint32_t) override { return Other(); }
+  uint32_t GIX_CALL AddPicture(uint32_t, const wchar_t*, const wchar_t*, const wchar_t*, int32_t, int32_t,
+                               const void*, uint32_t) override {
+    return Other();
+  }
+  uint32_t GIX_CALL SetValueAA(const char*, int32_t, const char*, int32_t) override { return Other(); }
+  uint32_t GIX_CALL SetValueAW(const char*, int32_t, const wchar_t*, int32_t) override { return Other(); }
+  uint32_t GIX_CALL SetValueAU8(const char*, int32_t, const char*, int32_t) override { return Other(); }
+  uint32_t GIX_CALL SetValueWA(const wchar_t*, int32_t, const char*, int32_t) override { return Other(); }
+  uint32_t GIX_CALL SetValueWU8(const wchar_t*, int32_t, const char*, int32_t) override { return Other(); }
+  uint32_t GIX_CALL SetValueU8A(const char*, int32_t, const char*, int32_t) override { return Other(); }
+  uint32_t GIX_CALL SetValueU8W(const char*, int32_t, const wchar_t*, int32_t) override { return Other(); }
+  uint32_t GIX_CALL SetValueU8U8(const char*, int32_t, const char*, int32_t) override { return Other(); }
+
+ private:
+  uint32_t Other() {
+    ++otherCalls;
+    return 0;
+  }
 };
 
 TEST_F(Zrmpc, SelectWritesTheBitRateAndTheReplayGainWhenAsked) {

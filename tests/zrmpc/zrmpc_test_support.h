@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "GIX_DECODER_HEADER"
+#include "gix/gix_decoder.h"
+#include "gix/gix_unknown_impl.h"
 #include "tests/gixhost/gix_disk_file.h"
 #include "tests/gixhost/gix_plugin_library.h"
 #include "tests/mpc_reference/mpc_reference_decoder.h"
