@@ -1,5 +1,7 @@
 #include "plugins/zrmpc/mpc_decoder.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,6 +24,19 @@ IGixFile* FileOf(mpc_reader* reader) { return static_cast<IGixFile*>(reader->dat
 // silence exceeds its samples has none.
 uint64_t AudibleFrames(const mpc_streaminfo& stream) {
   return stream.samples > stream.beg_silence ? stream.samples - stream.beg_silence : 0;
+}
+
+// Exact: every float is a double. Four at a time with SSE2, which every x64
+// processor has. The target never overlaps the floats still to be read: the
+// sample buffer's doubles end where its floats begin.
+void WidenToDoubles(const float* from, double* to, size_t count) {
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128 four = _mm_loadu_ps(from + i);
+    _mm_storeu_pd(to + i, _mm_cvtps_pd(four));
+    _mm_storeu_pd(to + i + 2, _mm_cvtps_pd(_mm_movehl_ps(four, four)));
+  }
+  for (; i < count; ++i) to[i] = from[i];
 }
 
 void SetTag(IGixTagInfo* tags, const wchar_t* name, const wchar_t* value) {
@@ -100,32 +115,45 @@ uint32_t GIX_CALL ZrMpcDecoder::Select(uint32_t song, const GixSoundInfo** info,
 }
 
 uint32_t GIX_CALL ZrMpcDecoder::Render(void* buffer, uint32_t frames) {
-  auto* out = static_cast<unsigned char*>(buffer);
-  const size_t frameBytes = size_t{info_.channels} * sizeof(double);
+  auto* out = static_cast<double*>(buffer);
+  const uint32_t channels = info_.channels;
   uint32_t written = 0;
   while (written < frames) {
-    if (framesLeft_ == 0 && !DecodeNextFrame()) break;
-    uint32_t count = std::min(framesLeft_, frames - written);
-    const double* from = samples_ + size_t{framesInBuffer_ - framesLeft_} * info_.channels;
-    std::memcpy(out + written * frameBytes, from, count * frameBytes);
+    const uint32_t wanted = frames - written;
+    if (framesLeft_ == 0) {
+      if (!DecodeNextFrame()) break;
+      // The part that the caller takes goes straight to its buffer; only the
+      // rest waits in the sample buffer, at its place in the frame.
+      const uint32_t count = std::min(framesInBuffer_, wanted);
+      const float* floats = DecodedFloats();
+      WidenToDoubles(floats, out + size_t{written} * channels, size_t{count} * channels);
+      WidenToDoubles(floats + size_t{count} * channels, samples_ + size_t{count} * channels,
+                     size_t{framesInBuffer_ - count} * channels);
+      written += count;
+      framesLeft_ = framesInBuffer_ - count;
+      continue;
+    }
+    const uint32_t count = std::min(framesLeft_, wanted);
+    std::memcpy(out + size_t{written} * channels,
+                samples_ + size_t{framesInBuffer_ - framesLeft_} * channels,
+                size_t{count} * channels * sizeof(double));
     written += count;
     framesLeft_ -= count;
   }
   return written;
 }
 
+float* ZrMpcDecoder::DecodedFloats() {
+  return reinterpret_cast<float*>(samples_ + kBufferDoubles / 2);
+}
+
 bool ZrMpcDecoder::DecodeNextFrame() {
-  auto* floats = reinterpret_cast<float*>(samples_ + kBufferDoubles / 2);
   mpc_frame_info frame{};
-  frame.buffer = floats;
+  frame.buffer = DecodedFloats();
   framesLeft_ = framesInBuffer_ = 0;
   if (mpc_demux_decode(demux_, &frame) != MPC_STATUS_OK || frame.bits == -1) return false;
-  const size_t count = size_t{frame.samples} * info_.channels;
-  if (count > kBufferDoubles / 2) return false;
-  // Exact: every float is a double. The doubles end below the floats, so the
-  // widening never overwrites a float that it has yet to read.
-  for (size_t i = 0; i < count; ++i) samples_[i] = floats[i];
-  framesLeft_ = framesInBuffer_ = frame.samples;
+  if (size_t{frame.samples} * info_.channels > kBufferDoubles / 2) return false;
+  framesInBuffer_ = frame.samples;
   return true;
 }
 

@@ -30,9 +30,10 @@ class ZrMpcDecoder : public ZrGixUnknownImpl<IGixDecoder> {
   explicit ZrMpcDecoder(IGixFile* file);
   ~ZrMpcDecoder() override;
 
-  // Decodes the next frame into the buffer; false at the end of the stream or
-  // on a decoding error.
+  // Decodes the next frame into the buffer as floats (framesInBuffer_ frames);
+  // false at the end of the stream or on a decoding error.
   bool DecodeNextFrame();
+  float* DecodedFloats();
 
   static mpc_int32_t ReadFile(mpc_reader* reader, void* buffer, mpc_int32_t size);
   static mpc_bool_t SeekFile(mpc_reader* reader, mpc_int32_t offset);
