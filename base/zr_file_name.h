@@ -52,6 +52,11 @@ class ZrFileNameList {
   void AddPath(const wchar_t* path);
   // Appends copies of every entry of other, reserving room first; null does nothing.
   void AddList(const ZrFileNameList* other);
+  // The result of a multiple-selection open dialog: the folder, NUL, each
+  // chosen name followed by NUL, and a final NUL; each name is added as a path
+  // in that folder (at most 259 characters). A single text (one file chosen) is
+  // added as it is.
+  void AddMultiSelect(const wchar_t* result);
   // The entry, or outside 0..count-1 one empty spare entry; never null.
   ZrFileName* Get(int index);
   void Clear();
