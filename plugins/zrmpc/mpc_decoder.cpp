@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t kSongCount = 1;
 constexpr int32_t kFormatFloat64 = -64;
 constexpr uint32_t kCapabilitySeekable = 1;
-constexpr uint32_t kWriteTags = 0x80000000u;
 constexpr int64_t kSeekFailed = -1;
 constexpr uint64_t kLargestReportedSize = 0x7FFFFFFF;
 
@@ -83,11 +82,11 @@ ZrMpcDecoder* ZrMpcDecoder::Open(IGixFile* file) {
   return decoder;
 }
 
-uint32_t GIX_CALL ZrMpcDecoder::Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
-                              uint32_t flags) {
+uint32_t GIX_CALL ZrMpcDecoder::Select(uint32_t song, const GixSoundInfo** info,
+                                       IGixTagInfo* tags, uint32_t flags) {
   if (info) *info = nullptr;
   if (song > kSongCount) return 0;
-  if (tags && (flags & kWriteTags)) {
+  if (tags && (flags & kGixSelectTags)) {
     mpc_streaminfo stream;
     mpc_demux_get_info(demux_, &stream);
     wchar_t text[kMpcTagTextChars];

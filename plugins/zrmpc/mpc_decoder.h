@@ -15,7 +15,8 @@ class ZrMpcDecoder : public ZrGixUnknownImpl<IGixDecoder> {
   // does not recognise the stream. The result holds one reference.
   static ZrMpcDecoder* Open(IGixFile* file);
 
-  uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags, uint32_t flags) override;
+  uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
+                           uint32_t flags) override;
   uint32_t GIX_CALL Render(void* buffer, uint32_t frames) override;
   uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) override;
   uint32_t GIX_CALL UpdateConfig(void* reserved) override;

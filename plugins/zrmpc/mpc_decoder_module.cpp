@@ -38,7 +38,7 @@ uint32_t GIX_CALL ZrMpcDecoderModule::GetModuleInfo(const GixDecoderModuleInfo**
 }
 
 uint32_t GIX_CALL ZrMpcDecoderModule::Open(const GixOpenRequest* /*request*/, IGixFile* file,
-                                  IGixFolder* /*folder*/, IGixDecoder** out) {
+                                           IGixFolder* /*folder*/, IGixDecoder** out) {
   if (!out) return 0;
   *out = nullptr;
   if (!file) return 0;
@@ -51,6 +51,6 @@ uint32_t GIX_CALL ZrMpcDecoderModule::Open(const GixOpenRequest* /*request*/, IG
 uint32_t GIX_CALL ZrMpcDecoderModule::EnumConfig(IGixConfigEnumerator* /*enumerator*/) { return 0; }
 
 uint32_t GIX_CALL ZrMpcDecoderModule::ApplyConfig(const wchar_t*, const wchar_t*, int64_t, double,
-                                         const wchar_t*) {
+                                                  const wchar_t*) {
   return 0;
 }

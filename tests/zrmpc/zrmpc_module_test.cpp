@@ -235,7 +235,7 @@ TEST_F(Zrmpc, SelectWritesTheBitRateAndTheReplayGainWhenAsked) {
     ASSERT_TRUE(decoder);
 
     GixRef<RecordingTags> tags(new RecordingTags());
-    EXPECT_EQ(decoder->Select(1, nullptr, tags.get(), 0x7FFFFFFF), 1u);
+    EXPECT_EQ(decoder->Select(1, nullptr, tags.get(), ~kGixSelectTags), 1u);
     EXPECT_TRUE(tags->values.empty()) << "tags written without bit 31";
 
     wchar_t text[kMpcTagTextChars];
@@ -253,7 +253,7 @@ TEST_F(Zrmpc, SelectWritesTheBitRateAndTheReplayGainWhenAsked) {
       expected.emplace_back("Replaygain_Album_Peak", Narrow(text));
     }
     const GixSoundInfo* info = nullptr;
-    EXPECT_EQ(decoder->Select(1, &info, tags.get(), 0x80000000u), 1u);
+    EXPECT_EQ(decoder->Select(1, &info, tags.get(), kGixSelectTags), 1u);
     EXPECT_NE(info, nullptr);
     EXPECT_EQ(tags->values, expected);
     EXPECT_EQ(tags->otherCalls, 0);
@@ -261,7 +261,7 @@ TEST_F(Zrmpc, SelectWritesTheBitRateAndTheReplayGainWhenAsked) {
   // mpcgain measured this sine at about -11.6 dB and a peak of 0.7.
   GixRef<IGixDecoder> decoder(OpenOnDisk(FixturePath(L"replaygain.mpc")));
   GixRef<RecordingTags> tags(new RecordingTags());
-  decoder->Select(1, nullptr, tags.get(), 0x80000000u);
+  decoder->Select(1, nullptr, tags.get(), kGixSelectTags);
   ASSERT_EQ(tags->values.size(), 5u);
   EXPECT_EQ(tags->values[0].second, "97kbps(VBR)");
   EXPECT_EQ(tags->values[1].second, "-11.62 dB");
