@@ -1,0 +1,26 @@
+#pragma once
+#include <windows.h>
+
+// Process-wide values set by the first ZrAppInit and read directly elsewhere.
+extern HMODULE ZrModuleHandle;
+extern wchar_t ZrWindowsFolder[MAX_PATH];
+extern wchar_t ZrSystemFolder[MAX_PATH];
+extern wchar_t ZrModulePath[MAX_PATH];
+extern wchar_t ZrProgramFolder[MAX_PATH];   // with its trailing '\'
+extern wchar_t ZrSettingsFolder[MAX_PATH];  // %APPDATA%\Tesmer's Soft\Orvane Player\ (not created here)
+extern bool ZrIsVistaOrLater;
+
+// Reference-counted start-up of the process (program entry, main form and
+// plug-in system each hold one reference); only the first call does the work.
+// Runs on the main thread. Returns the new count.
+int ZrAppInit();
+// Registers a function that the last ZrAppDone calls, the last registered first.
+void ZrAppAtExit(void (*function)());
+// Drops a reference; the last one runs the exit functions and frees the
+// locks. A count below 0 is set back to 0. Returns the new count.
+int ZrAppDone();
+
+// The settings folder below an application-data folder: appData, '\' when
+// missing, "Tesmer's Soft\Orvane Player\"; the relative "Orvane Player\"
+// when appData is null or empty.
+void ZrBuildSettingsFolder(wchar_t* buffer, const wchar_t* appData, int bytes);

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/app_init.h"
+#include "base/window_timer.h"
+
+namespace {
+
+double NowMs()
+{
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+// Runs this thread's message loop for a while.
+void Pump(double milliseconds)
+{
+    double end = NowMs() + milliseconds;
+    for (double now; (now = NowMs()) < end;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(end - now) + 1, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+struct Ticks {
+    std::vector<double> at;
+    void* owner = nullptr;
+    UINT message = 0;
+    ZrWindowTimer* timer = nullptr;
+    static void Callback(void* owner, UINT message, ZrWindowTimer* timer, DWORD)
+    {
+        Ticks* ticks = static_cast<Ticks*>(owner);
+        ticks->at.push_back(NowMs());
+        ticks->owner = owner;
+        ticks->message = message;
+        ticks->timer = timer;
+    }
+};
+
+class WindowTimerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ZrAppInit(); }
+    void TearDown() override { ZrAppDone(); }
+};
+
+TEST_F(WindowTimerTest, TicksThroughTheMessageLoopWithItsOwner)
+{
+    Ticks ticks;
+    ZrWindowTimer timer(Ticks::Callback, &ticks);
+    timer.Start(20);
+    EXPECT_EQ(timer.interval, 20);
+    Pump(300);
+    EXPECT_GE(ticks.at.size(), 3u);
+    EXPECT_EQ(ticks.owner, &ticks);
+    EXPECT_EQ(ticks.message, UINT(WM_TIMER));
+    EXPECT_EQ(ticks.timer, &timer);
+}
+
+TEST_F(WindowTimerTest, RestartBeforeTheTickDelaysItToTheNewPeriod)
+{
+    Ticks ticks;
+    ZrWindowTimer timer(Ticks::Callback, &ticks);
+    timer.Start(50);
+    Pump(30);
+    double restarted = NowMs();
+    timer.Start(50);
+    Pump(75);
+    timer.Stop();
+    ASSERT_EQ(ticks.at.size(), 1u);
+    double delay = ticks.at[0] - restarted;
+    EXPECT_GE(delay, 45.0);
+    EXPECT_LE(delay, 75.0);
+}
+
+TEST_F(WindowTimerTest, StartWithZeroStopsAndKeepsTheWindow)
+{
+    Ticks ticks;
+    ZrWindowTimer timer(Ticks::Callback, &ticks);
+    timer.Start(20);
+    HWND window = timer.window;
+    ASSERT_NE(window, nullptr);
+    timer.Start(0);
+    EXPECT_EQ(timer.interval, 0);
+    EXPECT_EQ(timer.timerId, 0u);
+    Pump(100);
+    EXPECT_TRUE(ticks.at.empty());
+    EXPECT_EQ(timer.window, window);
+    timer.Start(10);
+    timer.Stop();
+    EXPECT_EQ(timer.interval, 0);
+    Pump(60);
+    EXPECT_TRUE(ticks.at.empty());
+}
+
+TEST_F(WindowTimerTest, HiddenWindowHasARandomClassThatGoesWithIt)
+{
+    wchar_t className[256];
+    {
+        ZrWindowTimer timer(Ticks::Callback, nullptr);
+        timer.Start(1000);
+        ASSERT_NE(timer.window, nullptr);
+        EXPECT_FALSE(IsWindowVisible(timer.window));
+        EXPECT_EQ(GetWindowLongW(timer.window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW);
+        EXPECT_EQ(GetClassNameW(timer.window, className, 256), 63);
+        for (int i = 0; i < 63; ++i)
+            EXPECT_TRUE(className[i] >= L'A' && className[i] <= L'Z');
+        WNDCLASSEXW info = {sizeof(info)};
+        EXPECT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), className, &info));
+    }
+    WNDCLASSEXW info = {sizeof(info)};
+    EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), className, &info));
+}
+
+TEST_F(WindowTimerTest, ATimerThatNeverStartedMakesNoWindow)
+{
+    ZrWindowTimer timer(Ticks::Callback, nullptr);
+    EXPECT_EQ(timer.window, nullptr);
+    timer.Stop();
+    EXPECT_EQ(timer.window, nullptr);
+}
+
+} // namespace
