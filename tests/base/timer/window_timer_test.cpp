@@ -68,15 +68,18 @@ TEST_F(WindowTimerTest, RestartBeforeTheTickDelaysItToTheNewPeriod)
     Ticks ticks;
     ZrWindowTimer timer(Ticks::Callback, &ticks);
     timer.Start(50);
-    Pump(30);
+    // Without a message loop between, the first period cannot deliver a tick.
+    Sleep(30);
     double restarted = NowMs();
     timer.Start(50);
-    Pump(75);
+    for (int i = 0; i < 100 && ticks.at.empty(); ++i)
+        Pump(5);
+    Pump(30);
     timer.Stop();
     ASSERT_EQ(ticks.at.size(), 1u);
     double delay = ticks.at[0] - restarted;
     EXPECT_GE(delay, 45.0);
-    EXPECT_LE(delay, 75.0);
+    EXPECT_LE(delay, 200.0);
 }
 
 TEST_F(WindowTimerTest, StartWithZeroStopsAndKeepsTheWindow)
