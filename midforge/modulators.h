@@ -1,0 +1,28 @@
+// The per-tick effects of a track: pitch modulation, the four ARCCs, the
+// portamento slide and auto bend, and the track and song fades.
+#pragma once
+
+#include <stdint.h>
+
+#include "midforge/song_state.h"
+
+// A note starts a new phrase while no note sounds: restart every modulator.
+void restartModulatorsAtPhrase(Conversion& conv, TrackWork& track, uint32_t tick);
+// A rest, or a note while others sound: the modulators restart at the next note.
+void markModulatorsForNextNote(TrackWork& track);
+// At the key-on of a new phrase: restart or step the ARCCs that are on and
+// write the controller values collected.
+void stepArccsAtKeyOn(Conversion& conv, TrackWork& track, uint32_t tick, bool isRest);
+// A note or rest continues the phrase (a tie).
+void continuePhraseModulators(Conversion& conv, TrackWork& track, uint32_t tick);
+// Sets up the auto bend for a note of `length` ticks.
+void setupAutoBend(TrackWork& track, int32_t length);
+// Pitch modulation, ARCCs, slide and auto bend for one tick.
+void tickModulators(Conversion& conv, TrackWork& track, uint32_t tick);
+// Track fade and song fade volume for one tick.
+void tickFades(Conversion& conv, TrackWork& track, uint32_t tick);
+
+// Selects a waveform for a modulator: codes below 8 are built in; 8 and above
+// are user waveforms (number + 8), whose position is set to the first sample.
+// An unregistered user waveform stops the conversion with exit code 9.
+void selectWave(Conversion& conv, uint16_t wave, WavePosition& position);
