@@ -1,0 +1,188 @@
+#include "tests/midforge/midforge_runner.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+#ifdef _WIN32
+const char kSeparator = '\\';
+#else
+const char kSeparator = '/';
+#endif
+
+void makeFolder(const std::string& path) {
+#ifdef _WIN32
+    _mkdir(path.c_str());
+#else
+    mkdir(path.c_str(), 0755);
+#endif
+}
+
+std::string quote(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+std::string joinPath(const std::string& folder, const std::string& name) { return folder + kSeparator + name; }
+
+std::string makeWorkFolder() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    std::string root = joinPath(environment("ORVAN_BINARY_DIR"), "work");
+    makeFolder(root);
+    std::string folder = joinPath(root, name);
+    makeFolder(folder);
+    return folder;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+std::string readFile(const std::string& path) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return "";
+    std::string bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    fclose(file);
+    return bytes;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+MidforgeRun runMidforge(const std::string& folder, const std::vector<std::string>& args,
+                        const std::string& stdinFile) {
+    std::string exe = environment("MIDFORGE_EXE");
+    std::string outPath = joinPath(folder, "stdout.bin");
+    std::string errPath = joinPath(folder, "stderr.bin");
+    remove(outPath.c_str());
+    remove(errPath.c_str());
+    std::string command;
+#ifdef _WIN32
+    command = "cd /d " + quote(folder) + " && " + quote(exe);
+#else
+    command = "cd " + quote(folder) + " && " + quote(exe);
+#endif
+    for (const std::string& arg : args) command += " " + (arg.empty() ? std::string("\"\"") : quote(arg));
+    command += " > " + quote(outPath) + " 2> " + quote(errPath);
+    command += " < " + quote(stdinFile.empty() ? joinPath(folder, "empty_input.bin") : stdinFile);
+    if (stdinFile.empty()) writeFile(joinPath(folder, "empty_input.bin"), std::string());
+#ifdef _WIN32
+    command = "\"" + command + "\"";
+#endif
+    MidforgeRun run;
+    int status = system(command.c_str());
+#ifdef _WIN32
+    run.exitCode = status;
+#else
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
+#endif
+    run.out = readFile(outPath);
+    std::string err = readFile(errPath);
+    size_t lineEnd = err.find('\n');
+    run.banner = err.substr(0, lineEnd == std::string::npos ? err.size() : lineEnd + 1);
+    run.err = lineEnd == std::string::npos ? "" : err.substr(lineEnd + 1);
+    return run;
+}
+
+int platformExitCode(int code) {
+#ifdef _WIN32
+    return code;
+#else
+    return code & 0xFF;
+#endif
+}
+
+std::string platformText(const std::string& text) {
+#ifdef _WIN32
+    std::string converted;
+    for (char c : text) {
+        if (c == '\n') converted += '\r';
+        converted += c;
+    }
+    return converted;
+#else
+    return text;
+#endif
+}
+
+std::string convertWithMidforge(const std::vector<uint8_t>& zmd, const std::vector<std::string>& switches,
+                                MidforgeRun* runOut) {
+    std::string folder = makeWorkFolder();
+    writeFile(joinPath(folder, "song.zmd"), zmd);
+    remove(joinPath(folder, "song.MID").c_str());
+    std::vector<std::string> args = switches;
+    args.push_back("song.zmd");
+    MidforgeRun run = runMidforge(folder, args);
+    if (runOut) *runOut = run;
+    if (run.exitCode != 0) return "";
+    return readFile(joinPath(folder, "song.MID"));
+}
+
+#ifndef _WIN32
+namespace {
+std::string capture(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+}
+
+std::string scratchPath(const char* suffix) {
+    static int counter = 0;
+    return joinPath(environment("ORVAN_BINARY_DIR"), "scratch_" + std::to_string(getpid()) + "_" +
+                                                         std::to_string(counter++) + suffix);
+}
+}  // namespace
+
+std::string midiToCsv(const std::string& smf) {
+    std::string path = scratchPath(".mid");
+    writeFile(path, smf);
+    std::string csv = capture("midicsv " + quote(path) + " 2>&1");
+    remove(path.c_str());
+    return csv;
+}
+
+std::string csvToMidi(const std::string& csv) {
+    std::string in = scratchPath(".csv");
+    std::string out = scratchPath(".mid");
+    writeFile(in, csv);
+    capture("csvmidi " + quote(in) + " " + quote(out) + " 2>&1");
+    std::string smf = readFile(out);
+    remove(in.c_str());
+    remove(out.c_str());
+    return smf;
+}
+#endif
