@@ -151,7 +151,7 @@ const ConversionCase kConversionCases[] = {
      "2, 24, Note_on_c, 0, 60, 0\n"
      "2, 32, End_track\n"
      "0, 0, End_of_file\n"},
-    {"TwoTracksTwoPorts", tracks({{0x8000, 0, "3C 10 10 64 FF",
+    {"TwoTracksTwoPorts", tracks({{0x8000, 0, "3C 10 10 64 FF", ""}, {0x8001, 2, "40 08 08 50 FF", "Bass"}}), {},
      "0, 0, Header, 1, 3, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -166,7 +166,7 @@ const ConversionCase kConversionCases[] = {
      "3, 0, Note_on_c, 2, 64, 80\n"
      "3, 8, Note_on_c, 2, 64, 0\n"
      "3, 16, End_track\n"
-     "0, 0, End_of_file\n"}, {0x8001, 2, "40 08 08 50 FF", "Bass"}}), {}, ""},
+     "0, 0, End_of_file\n"},
     {"TempoChangeFromTrack", oneTrack("3C 30 30 64 C3 00 5A 40 30 30 64 FF"), {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
@@ -228,7 +228,7 @@ const ConversionCase kConversionCases[] = {
      "2, 240, Note_on_c, 0, 60, 0\n"
      "2, 240, End_track\n"
      "0, 0, End_of_file\n"},
-    {"UnusedTrackIsLeftOut", tracks({{0x7FFF, 0, "3C 10 10 64 FF",
+    {"UnusedTrackIsLeftOut", tracks({{0x7FFF, 0, "3C 10 10 64 FF", ""}, {0x8000, 1, "3E 10 10 64 FF", ""}}), {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -237,14 +237,14 @@ const ConversionCase kConversionCases[] = {
      "2, 0, Note_on_c, 1, 62, 100\n"
      "2, 16, Note_on_c, 1, 62, 0\n"
      "2, 16, End_track\n"
-     "0, 0, End_of_file\n"}, {0x8000, 1, "3E 10 10 64 FF", ""}}), {}, ""},
-    {"AllTracksUnused", tracks({{0x7FFF, 0, "3C 10 10 64 FF",
+     "0, 0, End_of_file\n"},
+    {"AllTracksUnused", tracks({{0x7FFF, 0, "3C 10 10 64 FF", ""}}), {},
      "0, 0, Header, 1, 1, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
-     "0, 0, End_of_file\n"}}), {}, ""},
-    {"ChannelLists", tracks({{0x8000, 0, "3C 08 08 64 FF",
+     "0, 0, End_of_file\n"},
+    {"ChannelLists", tracks({{0x8000, 0, "3C 08 08 64 FF", ""}, {0x8000, 1, "3D 08 08 64 FF", ""}, {0x8000, 2, "3E 08 08 64 FF", ""}, {0x8001, 1, "3F 08 08 64 FF", ""}}), {"-p1,3", "-mb2"},
      "0, 0, Header, 1, 5, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -262,8 +262,8 @@ const ConversionCase kConversionCases[] = {
      "5, 0, Start_track\n"
      "5, 0, MIDI_port, 1\n"
      "5, 8, End_track\n"
-     "0, 0, End_of_file\n"}, {0x8000, 1, "3D 08 08 64 FF", ""}, {0x8000, 2, "3E 08 08 64 FF", ""}, {0x8001, 1, "3F 08 08 64 FF", ""}}), {"-p1,3", "-mb2"}, ""},
-    {"ChannelRangeAcrossPorts", tracks({{0x8000, 0, "3C 08 08 64 FF",
+     "0, 0, End_of_file\n"},
+    {"ChannelRangeAcrossPorts", tracks({{0x8000, 0, "3C 08 08 64 FF", ""}, {0x8001, 15, "3D 08 08 64 FF", ""}, {0x8002, 0, "3E 08 08 64 FF", ""}}), {"-pa1-b16"},
      "0, 0, Header, 1, 4, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -280,16 +280,16 @@ const ConversionCase kConversionCases[] = {
      "4, 0, Start_track\n"
      "4, 0, MIDI_port, 2\n"
      "4, 8, End_track\n"
-     "0, 0, End_of_file\n"}, {0x8001, 15, "3D 08 08 64 FF", ""}, {0x8002, 0, "3E 08 08 64 FF", ""}}), {"-pa1-b16"}, ""},
-    {"ReversedRangeSelectsNothing", tracks({{0x8000, 0, "3C 08 08 64 FF",
+     "0, 0, End_of_file\n"},
+    {"ReversedRangeSelectsNothing", tracks({{0x8000, 0, "3C 08 08 64 FF", ""}}), {"-pb3-a1"},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Start_track\n"
      "2, 0, End_track\n"
-     "0, 0, End_of_file\n"}}), {"-pb3-a1"}, ""},
-    {"FormatZero", tracks({{0x8000, 0, "3C 10 10 64 FF",
+     "0, 0, End_of_file\n"},
+    {"FormatZero", tracks({{0x8000, 0, "3C 10 10 64 FF", ""}, {0x8001, 2, "40 08 08 50 FF", ""}}), {"-z0"},
      "0, 0, Header, 0, 1, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Channel_prefix, 0\n"
@@ -307,8 +307,8 @@ const ConversionCase kConversionCases[] = {
      "1, 16, Channel_prefix, 0\n"
      "1, 16, Cue_point_t, \"\"\n"
      "1, 16, End_track\n"
-     "0, 0, End_of_file\n"}, {0x8001, 2, "40 08 08 50 FF", ""}}), {"-z0"}, ""},
-    {"DefaultPortAssign", withCommon(tracks({{0xFFFF, 3, "3C 08 08 64 FF",
+     "0, 0, End_of_file\n"},
+    {"DefaultPortAssign", withCommon(tracks({{0xFFFF, 3, "3C 08 08 64 FF", ""}}), "30 02 FF"), {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -318,7 +318,7 @@ const ConversionCase kConversionCases[] = {
      "2, 0, Note_on_c, 3, 60, 100\n"
      "2, 8, Note_on_c, 3, 60, 0\n"
      "2, 8, End_track\n"
-     "0, 0, End_of_file\n"}}), "30 02 FF"), {}, ""},
+     "0, 0, End_of_file\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ConversionTest, ::testing::ValuesIn(kConversionCases),
