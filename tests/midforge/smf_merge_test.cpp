@@ -128,10 +128,10 @@ TEST(Merge, OnlyFormatOneIsMerged) {
         uint32_t size = static_cast<uint32_t>(input.size());
         uint8_t* image = static_cast<uint8_t*>(malloc(size));
         memcpy(image, input.data(), size);
-        std::string err;
-        int code = exitCodeOf([&] { err = standardErrorOf([&] { smf1to0(image, size); }); });
+        CapturedRun run = captureRun([&] { smf1to0(image, size); });
         free(image);
-        EXPECT_EQ(code, 1);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "this is not format1 file.");
     }
 }
 

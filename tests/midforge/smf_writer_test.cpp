@@ -47,10 +47,10 @@ TEST(TempoEvents, MicrosecondsTruncatedOrRounded) {
 
 TEST(TempoEvents, OutOfRangeTempoIsWarnedAbout) {
     WriterHarness h;
-    std::string err = standardErrorOf([&] { putTempo(h.conv().chunks[1], 0, 301, h.conv().song); });
+    std::string err = captureRun([&] { putTempo(h.conv().chunks[1], 0, 301, h.conv().song); }).err;
     EXPECT_EQ(err, "Warning: tempo value(301) must be in between 30 to 300.\n");
     EXPECT_EQ(h.events().size(), 7u);
-    err = standardErrorOf([&] { putTempo(h.conv().chunks[1], 0, 0, h.conv().song); });
+    err = captureRun([&] { putTempo(h.conv().chunks[1], 0, 0, h.conv().song); }).err;
     EXPECT_EQ(err, "Warning: tempo value(0) must be in between 30 to 300.\n");
     EXPECT_EQ(h.events().size(), 7u) << "a tempo of 0 writes no event";
 }
@@ -105,9 +105,9 @@ TEST(ChannelMessages, ParameterNumberReopensDataEntry) {
 
 TEST(ChannelMessages, FirstDataByteOutsideRangeEndsTheProgram) {
     WriterHarness h;
-    std::string err;
-    int code = exitCodeOf([&] { err = standardErrorOf([&] { putTrackChannelEvent(h.conv(), h.track(), 0, 0x90, 128, 1); }); });
-    EXPECT_EQ(code, -1);
+    CapturedRun run = captureRun([&] { putTrackChannelEvent(h.conv(), h.track(), 0, 0x90, 128, 1); });
+    EXPECT_EQ(run.exitCode, -1);
+    EXPECT_EQ(run.err, "err in Code3(p2=128)\n");
 }
 
 TEST(DerivedWriters, VolumeSteps) {

@@ -26,19 +26,12 @@ private:
     std::vector<uint8_t> source_;
 };
 
-// Runs `action`, returning the exit code it quit with (or -1000 when it returned).
-template <typename Action>
-int exitCodeOf(Action action) {
-    try {
-        action();
-    } catch (const ProgramExit& exit) {
-        return exit.code;
-    }
-    return -1000;
-}
+struct CapturedRun {
+    int exitCode = -1000;  // the code `quit` was called with; -1000 when the action returned
+    std::string err;       // standard error written meanwhile
+};
 
-// Standard error written while `action` runs.
 template <typename Action>
-std::string standardErrorOf(Action action);
+CapturedRun captureRun(Action action);
 
 #include "tests/midforge/writer_harness_inl.h"

@@ -4,30 +4,24 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "tests/midforge/midforge_runner.h"
-
 template <typename Action>
-std::string standardErrorOf(Action action) {
+CapturedRun captureRun(Action action) {
     fflush(stderr);
     FILE* capture = tmpfile();
     int saved = dup(2);
     dup2(fileno(capture), 2);
+    CapturedRun run;
     try {
         action();
-    } catch (...) {
-        fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        fclose(capture);
-        throw;
+    } catch (const ProgramExit& exit) {
+        run.exitCode = exit.code;
     }
     fflush(stderr);
     dup2(saved, 2);
     close(saved);
     rewind(capture);
-    std::string text;
     int c;
-    while ((c = fgetc(capture)) != EOF) text += static_cast<char>(c);
+    while ((c = fgetc(capture)) != EOF) run.err += static_cast<char>(c);
     fclose(capture);
-    return text;
+    return run;
 }
