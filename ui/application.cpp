@@ -1,0 +1,13 @@
+#include "ui/application.h"
+
+#include "base/message_box.h"
+
+TApplication Application;
+
+int TApplication::MessageBox(const wchar_t* text, const wchar_t* caption, UINT flags)
+{
+    HWND owner = GetActiveWindow();
+    if (!owner)
+        owner = MainFormHandle;
+    return ZrMessageBoxes.show(owner, text, caption, flags);
+}
