@@ -1,0 +1,81 @@
+// The folder picker, shown on the test display and answered by a second thread.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <string>
+#include <thread>
+
+#include "base/app_init.h"
+#include "base/folder_dialog.h"
+
+namespace {
+
+BOOL CALLBACK FindEdit(HWND window, LPARAM found) {
+  wchar_t name[32];
+  GetClassNameW(window, name, 32);
+  if (_wcsicmp(name, L"Edit") == 0 && IsWindowVisible(window)) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Types text into the name box of the first dialog that appears (unless
+// null) and presses a button.
+bool AnswerWhenShown(const wchar_t* text, int button) {
+  for (int i = 0; i < 200; ++i) {
+    HWND dialog = FindWindowW(L"#32770", nullptr);
+    if (dialog && IsWindowVisible(dialog)) {
+      Sleep(300);
+      if (text) {
+        HWND edit = nullptr;
+        EnumChildWindows(dialog, FindEdit, reinterpret_cast<LPARAM>(&edit));
+        if (!edit) return false;
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+      }
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+      return true;
+    }
+    Sleep(50);
+  }
+  return false;
+}
+
+TEST(FolderDialog, ReturnsTheChosenFolderOrNothing) {
+  ZrAppInit();
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring start = std::wstring(temp) + L"orvan_folder_test";
+  CreateDirectoryW(start.c_str(), nullptr);
+  std::wstring chosen = start + L"\\inner";
+  CreateDirectoryW(chosen.c_str(), nullptr);
+
+  struct Case {
+    const wchar_t* typed;
+    int button;
+    bool confirmed;
+  };
+  for (const Case& c : {Case{chosen.c_str(), IDOK, true}, Case{nullptr, IDCANCEL, false}}) {
+    wchar_t buffer[MAX_PATH] = L"old";
+    bool shown = false;
+    std::thread driver([&] { shown = AnswerWhenShown(c.typed, c.button); });
+    bool confirmed = ZrBrowseForFolder(nullptr, buffer, sizeof(buffer), start.c_str());
+    driver.join();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(confirmed, c.confirmed) << "button " << c.button;
+    EXPECT_STREQ(buffer, c.confirmed ? chosen.c_str() : L"");
+  }
+  wchar_t none[2];
+  EXPECT_FALSE(ZrBrowseForFolder(nullptr, none, 0, nullptr));
+
+  RemoveDirectoryW(chosen.c_str());
+  RemoveDirectoryW(start.c_str());
+  CoUninitialize();
+  ZrAppDone();
+}
+
+}  // namespace
