@@ -53,6 +53,19 @@ void RemoveAt(ZrPoolWorker** list, int& count, int index)
     --count;
 }
 
+HANDLE BeginPlainThread(ZrThreadFunction work, void* workArgument, DWORD* outThreadId,
+                        ZrPoolWorker** outWorker)
+{
+    unsigned id = 0;
+    HANDLE thread = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, work, workArgument, CREATE_SUSPENDED, &id));
+    if (outThreadId)
+        *outThreadId = id;
+    if (outWorker)
+        *outWorker = nullptr;
+    return thread;
+}
+
 } // namespace
 
 ZrPoolWorker::ZrPoolWorker()
@@ -196,14 +209,7 @@ HANDLE ZrThreadPool::Acquire(ZrThreadFunction work, void* workArgument, DWORD* o
         return thread;
     }
     LeaveCriticalSection(&lock);
-    unsigned id = 0;
-    HANDLE thread = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, work, workArgument, CREATE_SUSPENDED, &id));
-    if (outThreadId)
-        *outThreadId = id;
-    if (outWorker)
-        *outWorker = nullptr;
-    return thread;
+    return BeginPlainThread(work, workArgument, outThreadId, outWorker);
 }
 
 void ZrThreadPool::GiveBack(ZrPoolWorker* worker)
@@ -240,14 +246,7 @@ HANDLE ZrThreadPoolBeginThread(ZrThreadFunction work, void* workArgument, DWORD*
 {
     if (ZrThreadPool* pool = processPool)
         return pool->Acquire(work, workArgument, outThreadId, outWorker);
-    unsigned id = 0;
-    HANDLE thread = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, work, workArgument, CREATE_SUSPENDED, &id));
-    if (outThreadId)
-        *outThreadId = id;
-    if (outWorker)
-        *outWorker = nullptr;
-    return thread;
+    return BeginPlainThread(work, workArgument, outThreadId, outWorker);
 }
 
 void ZrThreadPoolEndThread(HANDLE thread, ZrPoolWorker* worker)

@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <string>
 #include <vector>
 
 #include "base/string_table.h"
@@ -66,6 +67,38 @@ TEST(StringTable, ThreadsShareOneEntryPerNumber)
             EXPECT_EQ(seen[t][n], seen[0][n]);
     ZrStringTableDestroy();
     EXPECT_STREQ(ZrLoadStr(119), L"");
+}
+
+TEST(StringTable, ProgramTexts)
+{
+    ZrStringTable table;
+    const struct {
+        int number;
+        const wchar_t* text;
+    } quoted[] = {
+        {1, L"\u8ffd\u52a0\uff0b\u518d\u751f(&P)"},
+        {52, L"(\u7121\u984c)"},
+        {116, L"\u6f14\u594f\u30ea\u30b9\u30c8\r\n%s\r\n\r\n\u306e\u5909\u66f4\u3092\u4fdd\u5b58\u3057\u307e\u3059\u304b\uff1f"},
+        {119, L"%s\r\n\r\n\u304c\u898b\u3064\u304b\u308a\u307e\u305b\u3093\u3002"
+              L"\u30d5\u30a1\u30a4\u30eb\u306f\u524a\u9664\u307e\u305f\u306f\u79fb\u52d5"
+              L"\u3055\u308c\u307e\u3057\u305f\u3002"},
+        {167, L"\u30d7\u30e9\u30b0\u30a4\u30f3\u3092\u691c\u7d22\u3057\u3066\u3044\u307e\u3059..."},
+    };
+    for (const auto& c : quoted)
+        EXPECT_STREQ(table.Get(c.number), c.text) << c.number;
+
+    // Texts formatted with one path.
+    for (int number : {116, 119, 120, 121, 124, 125, 138})
+        EXPECT_NE(wcsstr(table.Get(number), L"%s"), nullptr) << number;
+
+    // The play-list header: 25 comment lines joined by CR LF.
+    std::wstring header = table.Get(39);
+    int lines = 1;
+    for (size_t at = 0; (at = header.find(L"\r\n", at)) != std::wstring::npos; at += 2)
+        ++lines;
+    EXPECT_EQ(lines, 25);
+    EXPECT_EQ(header.front(), L';');
+    EXPECT_EQ(header.back(), L';');
 }
 
 } // namespace
