@@ -72,6 +72,21 @@ TEST(FolderDialog, ReturnsTheChosenFolderOrNothing) {
   wchar_t none[2];
   EXPECT_FALSE(ZrBrowseForFolder(nullptr, none, 0, nullptr));
 
+  // The older browse dialog of Windows before 6, which opens on the start folder.
+  const bool vistaOrLater = ZrIsVistaOrLater;
+  ZrIsVistaOrLater = false;
+  for (const Case& c : {Case{nullptr, IDOK, true}, Case{nullptr, IDCANCEL, false}}) {
+    wchar_t buffer[MAX_PATH] = L"old";
+    bool shown = false;
+    std::thread driver([&] { shown = AnswerWhenShown(c.typed, c.button); });
+    bool confirmed = ZrBrowseForFolder(nullptr, buffer, sizeof(buffer), chosen.c_str());
+    driver.join();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(confirmed, c.confirmed) << "older dialog, button " << c.button;
+    EXPECT_STREQ(buffer, c.confirmed ? chosen.c_str() : L"");
+  }
+  ZrIsVistaOrLater = vistaOrLater;
+
   RemoveDirectoryW(chosen.c_str());
   RemoveDirectoryW(start.c_str());
   CoUninitialize();
