@@ -136,7 +136,9 @@ class SaveDialogDriver {
   static bool Drive(const wchar_t* caption, const wchar_t* name, int button) {
     for (int i = 0; i < 200; ++i) {
       HWND dialog = FindWindowW(L"#32770", caption);
-      if (dialog && IsWindowVisible(dialog)) {
+      DWORD process = 0;
+      if (dialog) GetWindowThreadProcessId(dialog, &process);
+      if (dialog && process == GetCurrentProcessId() && IsWindowVisible(dialog)) {
         Sleep(100);
         if (name) {
           SetDlgItemTextW(dialog, edt1, name);  // the file name box

@@ -23,12 +23,27 @@ BOOL CALLBACK FindEdit(HWND window, LPARAM found) {
   return TRUE;
 }
 
+// A visible dialog window of this process (other test programs share the
+// display and may show boxes of their own).
+BOOL CALLBACK FindOwnDialog(HWND window, LPARAM found) {
+  wchar_t name[32];
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  GetClassNameW(window, name, 32);
+  if (process == GetCurrentProcessId() && wcscmp(name, L"#32770") == 0 && IsWindowVisible(window)) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // Types text into the name box of the first dialog that appears (unless
 // null) and presses a button.
 bool AnswerWhenShown(const wchar_t* text, int button) {
   for (int i = 0; i < 200; ++i) {
-    HWND dialog = FindWindowW(L"#32770", nullptr);
-    if (dialog && IsWindowVisible(dialog)) {
+    HWND dialog = nullptr;
+    EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (dialog) {
       Sleep(300);
       if (text) {
         HWND edit = nullptr;
