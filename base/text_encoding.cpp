@@ -189,6 +189,8 @@ bool ZrDecodeText(void* buffer, wchar_t** outText, wchar_t** outAlloc, int count
 
 bool ZrIsNotAnsiSafe(const wchar_t* text) {
   BOOL usedDefault = FALSE;
-  WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, &usedDefault);
+  // Without best fit: a character shown as a look-alike (Greek capital omega
+  // as 'O' in code page 1252) is not ANSI-safe either.
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &usedDefault);
   return usedDefault != FALSE;
 }

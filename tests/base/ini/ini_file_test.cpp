@@ -270,6 +270,20 @@ TEST_F(IniFileTest, SavesAnsiUnlessUnicodeIsAskedOrNeeded)
     EXPECT_EQ(FilesInFolder(), 1);
 }
 
+TEST_F(IniFileTest, TextsWithoutAnExactAnsiFormSurviveSaveAndLoad)
+{
+    // Look-alikes that a best-fit conversion would turn into other letters.
+    const wchar_t* values[] = {L"\u03a9mega", L"\u0101", L"\u20ac 5", L"\u00e9t\u00e9", L"\u2163"};
+    for (const wchar_t* value : values) {
+        ZrIniFile ini;
+        ini.SetStr(L"S", L"k", value);
+        ini.Save(path.c_str(), false, false);
+        ZrIniFile back;
+        back.Load(path.c_str());
+        EXPECT_EQ(Get(back, L"S", L"k"), value);
+    }
+}
+
 TEST_F(IniFileTest, ValuesWithSemicolonsSurviveSaveAndLoad)
 {
     const wchar_t* values[] = {L"C:\\Music;Old\\song.mid", L";", L"a;b;c ", L"\"quoted;\"",
