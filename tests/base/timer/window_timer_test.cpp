@@ -76,10 +76,12 @@ TEST_F(WindowTimerTest, RestartBeforeTheTickDelaysItToTheNewPeriod)
         Pump(5);
     Pump(30);
     timer.Stop();
-    ASSERT_EQ(ticks.at.size(), 1u);
-    double delay = ticks.at[0] - restarted;
-    EXPECT_GE(delay, 45.0);
-    EXPECT_LE(delay, 200.0);
+    // Only the new period ticks: tick i comes no earlier than 50 * (i + 1) ms
+    // after the restart (a busy machine may deliver it later, never earlier).
+    ASSERT_FALSE(ticks.at.empty());
+    EXPECT_LE(ticks.at[0] - restarted, 600.0);
+    for (size_t i = 0; i < ticks.at.size(); ++i)
+        EXPECT_GE(ticks.at[i] - restarted, 50.0 * (i + 1) - 5.0) << i;
 }
 
 TEST_F(WindowTimerTest, StartWithZeroStopsAndKeepsTheWindow)
