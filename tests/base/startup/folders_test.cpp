@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/app_init.h"
 #include "base/folders.h"
 
 namespace {
@@ -66,6 +67,24 @@ TEST_F(FoldersTest, DeleteFolderTreeRefusesRootsAndEmptyPaths)
         EXPECT_FALSE(ZrDeleteFolderTree(path, true)) << path;
     EXPECT_FALSE(ZrDeleteFolderTree(nullptr, true));
     EXPECT_TRUE(IsFolder(L"C:\\windows"));
+}
+
+TEST_F(FoldersTest, DeleteSettingsFolderRemovesItsTree)
+{
+    ZrAppInit();
+    wchar_t saved[MAX_PATH];
+    wcscpy(saved, ZrSettingsFolder);
+    std::wstring settings = root + L"\\Tesmer's Soft\\Orvane Player\\";
+    ASSERT_TRUE(ZrCreateFolders((settings + L"cache").c_str(), true));
+    Touch(settings + L"cache\\x.ini");
+    wcscpy(ZrSettingsFolder, settings.c_str());
+    EXPECT_TRUE(ZrDeleteSettingsFolder());
+    EXPECT_FALSE(IsFolder(settings));
+    EXPECT_TRUE(IsFolder(root + L"\\Tesmer's Soft"));
+    ZrSettingsFolder[0] = 0;
+    EXPECT_FALSE(ZrDeleteSettingsFolder());
+    wcscpy(ZrSettingsFolder, saved);
+    ZrAppDone();
 }
 
 } // namespace

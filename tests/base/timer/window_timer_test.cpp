@@ -116,10 +116,12 @@ TEST_F(WindowTimerTest, HiddenWindowHasARandomClassThatGoesWithIt)
         EXPECT_EQ(GetClassNameW(timer.window, className, 256), 63);
         for (int i = 0; i < 63; ++i)
             EXPECT_TRUE(className[i] >= L'A' && className[i] <= L'Z');
-        WNDCLASSEXW info = {sizeof(info)};
+        WNDCLASSEXW info = {};
+        info.cbSize = sizeof(info);
         EXPECT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), className, &info));
     }
-    WNDCLASSEXW info = {sizeof(info)};
+    WNDCLASSEXW info = {};
+    info.cbSize = sizeof(info);
     EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), className, &info));
 }
 
