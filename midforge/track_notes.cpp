@@ -166,7 +166,7 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
         if (!isRest && track.soundingCount <= 0) {
             track.bendClock = 1;
             track.noteTicks = 0;
-            restartModulatorsAtPhrase(conv, track, tick);
+            restartModulatorsAtPhrase(conv, track, tick, step);
         } else {
             markModulatorsForNextNote(track);
         }
@@ -180,7 +180,7 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
             track.noteTicks = 0;
         }
     } else {
-        continuePhraseModulators(conv, track, tick);
+        continuePhraseModulators(conv, track, tick, step);
         if (!isRest && track.legatoBend) {
             int32_t range = track.bendRange != 0 ? track.bendRange : 1;
             int32_t detune = ((track.transpose - track.slotNote[slot] + note) * 8192) / range;
