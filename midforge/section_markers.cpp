@@ -148,11 +148,236 @@ void loopEnd(Conversion& conv, TrackWork& track, uint32_t tick) {
     if (track.loopCount < 250) ++track.loopCount;
 }
 
-void alignMarkers(Conversion& conv) { (void)conv; }
+namespace {
+
+// One event of a finished chunk, with its status byte always present.
+struct ChunkEvent {
+    uint32_t tick;
+    uint32_t start;   // offset of the event's bytes in the chunk (behind the delta)
+    uint32_t length;  // bytes behind the delta, the status byte included when it was written
+    uint8_t status;
+    bool runningStatus;  // the status byte was left out
+};
+
+bool readVarLen(const uint8_t* data, uint32_t end, uint32_t& pos, uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (pos >= end) return false;
+        uint8_t b = data[pos++];
+        value = value << 7 | (b & 0x7F);
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+// Splits a chunk into events; false when a byte cannot be read as an event
+// (the message is written and the chunk stays as it is).
+bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, uint32_t capacity) {
+    const uint8_t* data = chunk.data;
+    uint32_t end = chunk.length;
+    uint32_t pos = 8;
+    uint32_t tick = 0;
+    uint8_t status = 0;
+    count = 0;
+    while (pos < end && count < capacity) {
+        uint32_t delta;
+        if (!readVarLen(data, end, pos, delta)) return false;
+        tick += delta;
+        ChunkEvent& event = events[count];
+        event.tick = tick;
+        event.start = pos;
+        event.runningStatus = data[pos] < 0x80;
+        if (!event.runningStatus) {
+            status = data[pos++];
+        } else if (status == 0 || status >= 0xF0) {
+            fprintf(stderr, "err_[%.2X]\n", data[pos]);
+            return false;
+        }
+        event.status = status;
+        if (status < 0xF0) {
+            uint32_t kind = status & 0xF0;
+            pos += (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+        } else if (status == 0xF0 || status == 0xF7) {
+            uint32_t length;
+            if (!readVarLen(data, end, pos, length)) return false;
+            pos += length;
+        } else if (status == 0xFF) {
+            ++pos;
+            uint32_t length;
+            if (!readVarLen(data, end, pos, length)) return false;
+            pos += length;
+        } else {
+            fprintf(stderr, "F?(%.2x): error!\n", status);
+            return false;
+        }
+        if (pos > end) return false;
+        event.length = pos - event.start;
+        ++count;
+        if (status == 0xFF && data[event.start + (event.runningStatus ? 0 : 1)] == 0x2F) return true;
+    }
+    return true;
+}
+
+bool isMeta(const TrackBuffer& chunk, const ChunkEvent& event, uint8_t type) {
+    return event.status == 0xFF && chunk.data[event.start + 1] == type;
+}
+
+void appendEvent(TrackBuffer& out, uint32_t& lastTick, uint32_t tick, const TrackBuffer& chunk, const ChunkEvent& event,
+                 uint8_t& runningStatus) {
+    out.putVarLen(static_cast<int32_t>(tick - lastTick));
+    lastTick = tick;
+    const uint8_t* bytes = chunk.data + event.start;
+    uint32_t length = event.length;
+    if (!event.runningStatus) {
+        ++bytes;
+        --length;
+    }
+    out.reserve(length + 1);
+    if (event.status >= 0xF0 || event.status != runningStatus || runningStatusOff == 255) out.put(event.status);
+    if (event.status < 0xF0) runningStatus = event.status;
+    if (event.status == 0xF0 || event.status == 0xF7) runningStatus = 0;
+    for (uint32_t i = 0; i < length; ++i) out.put(bytes[i]);
+}
+
+}  // namespace
 
 void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSearch) {
-    (void)chunk;
-    (void)t1;
-    (void)t2;
-    (void)cueSearch;
+    if (chunk.length >= 12 && chunk.data[8] == 0x00 && chunk.data[9] == 0xFF && chunk.data[10] == 0x2F) return;
+    uint32_t capacity = chunk.length;
+    ChunkEvent* events = static_cast<ChunkEvent*>(mmMalloc(sizeof(ChunkEvent) * capacity, "cut events"));
+    uint32_t count = 0;
+    if (!parseChunk(chunk, events, count, capacity)) {
+        mmFree(events, "cut events");
+        return;
+    }
+    // The section starts at the first event at t1 (behind the marker's own
+    // cue point in the track that holds it), else at the first one after t1.
+    uint32_t first = count;
+    bool insertCue = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (events[i].tick < t1) continue;
+        first = i;
+        if (events[i].tick == t1) {
+            insertCue = true;
+            if (cueSearch) {
+                for (uint32_t j = i; j < count && events[j].tick == t1; ++j) {
+                    if (isMeta(chunk, events[j], 0x07)) {
+                        first = j + 1;
+                        insertCue = false;
+                        break;
+                    }
+                }
+            }
+        }
+        break;
+    }
+    bool* keep = static_cast<bool*>(mmCalloc(count + 1u, "cut keep"));
+    uint32_t sectionEnd = first;
+    for (; sectionEnd < count; ++sectionEnd) {
+        uint32_t i = sectionEnd;
+        const ChunkEvent& event = events[i];
+        if (event.tick >= t2 || isMeta(chunk, event, 0x2F)) break;
+        if (cueSearch && isMeta(chunk, event, 0x07)) break;
+        uint32_t kind = event.status & 0xF0;
+        if (kind == 0x80 || kind == 0x90) continue;
+        keep[i] = true;
+        if (kind != 0xB0 && kind != 0xC0 && kind != 0xE0) continue;
+        // Only the last control change of a controller, program and bend are kept.
+        const uint8_t* data = chunk.data + event.start + (event.runningStatus ? 0 : 1);
+        for (uint32_t j = first; j < i; ++j) {
+            if (!keep[j] || events[j].status != event.status) continue;
+            const uint8_t* other = chunk.data + events[j].start + (events[j].runningStatus ? 0 : 1);
+            if (kind != 0xB0 || other[0] == data[0]) keep[j] = false;
+        }
+    }
+
+    TrackBuffer out;
+    out.allocate(chunk.length + 16, "MTrk cut");
+    memcpy(out.data, chunk.data, 8);
+    out.length = 8;
+    uint32_t lastTick = 0;
+    uint8_t runningStatus = 0;
+    for (uint32_t i = 0; i < first; ++i) appendEvent(out, lastTick, events[i].tick, chunk, events[i], runningStatus);
+    if (insertCue) {
+        static const uint8_t kCue[6] = {0xFF, 0x07, 0x03, '[', '@', ']'};
+        out.putVarLen(static_cast<int32_t>(t1 - lastTick));
+        lastTick = t1;
+        out.reserve(6);
+        for (uint8_t b : kCue) out.put(b);
+    }
+    uint32_t sectionTick = t1 < lastTick ? lastTick : t1;
+    for (uint32_t i = first; i < sectionEnd; ++i)
+        if (keep[i]) appendEvent(out, lastTick, sectionTick, chunk, events[i], runningStatus);
+    for (uint32_t i = sectionEnd; i < count; ++i) {
+        uint32_t tick = events[i].tick >= t2 ? sectionTick + (events[i].tick - t2) : sectionTick;
+        if (tick < lastTick) tick = lastTick;
+        appendEvent(out, lastTick, tick, chunk, events[i], runningStatus);
+    }
+    out.closeChunk();
+    mmFree(chunk.data, "MTrk");
+    chunk = out;
+    mmFree(keep, "cut keep");
+    mmFree(events, "cut events");
+}
+
+namespace {
+
+void moveRecords(Conversion& conv, uint32_t t1, uint32_t t2, int onlyTrack) {
+    for (uint32_t k = 0; k < conv.markerCount; ++k) {
+        SectionMarker& record = conv.markers[k];
+        if (onlyTrack >= 0 && record.track != onlyTrack) continue;
+        if (record.tick >= t2)
+            record.tick = t1 + (record.tick - t2);
+        else if (record.tick > t1)
+            record.tick = t2;
+    }
+}
+
+}  // namespace
+
+void alignMarkers(Conversion& conv) {
+    SectionMarker* records = conv.markers;
+    uint32_t count = conv.markerCount;
+    for (uint32_t i = 1; i < count; ++i) {
+        SectionMarker record = records[i];
+        uint32_t j = i;
+        while (j > 0 && records[j - 1].tick > record.tick) {
+            records[j] = records[j - 1];
+            --j;
+        }
+        records[j] = record;
+    }
+
+    uint32_t i = 0;
+    while (i < count && records[i].kind != 2) ++i;
+    if (i < count) {
+        uint32_t j = i + 1;
+        while (j < count && records[j].kind != 2) ++j;
+        uint32_t t1 = records[i].tick;
+        uint32_t t2 = 0x7FFFFFFF;
+        if (j < count)
+            t2 = records[j].tick;
+        else
+            fprintf(stderr, MSG_UNPAIRED_SECTION);
+        for (uint32_t k = 0; k <= conv.trackCount; ++k)
+            cutMarkedSection(conv.chunks[k], t1, t2, k == records[i].track);
+        SectionMarker& first = records[i];
+        first.kind = 0;
+        if (j < count) records[j].kind = 0;
+        moveRecords(conv, t1, t2, -1);
+    }
+
+    i = 0;
+    while (i < count && records[i].kind != 1) ++i;
+    if (i < count) {
+        uint16_t track = records[i].track;
+        uint32_t j = i + 1;
+        while (j < count && records[j].kind != 2 && records[j].track != track) ++j;
+        uint32_t t1 = records[i].tick;
+        uint32_t t2 = j < count ? records[j].tick : 0x7FFFFFFF;
+        if (track <= conv.trackCount) cutMarkedSection(conv.chunks[track], t1, t2, true);
+        records[i].kind = 0;
+        if (j < count) records[j].kind = 0;
+        moveRecords(conv, t1, t2, track);
+    }
 }

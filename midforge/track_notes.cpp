@@ -17,7 +17,8 @@ int findTieSlot(const TrackWork& track) {
 }
 
 void releaseSlot(Conversion& conv, TrackWork& track, uint32_t tick, int slot, bool& wroteNoteOff) {
-    bool omit = track.keyOffMode != 0 && switchValue('r') > 0;
+    int32_t r = switchValue('r');  // "-R" alone (-2) means 1
+    bool omit = track.keyOffMode != 0 && (r == -2 || r > 0);
     if (!omit) {
         putTrackChannelEvent(conv, track, tick, 0x90, static_cast<uint8_t>(track.slotNote[slot]), 0);
         wroteNoteOff = true;
