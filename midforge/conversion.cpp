@@ -56,6 +56,8 @@ uint8_t* convertZmd(uint8_t* source, uint32_t sourceSize, const char* sourceName
     checkIdentification(src, name);
     if (!sourceName) fatal(1, "Error: source file is not specified.\n");
 
+    // -U rounds every tempo value, the header's and the common area's too.
+    roundTempo = switchValue('u') != -1;
     SongState& song = conv.song;
     song.tempo = 0xFFFF;
     song.fadeLevel = 0x800000;

@@ -10,12 +10,14 @@ void TrackBuffer::allocate(uint32_t initialCapacity, const char* tag) {
 
 void TrackBuffer::grow(uint32_t extra) {
     uint64_t wanted = static_cast<uint64_t>(length) + extra + 16384;
-    if (wanted > 0x7FFFFFFF) fatal(10, "realloc failed.\n");
+    if (wanted > kMaxChunkBytes) songTooLong();
     uint32_t newCapacity = capacity;
     while (newCapacity < wanted) newCapacity = newCapacity ? newCapacity * 2 : 16384;
     data = static_cast<uint8_t*>(mmRealloc(data, newCapacity, " grow"));
     capacity = newCapacity;
 }
+
+void songTooLong() { fatal(2, "Error: the song is too long to convert.\n"); }
 
 uint32_t varLenSize(int32_t value) {
     if (value < 0) return 1;

@@ -23,5 +23,11 @@ private:
     void grow(uint32_t extra);
 };
 
+// A chunk may not grow beyond this: only a song that does not end gets there.
+const uint32_t kMaxChunkBytes = 64u << 20;
+
+// Stops the conversion of a song that does not end (exit code 2).
+[[noreturn]] void songTooLong();
+
 // Bytes a variable-length number takes (at most 5).
 uint32_t varLenSize(int32_t value);

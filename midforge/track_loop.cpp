@@ -8,12 +8,12 @@
 #include "midforge/track_notes.h"
 #include "midforge/tracked_memory.h"
 
-uint32_t maxSongTicks = 0x10000000;
+uint32_t maxSongTicks = 1u << 24;
 uint32_t maxItemsPerTick = 1000000;
 
 namespace {
 
-[[noreturn]] void endlessSong(uint32_t tick) { fatal(2, "Error: the song does not end (tick %u).\n", tick); }
+[[noreturn]] void endlessSong(uint32_t) { songTooLong(); }
 
 void advanceSongFade(Conversion& conv) {
     SongState& song = conv.song;

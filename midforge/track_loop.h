@@ -9,7 +9,7 @@
 void makeMTrk(Conversion& conv);
 
 // Songs that run longer than this many ticks (or spend this many items in one
-// tick) do not end: the conversion stops with an error. Tests and the fuzz
-// target may lower it.
+// tick) do not end: the conversion stops with an error (songTooLong). The fuzz
+// target lowers them.
 extern uint32_t maxSongTicks;
 extern uint32_t maxItemsPerTick;

@@ -4,20 +4,12 @@
 
 #include <sstream>
 
+#include "tests/midforge/command_cases.h"
 #include "tests/midforge/midforge_runner.h"
 #include "tests/midforge/shift_jis_texts.h"
 #include "tests/midforge/zmd_assembler.h"
 
 namespace {
-
-struct CommandCase {
-    const char* name;
-    std::vector<std::string> tracks;  // byte lists, port A channels 1, 2, ...
-    std::vector<std::string> switches;
-    std::string events;  // midicsv lines of every track chunk, headers and ends left out
-    std::string err = "";
-    std::string common = "";
-};
 
 // The midicsv lines that show events: no header, track starts or ends.
 std::string eventLines(const std::string& csv) {
@@ -32,14 +24,6 @@ std::string eventLines(const std::string& csv) {
     return result;
 }
 
-std::vector<uint8_t> songOf(const CommandCase& c) {
-    ZmdSongSpec song;
-    song.common = c.common;
-    uint16_t channel = 0;
-    for (const std::string& data : c.tracks) song.tracks.push_back({0x8000, channel++, data, ""});
-    return assembleZmd(song);
-}
-
 class CommandTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandTest, WritesTheExpectedEvents) {
@@ -48,632 +32,161 @@ TEST_P(CommandTest, WritesTheExpectedEvents) {
     std::string smf = convertWithMidforge(songOf(c), c.switches, &run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(eventLines(midiToCsv(smf)), c.events);
+    // The Windows build's test compares its output bytes with these.
+    std::string outputs = joinPath(getenv("ORVAN_BINARY_DIR"), "native_outputs");
+    makeFolderPath(outputs);
+    writeFile(joinPath(outputs, std::string(c.name) + ".MID"), smf);
     EXPECT_EQ(run.err, c.err);
 }
 
-const CommandCase kCommandCases[] = {
-    {"Wait", {"81 05 3C 0C 0C 64 81 81 00 3E 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 5, Note_on_c, 0, 60, 100\n"
-     "2, 17, Note_on_c, 0, 60, 0\n"
-     "2, 273, Note_on_c, 0, 62, 100\n"
-     "2, 274, Note_on_c, 0, 62, 0\n"
-     "2, 274, End_track\n"},
-    {"Volume", {"90 90 3C 01 01 64 90 64 91 0A 91 F0 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 7, 127\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, Control_c, 0, 7, 100\n"
-     "2, 1, Control_c, 0, 7, 110\n"
-     "2, 1, Control_c, 0, 7, 94\n"
-     "2, 1, Note_on_c, 0, 60, 100\n"
-     "2, 2, Note_on_c, 0, 60, 0\n"
-     "2, 2, End_track\n"},
-    {"RelativeVolumeLimits", {"91 0A 90 78 91 0A 90 05 91 F6 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 7, 120\n"
-     "2, 0, Control_c, 0, 7, 127\n"
-     "2, 0, Control_c, 0, 7, 5\n"
-     "2, 0, Control_c, 0, 7, 0\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"Velocity", {"93 88 3C 01 01 80 94 F6 3C 01 01 80 93 7F 94 0A 3C 01 01 80 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 64\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, Note_on_c, 0, 60, 54\n"
-     "2, 2, Note_on_c, 0, 60, 0\n"
-     "2, 2, Note_on_c, 0, 60, 127\n"
-     "2, 3, Note_on_c, 0, 60, 0\n"
-     "2, 3, End_track\n"},
-    {"PanDamperBendRange", {"A0 20 A1 F0 A1 70 A3 40 A3 10 A5 02 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 10, 32\n"
-     "2, 0, Control_c, 0, 10, 16\n"
-     "2, 0, Control_c, 0, 10, 127\n"
-     "2, 0, Control_c, 0, 64, 127\n"
-     "2, 0, Control_c, 0, 64, 0\n"
-     "2, 0, Control_c, 0, 101, 0\n"
-     "2, 0, Control_c, 0, 100, 0\n"
-     "2, 0, Control_c, 0, 6, 2\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"Transpose", {"AB 02 3C 01 01 64 AB 7F 3C 01 01 64 AB FE 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 62, 100\n"
-     "2, 1, Note_on_c, 0, 62, 0\n"
-     "2, 2, Note_on_c, 0, 58, 100\n"
-     "2, 3, Note_on_c, 0, 58, 0\n"
-     "2, 3, End_track\n"},
-    {"NoteOnWithoutSlot", {"B2 40 70 81 04 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 64, 112\n"
-     "2, 4, End_track\n"},
-    {"Bends", {"B8 10 00 3C 02 02 64 B9 00 40 B8 00 00 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Pitch_bend_c, 0, 12288\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 2, Note_on_c, 0, 60, 0\n"
-     "2, 2, Pitch_bend_c, 0, 8874\n"
-     "2, 2, Pitch_bend_c, 0, 8192\n"
-     "2, 2, End_track\n"},
-    {"ControlChangeAndNrpn", {"BC 0B 50 CF 00 05 80 40 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 11, 80\n"
-     "2, 0, Control_c, 0, 99, 0\n"
-     "2, 0, Control_c, 0, 98, 5\n"
-     "2, 0, Control_c, 0, 38, 64\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"Diagnostics", {"9F 00 A2 00 A6 00 B6 00 00 BF FF FB 82 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n", "[1 PCM_MODE][1 SLOT_SEPARATION][1 @F][1 OPM][Q/@Q -5](err trk1 [82 3C 01 01 64 FF])"},
-    {"TimerT0", {"C1 05 16 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, Tempo, 499968\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"TimerT1", {"C1 00 C0 3C 01 01 64 FF"}, {"-t1"},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, Tempo, 786432\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n", SJIS_TIMER_B},
-    {"TempoAndRelativeTempo", {"C3 00 64 3C 01 01 64 C4 FF F6 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, Tempo, 600000\n"
-     "1, 1, Tempo, 666666\n"
-     "1, 1, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, Note_on_c, 0, 60, 100\n"
-     "2, 2, Note_on_c, 0, 60, 0\n"
-     "2, 2, End_track\n"},
-    {"SignaturesAndUnknownSequence", {"C5 04 02 FE 01 C5 05 02 03 04 C5 09 01 00 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, Key_signature, -2, \"minor\"\n"
-     "1, 0, Time_signature, 3, 2, 24, 8\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n", "[seq9]"},
-    {"BankSelectRemembersProgram", {"C7 00 05 C6 01 02 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Program_c, 0, 5\n"
-     "2, 0, Control_c, 0, 0, 1\n"
-     "2, 0, Control_c, 0, 32, 2\n"
-     "2, 0, Program_c, 0, 5\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"BankSelectWithoutProgramInV2", {"C7 00 05 C6 01 02 3C 01 01 64 FF"}, {"-v2"},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Program_c, 0, 5\n"
-     "2, 0, Control_c, 0, 0, 1\n"
-     "2, 0, Control_c, 0, 32, 2\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, End_track\n", SJIS_V2_MODE SJIS_TIMER_B},
-    {"ProgramWithBank", {"C7 00 85 C8 00 06 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 0, 0\n"
-     "2, 0, Control_c, 0, 32, 1\n"
-     "2, 0, Program_c, 0, 5\n"
-     "2, 0, Program_c, 0, 6\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"RolandExclusive", {"CA 41 10 42 F3 41 02 \"GS\" 00 00 00 04 40 00 7F 00 F3 43 00 00 00 00 02 01 02 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Text_t, \"GS\"\n"
-     "2, 0, System_exclusive, 10, 65, 16, 66, 18, 64, 0, 127, 0, 65, 247\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"AssignToDefaultPort", {"CC FF FF 00 03 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, MIDI_port, 1\n"
-     "2, 0, Pitch_bend_c, 3, 8192\n"
-     "2, 0, Note_on_c, 3, 60, 100\n"
-     "2, 1, Note_on_c, 3, 60, 0\n"
-     "2, 1, End_track\n", "", "30 01 FF"},
-    {"Repeat", {"CD ops: 00 02 00 00 3C 01 01 64 CE <ops FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, Note_on_c, 0, 60, 100\n"
-     "2, 2, Note_on_c, 0, 60, 0\n"
-     "2, 2, Note_on_c, 0, 60, 100\n"
-     "2, 3, Note_on_c, 0, 60, 0\n"
-     "2, 3, End_track\n"},
-    {"RepeatBreak", {"CD ops: 00 01 cnt: 00 00 3C 01 01 64 D9 <cnt >out 3E 01 01 64 CE <ops out: FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, Note_on_c, 0, 62, 100\n"
-     "2, 2, Note_on_c, 0, 62, 0\n"
-     "2, 2, Note_on_c, 0, 60, 100\n"
-     "2, 3, Note_on_c, 0, 60, 0\n"
-     "2, 3, End_track\n"},
-    {"Text", {"D2 00 00 00 00 04 \"text\" F8 00 00 00 00 00 00 00 00 \"la\" 00 F8 00 00 00 00 03 06 00 00 \"mk\" 00 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Text_t, \"text\"\n"
-     "2, 0, Lyric_t, \"la\"\n"
-     "2, 0, Marker_t, \"mk\"\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"SignalBetweenTracks", {"FB 3C 01 01 64 FF", "81 04 BE 00 00 3E 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 5, Note_on_c, 0, 60, 100\n"
-     "2, 6, Note_on_c, 0, 60, 0\n"
-     "2, 6, End_track\n"
-     "3, 4, Note_on_c, 1, 62, 100\n"
-     "3, 5, Note_on_c, 1, 62, 0\n"
-     "3, 6, End_track\n"},
-    {"KeySplit", {"DE 82 30 40 00 00 00 0A 41 50 00 81 00 14 3C 01 01 64 45 01 01 64 3D 01 01 64 20 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 0, 0\n"
-     "2, 0, Control_c, 0, 32, 0\n"
-     "2, 0, Program_c, 0, 10\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, Control_c, 0, 0, 1\n"
-     "2, 1, Control_c, 0, 32, 1\n"
-     "2, 1, Program_c, 0, 20\n"
-     "2, 1, Note_on_c, 0, 69, 100\n"
-     "2, 2, Note_on_c, 0, 69, 0\n"
-     "2, 2, Control_c, 0, 0, 0\n"
-     "2, 2, Control_c, 0, 32, 0\n"
-     "2, 2, Program_c, 0, 10\n"
-     "2, 2, Note_on_c, 0, 61, 100\n"
-     "2, 3, Note_on_c, 0, 61, 0\n"
-     "2, 3, Note_on_c, 0, 32, 100\n"
-     "2, 4, Note_on_c, 0, 32, 0\n"
-     "2, 4, End_track\n"},
-    {"EffectDepths", {"F0 03 40 20 CA 41 10 16 F0 03 11 22 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 91, 64\n"
-     "2, 0, Control_c, 0, 93, 32\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"MidiData", {"F4 02 \"ab\" 00 00 00 05 90 3C 64 3E 64 F4 00 00 00 00 04 F0 41 10 F7 81 02 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Text_t, \"ab\"\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 0, Note_on_c, 0, 62, 100\n"
-     "2, 0, System_exclusive, 3, 65, 16, 247\n"
-     "2, 2, End_track\n"},
-    {"PitchModulationSwitchOff", {"E2 01 01 00 00 3C 01 01 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 1, 0\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"ModulationWheelStages", {"E2 01 07 00 0A 00 14 00 1E E4 00 07 00 00 00 30 00 60 3C 81 00 81 00 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 0, Control_c, 0, 1, 10\n"
-     "2, 48, Control_c, 0, 1, 20\n"
-     "2, 96, Control_c, 0, 1, 30\n"
-     "2, 256, Note_on_c, 0, 60, 0\n"
-     "2, 256, End_track\n"},
-    {"PitchModulationTriangle", {"95 00 A5 02 E2 01 01 00 40 E3 01 00 08 3C 10 10 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 101, 0\n"
-     "2, 0, Control_c, 0, 100, 0\n"
-     "2, 0, Control_c, 0, 6, 2\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 0, Pitch_bend_c, 0, 9216\n"
-     "2, 1, Pitch_bend_c, 0, 10240\n"
-     "2, 2, Pitch_bend_c, 0, 11264\n"
-     "2, 3, Pitch_bend_c, 0, 12288\n"
-     "2, 4, Pitch_bend_c, 0, 11264\n"
-     "2, 5, Pitch_bend_c, 0, 10240\n"
-     "2, 6, Pitch_bend_c, 0, 9216\n"
-     "2, 7, Pitch_bend_c, 0, 8192\n"
-     "2, 8, Pitch_bend_c, 0, 7168\n"
-     "2, 9, Pitch_bend_c, 0, 6144\n"
-     "2, 10, Pitch_bend_c, 0, 5120\n"
-     "2, 11, Pitch_bend_c, 0, 4096\n"
-     "2, 12, Pitch_bend_c, 0, 5120\n"
-     "2, 13, Pitch_bend_c, 0, 6144\n"
-     "2, 14, Pitch_bend_c, 0, 7168\n"
-     "2, 15, Pitch_bend_c, 0, 8192\n"
-     "2, 16, Note_on_c, 0, 60, 0\n"
-     "2, 16, End_track\n"},
-    {"PitchModulationEveryFourthTick", {"95 00 A5 02 E2 01 01 00 40 E3 01 00 08 3C 10 10 64 FF"}, {"-b4"},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 101, 0\n"
-     "2, 0, Control_c, 0, 100, 0\n"
-     "2, 0, Control_c, 0, 6, 2\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 3, Pitch_bend_c, 0, 12288\n"
-     "2, 7, Pitch_bend_c, 0, 8192\n"
-     "2, 11, Pitch_bend_c, 0, 4096\n"
-     "2, 15, Pitch_bend_c, 0, 8192\n"
-     "2, 16, Note_on_c, 0, 60, 0\n"
-     "2, 16, End_track\n"},
-    {"ArccStageTable", {"F7 00 80 0B E5 00 01 01 10 E6 00 01 00 08 3C 10 10 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 11, 16\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 16, Note_on_c, 0, 60, 0\n"
-     "2, 16, End_track\n"},
-    {"ArccTriangleWave", {"F7 00 80 0B E5 00 01 01 10 E6 00 01 00 08 C9 00 00 02 3C 10 10 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 11, 127\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 0, Control_c, 0, 11, 125\n"
-     "2, 1, Control_c, 0, 11, 123\n"
-     "2, 2, Control_c, 0, 11, 121\n"
-     "2, 3, Control_c, 0, 11, 119\n"
-     "2, 4, Control_c, 0, 11, 117\n"
-     "2, 5, Control_c, 0, 11, 115\n"
-     "2, 6, Control_c, 0, 11, 113\n"
-     "2, 7, Control_c, 0, 11, 111\n"
-     "2, 8, Control_c, 0, 11, 113\n"
-     "2, 9, Control_c, 0, 11, 115\n"
-     "2, 10, Control_c, 0, 11, 117\n"
-     "2, 11, Control_c, 0, 11, 119\n"
-     "2, 12, Control_c, 0, 11, 121\n"
-     "2, 13, Control_c, 0, 11, 123\n"
-     "2, 14, Control_c, 0, 11, 125\n"
-     "2, 15, Control_c, 0, 11, 127\n"
-     "2, 16, Note_on_c, 0, 60, 0\n"
-     "2, 16, End_track\n"},
-    {"TwoArccsOnOneController", {"F7 00 A0 0B 28 E5 00 01 01 10 C9 00 00 02 F7 02 A0 0B 28 E5 02 01 01 08 C9 02 00 02 3C 08 08 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 11, 40\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 0, Control_c, 0, 11, 79\n"
-     "2, 1, Control_c, 0, 11, 77\n"
-     "2, 2, Control_c, 0, 11, 76\n"
-     "2, 3, Control_c, 0, 11, 73\n"
-     "2, 4, Control_c, 0, 11, 71\n"
-     "2, 5, Control_c, 0, 11, 70\n"
-     "2, 6, Control_c, 0, 11, 67\n"
-     "2, 7, Control_c, 0, 11, 65\n"
-     "2, 8, Note_on_c, 0, 60, 0\n"
-     "2, 8, End_track\n"},
-    {"AutoBend", {"E0 F0 00 00 10 00 00 02 00 08 3C 10 10 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 2, Pitch_bend_c, 0, 8704\n"
-     "2, 3, Pitch_bend_c, 0, 9216\n"
-     "2, 4, Pitch_bend_c, 0, 9728\n"
-     "2, 5, Pitch_bend_c, 0, 10240\n"
-     "2, 6, Pitch_bend_c, 0, 10752\n"
-     "2, 7, Pitch_bend_c, 0, 11264\n"
-     "2, 8, Pitch_bend_c, 0, 11776\n"
-     "2, 9, Pitch_bend_c, 0, 12288\n"
-     "2, 16, Note_on_c, 0, 60, 0\n"
-     "2, 16, End_track\n"},
-    {"PortamentoNote", {"84 3C 40 10 10 80 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 127\n"
-     "2, 0, Pitch_bend_c, 0, 8362\n"
-     "2, 1, Pitch_bend_c, 0, 8533\n"
-     "2, 2, Pitch_bend_c, 0, 8703\n"
-     "2, 3, Pitch_bend_c, 0, 8874\n"
-     "2, 4, Pitch_bend_c, 0, 9045\n"
-     "2, 5, Pitch_bend_c, 0, 9215\n"
-     "2, 6, Pitch_bend_c, 0, 9386\n"
-     "2, 7, Pitch_bend_c, 0, 9557\n"
-     "2, 8, Pitch_bend_c, 0, 9727\n"
-     "2, 9, Pitch_bend_c, 0, 9898\n"
-     "2, 10, Pitch_bend_c, 0, 10069\n"
-     "2, 11, Pitch_bend_c, 0, 10239\n"
-     "2, 12, Pitch_bend_c, 0, 10410\n"
-     "2, 13, Pitch_bend_c, 0, 10581\n"
-     "2, 14, Pitch_bend_c, 0, 10751\n"
-     "2, 15, Pitch_bend_c, 0, 10922\n"
-     "2, 16, Note_on_c, 0, 60, 0\n"
-     "2, 16, End_track\n"},
-    {"PortamentoNoteModeZero", {"85 3C C0 04 10 10 80 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Pitch_bend_c, 0, 5462\n"
-     "2, 0, Note_on_c, 0, 64, 127\n"
-     "2, 0, Pitch_bend_c, 0, 6144\n"
-     "2, 1, Pitch_bend_c, 0, 6827\n"
-     "2, 2, Pitch_bend_c, 0, 7509\n"
-     "2, 3, Pitch_bend_c, 0, 8192\n"
-     "2, 16, Note_on_c, 0, 64, 0\n"
-     "2, 16, End_track\n"},
-    {"TrackFadeOutEndsTheTrack", {"90 40 D6 7F FE 00 00 07 40 00 80 00 3C 84 00 84 00 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 7, 64\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 0, Control_c, 0, 7, 63\n"
-     "2, 8, Control_c, 0, 7, 62\n"
-     "2, 16, Control_c, 0, 7, 61\n"
-     "2, 24, Control_c, 0, 7, 60\n"
-     "2, 32, Control_c, 0, 7, 59\n"
-     "2, 40, Control_c, 0, 7, 58\n"
-     "2, 48, Control_c, 0, 7, 57\n"
-     "2, 56, Control_c, 0, 7, 56\n"
-     "2, 64, Control_c, 0, 7, 55\n"
-     "2, 72, Control_c, 0, 7, 54\n"
-     "2, 80, Control_c, 0, 7, 53\n"
-     "2, 88, Control_c, 0, 7, 52\n"
-     "2, 96, Control_c, 0, 7, 51\n"
-     "2, 104, Control_c, 0, 7, 50\n"
-     "2, 112, Control_c, 0, 7, 49\n"
-     "2, 120, Control_c, 0, 7, 48\n"
-     "2, 128, Control_c, 0, 7, 47\n"
-     "2, 136, Control_c, 0, 7, 46\n"
-     "2, 144, Control_c, 0, 7, 45\n"
-     "2, 152, Control_c, 0, 7, 44\n"
-     "2, 160, Control_c, 0, 7, 43\n"
-     "2, 168, Control_c, 0, 7, 42\n"
-     "2, 176, Control_c, 0, 7, 41\n"
-     "2, 184, Control_c, 0, 7, 40\n"
-     "2, 192, Control_c, 0, 7, 39\n"
-     "2, 200, Control_c, 0, 7, 38\n"
-     "2, 208, Control_c, 0, 7, 37\n"
-     "2, 216, Control_c, 0, 7, 36\n"
-     "2, 224, Control_c, 0, 7, 35\n"
-     "2, 232, Control_c, 0, 7, 34\n"
-     "2, 240, Control_c, 0, 7, 33\n"
-     "2, 248, Control_c, 0, 7, 32\n"
-     "2, 256, Control_c, 0, 7, 31\n"
-     "2, 264, Control_c, 0, 7, 30\n"
-     "2, 272, Control_c, 0, 7, 29\n"
-     "2, 280, Control_c, 0, 7, 28\n"
-     "2, 288, Control_c, 0, 7, 27\n"
-     "2, 296, Control_c, 0, 7, 26\n"
-     "2, 304, Control_c, 0, 7, 25\n"
-     "2, 312, Control_c, 0, 7, 24\n"
-     "2, 320, Control_c, 0, 7, 23\n"
-     "2, 328, Control_c, 0, 7, 22\n"
-     "2, 336, Control_c, 0, 7, 21\n"
-     "2, 344, Control_c, 0, 7, 20\n"
-     "2, 352, Control_c, 0, 7, 19\n"
-     "2, 360, Control_c, 0, 7, 18\n"
-     "2, 368, Control_c, 0, 7, 17\n"
-     "2, 376, Control_c, 0, 7, 16\n"
-     "2, 384, Control_c, 0, 7, 15\n"
-     "2, 392, Control_c, 0, 7, 14\n"
-     "2, 400, Control_c, 0, 7, 13\n"
-     "2, 408, Control_c, 0, 7, 12\n"
-     "2, 416, Control_c, 0, 7, 11\n"
-     "2, 424, Control_c, 0, 7, 10\n"
-     "2, 432, Control_c, 0, 7, 9\n"
-     "2, 440, Control_c, 0, 7, 8\n"
-     "2, 448, Control_c, 0, 7, 7\n"
-     "2, 456, Control_c, 0, 7, 6\n"
-     "2, 464, Control_c, 0, 7, 5\n"
-     "2, 472, Control_c, 0, 7, 4\n"
-     "2, 480, Control_c, 0, 7, 3\n"
-     "2, 488, Control_c, 0, 7, 2\n"
-     "2, 496, Control_c, 0, 7, 1\n"
-     "2, 504, Control_c, 0, 7, 0\n"
-     "2, 512, Note_on_c, 0, 60, 0\n"
-     "2, 512, End_track\n"},
-    {"FadeSpeedDoubledInV2", {"90 40 D6 7F FE 00 00 07 20 00 80 00 3C 84 00 84 00 64 FF"}, {"-v2", "-t0"},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 7, 64\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 0, Control_c, 0, 7, 63\n"
-     "2, 8, Control_c, 0, 7, 62\n"
-     "2, 16, Control_c, 0, 7, 61\n"
-     "2, 24, Control_c, 0, 7, 60\n"
-     "2, 32, Control_c, 0, 7, 59\n"
-     "2, 40, Control_c, 0, 7, 58\n"
-     "2, 48, Control_c, 0, 7, 57\n"
-     "2, 56, Control_c, 0, 7, 56\n"
-     "2, 64, Control_c, 0, 7, 55\n"
-     "2, 72, Control_c, 0, 7, 54\n"
-     "2, 80, Control_c, 0, 7, 53\n"
-     "2, 88, Control_c, 0, 7, 52\n"
-     "2, 96, Control_c, 0, 7, 51\n"
-     "2, 104, Control_c, 0, 7, 50\n"
-     "2, 112, Control_c, 0, 7, 49\n"
-     "2, 120, Control_c, 0, 7, 48\n"
-     "2, 128, Control_c, 0, 7, 47\n"
-     "2, 136, Control_c, 0, 7, 46\n"
-     "2, 144, Control_c, 0, 7, 45\n"
-     "2, 152, Control_c, 0, 7, 44\n"
-     "2, 160, Control_c, 0, 7, 43\n"
-     "2, 168, Control_c, 0, 7, 42\n"
-     "2, 176, Control_c, 0, 7, 41\n"
-     "2, 184, Control_c, 0, 7, 40\n"
-     "2, 192, Control_c, 0, 7, 39\n"
-     "2, 200, Control_c, 0, 7, 38\n"
-     "2, 208, Control_c, 0, 7, 37\n"
-     "2, 216, Control_c, 0, 7, 36\n"
-     "2, 224, Control_c, 0, 7, 35\n"
-     "2, 232, Control_c, 0, 7, 34\n"
-     "2, 240, Control_c, 0, 7, 33\n"
-     "2, 248, Control_c, 0, 7, 32\n"
-     "2, 256, Control_c, 0, 7, 31\n"
-     "2, 264, Control_c, 0, 7, 30\n"
-     "2, 272, Control_c, 0, 7, 29\n"
-     "2, 280, Control_c, 0, 7, 28\n"
-     "2, 288, Control_c, 0, 7, 27\n"
-     "2, 296, Control_c, 0, 7, 26\n"
-     "2, 304, Control_c, 0, 7, 25\n"
-     "2, 312, Control_c, 0, 7, 24\n"
-     "2, 320, Control_c, 0, 7, 23\n"
-     "2, 328, Control_c, 0, 7, 22\n"
-     "2, 336, Control_c, 0, 7, 21\n"
-     "2, 344, Control_c, 0, 7, 20\n"
-     "2, 352, Control_c, 0, 7, 19\n"
-     "2, 360, Control_c, 0, 7, 18\n"
-     "2, 368, Control_c, 0, 7, 17\n"
-     "2, 376, Control_c, 0, 7, 16\n"
-     "2, 384, Control_c, 0, 7, 15\n"
-     "2, 392, Control_c, 0, 7, 14\n"
-     "2, 400, Control_c, 0, 7, 13\n"
-     "2, 408, Control_c, 0, 7, 12\n"
-     "2, 416, Control_c, 0, 7, 11\n"
-     "2, 424, Control_c, 0, 7, 10\n"
-     "2, 432, Control_c, 0, 7, 9\n"
-     "2, 440, Control_c, 0, 7, 8\n"
-     "2, 448, Control_c, 0, 7, 7\n"
-     "2, 456, Control_c, 0, 7, 6\n"
-     "2, 464, Control_c, 0, 7, 5\n"
-     "2, 472, Control_c, 0, 7, 4\n"
-     "2, 480, Control_c, 0, 7, 3\n"
-     "2, 488, Control_c, 0, 7, 2\n"
-     "2, 496, Control_c, 0, 7, 1\n"
-     "2, 504, Control_c, 0, 7, 0\n"
-     "2, 512, Note_on_c, 0, 60, 0\n"
-     "2, 512, End_track\n", SJIS_V2_MODE},
-    {"UserWaveform", {"95 01 B0 80 05 E2 01 01 00 01 E3 01 00 02 3C 08 08 64 FF"}, {},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 0, Pitch_bend_c, 0, 8193\n"
-     "2, 1, Pitch_bend_c, 0, 8194\n"
-     "2, 2, Pitch_bend_c, 0, 8195\n"
-     "2, 4, Pitch_bend_c, 0, 8194\n"
-     "2, 5, Pitch_bend_c, 0, 8193\n"
-     "2, 7, Pitch_bend_c, 0, 8194\n"
-     "2, 8, Note_on_c, 0, 60, 0\n"
-     "2, 8, End_track\n", "",
-     "1C 00 05 00 00 00 06 02 00 00 00 00 00 00 00 04 00 00 00 00 00 00 00 00 00 00 01 00 02 00 03 00 FF"},
-    {"KeyOffOmittedWithR", {"A4 01 3C 01 01 64 3E 01 01 64 FF"}, {"-r"},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 62, 100\n"
-     "2, 2, End_track\n"},
-    {"InitCodes", {"3C 01 01 64 FF", "3E 01 01 64 FF"}, {"-i"},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 121, 0\n"
-     "2, 0, Control_c, 0, 124, 0\n"
-     "2, 0, Control_c, 0, 127, 0\n"
-     "2, 0, Control_c, 0, 122, 127\n"
-     "2, 0, Control_c, 0, 101, 0\n"
-     "2, 0, Control_c, 0, 100, 1\n"
-     "2, 0, Control_c, 0, 6, 64\n"
-     "2, 0, Control_c, 0, 38, 0\n"
-     "2, 0, Control_c, 0, 100, 2\n"
-     "2, 0, Control_c, 0, 6, 64\n"
-     "2, 0, Control_c, 0, 7, 63\n"
-     "2, 0, Control_c, 0, 10, 64\n"
-     "2, 0, Pitch_bend_c, 0, 8192\n"
-     "2, 0, Control_c, 0, 100, 0\n"
-     "2, 0, Control_c, 0, 6, 12\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"
-     "3, 0, Control_c, 1, 121, 0\n"
-     "3, 0, Control_c, 1, 124, 0\n"
-     "3, 0, Control_c, 1, 127, 0\n"
-     "3, 0, Control_c, 1, 122, 127\n"
-     "3, 0, Control_c, 1, 101, 0\n"
-     "3, 0, Control_c, 1, 100, 1\n"
-     "3, 0, Control_c, 1, 6, 64\n"
-     "3, 0, Control_c, 1, 38, 0\n"
-     "3, 0, Control_c, 1, 100, 2\n"
-     "3, 0, Control_c, 1, 6, 64\n"
-     "3, 0, Control_c, 1, 7, 63\n"
-     "3, 0, Control_c, 1, 10, 64\n"
-     "3, 0, Pitch_bend_c, 1, 8192\n"
-     "3, 0, Control_c, 1, 100, 0\n"
-     "3, 0, Control_c, 1, 6, 12\n"
-     "3, 0, Note_on_c, 1, 62, 100\n"
-     "3, 1, Note_on_c, 1, 62, 0\n"
-     "3, 1, End_track\n"},
-    {"InitCodesOnlyBendRange", {"3C 01 01 64 FF"}, {"-i0"},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 0, Control_c, 0, 101, 0\n"
-     "2, 0, Control_c, 0, 100, 0\n"
-     "2, 0, Control_c, 0, 6, 12\n"
-     "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n"},
-    {"InitCodesSpaced", {"3C 01 01 64 FF"}, {"-i3"},
-     "1, 0, Tempo, 500000\n"
-     "1, 0, End_track\n"
-     "2, 3, Control_c, 0, 121, 0\n"
-     "2, 6, Control_c, 0, 124, 0\n"
-     "2, 9, Control_c, 0, 127, 0\n"
-     "2, 12, Control_c, 0, 122, 127\n"
-     "2, 15, Control_c, 0, 101, 0\n"
-     "2, 18, Control_c, 0, 100, 1\n"
-     "2, 21, Control_c, 0, 6, 64\n"
-     "2, 24, Control_c, 0, 38, 0\n"
-     "2, 27, Control_c, 0, 100, 2\n"
-     "2, 30, Control_c, 0, 6, 64\n"
-     "2, 33, Control_c, 0, 7, 63\n"
-     "2, 36, Control_c, 0, 10, 64\n"
-     "2, 39, Pitch_bend_c, 0, 8192\n"
-     "2, 42, Control_c, 0, 100, 0\n"
-     "2, 45, Control_c, 0, 6, 12\n"
-     "2, 192, Note_on_c, 0, 60, 100\n"
-     "2, 193, Note_on_c, 0, 60, 0\n"
-     "2, 193, End_track\n"},
+
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandTest, ::testing::ValuesIn(kCommandCases, kCommandCases + kCommandCaseCount),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> oneTrackSong(const std::string& data, const std::string& common = "") {
+    ZmdSongSpec song;
+    song.common = common;
+    song.tracks.push_back({0x8000, 0, data, ""});
+    return assembleZmd(song);
+}
+
+// The bytes of the first track chunk behind the conductor.
+std::string firstTrackChunk(const std::string& smf) {
+    size_t conductor = 14;
+    if (smf.size() < conductor + 8) return "";
+    uint32_t length = static_cast<uint8_t>(smf[conductor + 4]) << 24 | static_cast<uint8_t>(smf[conductor + 5]) << 16 |
+                      static_cast<uint8_t>(smf[conductor + 6]) << 8 | static_cast<uint8_t>(smf[conductor + 7]);
+    return smf.substr(conductor + 8 + length + 8);
+}
+
+TEST(TrackBytes, RunningStatusUnlessSwitchS) {
+    std::vector<uint8_t> song = oneTrackSong("3C 01 01 64 3E 01 01 64 FF");
+    EXPECT_EQ(firstTrackChunk(convertWithMidforge(song, {})),
+              std::string("\x00\x90\x3C\x64\x01\x3C\x00\x00\x3E\x64\x01\x3E\x00\x00\xFF\x2F\x00", 17));
+    EXPECT_EQ(firstTrackChunk(convertWithMidforge(song, {"-s"})),
+              std::string("\x00\x90\x3C\x64\x01\x90\x3C\x00\x00\x90\x3E\x64\x01\x90\x3E\x00\x00\xFF\x2F\x00", 20));
+}
+
+TEST(TempoSwitches, RoundingAndTimers) {
+    struct Case {
+        std::vector<std::string> switches;
+        std::string data;
+        uint16_t headerTempo;
+        std::string tempoLines;
+        std::string err;
+    } cases[] = {
+        {{}, "3C 01 01 64 FF", 36, "1, 0, Tempo, 1666666\n", ""},
+        {{"-u"}, "3C 01 01 64 FF", 36, "1, 0, Tempo, 1666667\n", ""},
+        {{"-t2"}, "C1 02 00 3C 01 01 64 FF", 120, "1, 0, Tempo, 500000\n1, 0, Tempo, 394736\n", SJIS_TIMER_A},
+    };
+    for (const Case& c : cases) {
+        ZmdSongSpec song;
+        song.tempo = c.headerTempo;
+        song.tracks.push_back({0x8000, 0, c.data, ""});
+        MidforgeRun run;
+        std::string csv = midiToCsv(convertWithMidforge(assembleZmd(song), c.switches, &run));
+        std::string tempos;
+        std::istringstream lines(csv);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.find("Tempo") != std::string::npos) tempos += line + "\n";
+        EXPECT_EQ(tempos, c.tempoLines);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(InitCodes, OncePerChannelInItsFirstTrack) {
+    ZmdSongSpec song;
+    song.tracks.push_back({0x8000, 2, "3C 01 01 64 FF", ""});
+    song.tracks.push_back({0x8000, 2, "3E 01 01 64 FF", ""});
+    song.tracks.push_back({0x8004, 2, "40 01 01 64 FF", ""});  // port E channel 3: another channel
+    std::string csv = midiToCsv(convertWithMidforge(assembleZmd(song), {"-i0"}));
+    EXPECT_NE(csv.find("2, 0, Control_c, 2, 6, 12\n"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("3, 0, Control_c"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("4, 0, Control_c, 2, 6, 12\n"), std::string::npos) << csv;
+}
+
+TEST(Loops, DefaultExpansionEndsInAFadeOut) {
+    MidforgeRun run;
+    std::string csv = midiToCsv(convertWithMidforge(
+        oneTrackSong("90 64 C5 01 00 3C 40 40 64 F5 00 00 00 00 3E 40 40 64 FF"), {"-f127"}, &run));
+    ASSERT_EQ(run.exitCode, 0);
+    int notes = 0;
+    std::string lastVolume;
+    std::istringstream lines(csv);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("Note_on_c, 0, 60, 100") != std::string::npos) ++notes;
+        if (line.find("Control_c, 0, 7,") != std::string::npos) lastVolume = line;
+        EXPECT_EQ(line.find("Note_on_c, 0, 62, 100"), std::string::npos) << "the song ends in the loop";
+    }
+    // Two expansions, then the body again while the song fades out (32512 per tick).
+    EXPECT_EQ(notes, 2 + 5);
+    EXPECT_NE(lastVolume.find(", 0"), std::string::npos) << lastVolume;
+}
+
+struct FaultCase {
+    const char* name;
+    std::string data;
+    std::string common;
+    std::vector<std::string> switches;
+    int exitCode;
+    std::string err;
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandTest, ::testing::ValuesIn(kCommandCases),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+class FaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+// Data the compiler never writes: a clear message and exit code, or a sound
+// conversion, never a crash.
+TEST_P(FaultTest, EndsCleanly) {
+    const FaultCase& c = GetParam();
+    MidforgeRun run;
+    std::string smf = convertWithMidforge(oneTrackSong(c.data, c.common), c.switches, &run);
+    EXPECT_EQ(run.exitCode, platformExitCode(c.exitCode));
+    EXPECT_EQ(run.err, c.err);
+    if (c.exitCode == 0) EXPECT_NE(midiToCsv(smf).find("End_of_file"), std::string::npos);
+}
+
+std::string manyWaveforms(int count) {
+    std::string common;
+    for (int i = 0; i < count; ++i) {
+        char number[8];
+        snprintf(number, sizeof number, "%02X %02X", i >> 8, i & 0xFF);
+        // number, 2 data bytes, kind, loop start, loop end, value, unused, no comment, padding, one sample
+        common += std::string("1C ") + number + " 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 " +
+                  ((i % 2 == 0) ? "00 " : "") + "00 01 ";
+    }
+    return common;
+}
+
+const FaultCase kFaultCases[] = {
+    {"BendRangeZero", "A5 00 B9 00 40 E1 C0 00 40 00 40 9E 01 3C 08 80 00 64 3E 08 08 64 84 3C 40 08 08 80 FF", "", {}, 0, ""},
+    {"TimerValuesWithoutTempo", "C1 00 00 3C 01 01 64 FF", "", {}, 0, ""},
+    {"TimerBBoundary", "C1 01 00 3C 01 01 64 FF", "", {"-t1"}, 0, SJIS_TIMER_B},
+    {"TempoZero", "C3 00 00 3C 01 01 64 FF", "", {}, 0, "Warning: tempo value(0) must be in between 30 to 300.\n"},
+    {"KeySplitOfNineEntries",
+     "DE 89 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 "
+     "00 01 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 01 3C 01 01 64 FF",
+     "", {}, 0, ""},
+    {"UnregisteredWaveform", "3C 01 01 64 B0 80 05 FF", "", {}, 9, SJIS_UNKNOWN_WAVE("13")},
+    {"WaveformBeyondTheSlots", "C9 00 81 00 3C 01 01 64 FF", manyWaveforms(257) + "FF", {}, 9, SJIS_UNKNOWN_WAVE("264")},
+    {"WaveformNumberAboveTheTable", "B0 FF FF 3C 01 01 64 FF", "", {}, 9, SJIS_UNKNOWN_WAVE("32775")},
+    {"TimeSignatureWithoutDenominator", "C5 05 02 04 00 3C 01 01 64 FF", "", {}, 2,
+     "song.zmd: broken ZMD data at offset 0x68.\n"},
+    {"RepeatEndWithoutStart", "3C 01 01 64 CE 00 00 00 00 FF", "", {}, 2, "song.zmd: broken ZMD data at offset 0x69.\n"},
+    {"JumpOutsideTheFile", "3C 01 01 64 D5 FF FF 7F 00 00 00 FF", "", {}, 2,
+     "song.zmd: broken ZMD data at offset 0x7F000064.\n"},
+    {"SongThatDoesNotEnd", "D3 00 00 00 00 00 again: 80 82 00 82 00 D4 00 >again FF", "", {}, 2,
+     "Error: the song is too long to convert.\n"},
+    {"ChannelOutsideTheTables", "CC 00 05 FF FF 3C 01 01 64 FF", "", {}, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FaultTest, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace

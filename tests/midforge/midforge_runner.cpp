@@ -39,6 +39,8 @@ std::string quote(const std::string& text) { return "\"" + text + "\""; }
 
 std::string joinPath(const std::string& folder, const std::string& name) { return folder + kSeparator + name; }
 
+void makeFolderPath(const std::string& path) { makeFolder(path); }
+
 std::string makeWorkFolder() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();

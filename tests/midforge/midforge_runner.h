@@ -17,6 +17,8 @@ struct MidforgeRun {
 // A fresh working folder for the calling test (named after it).
 std::string makeWorkFolder();
 std::string joinPath(const std::string& folder, const std::string& name);
+// Creates a folder (its parent must exist).
+void makeFolderPath(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
