@@ -101,6 +101,12 @@ TEST_P(RealSongTest, ConvertsInBothFormatsFollowingItsSource) {
     for (size_t i = 0; i < song.channels.size(); ++i)
         EXPECT_EQ(one.channels[static_cast<int>(i) + 2], std::set<int>{song.channels[i]}) << "track " << i + 1;
 
+    for (const std::vector<std::string>& switches : {std::vector<std::string>{"-l0"}, {"-l255"}, {"-v2"}}) {
+        std::string other = convertWithMidforge(bytes, switches, &run);
+        ASSERT_EQ(run.exitCode, 0) << switches[0] << ": " << run.err;
+        EXPECT_TRUE(summarize(midiToCsv(other)).complete) << switches[0];
+    }
+
     std::string merged = convertWithMidforge(bytes, {"-z0"}, &run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     CsvSummary zero = summarize(midiToCsv(merged));
@@ -108,6 +114,52 @@ TEST_P(RealSongTest, ConvertsInBothFormatsFollowingItsSource) {
     EXPECT_EQ(zero.format, 0);
     EXPECT_EQ(zero.tracks, 1);
     EXPECT_EQ(zero.notesPerTrack[1], notes);
+}
+
+// "An old picture" for SC-55: the MIDI song of the set, checked against its
+// MML source track by track.
+TEST(RealMidiSong, ProgramsControllersNotesAndLoopFollowTheSource) {
+    std::string zmd = readFile(songPath("zmusic2_manual/M14_L2.ZMD"));
+    if (zmd.empty()) GTEST_SKIP() << "no shared songs here";
+    std::vector<uint8_t> bytes(zmd.begin(), zmd.end());
+    std::string csv = midiToCsv(convertWithMidforge(bytes, {}));
+    auto has = [&](const std::string& line) { return csv.find(line + "\n") != std::string::npos; };
+    // (t1) @i$41,$10,$42 @e70,70 @30 v10 @p40 r16 [do] then the chord 'e-a-<d-' at o2.
+    EXPECT_TRUE(has("2, 0, Control_c, 0, 91, 70"));
+    EXPECT_TRUE(has("2, 0, Control_c, 0, 93, 70"));
+    EXPECT_TRUE(has("2, 0, Program_c, 0, 29"));
+    EXPECT_TRUE(has("2, 0, Control_c, 0, 7, 80"));
+    EXPECT_TRUE(has("2, 0, Control_c, 0, 10, 40"));
+    EXPECT_TRUE(has("2, 12, Note_on_c, 0, 39, 99"));
+    EXPECT_TRUE(has("2, 12, Note_on_c, 0, 44, 99"));
+    EXPECT_TRUE(has("2, 12, Note_on_c, 0, 49, 99"));
+    // (t2) @e80,60 @36 v15; (t3) @49 v10 @p99 @k-8 (a detune of -8/64 semitone).
+    EXPECT_TRUE(has("3, 0, Program_c, 1, 35"));
+    EXPECT_TRUE(has("3, 0, Control_c, 1, 7, 120"));
+    EXPECT_TRUE(has("3, 0, Control_c, 1, 93, 60"));
+    EXPECT_TRUE(has("4, 0, Program_c, 2, 48"));
+    EXPECT_TRUE(has("4, 0, Control_c, 2, 10, 99"));
+    EXPECT_TRUE(has("4, 0, Pitch_bend_c, 2, 8107"));
+    // (t4) @p54 then @63 at the melody; (t7) drums on channel 10 with @1 v16.
+    EXPECT_TRUE(has("5, 0, Control_c, 3, 10, 54"));
+    EXPECT_TRUE(has("5, 12, Program_c, 3, 62"));
+    EXPECT_TRUE(has("7, 0, Program_c, 9, 0"));
+    EXPECT_TRUE(has("7, 12, Control_c, 9, 7, 127"));
+    // [do]..[loop] expands twice and ends in a fade-out of every voiced track.
+    for (int track : {2, 3, 4}) {
+        std::string last;
+        std::istringstream lines(csv);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind(std::to_string(track) + ", ", 0) == 0 && line.find("Control_c") != std::string::npos &&
+                line.find(", 7, ") != std::string::npos)
+                last = line;
+        EXPECT_EQ(last.substr(last.size() - 3), ", 0") << "track " << track - 1 << ": " << last;
+    }
+    // -L255 marks the loop instead: FF 7F 02 58 00 at [do], 58 01 at [loop].
+    std::string marked = midiToCsv(convertWithMidforge(bytes, {"-l255"}));
+    EXPECT_NE(marked.find("Sequencer_specific, 2, 88, 0"), std::string::npos);
+    EXPECT_NE(marked.find("Sequencer_specific, 2, 88, 1"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, RealSongTest, ::testing::ValuesIn(kRealSongs),
