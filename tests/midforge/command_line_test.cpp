@@ -141,7 +141,7 @@ TEST(CommandLineFiles, SourceFolderIsDroppedFromTheOutputName) {
     std::string folder = makeWorkFolder();
 #ifdef _WIN32
     std::string sub = joinPath(folder, "music");
-    system(("mkdir \"" + sub + "\"").c_str());
+    makeFolderPath(sub);
     writeFile(joinPath(sub, "a.zmd"), oneNoteSong());
 #else
     // Only '\' separates folders: on this system it is part of a file name.

@@ -7,6 +7,7 @@
 
 #ifdef _WIN32
 #include <direct.h>
+#include <windows.h>
 #else
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,33 +86,54 @@ MidforgeRun runMidforge(const std::string& folder, const std::vector<std::string
     std::string exe = environment("MIDFORGE_EXE");
     std::string outPath = joinPath(folder, "stdout.bin");
     std::string errPath = joinPath(folder, "stderr.bin");
+    std::string inPath = stdinFile.empty() ? joinPath(folder, "empty_input.bin") : stdinFile;
     remove(outPath.c_str());
     remove(errPath.c_str());
-    std::string command;
-#ifdef _WIN32
-    command = "cd /d " + quote(folder) + " && " + quote(exe);
-#else
-    command = "cd " + quote(folder) + " && " + quote(exe);
-#endif
-    for (const std::string& arg : args) command += " " + (arg.empty() ? std::string("\"\"") : quote(arg));
-    command += " > " + quote(outPath) + " 2> " + quote(errPath);
-    command += " < " + quote(stdinFile.empty() ? joinPath(folder, "empty_input.bin") : stdinFile);
-    if (stdinFile.empty()) writeFile(joinPath(folder, "empty_input.bin"), std::string());
-#ifdef _WIN32
-    command = "\"" + command + "\"";
-#endif
+    if (stdinFile.empty()) writeFile(inPath, std::string());
     MidforgeRun run;
-    int status = system(command.c_str());
 #ifdef _WIN32
-    run.exitCode = status;
+    // Started directly (not through cmd) with the three streams on files.
+    std::string commandLine = quote(exe);
+    for (const std::string& arg : args) commandLine += " " + quote(arg);
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
+    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
+    mutableLine.push_back(0);
+    if (CreateProcessA(exe.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
+                       &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        run.exitCode = static_cast<int>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        run.exitCode = 2000 + static_cast<int>(GetLastError());
+    }
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
 #else
+    std::string command = "cd " + quote(folder) + " && " + quote(exe);
+    for (const std::string& arg : args) command += " " + quote(arg);
+    command += " > " + quote(outPath) + " 2> " + quote(errPath) + " < " + quote(inPath);
+    int status = system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
 #endif
     run.out = readFile(outPath);
-    std::string err = readFile(errPath);
-    size_t lineEnd = err.find('\n');
-    run.banner = err.substr(0, lineEnd == std::string::npos ? err.size() : lineEnd + 1);
-    run.err = lineEnd == std::string::npos ? "" : err.substr(lineEnd + 1);
+    std::string errText = readFile(errPath);
+    size_t lineEnd = errText.find('\n');
+    run.banner = errText.substr(0, lineEnd == std::string::npos ? errText.size() : lineEnd + 1);
+    run.err = lineEnd == std::string::npos ? "" : errText.substr(lineEnd + 1);
     return run;
 }
 
