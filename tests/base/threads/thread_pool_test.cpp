@@ -185,6 +185,34 @@ TEST(ThreadPool, RunReplacesAThreadThatEndedWhileIdle)
     EXPECT_FALSE(Contains(pool->retired, pool->retiredCount, idle));
 }
 
+TEST(ThreadPool, ChurnWithWorkersRetiringMeanwhile)
+{
+    // Workers retire within a few milliseconds, so borrowing races with
+    // retirement, tidying and restarts; every thread must still run once.
+    IdleTimeout shortIdle(3);
+    PoolReference reference;
+    static volatile LONG runs;
+    runs = 0;
+    auto controller = [](void*) -> unsigned {
+        for (int i = 0; i < 150; ++i) {
+            TestThread thread([](TestThread&) { InterlockedIncrement(&runs); });
+            thread.Start();
+            if (i % 3 == 0)
+                Sleep(i % 2 ? 5 : 1);
+        }
+        return 0;
+    };
+    HANDLE controllers[4];
+    for (HANDLE& handle : controllers)
+        handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, controller, nullptr, 0, nullptr));
+    EXPECT_EQ(WaitForMultipleObjects(4, controllers, TRUE, 60000), WAIT_OBJECT_0);
+    for (HANDLE handle : controllers)
+        CloseHandle(handle);
+    EXPECT_EQ(runs, 600);
+    ZrThreadPool* pool = ZrThreadPoolGet();
+    EXPECT_EQ(pool->freeCount, 20);
+}
+
 TEST(ThreadPool, StopOnTheWorkersOwnThreadIsRefused)
 {
     PoolReference reference;
