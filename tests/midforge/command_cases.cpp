@@ -730,6 +730,89 @@ const CommandCase kCommandCases[] = {
      "3, 96, Note_on_c, 1, 67, 100\n"
      "3, 144, Note_on_c, 1, 67, 0\n"
      "3, 144, End_track\n"},
+    {"ArmAndJumpWhenArmed", {"D0 >m 3C 01 01 64 D4 m: 00 >skip 3E 01 01 64 skip: 40 01 01 64 FF"}, {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, Note_on_c, 0, 64, 100\n"
+     "2, 2, Note_on_c, 0, 64, 0\n"
+     "2, 2, End_track\n"},
+    {"JumpOnceWhenArmed", {"D0 >m D3 m: 00 >skip 3E 01 01 64 skip: 40 01 01 64 FF"}, {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 64, 100\n"
+     "2, 1, Note_on_c, 0, 64, 0\n"
+     "2, 1, End_track\n"},
+    {"CallAndReturn", {"D5 FF FF 00 00 00 0C 3E 01 01 64 FF 40 01 01 64 F9"}, {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 64, 100\n"
+     "2, 1, Note_on_c, 0, 64, 0\n"
+     "2, 1, Note_on_c, 0, 62, 100\n"
+     "2, 2, Note_on_c, 0, 62, 0\n"
+     "2, 2, End_track\n"},
+    {"Volta", {"CD ops: 00 01 cnt: 00 00 3C 01 01 64 D8 00 00 <cnt >second 3E 01 01 64 second: CE <ops 40 01 01 64 FF"}, {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, Note_on_c, 0, 62, 100\n"
+     "2, 2, Note_on_c, 0, 62, 0\n"
+     "2, 2, Note_on_c, 0, 60, 100\n"
+     "2, 3, Note_on_c, 0, 60, 0\n"
+     "2, 3, Note_on_c, 0, 64, 100\n"
+     "2, 4, Note_on_c, 0, 64, 0\n"
+     "2, 4, End_track\n"},
+    {"PortamentoSettings", {"F6 01 C0 00 00 00 04 3C 08 08 64 40 08 08 64 FF"}, {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 8, Note_on_c, 0, 60, 0\n"
+     "2, 8, Note_on_c, 0, 60, 100\n"
+     "2, 8, Pitch_bend_c, 0, 8874\n"
+     "2, 9, Pitch_bend_c, 0, 9557\n"
+     "2, 10, Pitch_bend_c, 0, 10239\n"
+     "2, 11, Pitch_bend_c, 0, 10922\n"
+     "2, 16, Note_on_c, 0, 60, 0\n"
+     "2, 16, End_track\n"},
+    {"LegatoBend", {"9E 01 3C 08 80 00 64 3E 08 08 64 FF"}, {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 8, Pitch_bend_c, 0, 9557\n"
+     "2, 16, Note_on_c, 0, 60, 0\n"
+     "2, 16, End_track\n"},
+    {"CommonParameterList", {"3C 01 01 64 FF"}, {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, Title_t, \"T\"\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, End_track\n", "PPC ERROR\nTITLE:T",
+     "20 00 00 00 00 00 00 00 00 \"a\" 00 \"b\" 00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 06 00 00 00 00 00 00 00 "
+     "00 00 00 00 1A \"t\" 00 00 00 01 00 00 40 \"T\" 00 FF"},
+    {"RandomPitchModulation", {"95 01 E2 01 01 00 01 E3 01 00 04 B0 00 04 3C 10 10 64 FF"}, {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 0, Pitch_bend_c, 0, 8160\n"
+     "2, 2, Pitch_bend_c, 0, 8190\n"
+     "2, 3, Pitch_bend_c, 0, 8178\n"
+     "2, 4, Pitch_bend_c, 0, 8169\n"
+     "2, 5, Pitch_bend_c, 0, 8194\n"
+     "2, 6, Pitch_bend_c, 0, 8206\n"
+     "2, 7, Pitch_bend_c, 0, 8192\n"
+     "2, 8, Pitch_bend_c, 0, 8222\n"
+     "2, 9, Pitch_bend_c, 0, 8200\n"
+     "2, 10, Pitch_bend_c, 0, 8215\n"
+     "2, 11, Pitch_bend_c, 0, 8182\n"
+     "2, 12, Pitch_bend_c, 0, 8205\n"
+     "2, 13, Pitch_bend_c, 0, 8164\n"
+     "2, 14, Pitch_bend_c, 0, 8161\n"
+     "2, 15, Pitch_bend_c, 0, 8176\n"
+     "2, 16, Note_on_c, 0, 60, 0\n"
+     "2, 16, End_track\n"},
 };
 
 const size_t kCommandCaseCount = sizeof kCommandCases / sizeof kCommandCases[0];

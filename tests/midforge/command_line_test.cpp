@@ -1,6 +1,10 @@
 // The command line of midforge as a user meets it: switches, help texts,
 // file naming, standard streams, exit codes and the exact message bytes.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "tests/midforge/midforge_runner.h"
 #include "tests/midforge/shift_jis_texts.h"
@@ -201,3 +205,25 @@ TEST(CommandLineFiles, IdentificationFailures) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// A full device refuses the image: the failure is reported, not exit 0.
+TEST(CommandLineFiles, StandardOutputThatCannotTakeTheImage) {
+    std::string folder = makeWorkFolder();
+    writeFile(joinPath(folder, "song.zmd"), oneNoteSong());
+    std::string command = "cd \"" + folder + "\" && \"" + getenv("MIDFORGE_EXE") + "\" -c song.zmd > /dev/full 2> err.bin";
+    int status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    int code = WEXITSTATUS(status);
+    EXPECT_TRUE(code == 5 || code == 6) << code;
+    std::string err = readFile(joinPath(folder, "err.bin"));
+    EXPECT_NE(err.find(code == 5 ? "\n\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8F\x91\x82\xAB"
+                                 : "\n\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83t\x83\x89\x83" "b\x83V"),
+              std::string::npos)
+        << err;
+}
+
+}  // namespace
+#endif
