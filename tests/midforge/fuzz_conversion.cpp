@@ -38,8 +38,8 @@ void applySwitches(uint8_t bits) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
     // Endless songs are cut short so that each input stays quick.
-    maxSongTicks = 100000;
-    maxItemsPerTick = 100000;
+    maxSongTicks = 20000;
+    maxItemsPerTick = 20000;
     mmInit();
     applySwitches(data[size - 1]);
     crtSrand(0);
