@@ -187,33 +187,37 @@ bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, u
         event.tick = tick;
         event.start = pos;
         event.runningStatus = data[pos] < 0x80;
+        uint8_t eventStatus = status;
         if (!event.runningStatus) {
-            status = data[pos++];
-        } else if (status == 0 || status >= 0xF0) {
+            eventStatus = data[pos++];
+            // Running status follows the last channel message (meta events
+            // between do not end it in the converter's own chunks).
+            if (eventStatus < 0xF0) status = eventStatus;
+        } else if (status == 0) {
             fprintf(stderr, "err_[%.2X]\n", data[pos]);
             return false;
         }
-        event.status = status;
-        if (status < 0xF0) {
-            uint32_t kind = status & 0xF0;
+        event.status = eventStatus;
+        if (eventStatus < 0xF0) {
+            uint32_t kind = eventStatus & 0xF0;
             pos += (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-        } else if (status == 0xF0 || status == 0xF7) {
+        } else if (eventStatus == 0xF0 || eventStatus == 0xF7) {
             uint32_t length;
             if (!readVarLen(data, end, pos, length)) return false;
             pos += length;
-        } else if (status == 0xFF) {
+        } else if (eventStatus == 0xFF) {
             ++pos;
             uint32_t length;
             if (!readVarLen(data, end, pos, length)) return false;
             pos += length;
         } else {
-            fprintf(stderr, "F?(%.2x): error!\n", status);
+            fprintf(stderr, "F?(%.2x): error!\n", eventStatus);
             return false;
         }
         if (pos > end) return false;
         event.length = pos - event.start;
         ++count;
-        if (status == 0xFF && data[event.start + (event.runningStatus ? 0 : 1)] == 0x2F) return true;
+        if (eventStatus == 0xFF && data[event.start + 1] == 0x2F) return true;
     }
     return true;
 }

@@ -46,6 +46,9 @@ uint8_t* smf1to0(uint8_t* image, uint32_t& size) {
     uint32_t* position = static_cast<uint32_t*>(mmCalloc(trackCount * sizeof(uint32_t) + 1, "Mpos"));
     uint32_t* chunkEnd = static_cast<uint32_t*>(mmCalloc(trackCount * sizeof(uint32_t) + 1, "Mend"));
     int32_t* delta = static_cast<int32_t*>(mmCalloc(trackCount * sizeof(int32_t) + 1, "delta"));
+    // The last channel status of each track: the writer lets a channel
+    // message after a meta event leave its status byte out, so running
+    // status follows the last channel message, not the last event.
     uint8_t* status = static_cast<uint8_t*>(mmCalloc(trackCount + 1, "statusByte"));
     uint8_t* channel = static_cast<uint8_t*>(mmCalloc(trackCount + 1, "channel"));
     uint8_t* port = static_cast<uint8_t*>(mmCalloc(trackCount + 1, "port"));
@@ -87,8 +90,11 @@ uint8_t* smf1to0(uint8_t* image, uint32_t& size) {
         uint32_t& p = position[t];
         uint32_t end = chunkEnd[t];
         if (p >= end) dataError();
-        if (image[p] >= 0x80) status[t] = image[p++];
         uint8_t st = status[t];
+        if (image[p] >= 0x80) {
+            st = image[p++];
+            if (st < 0xF0) status[t] = st;
+        }
         bool endOfTrack = false;
         if (st >= 0xF0) {
             if (st == 0xFF && p + 2 < end && image[p] == 0x21 && image[p + 1] == 1) {

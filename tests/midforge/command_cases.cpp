@@ -813,6 +813,19 @@ const CommandCase kCommandCases[] = {
      "2, 15, Pitch_bend_c, 0, 8176\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
+    {"TextBetweenNotesInFormatZero", {"3C 01 01 64 D2 00 00 00 00 01 \"x\" 3E 01 01 64 FF"}, {"-z0"},
+     "1, 0, Channel_prefix, 0\n"
+     "1, 0, Tempo, 500000\n"
+     "1, 0, MIDI_port, 0\n"
+     "1, 0, Note_on_c, 0, 60, 100\n"
+     "1, 1, Note_on_c, 0, 60, 0\n"
+     "1, 1, Channel_prefix, 0\n"
+     "1, 1, Text_t, \"x\"\n"
+     "1, 1, Note_on_c, 0, 62, 100\n"
+     "1, 2, Note_on_c, 0, 62, 0\n"
+     "1, 2, Channel_prefix, 0\n"
+     "1, 2, Cue_point_t, \"\"\n"
+     "1, 2, End_track\n"},
 };
 
 const size_t kCommandCaseCount = sizeof kCommandCases / sizeof kCommandCases[0];
