@@ -37,6 +37,20 @@ BOOL CALLBACK FindOwnDialog(HWND window, LPARAM found) {
   return TRUE;
 }
 
+// Sets the name box's text and waits until the dialog leaves it alone: on a
+// busy machine the dialog may still be filling in its start folder, which
+// would overwrite what was typed.
+bool TypeWhenSettled(HWND edit, const wchar_t* text) {
+  for (int attempt = 0; attempt < 25; ++attempt) {
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    Sleep(200);
+    wchar_t now[MAX_PATH * 2];
+    GetWindowTextW(edit, now, MAX_PATH * 2);
+    if (wcscmp(now, text) == 0) return true;
+  }
+  return false;
+}
+
 // Types text into the name box of the first dialog that appears (unless
 // null) and presses a button.
 bool AnswerWhenShown(const wchar_t* text, int button) {
@@ -48,8 +62,7 @@ bool AnswerWhenShown(const wchar_t* text, int button) {
       if (text) {
         HWND edit = nullptr;
         EnumChildWindows(dialog, FindEdit, reinterpret_cast<LPARAM>(&edit));
-        if (!edit) return false;
-        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        if (!edit || !TypeWhenSettled(edit, text)) return false;
       }
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
       return true;
