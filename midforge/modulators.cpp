@@ -114,7 +114,7 @@ void spreadNoteStages(TrackWork& track, uint32_t length, uint32_t base) {
 }
 
 void writeController(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t controller, int32_t value) {
-    putTrackChannelEvent(conv, track, tick, 0xB0, controller & 0x7F, static_cast<uint32_t>(limit(value, 0, 127)));
+    putTrackChannelEvent(conv, track, tick, 0xB0, controller, static_cast<uint32_t>(limit(value, 0, 127)));
 }
 
 void startPitchWave(Conversion& conv, TrackWork& track, uint32_t tick) {

@@ -389,7 +389,7 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         arcc.singleStage = m;
         if (m == 0) {
             if (arcc.swSaved != 0 && track.arArmed) {
-                putTrackChannelEvent(conv, track, tick, 0xB0, arcc.controller & 0x7F,
+                putTrackChannelEvent(conv, track, tick, 0xB0, arcc.controller,
                                      static_cast<uint8_t>(arcc.resetValue));
                 track.arArmed = 0;
             }

@@ -234,7 +234,7 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
             arcc.swSaved = s;
         }
         if (s == 0)
-            putTrackChannelEvent(conv, track, tick, 0xB0, arcc.controller & 0x7F, static_cast<uint8_t>(arcc.resetValue));
+            putTrackChannelEvent(conv, track, tick, 0xB0, arcc.controller, static_cast<uint8_t>(arcc.resetValue));
         arcc.flags = static_cast<uint8_t>((arcc.flags & ~1) | 4);
         arcc.restartCount = 0;
         if (track.soundingCount <= 0) track.arArmed = 0;
