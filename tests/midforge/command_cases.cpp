@@ -4,7 +4,7 @@
 #include "tests/midforge/zmd_assembler.h"
 
 std::vector<uint8_t> songOf(const CommandCase& c) {
-    ZmdSongSpec song;
+    ZmdSong song;
     song.common = c.common;
     uint16_t channel = 0;
     for (const std::string& data : c.tracks) song.tracks.push_back({0x8000, channel++, data, ""});

@@ -13,7 +13,7 @@
 namespace {
 
 std::vector<uint8_t> oneNoteSong() {
-    ZmdSongSpec song;
+    ZmdSong song;
     song.tracks.push_back({0x8000, 0, "3C 30 30 64 FF", ""});
     return assembleZmd(song);
 }
@@ -193,7 +193,7 @@ TEST(CommandLineFiles, IdentificationFailures) {
         {0x00, 0x31, 3, SJIS_NOT_V3("song.zmd")},
     };
     for (const Case& c : cases) {
-        ZmdSongSpec song;
+        ZmdSong song;
         song.firstByte = c.firstByte;
         song.version = c.version;
         song.tracks.push_back({0x8000, 0, "3C 30 30 64 FF", ""});

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandTest, ::testing::ValuesIn(kCommandCases, 
 namespace {
 
 std::vector<uint8_t> oneTrackSong(const std::string& data, const std::string& common = "") {
-    ZmdSongSpec song;
+    ZmdSong song;
     song.common = common;
     song.tracks.push_back({0x8000, 0, data, ""});
     return assembleZmd(song);
@@ -85,7 +85,7 @@ TEST(TempoSwitches, RoundingAndTimers) {
         {{"-t2"}, "C1 02 00 3C 01 01 64 FF", 120, "1, 0, Tempo, 500000\n1, 0, Tempo, 394736\n", SJIS_TIMER_A},
     };
     for (const Case& c : cases) {
-        ZmdSongSpec song;
+        ZmdSong song;
         song.tempo = c.headerTempo;
         song.tracks.push_back({0x8000, 0, c.data, ""});
         MidforgeRun run;
@@ -101,7 +101,7 @@ TEST(TempoSwitches, RoundingAndTimers) {
 }
 
 TEST(InitCodes, OncePerChannelInItsFirstTrack) {
-    ZmdSongSpec song;
+    ZmdSong song;
     song.tracks.push_back({0x8000, 2, "3C 01 01 64 FF", ""});
     song.tracks.push_back({0x8000, 2, "3E 01 01 64 FF", ""});
     song.tracks.push_back({0x8004, 2, "40 01 01 64 FF", ""});  // port E channel 3: another channel

@@ -10,32 +10,32 @@ namespace {
 
 struct ConversionCase {
     const char* name;
-    ZmdSongSpec song;
+    ZmdSong song;
     std::vector<std::string> switches;
     std::string csv;  // midicsv's text of the result
     std::string err = "";  // standard error after the banner
 };
 
-ZmdSongSpec oneTrack(const std::string& data, uint16_t assign = 0x8000, uint16_t channel = 0) {
-    ZmdSongSpec song;
+ZmdSong oneTrack(const std::string& data, uint16_t assign = 0x8000, uint16_t channel = 0) {
+    ZmdSong song;
     song.tracks.push_back({assign, channel, data, ""});
     return song;
 }
 
-ZmdSongSpec withCommon(ZmdSongSpec song, const std::string& common) {
+ZmdSong withCommon(ZmdSong song, const std::string& common) {
     song.common = common;
     return song;
 }
 
-ZmdSongSpec withHeader(ZmdSongSpec song, uint16_t tempo, uint16_t timeSignature, uint16_t keySignature) {
+ZmdSong withHeader(ZmdSong song, uint16_t tempo, uint16_t timeSignature, uint16_t keySignature) {
     song.tempo = tempo;
     song.timeSignature = timeSignature;
     song.keySignature = keySignature;
     return song;
 }
 
-ZmdSongSpec tracks(std::vector<ZmdTrackSpec> list) {
-    ZmdSongSpec song;
+ZmdSong tracks(std::vector<ZmdTrack> list) {
+    ZmdSong song;
     song.tracks = list;
     return song;
 }

@@ -31,12 +31,12 @@ std::vector<uint8_t> readAll(const std::string& path) {
     return bytes;
 }
 
-ZmdSongSpec song(const std::string& common, std::vector<std::string> tracks) {
-    ZmdSongSpec spec;
-    spec.common = common;
+ZmdSong song(const std::string& common, std::vector<std::string> tracks) {
+    ZmdSong song;
+    song.common = common;
     uint16_t channel = 0;
-    for (const std::string& data : tracks) spec.tracks.push_back({0x8000, channel++, data, "name"});
-    return spec;
+    for (const std::string& data : tracks) song.tracks.push_back({0x8000, channel++, data, "name"});
+    return song;
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     mkdir(argv[1], 0755);
     mkdir(argv[2], 0755);
-    const std::vector<ZmdSongSpec> songs = {
+    const std::vector<ZmdSong> songs = {
         song("", {"3C 30 30 64 80 18 18 3C 18 80 00 64 3E 18 0C 64 FF"}),
         song("40 \"Title\" 0D 00 08 00 64 4C 00 00 00 3C 34 00 00 00 00 00 04 F0 41 10 F7 30 01 FF",
              {"3C 00 80 00 64 40 00 80 00 64 43 30 30 64 FF", "93 64 3C 0C 0C C5 3C 0C FF FF 80 0C 06 FF"}),
@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     };
     uint8_t switchSets[] = {0x00, 0x01, 0x02, 0x04, 0x08, 0x30};
     int index = 0;
-    for (const ZmdSongSpec& spec : songs) {
-        std::vector<uint8_t> bytes = assembleZmd(spec);
+    for (const ZmdSong& song : songs) {
+        std::vector<uint8_t> bytes = assembleZmd(song);
         for (uint8_t switches : switchSets) writeSeed(folder, "fixture_" + std::to_string(index++), bytes, switches);
     }
     const char* shared = getenv("ORVAN_SHARED_DATA");

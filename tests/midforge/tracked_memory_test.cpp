@@ -33,7 +33,7 @@ TEST(TrackedMemory, ResizingAPlainBlockIsCaught) {
 }
 
 TEST(TrackedMemory, FatalErrorInAConversionLeavesNothingBehind) {
-    ZmdSongSpec song;
+    ZmdSong song;
     // A modulation waveform that was never defined: exit code 9.
     song.tracks.push_back({0x8000, 0, "3C 10 10 64 B0 80 05 FF", ""});
     std::vector<uint8_t> zmd = assembleZmd(song);

@@ -116,10 +116,10 @@ std::vector<uint8_t> assembleBytes(const std::string& list, uint32_t origin) {
     return std::vector<uint8_t>(out.begin() + origin, out.end());
 }
 
-std::vector<uint8_t> assembleZmd(const ZmdSongSpec& song) {
+std::vector<uint8_t> assembleZmd(const ZmdSong& song) {
     std::vector<Token> common = tokenize(song.common);
     std::vector<std::vector<Token>> tracks;
-    for (const ZmdTrackSpec& track : song.tracks) tracks.push_back(tokenize(track.data));
+    for (const ZmdTrack& track : song.tracks) tracks.push_back(tokenize(track.data));
 
     // Layout: header, common area, track table, track data, extra blocks.
     const uint32_t commonPos = 80;
@@ -154,7 +154,7 @@ std::vector<uint8_t> assembleZmd(const ZmdSongSpec& song) {
         setRelative(out, 12, tablePos);
         put16(out, static_cast<uint16_t>(tracks.size() - 1));
         for (size_t i = 0; i < tracks.size(); ++i) {
-            const ZmdTrackSpec& track = song.tracks[i];
+            const ZmdTrack& track = song.tracks[i];
             out.push_back(track.status);
             out.push_back(track.keyOffMode);
             out.push_back(track.tickDivider);

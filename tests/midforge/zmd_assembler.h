@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-struct ZmdTrackSpec {
+struct ZmdTrack {
     uint16_t assign = 0x8000;
     uint16_t channel = 0;
     std::string data;  // byte list; the assembler does not add the end byte
@@ -25,7 +25,7 @@ struct ZmdTrackSpec {
     uint8_t tickDivider = 0;
 };
 
-struct ZmdSongSpec {
+struct ZmdSong {
     uint8_t firstByte = 0x1A;
     uint8_t version = 0x30;
     uint16_t timeSignature = 0;
@@ -34,10 +34,10 @@ struct ZmdSongSpec {
     uint16_t tempo = 120;
     std::string common;  // byte list; empty: no common area
     bool hasTrackTable = true;
-    std::vector<ZmdTrackSpec> tracks;
+    std::vector<ZmdTrack> tracks;
 };
 
 // Assembles the song; a bad token or unknown label fails the calling test.
-std::vector<uint8_t> assembleZmd(const ZmdSongSpec& song);
+std::vector<uint8_t> assembleZmd(const ZmdSong& song);
 // Assembles one byte list placed at `origin` (labels resolve within it).
 std::vector<uint8_t> assembleBytes(const std::string& list, uint32_t origin = 0);
