@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <objbase.h>
 
 #include <string>
@@ -51,9 +52,41 @@ bool TypeWhenSettled(HWND edit, const wchar_t* text) {
   return false;
 }
 
+BOOL CALLBACK FindTree(HWND window, LPARAM found) {
+  wchar_t name[32];
+  GetClassNameW(window, name, 32);
+  if (_wcsicmp(name, WC_TREEVIEWW) == 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Waits until the browse dialog's tree has selected the item of that name:
+// the dialog moves to its start folder only after filling the tree, which on
+// a busy machine takes seconds.
+bool WaitForTreeSelection(HWND dialog, const wchar_t* name) {
+  for (int attempt = 0; attempt < 150; ++attempt) {
+    HWND tree = nullptr;
+    EnumChildWindows(dialog, FindTree, reinterpret_cast<LPARAM>(&tree));
+    if (tree) {
+      wchar_t text[MAX_PATH] = L"";
+      TVITEMW item = {};
+      item.mask = TVIF_TEXT;
+      item.hItem = TreeView_GetSelection(tree);
+      item.pszText = text;
+      item.cchTextMax = MAX_PATH;
+      if (item.hItem && TreeView_GetItem(tree, &item) && wcscmp(text, name) == 0) return true;
+    }
+    Sleep(100);
+  }
+  return false;
+}
+
 // Types text into the name box of the first dialog that appears (unless
-// null) and presses a button.
-bool AnswerWhenShown(const wchar_t* text, int button) {
+// null), or waits for its tree to select an item (unless null), and presses
+// a button.
+bool AnswerWhenShown(const wchar_t* text, int button, const wchar_t* selected = nullptr) {
   for (int i = 0; i < 200; ++i) {
     HWND dialog = nullptr;
     EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&dialog));
@@ -64,6 +97,7 @@ bool AnswerWhenShown(const wchar_t* text, int button) {
         EnumChildWindows(dialog, FindEdit, reinterpret_cast<LPARAM>(&edit));
         if (!edit || !TypeWhenSettled(edit, text)) return false;
       }
+      if (selected && !WaitForTreeSelection(dialog, selected)) return false;
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
       return true;
     }
@@ -106,7 +140,7 @@ TEST(FolderDialog, ReturnsTheChosenFolderOrNothing) {
   for (const Case& c : {Case{nullptr, IDOK, true}, Case{nullptr, IDCANCEL, false}}) {
     wchar_t buffer[MAX_PATH] = L"old";
     bool shown = false;
-    std::thread driver([&] { shown = AnswerWhenShown(c.typed, c.button); });
+    std::thread driver([&] { shown = AnswerWhenShown(c.typed, c.button, c.confirmed ? L"inner" : nullptr); });
     bool confirmed = ZrBrowseForFolder(nullptr, buffer, sizeof(buffer), chosen.c_str());
     driver.join();
     EXPECT_TRUE(shown);
