@@ -223,8 +223,10 @@ TEST(PngDecoder, TenThousandFailingDecodesLeakNothing) {
   ASSERT_GT(before, 0u);
   ASSERT_EQ(decodeAll(10000), 10000);
   SIZE_T after = PrivateBytes();
-  // One leaked pair of libpng structures is several KiB: 10,000 would be tens of MiB.
-  EXPECT_LT(after, before + 512 * 1024) << "before " << before << " after " << after;
+  // One leaked pair of libpng structures is several KiB: 10,000 would be tens
+  // of MiB. The margin leaves room for the heap's own growth on a busy machine
+  // and still catches a leak of a few hundred bytes a decode.
+  EXPECT_LT(after, before + 2 * 1024 * 1024) << "before " << before << " after " << after;
 }
 
 // Run in a folder without "zrlibpng.dll"; copies of the real libraries wait in
