@@ -78,6 +78,11 @@ const char* takeOperand(const char* rest, int argc, char** argv, int& index) {
 }
 
 void reopenStandardError(const char* name) {
+    // A failed reopen leaves standard error closed, so the file is tried first
+    // while the failure can still be told.
+    FILE* probe = fopen(name, "w");
+    if (!probe) fatal(7, "Error: -e: failed to redirect.\n");
+    fclose(probe);
     if (!freopen(name, "w", stderr)) fatal(7, "Error: -e: failed to redirect.\n");
 }
 

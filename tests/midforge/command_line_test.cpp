@@ -97,6 +97,8 @@ const CommandCase kCommandCases[] = {
     {"InvalidSwitchInGroup", {"-v3#"}, 7, Output::None, "Error: #: it's an invalid switch.\n", false},
     {"OutputWithoutName", {"song.zmd", "-o"}, 7, Output::None, "Error: -o: no ZMD file specified.\n", true},
     {"ErrorFileWithoutName", {"song.zmd", "-e"}, 7, Output::None, "Error: -e: no output file specified.\n", false},
+    {"ErrorFileCannotOpen", {"-enosuchfolder/x", "song.zmd"}, 7, Output::None, "Error: -e: failed to redirect.\n",
+     true},
     {"NumberTooLarge", {"-b99999999999", "song.zmd"}, 1, Output::Usage, "invalid number.\n", true},
     {"NotZmd", {"notzmd.zmd"}, 2, Output::None, SJIS_NOT_ZMD("notzmd.zmd"), true},
     {"DestinationCannotOpen", {"song.zmd", "-o", "nosuchfolder/x"}, 1, Output::None,
