@@ -66,7 +66,7 @@ BOOL CALLBACK FindTree(HWND window, LPARAM found) {
 // the dialog moves to its start folder only after filling the tree, which on
 // a busy machine takes seconds.
 bool WaitForTreeSelection(HWND dialog, const wchar_t* name) {
-  for (int attempt = 0; attempt < 150; ++attempt) {
+  for (int attempt = 0; attempt < 300; ++attempt) {
     HWND tree = nullptr;
     EnumChildWindows(dialog, FindTree, reinterpret_cast<LPARAM>(&tree));
     if (tree) {
@@ -85,21 +85,24 @@ bool WaitForTreeSelection(HWND dialog, const wchar_t* name) {
 
 // Types text into the name box of the first dialog that appears (unless
 // null), or waits for its tree to select an item (unless null), and presses
-// a button.
+// a button. The button is pressed even when typing or waiting failed, so a
+// failing case ends instead of leaving the dialog open; the result says
+// whether the dialog was answered as asked.
 bool AnswerWhenShown(const wchar_t* text, int button, const wchar_t* selected = nullptr) {
   for (int i = 0; i < 200; ++i) {
     HWND dialog = nullptr;
     EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&dialog));
     if (dialog) {
       Sleep(300);
+      bool answered = true;
       if (text) {
         HWND edit = nullptr;
         EnumChildWindows(dialog, FindEdit, reinterpret_cast<LPARAM>(&edit));
-        if (!edit || !TypeWhenSettled(edit, text)) return false;
+        answered = edit && TypeWhenSettled(edit, text);
       }
-      if (selected && !WaitForTreeSelection(dialog, selected)) return false;
+      if (answered && selected) answered = WaitForTreeSelection(dialog, selected);
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-      return true;
+      return answered;
     }
     Sleep(50);
   }
