@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <string>
 #include <thread>
@@ -62,29 +63,37 @@ BOOL CALLBACK FindTree(HWND window, LPARAM found) {
   return TRUE;
 }
 
-// Waits until the browse dialog's tree has selected the item of that name:
-// the dialog moves to its start folder only after filling the tree, which on
-// a busy machine takes seconds.
-bool WaitForTreeSelection(HWND dialog, const wchar_t* name) {
+// Whether the browse dialog's tree has selected the item of that name.
+bool TreeSelects(HWND dialog, const wchar_t* name) {
+  HWND tree = nullptr;
+  EnumChildWindows(dialog, FindTree, reinterpret_cast<LPARAM>(&tree));
+  if (!tree) return false;
+  wchar_t text[MAX_PATH] = L"";
+  TVITEMW item = {};
+  item.mask = TVIF_TEXT;
+  item.hItem = TreeView_GetSelection(tree);
+  item.pszText = text;
+  item.cchTextMax = MAX_PATH;
+  return item.hItem && TreeView_GetItem(tree, &item) && wcscmp(text, name) == 0;
+}
+
+// Waits until the browse dialog's tree has selected the folder: the dialog
+// moves to its start folder only after filling the tree, which on a busy
+// machine takes seconds, and Wine's dialog now and then drops that first
+// move while the tree is still filling. After 10 s the folder is selected
+// again with the same message.
+bool WaitForTreeSelection(HWND dialog, const wchar_t* folder) {
+  const wchar_t* name = wcsrchr(folder, L'\\') ? wcsrchr(folder, L'\\') + 1 : folder;
   for (int attempt = 0; attempt < 300; ++attempt) {
-    HWND tree = nullptr;
-    EnumChildWindows(dialog, FindTree, reinterpret_cast<LPARAM>(&tree));
-    if (tree) {
-      wchar_t text[MAX_PATH] = L"";
-      TVITEMW item = {};
-      item.mask = TVIF_TEXT;
-      item.hItem = TreeView_GetSelection(tree);
-      item.pszText = text;
-      item.cchTextMax = MAX_PATH;
-      if (item.hItem && TreeView_GetItem(tree, &item) && wcscmp(text, name) == 0) return true;
-    }
+    if (TreeSelects(dialog, name)) return true;
+    if (attempt == 100) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder));
     Sleep(100);
   }
   return false;
 }
 
 // Types text into the name box of the first dialog that appears (unless
-// null), or waits for its tree to select an item (unless null), and presses
+// null), or waits for its tree to select a folder (unless null), and presses
 // a button. The button is pressed even when typing or waiting failed, so a
 // failing case ends instead of leaving the dialog open; the result says
 // whether the dialog was answered as asked.
@@ -143,7 +152,7 @@ TEST(FolderDialog, ReturnsTheChosenFolderOrNothing) {
   for (const Case& c : {Case{nullptr, IDOK, true}, Case{nullptr, IDCANCEL, false}}) {
     wchar_t buffer[MAX_PATH] = L"old";
     bool shown = false;
-    std::thread driver([&] { shown = AnswerWhenShown(c.typed, c.button, c.confirmed ? L"inner" : nullptr); });
+    std::thread driver([&] { shown = AnswerWhenShown(c.typed, c.button, c.confirmed ? chosen.c_str() : nullptr); });
     bool confirmed = ZrBrowseForFolder(nullptr, buffer, sizeof(buffer), chosen.c_str());
     driver.join();
     EXPECT_TRUE(shown);
