@@ -65,13 +65,19 @@ void writeFile(const std::string& path, const std::string& bytes) {
     fclose(file);
 }
 
-std::string readFile(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return "";
+// Everything left in the stream, as bytes.
+static std::string readStream(FILE* stream) {
     std::string bytes;
     char buffer[65536];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, n);
+    return bytes;
+}
+
+std::string readFile(const std::string& path) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return "";
+    std::string bytes = readStream(file);
     fclose(file);
     return bytes;
 }
@@ -176,10 +182,7 @@ namespace {
 std::string capture(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return "";
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    std::string text = readStream(pipe);
     pclose(pipe);
     return text;
 }
