@@ -27,8 +27,7 @@ ExitFunction fixedList[fixedExitFunctions];
 ExitFunction* heapList;
 int exitCount;
 
-bool CheckVistaOrLater()
-{
+bool CheckVistaOrLater() {
     OSVERSIONINFOEXW version = {};
     version.dwOSVersionInfoSize = sizeof(version);
     version.dwMajorVersion = 6;
@@ -36,10 +35,9 @@ bool CheckVistaOrLater()
     return VerifyVersionInfoW(&version, VER_MAJORVERSION, condition) != FALSE;
 }
 
-} // namespace
+}  // namespace
 
-void ZrBuildSettingsFolder(wchar_t* buffer, const wchar_t* appData, int bytes)
-{
+void ZrBuildSettingsFolder(wchar_t* buffer, const wchar_t* appData, int bytes) {
     if (!appData || !*appData) {
         ZrStrCpy(buffer, L"Orvane Player\\", bytes);
         return;
@@ -51,8 +49,7 @@ void ZrBuildSettingsFolder(wchar_t* buffer, const wchar_t* appData, int bytes)
     ZrStrCat(buffer, L"Tesmer's Soft\\Orvane Player\\", bytes);
 }
 
-int ZrAppInit()
-{
+int ZrAppInit() {
     if (++references != 1)
         return references;
     InitializeCriticalSection(&exitLock);
@@ -75,8 +72,7 @@ int ZrAppInit()
     return references;
 }
 
-void ZrAppAtExit(void (*function)())
-{
+void ZrAppAtExit(void (*function)()) {
     if (references <= 0)
         return;
     EnterCriticalSection(&exitLock);
@@ -95,8 +91,7 @@ void ZrAppAtExit(void (*function)())
     LeaveCriticalSection(&exitLock);
 }
 
-int ZrAppDone()
-{
+int ZrAppDone() {
     if (references <= 0) {
         references = 0;
         return 0;

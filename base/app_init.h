@@ -6,8 +6,9 @@ extern HMODULE ZrModuleHandle;
 extern wchar_t ZrWindowsFolder[MAX_PATH];
 extern wchar_t ZrSystemFolder[MAX_PATH];
 extern wchar_t ZrModulePath[MAX_PATH];
-extern wchar_t ZrProgramFolder[MAX_PATH];   // with its trailing '\'
-extern wchar_t ZrSettingsFolder[MAX_PATH];  // %APPDATA%\Tesmer's Soft\Orvane Player\ (not created here)
+extern wchar_t ZrProgramFolder[MAX_PATH];  // with its trailing '\'
+extern wchar_t
+    ZrSettingsFolder[MAX_PATH];  // %APPDATA%\Tesmer's Soft\Orvane Player\ (not created here)
 extern bool ZrIsVistaOrLater;
 
 // Reference-counted start-up of the process (program entry, main form and

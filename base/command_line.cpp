@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-const wchar_t* ZrGetCommandArgs()
-{
+const wchar_t* ZrGetCommandArgs() {
     const wchar_t* text = GetCommandLineW();
     if (!text)
         return L"";
@@ -28,12 +27,15 @@ const wchar_t* ZrGetCommandArgs()
 
 ZrArgList::ZrArgList() : arguments(nullptr) {}
 
-ZrArgList::ZrArgList(const wchar_t* text) : arguments(nullptr) { Set(text); }
+ZrArgList::ZrArgList(const wchar_t* text) : arguments(nullptr) {
+    Set(text);
+}
 
-ZrArgList::~ZrArgList() { free(arguments); }
+ZrArgList::~ZrArgList() {
+    free(arguments);
+}
 
-void ZrArgList::Set(const wchar_t* text)
-{
+void ZrArgList::Set(const wchar_t* text) {
     free(arguments);
     arguments = nullptr;
     if (!text)
@@ -61,8 +63,7 @@ void ZrArgList::Set(const wchar_t* text)
     // Terminator of the last argument and the end of the list (calloc zeroed).
 }
 
-const wchar_t* ZrArgList::Get(int n) const
-{
+const wchar_t* ZrArgList::Get(int n) const {
     if (!arguments || !*arguments)
         return L"";
     if (n < 0)

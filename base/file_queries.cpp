@@ -6,15 +6,13 @@
 #include "base/zr_string.h"
 
 namespace {
-DWORD QuietAttributes(const wchar_t* path)
-{
+DWORD QuietAttributes(const wchar_t* path) {
     ZrErrorModeGuard quiet;
     return GetFileAttributesW(path);
 }
-} // namespace
+}  // namespace
 
-bool ZrFileExists(const wchar_t* path)
-{
+bool ZrFileExists(const wchar_t* path) {
     if (!path || !*path)
         return false;
     wchar_t copy[MAX_PATH];
@@ -25,16 +23,14 @@ bool ZrFileExists(const wchar_t* path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool ZrFolderExists(const wchar_t* path)
-{
+bool ZrFolderExists(const wchar_t* path) {
     if (!path || !*path)
         return false;
     DWORD attributes = QuietAttributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-wchar_t* ZrGetLongPathName(wchar_t* buffer, const wchar_t* path, int bytes)
-{
+wchar_t* ZrGetLongPathName(wchar_t* buffer, const wchar_t* path, int bytes) {
     int units = bytes / 2;
     if (!buffer || units < 1)
         return buffer;
@@ -46,8 +42,7 @@ wchar_t* ZrGetLongPathName(wchar_t* buffer, const wchar_t* path, int bytes)
     return buffer;
 }
 
-bool ZrGetFileTime(const wchar_t* path, FILETIME* time)
-{
+bool ZrGetFileTime(const wchar_t* path, FILETIME* time) {
     time->dwLowDateTime = 0;
     time->dwHighDateTime = 0;
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -63,10 +58,11 @@ bool ZrGetFileTime(const wchar_t* path, FILETIME* time)
     return ok;
 }
 
-int ZrDragQueryCount(HDROP drop) { return int(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0)); }
+int ZrDragQueryCount(HDROP drop) {
+    return int(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+}
 
-wchar_t* ZrDragQueryFile(HDROP drop, int index, wchar_t* buffer, int bytes)
-{
+wchar_t* ZrDragQueryFile(HDROP drop, int index, wchar_t* buffer, int bytes) {
     int units = bytes / 2;
     if (!buffer || units < 1)
         return buffer;

@@ -8,8 +8,7 @@
 #include "base/zr_path.h"
 #include "base/zr_string.h"
 
-bool ZrDeleteFolderTree(const wchar_t* path, bool recursive)
-{
+bool ZrDeleteFolderTree(const wchar_t* path, bool recursive) {
     if (!path || !*path)
         return false;
     if (!recursive)
@@ -32,8 +31,7 @@ bool ZrDeleteFolderTree(const wchar_t* path, bool recursive)
     return RemoveDirectoryW(folder) != FALSE;
 }
 
-bool ZrCreateFolders(const wchar_t* path, bool withParents)
-{
+bool ZrCreateFolders(const wchar_t* path, bool withParents) {
     if (!path || !*path)
         return false;
     if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
@@ -57,8 +55,7 @@ bool ZrCreateFolders(const wchar_t* path, bool withParents)
     return true;
 }
 
-bool ZrDeleteSettingsFolder()
-{
+bool ZrDeleteSettingsFolder() {
     if (!*ZrSettingsFolder || !ZrDeleteFolderTree(ZrSettingsFolder, true))
         return false;
     wchar_t appData[MAX_PATH];

@@ -15,8 +15,7 @@ namespace {
 
 const DWORD largestFile = 16 * 1024 * 1024;
 
-wchar_t* CopyText(const wchar_t* text)
-{
+wchar_t* CopyText(const wchar_t* text) {
     size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
     wchar_t* copy = static_cast<wchar_t*>(malloc(bytes));
     if (copy)
@@ -24,8 +23,7 @@ wchar_t* CopyText(const wchar_t* text)
     return copy;
 }
 
-void FreeSection(ZrIniSection& section)
-{
+void FreeSection(ZrIniSection& section) {
     for (int i = 0; i < section.count; ++i)
         free(section.pairs[i].key);
     free(section.pairs);
@@ -34,8 +32,7 @@ void FreeSection(ZrIniSection& section)
 }
 
 template <typename T, typename Name>
-void ExchangeSort(T* items, int count, Name name)
-{
+void ExchangeSort(T* items, int count, Name name) {
     for (int i = 0; i < count; ++i)
         for (int j = count - 1; j > i; --j)
             if (StrCmpLogicalW(name(items[j]), name(items[i])) < 0) {
@@ -47,20 +44,20 @@ void ExchangeSort(T* items, int count, Name name)
 
 // A value holding ';' is written inside double quotes, so that the comment
 // rule of the reader does not cut it.
-bool NeedsQuotes(const wchar_t* value) { return wcschr(value, L';') != nullptr; }
+bool NeedsQuotes(const wchar_t* value) {
+    return wcschr(value, L';') != nullptr;
+}
 
-} // namespace
+}  // namespace
 
-ZrIniPair* ZrIniSection::FindKey(const wchar_t* key)
-{
+ZrIniPair* ZrIniSection::FindKey(const wchar_t* key) {
     for (int i = 0; i < count; ++i)
         if (ZrStrCmpI(pairs[i].key, key) == 0)
             return &pairs[i];
     return nullptr;
 }
 
-void ZrIniSection::Set(const wchar_t* key, const wchar_t* value)
-{
+void ZrIniSection::Set(const wchar_t* key, const wchar_t* value) {
     if (!key || !*key || !name || !*name)
         return;
     if (!value)
@@ -99,17 +96,17 @@ void ZrIniSection::Set(const wchar_t* key, const wchar_t* value)
     ++count;
 }
 
-void ZrIniSection::Sort()
-{
+void ZrIniSection::Sort() {
     ExchangeSort(pairs, count, [](const ZrIniPair& pair) { return pair.key; });
 }
 
 ZrIniFile::ZrIniFile() : sections(nullptr), count(0), capacity(0) {}
 
-ZrIniFile::~ZrIniFile() { Clear(); }
+ZrIniFile::~ZrIniFile() {
+    Clear();
+}
 
-void ZrIniFile::Clear()
-{
+void ZrIniFile::Clear() {
     for (int i = 0; i < count; ++i)
         FreeSection(sections[i]);
     free(sections);
@@ -118,8 +115,7 @@ void ZrIniFile::Clear()
     capacity = 0;
 }
 
-bool ZrIniFile::Load(const wchar_t* path)
-{
+bool ZrIniFile::Load(const wchar_t* path) {
     Clear();
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -141,8 +137,7 @@ bool ZrIniFile::Load(const wchar_t* path)
     return true;
 }
 
-void ZrIniFile::Parse(void* bytes, int byteCount)
-{
+void ZrIniFile::Parse(void* bytes, int byteCount) {
     Clear();
     wchar_t* text = nullptr;
     wchar_t* allocation = nullptr;
@@ -196,8 +191,7 @@ void ZrIniFile::Parse(void* bytes, int byteCount)
     free(allocation);
 }
 
-void ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort)
-{
+void ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort) {
     if (!path || !*path)
         return;
     if (count == 0) {
@@ -265,9 +259,9 @@ void ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort)
         return;
     }
     DWORD written = 0;
-    bool complete = bytes.empty() ||
-                    (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-                     written == bytes.size());
+    bool complete =
+        bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+                          written == bytes.size());
     complete = FlushFileBuffers(file) && complete;
     CloseHandle(file);
     if (!complete ||
@@ -275,13 +269,11 @@ void ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort)
         DeleteFileW(temporary);
 }
 
-ZrIniSection* ZrIniFile::GetSection(int index)
-{
+ZrIniSection* ZrIniFile::GetSection(int index) {
     return index >= 0 && index < count ? &sections[index] : nullptr;
 }
 
-ZrIniSection* ZrIniFile::FindSection(const wchar_t* name, bool create)
-{
+ZrIniSection* ZrIniFile::FindSection(const wchar_t* name, bool create) {
     if (!name)
         name = L"";
     for (int i = 0; i < count; ++i)
@@ -308,8 +300,7 @@ ZrIniSection* ZrIniFile::FindSection(const wchar_t* name, bool create)
     return &section;
 }
 
-const wchar_t* ZrIniFile::FindValue(const wchar_t* section, const wchar_t* key)
-{
+const wchar_t* ZrIniFile::FindValue(const wchar_t* section, const wchar_t* key) {
     ZrIniSection* found = FindSection(section, false);
     if (!found || !key)
         return nullptr;
@@ -317,21 +308,18 @@ const wchar_t* ZrIniFile::FindValue(const wchar_t* section, const wchar_t* key)
     return pair ? pair->value : nullptr;
 }
 
-int ZrIniFile::GetInt(const wchar_t* section, const wchar_t* key, int defaultValue)
-{
+int ZrIniFile::GetInt(const wchar_t* section, const wchar_t* key, int defaultValue) {
     const wchar_t* value = FindValue(section, key);
     return value ? ZrStrToInt(value, defaultValue) : defaultValue;
 }
 
-long long ZrIniFile::GetInt64(const wchar_t* section, const wchar_t* key, long long defaultValue)
-{
+long long ZrIniFile::GetInt64(const wchar_t* section, const wchar_t* key, long long defaultValue) {
     const wchar_t* value = FindValue(section, key);
     return value ? ZrStrToInt64(value, defaultValue) : defaultValue;
 }
 
 int ZrIniFile::GetStr(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
-                      wchar_t* buffer, int bytes)
-{
+                      wchar_t* buffer, int bytes) {
     const wchar_t* value = FindValue(section, key);
     if (!value)
         value = defaultValue ? defaultValue : L"";
@@ -339,8 +327,8 @@ int ZrIniFile::GetStr(const wchar_t* section, const wchar_t* key, const wchar_t*
     return int((wcslen(value) + 1) * sizeof(wchar_t));
 }
 
-int ZrIniFile::GetBinary(const wchar_t* section, const wchar_t* key, unsigned char** data, int* size)
-{
+int ZrIniFile::GetBinary(const wchar_t* section, const wchar_t* key, unsigned char** data,
+                         int* size) {
     *data = nullptr;
     *size = 0;
     const wchar_t* value = FindValue(section, key);
@@ -349,36 +337,31 @@ int ZrIniFile::GetBinary(const wchar_t* section, const wchar_t* key, unsigned ch
     return ZrBase64Decode(value, data, size);
 }
 
-void ZrIniFile::SetInt(const wchar_t* section, const wchar_t* key, int value)
-{
+void ZrIniFile::SetInt(const wchar_t* section, const wchar_t* key, int value) {
     wchar_t text[16];
     ZrSPrintf(text, sizeof(text), L"%d", value);
     SetStr(section, key, text);
 }
 
-void ZrIniFile::SetInt64(const wchar_t* section, const wchar_t* key, long long value)
-{
+void ZrIniFile::SetInt64(const wchar_t* section, const wchar_t* key, long long value) {
     wchar_t text[32];
     ZrSPrintf(text, sizeof(text), L"%lld", value);
     SetStr(section, key, text);
 }
 
-void ZrIniFile::SetStr(const wchar_t* section, const wchar_t* key, const wchar_t* text)
-{
+void ZrIniFile::SetStr(const wchar_t* section, const wchar_t* key, const wchar_t* text) {
     if (ZrIniSection* found = FindSection(section, true))
         found->Set(key, text);
 }
 
-void ZrIniFile::SetBinary(const wchar_t* section, const wchar_t* key, const void* data, int size)
-{
+void ZrIniFile::SetBinary(const wchar_t* section, const wchar_t* key, const void* data, int size) {
     wchar_t* text = nullptr;
     ZrBase64Encode(data, size, &text);
     SetStr(section, key, text ? text : L"");
     free(text);
 }
 
-void ZrIniFile::DeleteSection(const wchar_t* name)
-{
+void ZrIniFile::DeleteSection(const wchar_t* name) {
     for (int i = 0; i < count; ++i) {
         if (ZrStrCmpI(sections[i].name, name ? name : L"") != 0)
             continue;
@@ -390,15 +373,15 @@ void ZrIniFile::DeleteSection(const wchar_t* name)
     }
 }
 
-void ZrIniFile::CopySection(const wchar_t* target, const wchar_t* source)
-{
+void ZrIniFile::CopySection(const wchar_t* target, const wchar_t* source) {
     DeleteSection(target);
     ZrIniSection* from = FindSection(source, false);
     if (!from)
         return;
     // Copy the pairs first: creating the target may move the section array.
     int pairCount = from->count;
-    ZrIniPair* copies = static_cast<ZrIniPair*>(malloc((pairCount ? pairCount : 1) * sizeof(ZrIniPair)));
+    ZrIniPair* copies =
+        static_cast<ZrIniPair*>(malloc((pairCount ? pairCount : 1) * sizeof(ZrIniPair)));
     if (!copies)
         return;
     for (int i = 0; i < pairCount; ++i) {
@@ -416,15 +399,13 @@ void ZrIniFile::CopySection(const wchar_t* target, const wchar_t* source)
     free(copies);
 }
 
-void ZrIniFile::Sort()
-{
+void ZrIniFile::Sort() {
     ExchangeSort(sections, count, [](const ZrIniSection& section) { return section.name; });
     for (int i = 0; i < count; ++i)
         sections[i].Sort();
 }
 
-void ZrIniFile::SortSection(ZrIniSection* section)
-{
+void ZrIniFile::SortSection(ZrIniSection* section) {
     if (section)
         section->Sort();
 }

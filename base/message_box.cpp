@@ -8,18 +8,16 @@ namespace {
 
 const UINT_PTR closeTimer = 1;
 
-void CALLBACK CloseBox(HWND window, UINT, UINT_PTR id, DWORD)
-{
+void CALLBACK CloseBox(HWND window, UINT, UINT_PTR id, DWORD) {
     KillTimer(window, id);
     SetWindowLongPtrW(window, GWLP_USERDATA, 1);
     PostQuitMessage(0);
 }
 
-} // namespace
+}  // namespace
 
 int ZrTimedMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type,
-                      DWORD milliseconds)
-{
+                      DWORD milliseconds) {
     HWND window = ZrCreateHiddenWindow(nullptr);
     if (window) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -6,8 +6,7 @@ namespace {
 const int visible = 200;
 }
 
-void ZrFitToWorkArea(const RECT& work, int& left, int& top, int& width, int& height)
-{
+void ZrFitToWorkArea(const RECT& work, int& left, int& top, int& width, int& height) {
     const int x = left, y = top;
     const int w = std::max(width, visible);
     const int h = std::max(height, visible);
@@ -35,8 +34,7 @@ void ZrFitToWorkArea(const RECT& work, int& left, int& top, int& width, int& hei
     height = bottom - newTop;
 }
 
-void ZrFitToMonitor(int& left, int& top, int& width, int& height)
-{
+void ZrFitToMonitor(int& left, int& top, int& width, int& height) {
     POINT point = {left, top};
     HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
     MONITORINFO info = {};

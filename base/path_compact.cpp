@@ -6,14 +6,17 @@
 
 namespace {
 
-void RemoveAt(wchar_t* at) { memmove(at, at + 1, wcslen(at) * sizeof(wchar_t)); }
+void RemoveAt(wchar_t* at) {
+    memmove(at, at + 1, wcslen(at) * sizeof(wchar_t));
+}
 
-bool StartsWithDots(const wchar_t* text) { return wcsncmp(text, L"...", 3) == 0; }
+bool StartsWithDots(const wchar_t* text) {
+    return wcsncmp(text, L"...", 3) == 0;
+}
 
-} // namespace
+}  // namespace
 
-bool ZrCompactStep(wchar_t* text)
-{
+bool ZrCompactStep(wchar_t* text) {
     if (!text)
         return false;
     wchar_t* path = text;
@@ -41,8 +44,7 @@ bool ZrCompactStep(wchar_t* text)
     return true;
 }
 
-wchar_t* ZrCompactForDC(wchar_t* text, HDC dc, int width)
-{
+wchar_t* ZrCompactForDC(wchar_t* text, HDC dc, int width) {
     for (;;) {
         SIZE extent = {};
         if (!GetTextExtentPoint32W(dc, text, int(wcslen(text)), &extent) || extent.cx <= width)
@@ -52,8 +54,7 @@ wchar_t* ZrCompactForDC(wchar_t* text, HDC dc, int width)
     }
 }
 
-wchar_t* ZrCompactForListView(wchar_t* text, HWND listView, int width)
-{
+wchar_t* ZrCompactForListView(wchar_t* text, HWND listView, int width) {
     for (;;) {
         int measured = listView ? int(SendMessageW(listView, LVM_GETSTRINGWIDTHW, 0,
                                                    reinterpret_cast<LPARAM>(text)))

@@ -13,49 +13,69 @@
 struct IGixFile;
 
 // The functions of the binding, in table order.
-#define ZR_PNG_FUNCTIONS(X)                                                                      \
-  X(png_set_filler) X(png_get_IHDR) X(png_create_info_struct) X(png_get_PLTE)                    \
-  X(png_create_read_struct) X(png_read_end) X(png_get_valid) X(png_destroy_read_struct)          \
-  X(png_read_update_info) X(png_sig_cmp) X(png_read_info) X(png_set_strip_16) X(png_set_read_fn) \
-  X(png_set_bgr) X(png_get_io_ptr) X(png_set_gray_to_rgb) X(png_read_image)                      \
-  X(png_set_swap_alpha) X(png_set_longjmp_fn) X(png_set_expand) X(png_read_png)                  \
-  X(png_get_rowbytes) X(png_get_rows) X(png_get_tRNS)
+// clang-format off
+#define ZR_PNG_FUNCTIONS(X) \
+    X(png_set_filler) \
+    X(png_get_IHDR) \
+    X(png_create_info_struct) \
+    X(png_get_PLTE) \
+    X(png_create_read_struct) \
+    X(png_read_end) \
+    X(png_get_valid) \
+    X(png_destroy_read_struct) \
+    X(png_read_update_info) \
+    X(png_sig_cmp) \
+    X(png_read_info) \
+    X(png_set_strip_16) \
+    X(png_set_read_fn) \
+    X(png_set_bgr) \
+    X(png_get_io_ptr) \
+    X(png_set_gray_to_rgb) \
+    X(png_read_image) \
+    X(png_set_swap_alpha) \
+    X(png_set_longjmp_fn) \
+    X(png_set_expand) \
+    X(png_read_png) \
+    X(png_get_rowbytes) \
+    X(png_get_rows) \
+    X(png_get_tRNS)
+// clang-format on
 
 class ZrPngLibrary {
- public:
-  // True when "zrlibpng.dll" from the program's folder exports every function
-  // of the table; otherwise the library is freed again and the table stays empty.
-  // libpng itself checks the version text given at creation.
-  bool Load();
-  // Frees the library and clears the table.
-  void Unload();
+public:
+    // True when "zrlibpng.dll" from the program's folder exports every function
+    // of the table; otherwise the library is freed again and the table stays empty.
+    // libpng itself checks the version text given at creation.
+    bool Load();
+    // Frees the library and clears the table.
+    void Unload();
 
-  HMODULE module = nullptr;
+    HMODULE module = nullptr;
 #define ZR_PNG_POINTER(name) decltype(&::name) name = nullptr;
-  ZR_PNG_FUNCTIONS(ZR_PNG_POINTER)
+    ZR_PNG_FUNCTIONS(ZR_PNG_POINTER)
 #undef ZR_PNG_POINTER
 
- private:
-  void Clear();
+private:
+    void Clear();
 };
 
 // A decoded picture. The structures, the rows and the palette belong to libpng
 // and live until ZrFreePng.
 struct ZrPngImage {
-  png_structp read;
-  png_infop info;
-  uint32_t width;
-  uint32_t height;
-  // As libpng reports them after the transformations asked for.
-  int32_t bitDepth;
-  int32_t colorType;
-  int32_t interlace;
-  png_colorp palette;  // null without a palette
-  int32_t paletteCount;  // at most 256
-  uint32_t rowBytes;
-  png_bytepp rows;  // height entries
-  // Alpha of the first entry of the palette's transparency table, 0 without one.
-  uint8_t firstTransparency;
+    png_structp read;
+    png_infop info;
+    uint32_t width;
+    uint32_t height;
+    // As libpng reports them after the transformations asked for.
+    int32_t bitDepth;
+    int32_t colorType;
+    int32_t interlace;
+    png_colorp palette;    // null without a palette
+    int32_t paletteCount;  // at most 256
+    uint32_t rowBytes;
+    png_bytepp rows;  // height entries
+    // Alpha of the first entry of the palette's transparency table, 0 without one.
+    uint8_t firstTransparency;
 };
 
 // Decodes the whole file from its start. With convert non-zero true-colour and

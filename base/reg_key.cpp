@@ -11,8 +11,7 @@ const int fullPathUnits = 256;
 const int longestSubkey = 214;
 const DWORD largestString = 4 * 1024 * 1024;
 
-bool DeleteTree(HKEY parent, const wchar_t* name)
-{
+bool DeleteTree(HKEY parent, const wchar_t* name) {
     HKEY child;
     if (RegOpenKeyExW(parent, name, 0, KEY_ALL_ACCESS, &child) == ERROR_SUCCESS) {
         DWORD subkeys = 0;
@@ -31,14 +30,15 @@ bool DeleteTree(HKEY parent, const wchar_t* name)
     return RegDeleteKeyW(parent, name) == ERROR_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 ZrRegKey::ZrRegKey() : key(nullptr), root(HKEY_CURRENT_USER) {}
 
-ZrRegKey::~ZrRegKey() { Close(); }
+ZrRegKey::~ZrRegKey() {
+    Close();
+}
 
-bool ZrRegKey::Open(const wchar_t* subkey, bool create)
-{
+bool ZrRegKey::Open(const wchar_t* subkey, bool create) {
     Close();
     if (!subkey)
         subkey = L"";
@@ -64,16 +64,14 @@ bool ZrRegKey::Open(const wchar_t* subkey, bool create)
     return true;
 }
 
-void ZrRegKey::Close()
-{
+void ZrRegKey::Close() {
     if (key) {
         RegCloseKey(key);
         key = nullptr;
     }
 }
 
-int ZrRegKey::GetInt(const wchar_t* name, int defaultValue)
-{
+int ZrRegKey::GetInt(const wchar_t* name, int defaultValue) {
     if (!key)
         return defaultValue;
     DWORD type = 0, value = 0, size = sizeof(value);
@@ -84,8 +82,7 @@ int ZrRegKey::GetInt(const wchar_t* name, int defaultValue)
     return int(value);
 }
 
-wchar_t* ZrRegKey::GetStr(const wchar_t* name, wchar_t* buffer, int bytes)
-{
+wchar_t* ZrRegKey::GetStr(const wchar_t* name, wchar_t* buffer, int bytes) {
     if (!buffer || bytes < 2)
         return buffer;
     buffer[0] = 0;
@@ -109,16 +106,14 @@ wchar_t* ZrRegKey::GetStr(const wchar_t* name, wchar_t* buffer, int bytes)
     return buffer;
 }
 
-void ZrRegKey::SetInt(const wchar_t* name, int value)
-{
+void ZrRegKey::SetInt(const wchar_t* name, int value) {
     if (!key)
         return;
     DWORD data = DWORD(value);
     RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
 }
 
-void ZrRegKey::SetStr(const wchar_t* name, const wchar_t* text)
-{
+void ZrRegKey::SetStr(const wchar_t* name, const wchar_t* text) {
     if (!key)
         return;
     if (!text)
@@ -127,15 +122,13 @@ void ZrRegKey::SetStr(const wchar_t* name, const wchar_t* text)
     RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size);
 }
 
-bool ZrRegKey::DeleteValue(const wchar_t* name)
-{
+bool ZrRegKey::DeleteValue(const wchar_t* name) {
     if (!name || !key)
         return false;
     return RegDeleteValueW(key, name) == ERROR_SUCCESS;
 }
 
-bool ZrRegKey::DeleteSubKey(const wchar_t* name)
-{
+bool ZrRegKey::DeleteSubKey(const wchar_t* name) {
     if (!name || !key)
         return false;
     wchar_t subkey[fullPathUnits];
@@ -148,8 +141,7 @@ bool ZrRegKey::DeleteSubKey(const wchar_t* name)
     return DeleteTree(key, subkey);
 }
 
-bool ZrRegKey::DeleteAllSettings()
-{
+bool ZrRegKey::DeleteAllSettings() {
     Close();
     HKEY maker;
     if (RegOpenKeyExW(root, ZrRegMakerKey, 0, KEY_ALL_ACCESS, &maker) != ERROR_SUCCESS)

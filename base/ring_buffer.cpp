@@ -5,10 +5,11 @@
 
 ZrRingBuffer::ZrRingBuffer() : data(nullptr), readPos(0), writePos(0), count(0), capacity(0) {}
 
-ZrRingBuffer::~ZrRingBuffer() { free(data); }
+ZrRingBuffer::~ZrRingBuffer() {
+    free(data);
+}
 
-void ZrRingBuffer::Grow(uint32_t size)
-{
+void ZrRingBuffer::Grow(uint32_t size) {
     uint8_t* grown = static_cast<uint8_t*>(realloc(data, size ? size : 1));
     if (!grown)
         return;
@@ -32,8 +33,7 @@ void ZrRingBuffer::Grow(uint32_t size)
     capacity = size;
 }
 
-void ZrRingBuffer::Write(const void* bytes, uint32_t n)
-{
+void ZrRingBuffer::Write(const void* bytes, uint32_t n) {
     uint8_t* first;
     uint8_t* second;
     uint32_t firstSize, secondSize;
@@ -47,8 +47,7 @@ void ZrRingBuffer::Write(const void* bytes, uint32_t n)
 }
 
 bool ZrRingBuffer::ReserveWrite(uint8_t** first, uint8_t** second, uint32_t* firstSize,
-                                uint32_t* secondSize, uint32_t n)
-{
+                                uint32_t* secondSize, uint32_t n) {
     if (!data || capacity - count < n) {
         Grow(count + n);
         if (!data || capacity - count < n) {
@@ -66,14 +65,12 @@ bool ZrRingBuffer::ReserveWrite(uint8_t** first, uint8_t** second, uint32_t* fir
     return true;
 }
 
-void ZrRingBuffer::CommitWrite(uint32_t n)
-{
+void ZrRingBuffer::CommitWrite(uint32_t n) {
     writePos = Wrap(uint64_t(writePos) + n);
     count += n;
 }
 
-uint32_t ZrRingBuffer::Read(void* destination, uint32_t n)
-{
+uint32_t ZrRingBuffer::Read(void* destination, uint32_t n) {
     if (n > count)
         n = count;
     if (n == 0)
@@ -90,8 +87,7 @@ uint32_t ZrRingBuffer::Read(void* destination, uint32_t n)
     return n;
 }
 
-uint32_t ZrRingBuffer::ReadDirect(const uint8_t** out, uint32_t n)
-{
+uint32_t ZrRingBuffer::ReadDirect(const uint8_t** out, uint32_t n) {
     if (n > count)
         n = count;
     uint32_t at = readPos == capacity ? 0 : readPos;
@@ -109,8 +105,7 @@ uint32_t ZrRingBuffer::ReadDirect(const uint8_t** out, uint32_t n)
     return n;
 }
 
-uint32_t ZrRingBuffer::DropTail(uint32_t n)
-{
+uint32_t ZrRingBuffer::DropTail(uint32_t n) {
     if (n > count)
         n = count;
     if (n == 0)
@@ -120,8 +115,7 @@ uint32_t ZrRingBuffer::DropTail(uint32_t n)
     return n;
 }
 
-void ZrRingBuffer::Resize(uint32_t size)
-{
+void ZrRingBuffer::Resize(uint32_t size) {
     if (size < capacity) {
         count = 0;
         readPos = 0;

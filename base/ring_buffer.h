@@ -20,8 +20,8 @@ public:
     uint32_t ReadDirect(const uint8_t** out, uint32_t n);
     // Makes room for n bytes and reports the two pieces they would occupy;
     // CommitWrite then counts what was stored there.
-    bool ReserveWrite(uint8_t** first, uint8_t** second, uint32_t* firstSize,
-                      uint32_t* secondSize, uint32_t n);
+    bool ReserveWrite(uint8_t** first, uint8_t** second, uint32_t* firstSize, uint32_t* secondSize,
+                      uint32_t n);
     void CommitWrite(uint32_t n);
     // Removes up to n of the newest bytes; returns how many.
     uint32_t DropTail(uint32_t n);

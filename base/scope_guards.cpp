@@ -2,17 +2,20 @@
 
 #include <mmsystem.h>
 
-ZrTimerResolutionGuard::ZrTimerResolutionGuard() : period(1), reserved(0)
-{
+ZrTimerResolutionGuard::ZrTimerResolutionGuard() : period(1), reserved(0) {
     TIMECAPS caps;
     if (timeGetDevCaps(&caps, sizeof(caps)) == MMSYSERR_NOERROR)
         period = caps.wPeriodMin;
     timeBeginPeriod(period);
 }
 
-ZrTimerResolutionGuard::~ZrTimerResolutionGuard() { timeEndPeriod(period); }
+ZrTimerResolutionGuard::~ZrTimerResolutionGuard() {
+    timeEndPeriod(period);
+}
 
 ZrErrorModeGuard::ZrErrorModeGuard()
     : previousMode(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
 
-ZrErrorModeGuard::~ZrErrorModeGuard() { SetErrorMode(previousMode); }
+ZrErrorModeGuard::~ZrErrorModeGuard() {
+    SetErrorMode(previousMode);
+}

@@ -6,14 +6,12 @@
 ZrScratchHeap::ZrScratchHeap(void* buffer_, int size_)
     : buffer(static_cast<char*>(buffer_)), used(0), size(size_), overflowHeap(nullptr) {}
 
-ZrScratchHeap::~ZrScratchHeap()
-{
+ZrScratchHeap::~ZrScratchHeap() {
     if (overflowHeap)
         HeapDestroy(overflowHeap);
 }
 
-void* ZrScratchHeap::AllocFrom(int bytes, SIZE_T initialHeapSize)
-{
+void* ZrScratchHeap::AllocFrom(int bytes, SIZE_T initialHeapSize) {
     if (bytes < 0)
         return nullptr;
     if (size - bytes >= used) {
@@ -29,10 +27,11 @@ void* ZrScratchHeap::AllocFrom(int bytes, SIZE_T initialHeapSize)
     return HeapAlloc(overflowHeap, 0, bytes);
 }
 
-void* ZrScratchHeap::Alloc(int bytes) { return AllocFrom(bytes, SIZE_T(bytes) + 1024); }
+void* ZrScratchHeap::Alloc(int bytes) {
+    return AllocFrom(bytes, SIZE_T(bytes) + 1024);
+}
 
-wchar_t* ZrScratchHeap::StrDup(const wchar_t* text)
-{
+wchar_t* ZrScratchHeap::StrDup(const wchar_t* text) {
     if (!text)
         text = L"";
     int bytes = int((wcslen(text) + 1) * sizeof(wchar_t));
@@ -42,8 +41,7 @@ wchar_t* ZrScratchHeap::StrDup(const wchar_t* text)
     return copy;
 }
 
-void ZrScratchHeap::Reset()
-{
+void ZrScratchHeap::Reset() {
     used = 0;
     if (overflowHeap) {
         HeapDestroy(overflowHeap);

@@ -6,10 +6,9 @@ namespace {
 ZrStringTable* processTable;
 const int growth = 16;
 const int bufferUnits = 2048;
-}
+}  // namespace
 
-ZrStringTable::ZrStringTable() : entries(nullptr), capacity(0), count(0)
-{
+ZrStringTable::ZrStringTable() : entries(nullptr), capacity(0), count(0) {
     InitializeCriticalSection(&lock);
     heap = HeapCreate(HEAP_NO_SERIALIZE, 8192, 0);
     if (heap) {
@@ -19,15 +18,13 @@ ZrStringTable::ZrStringTable() : entries(nullptr), capacity(0), count(0)
     }
 }
 
-ZrStringTable::~ZrStringTable()
-{
+ZrStringTable::~ZrStringTable() {
     if (heap)
         HeapDestroy(heap);
     DeleteCriticalSection(&lock);
 }
 
-const wchar_t* ZrStringTable::Get(int number)
-{
+const wchar_t* ZrStringTable::Get(int number) {
     EnterCriticalSection(&lock);
     for (int i = 0; i < count; ++i)
         if (entries[i]->number == number) {
@@ -43,8 +40,8 @@ const wchar_t* ZrStringTable::Get(int number)
     const wchar_t* result = L"";
     if (heap && entries) {
         if (count == capacity) {
-            Entry** grown = static_cast<Entry**>(HeapReAlloc(
-                heap, HEAP_ZERO_MEMORY, entries, (capacity + growth) * sizeof(Entry*)));
+            Entry** grown = static_cast<Entry**>(
+                HeapReAlloc(heap, HEAP_ZERO_MEMORY, entries, (capacity + growth) * sizeof(Entry*)));
             if (grown) {
                 entries = grown;
                 capacity += growth;
@@ -65,16 +62,16 @@ const wchar_t* ZrStringTable::Get(int number)
     return result;
 }
 
-void ZrStringTableCreate()
-{
+void ZrStringTableCreate() {
     if (!processTable)
         processTable = new ZrStringTable();
 }
 
-void ZrStringTableDestroy()
-{
+void ZrStringTableDestroy() {
     delete processTable;
     processTable = nullptr;
 }
 
-const wchar_t* ZrLoadStr(int number) { return processTable ? processTable->Get(number) : L""; }
+const wchar_t* ZrLoadStr(int number) {
+    return processTable ? processTable->Get(number) : L"";
+}

@@ -2,25 +2,21 @@
 
 #include <cstdlib>
 
-DWORD ZrSetPriorityClass(DWORD priorityClass)
-{
+DWORD ZrSetPriorityClass(DWORD priorityClass) {
     switch (priorityClass) {
     case NORMAL_PRIORITY_CLASS:
     case IDLE_PRIORITY_CLASS:
     case HIGH_PRIORITY_CLASS:
     case REALTIME_PRIORITY_CLASS:
     case BELOW_NORMAL_PRIORITY_CLASS:
-    case ABOVE_NORMAL_PRIORITY_CLASS:
-        break;
-    default:
-        priorityClass = NORMAL_PRIORITY_CLASS;
+    case ABOVE_NORMAL_PRIORITY_CLASS: break;
+    default: priorityClass = NORMAL_PRIORITY_CLASS;
     }
     SetPriorityClass(GetCurrentProcess(), priorityClass);
     return priorityClass;
 }
 
-ZrSetWindowThemeFunction ZrGetSetWindowTheme()
-{
+ZrSetWindowThemeFunction ZrGetSetWindowTheme() {
     static bool lookedUp;
     static ZrSetWindowThemeFunction function;
     if (!lookedUp) {
@@ -32,8 +28,7 @@ ZrSetWindowThemeFunction ZrGetSetWindowTheme()
     return function;
 }
 
-DWORD ZrGetComctlVersion(DWORD* major)
-{
+DWORD ZrGetComctlVersion(DWORD* major) {
     static bool lookedUp;
     static DWORD version;
     if (!lookedUp) {
@@ -59,8 +54,7 @@ DWORD ZrGetComctlVersion(DWORD* major)
     return version;
 }
 
-int ZrGetScreenBitsPerPixel()
-{
+int ZrGetScreenBitsPerPixel() {
     HDC screen = GetDC(nullptr);
     if (!screen)
         return 0;

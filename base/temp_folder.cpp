@@ -16,8 +16,7 @@ const int nameLetters = 8;
 const int nameTries = 32;
 const int readmeLongest = 8191;
 
-void WriteReadme()
-{
+void WriteReadme() {
     HANDLE file = CreateFileW(ZrTempReadmePath, GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -35,16 +34,14 @@ void WriteReadme()
 }
 
 // Absolute and canonical (".", ".." and '/' resolved); false when it fails.
-bool FullPath(const wchar_t* path, wchar_t* buffer)
-{
+bool FullPath(const wchar_t* path, wchar_t* buffer) {
     DWORD length = GetFullPathNameW(path, MAX_PATH, buffer, nullptr);
     return length > 0 && length < MAX_PATH;
 }
 
-} // namespace
+}  // namespace
 
-void ZrInitTempFolder(const wchar_t* folderName, const wchar_t* productName)
-{
+void ZrInitTempFolder(const wchar_t* folderName, const wchar_t* productName) {
     wchar_t temp[MAX_PATH];
     DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length == 0 || length >= MAX_PATH)
@@ -61,10 +58,11 @@ void ZrInitTempFolder(const wchar_t* folderName, const wchar_t* productName)
     ZrStrCpy(ZrTempProductName, productName ? productName : L"", sizeof(ZrTempProductName));
 }
 
-const wchar_t* ZrGetTempFolder() { return ZrTempFolder; }
+const wchar_t* ZrGetTempFolder() {
+    return ZrTempFolder;
+}
 
-wchar_t* ZrMakeTempName(wchar_t* buffer, const wchar_t* suffix, int bytes)
-{
+wchar_t* ZrMakeTempName(wchar_t* buffer, const wchar_t* suffix, int bytes) {
     if (!buffer || bytes < 2)
         return buffer;
     buffer[0] = 0;
@@ -75,7 +73,8 @@ wchar_t* ZrMakeTempName(wchar_t* buffer, const wchar_t* suffix, int bytes)
         return buffer;
     if (*ZrTempFolder) {
         DWORD attributes = GetFileAttributesW(ZrTempFolder);
-        bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        bool folder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
         if (!folder)
             folder = CreateDirectoryW(ZrTempFolder, nullptr) != FALSE;
         if (folder && GetFileAttributesW(ZrTempReadmePath) == INVALID_FILE_ATTRIBUTES)
@@ -96,8 +95,7 @@ wchar_t* ZrMakeTempName(wchar_t* buffer, const wchar_t* suffix, int bytes)
     return buffer;
 }
 
-void ZrDeleteTempFolder()
-{
+void ZrDeleteTempFolder() {
     if (!*ZrTempFolder)
         return;
     DWORD attributes = GetFileAttributesW(ZrTempFolder);
@@ -108,8 +106,7 @@ void ZrDeleteTempFolder()
         ZrDeleteFolderTree(ZrTempFolder, true);
 }
 
-bool ZrIsInsideTempFolder(const wchar_t* path)
-{
+bool ZrIsInsideTempFolder(const wchar_t* path) {
     if (!path || !*path || !*ZrTempFolder)
         return false;
     wchar_t folder[MAX_PATH], full[MAX_PATH];
@@ -121,8 +118,7 @@ bool ZrIsInsideTempFolder(const wchar_t* path)
     return ZrStrLen(full) > length && ZrStrNCmpI(full, folder, length) == 0;
 }
 
-bool ZrDeleteTempFile(const wchar_t* path)
-{
+bool ZrDeleteTempFile(const wchar_t* path) {
     if (!ZrIsInsideTempFolder(path))
         return false;
     wchar_t full[MAX_PATH];

@@ -9,7 +9,9 @@ extern wchar_t ZrTempReadmePath[MAX_PATH];
 extern wchar_t ZrTempProductName[128];
 
 // String-table number of the readme's text.
-enum { ZrTempReadmeText = 169 };
+enum {
+    ZrTempReadmeText = 169
+};
 
 // Sets the folder values; creates nothing.
 void ZrInitTempFolder(const wchar_t* folderName, const wchar_t* productName);

@@ -8,15 +8,13 @@ volatile LONG poolReferences = -1;
 ZrThreadPool* volatile processPool = nullptr;
 volatile DWORD idleTimeout = ZrPoolWorkerIdleTimeout;
 
-void DiscardMessages()
-{
+void DiscardMessages() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
 }
 
-unsigned __stdcall WorkerMain(void* parameter)
-{
+unsigned __stdcall WorkerMain(void* parameter) {
     ZrPoolWorker* worker = static_cast<ZrPoolWorker*>(parameter);
     WaitForSingleObject(worker->startEvent, INFINITE);
     while (worker->function) {
@@ -38,24 +36,21 @@ unsigned __stdcall WorkerMain(void* parameter)
     return 0;
 }
 
-int IndexOf(ZrPoolWorker* const* list, int count, ZrPoolWorker* worker)
-{
+int IndexOf(ZrPoolWorker* const* list, int count, ZrPoolWorker* worker) {
     for (int i = 0; i < count; ++i)
         if (list[i] == worker)
             return i;
     return -1;
 }
 
-void RemoveAt(ZrPoolWorker** list, int& count, int index)
-{
+void RemoveAt(ZrPoolWorker** list, int& count, int index) {
     for (int i = index; i + 1 < count; ++i)
         list[i] = list[i + 1];
     --count;
 }
 
 HANDLE BeginPlainThread(ZrThreadFunction work, void* workArgument, DWORD* outThreadId,
-                        ZrPoolWorker** outWorker)
-{
+                        ZrPoolWorker** outWorker) {
     unsigned id = 0;
     HANDLE thread = reinterpret_cast<HANDLE>(
         _beginthreadex(nullptr, 0, work, workArgument, CREATE_SUSPENDED, &id));
@@ -66,16 +61,17 @@ HANDLE BeginPlainThread(ZrThreadFunction work, void* workArgument, DWORD* outThr
     return thread;
 }
 
-} // namespace
+}  // namespace
 
 ZrPoolWorker::ZrPoolWorker()
     : function(nullptr), argument(nullptr), thread(nullptr), startEvent(nullptr),
       doneEvent(nullptr), threadId(0), pool(nullptr) {}
 
-ZrPoolWorker::~ZrPoolWorker() { Stop(); }
+ZrPoolWorker::~ZrPoolWorker() {
+    Stop();
+}
 
-HANDLE ZrPoolWorker::Run(ZrThreadFunction work, void* workArgument, DWORD* outThreadId)
-{
+HANDLE ZrPoolWorker::Run(ZrThreadFunction work, void* workArgument, DWORD* outThreadId) {
     for (;;) {
         if (thread) {
             SetThreadPriority(thread, THREAD_PRIORITY_NORMAL);
@@ -89,7 +85,8 @@ HANDLE ZrPoolWorker::Run(ZrThreadFunction work, void* workArgument, DWORD* outTh
                 doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
             unsigned id = 0;
             if (startEvent && doneEvent)
-                thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WorkerMain, this, 0, &id));
+                thread =
+                    reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WorkerMain, this, 0, &id));
             if (!thread)
                 return nullptr;
             threadId = id;
@@ -116,8 +113,7 @@ HANDLE ZrPoolWorker::Run(ZrThreadFunction work, void* workArgument, DWORD* outTh
     }
 }
 
-bool ZrPoolWorker::Stop()
-{
+bool ZrPoolWorker::Stop() {
     if (!thread)
         return true;
     if (GetCurrentThreadId() == threadId)
@@ -138,8 +134,7 @@ bool ZrPoolWorker::Stop()
     return true;
 }
 
-ZrThreadPool::ZrThreadPool() : freeCount(0), retiredCount(0)
-{
+ZrThreadPool::ZrThreadPool() : freeCount(0), retiredCount(0) {
     InitializeCriticalSection(&lock);
     for (int i = 0; i < ZrThreadPoolSize; ++i) {
         workers[i].pool = this;
@@ -148,23 +143,20 @@ ZrThreadPool::ZrThreadPool() : freeCount(0), retiredCount(0)
     }
 }
 
-ZrThreadPool::~ZrThreadPool()
-{
+ZrThreadPool::~ZrThreadPool() {
     for (int i = ZrThreadPoolSize - 1; i >= 0; --i)
         workers[i].Stop();
     DeleteCriticalSection(&lock);
 }
 
-void ZrThreadPool::Retire(ZrPoolWorker* worker)
-{
+void ZrThreadPool::Retire(ZrPoolWorker* worker) {
     EnterCriticalSection(&lock);
     if (retiredCount < ZrThreadPoolSize && IndexOf(retired, retiredCount, worker) < 0)
         retired[retiredCount++] = worker;
     LeaveCriticalSection(&lock);
 }
 
-void ZrThreadPool::RemoveRetired(ZrPoolWorker* worker)
-{
+void ZrThreadPool::RemoveRetired(ZrPoolWorker* worker) {
     EnterCriticalSection(&lock);
     int index = IndexOf(retired, retiredCount, worker);
     if (index >= 0)
@@ -173,8 +165,7 @@ void ZrThreadPool::RemoveRetired(ZrPoolWorker* worker)
 }
 
 HANDLE ZrThreadPool::Acquire(ZrThreadFunction work, void* workArgument, DWORD* outThreadId,
-                             ZrPoolWorker** outWorker)
-{
+                             ZrPoolWorker** outWorker) {
     EnterCriticalSection(&lock);
     // Workers whose threads ended while idle on the free stack are reset and
     // moved to the bottom, to be reused last. Retired workers still lent out
@@ -212,8 +203,7 @@ HANDLE ZrThreadPool::Acquire(ZrThreadFunction work, void* workArgument, DWORD* o
     return BeginPlainThread(work, workArgument, outThreadId, outWorker);
 }
 
-void ZrThreadPool::GiveBack(ZrPoolWorker* worker)
-{
+void ZrThreadPool::GiveBack(ZrPoolWorker* worker) {
     if (!worker)
         return;
     if (worker->thread)
@@ -224,14 +214,12 @@ void ZrThreadPool::GiveBack(ZrPoolWorker* worker)
     LeaveCriticalSection(&lock);
 }
 
-void ZrThreadPoolAddRef()
-{
+void ZrThreadPoolAddRef() {
     if (InterlockedIncrement(&poolReferences) == 0)
         processPool = new ZrThreadPool();
 }
 
-void ZrThreadPoolRelease()
-{
+void ZrThreadPoolRelease() {
     if (InterlockedDecrement(&poolReferences) < 0) {
         ZrThreadPool* pool = processPool;
         processPool = nullptr;
@@ -239,18 +227,18 @@ void ZrThreadPoolRelease()
     }
 }
 
-ZrThreadPool* ZrThreadPoolGet() { return processPool; }
+ZrThreadPool* ZrThreadPoolGet() {
+    return processPool;
+}
 
 HANDLE ZrThreadPoolBeginThread(ZrThreadFunction work, void* workArgument, DWORD* outThreadId,
-                               ZrPoolWorker** outWorker)
-{
+                               ZrPoolWorker** outWorker) {
     if (ZrThreadPool* pool = processPool)
         return pool->Acquire(work, workArgument, outThreadId, outWorker);
     return BeginPlainThread(work, workArgument, outThreadId, outWorker);
 }
 
-void ZrThreadPoolEndThread(HANDLE thread, ZrPoolWorker* worker)
-{
+void ZrThreadPoolEndThread(HANDLE thread, ZrPoolWorker* worker) {
     if (worker) {
         if (worker->pool)
             worker->pool->GiveBack(worker);
@@ -259,9 +247,10 @@ void ZrThreadPoolEndThread(HANDLE thread, ZrPoolWorker* worker)
     }
 }
 
-HANDLE ZrThreadPoolGetWaitHandle(HANDLE thread, ZrPoolWorker* worker)
-{
+HANDLE ZrThreadPoolGetWaitHandle(HANDLE thread, ZrPoolWorker* worker) {
     return worker ? worker->doneEvent : thread;
 }
 
-void ZrThreadPoolSetIdleTimeoutForTests(DWORD milliseconds) { idleTimeout = milliseconds; }
+void ZrThreadPoolSetIdleTimeoutForTests(DWORD milliseconds) {
+    idleTimeout = milliseconds;
+}

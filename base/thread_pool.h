@@ -33,7 +33,9 @@ public:
     ZrThreadPool* pool;
 };
 
-enum { ZrThreadPoolSize = 20 };
+enum {
+    ZrThreadPoolSize = 20
+};
 
 // The process-wide pool. Its lock guards only the free stack and the retired
 // list and is never held while waiting for a worker's work.
@@ -81,5 +83,7 @@ HANDLE ZrThreadPoolGetWaitHandle(HANDLE thread, ZrPoolWorker* worker);
 
 // How long an idle worker waits for new work before its thread ends;
 // 900,000 ms. Tests shorten it; the program never changes it.
-enum : DWORD { ZrPoolWorkerIdleTimeout = 900000 };
+enum : DWORD {
+    ZrPoolWorkerIdleTimeout = 900000
+};
 void ZrThreadPoolSetIdleTimeoutForTests(DWORD milliseconds);

@@ -2,8 +2,7 @@
 
 #include "base/zr_random.h"
 
-HWND ZrCreateHiddenWindow(WNDPROC procedure)
-{
+HWND ZrCreateHiddenWindow(WNDPROC procedure) {
     wchar_t className[64];
     for (int i = 0; i < 63; ++i)
         className[i] = wchar_t(ZrRandomRange('A', 'Z'));
@@ -23,8 +22,7 @@ HWND ZrCreateHiddenWindow(WNDPROC procedure)
     return window;
 }
 
-void ZrDestroyHiddenWindow(HWND window)
-{
+void ZrDestroyHiddenWindow(HWND window) {
     if (!window)
         return;
     wchar_t className[256];
@@ -37,8 +35,7 @@ void ZrDestroyHiddenWindow(HWND window)
 ZrWindowTimer::ZrWindowTimer(ZrTimerCallback callback_, void* owner_)
     : window(nullptr), timerId(0), callback(callback_), owner(owner_), interval(0) {}
 
-ZrWindowTimer::~ZrWindowTimer()
-{
+ZrWindowTimer::~ZrWindowTimer() {
     Stop();
     if (window) {
         ZrDestroyHiddenWindow(window);
@@ -46,8 +43,7 @@ ZrWindowTimer::~ZrWindowTimer()
     }
 }
 
-void ZrWindowTimer::Start(int milliseconds)
-{
+void ZrWindowTimer::Start(int milliseconds) {
     Stop();
     if (!window)
         window = ZrCreateHiddenWindow(nullptr);
@@ -59,8 +55,7 @@ void ZrWindowTimer::Start(int milliseconds)
         interval = 0;
 }
 
-void ZrWindowTimer::Stop()
-{
+void ZrWindowTimer::Stop() {
     if (timerId) {
         KillTimer(window, reinterpret_cast<UINT_PTR>(this));
     }
@@ -68,8 +63,7 @@ void ZrWindowTimer::Stop()
     interval = 0;
 }
 
-void CALLBACK ZrWindowTimer::TimerProc(HWND, UINT message, UINT_PTR id, DWORD time)
-{
+void CALLBACK ZrWindowTimer::TimerProc(HWND, UINT message, UINT_PTR id, DWORD time) {
     ZrWindowTimer* timer = reinterpret_cast<ZrWindowTimer*>(id);
     if (timer && timer->callback)
         timer->callback(timer->owner, message, timer, time);

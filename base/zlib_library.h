@@ -20,30 +20,56 @@ uLong crc32_combine_gen64(z_off64_t len2);
 }
 
 // The functions of the binding, in table order.
-#define ZR_ZLIB_FUNCTIONS(X)                                                                     \
-  X(zlibVersion) X(inflate) X(inflateEnd) X(inflateSetDictionary) X(inflateGetDictionary)        \
-  X(inflateSync) X(inflateCopy) X(inflateReset) X(inflateReset2) X(inflatePrime) X(inflateMark)  \
-  X(inflateGetHeader) X(zlibCompileFlags) X(uncompress) X(uncompress_z) X(uncompress2)           \
-  X(uncompress2_z) X(adler32) X(adler32_z) X(crc32) X(crc32_z) X(crc32_combine_op)               \
-  X(inflateInit_) X(inflateInit2_) X(adler32_combine) X(crc32_combine) X(crc32_combine_gen)      \
-  X(adler32_combine64) X(crc32_combine64) X(crc32_combine_gen64)
+// clang-format off
+#define ZR_ZLIB_FUNCTIONS(X) \
+    X(zlibVersion) \
+    X(inflate) \
+    X(inflateEnd) \
+    X(inflateSetDictionary) \
+    X(inflateGetDictionary) \
+    X(inflateSync) \
+    X(inflateCopy) \
+    X(inflateReset) \
+    X(inflateReset2) \
+    X(inflatePrime) \
+    X(inflateMark) \
+    X(inflateGetHeader) \
+    X(zlibCompileFlags) \
+    X(uncompress) \
+    X(uncompress_z) \
+    X(uncompress2) \
+    X(uncompress2_z) \
+    X(adler32) \
+    X(adler32_z) \
+    X(crc32) \
+    X(crc32_z) \
+    X(crc32_combine_op) \
+    X(inflateInit_) \
+    X(inflateInit2_) \
+    X(adler32_combine) \
+    X(crc32_combine) \
+    X(crc32_combine_gen) \
+    X(adler32_combine64) \
+    X(crc32_combine64) \
+    X(crc32_combine_gen64)
+// clang-format on
 
 class ZrZlibLibrary {
- public:
-  // True when "zrzlib.dll" from the program's folder exports every function of
-  // the table and uses the C calling convention; otherwise the library is freed
-  // again and the table stays empty.
-  bool Load();
-  // Frees the library and clears the table.
-  void Unload();
+public:
+    // True when "zrzlib.dll" from the program's folder exports every function of
+    // the table and uses the C calling convention; otherwise the library is freed
+    // again and the table stays empty.
+    bool Load();
+    // Frees the library and clears the table.
+    void Unload();
 
-  HMODULE module = nullptr;
+    HMODULE module = nullptr;
 #define ZR_ZLIB_POINTER(name) decltype(&::name) name = nullptr;
-  ZR_ZLIB_FUNCTIONS(ZR_ZLIB_POINTER)
+    ZR_ZLIB_FUNCTIONS(ZR_ZLIB_POINTER)
 #undef ZR_ZLIB_POINTER
 
- private:
-  void Clear();
+private:
+    void Clear();
 };
 
 // The first use of zlib by any user: loads the process-wide binding once per

@@ -9,8 +9,12 @@
 #pragma once
 
 // ASCII-only case mapping of one UTF-16 unit.
-inline wchar_t ZrCharLower(wchar_t ch) { return (ch >= L'A' && ch <= L'Z') ? wchar_t(ch + 32) : ch; }
-inline wchar_t ZrCharUpper(wchar_t ch) { return (ch >= L'a' && ch <= L'z') ? wchar_t(ch - 32) : ch; }
+inline wchar_t ZrCharLower(wchar_t ch) {
+    return (ch >= L'A' && ch <= L'Z') ? wchar_t(ch + 32) : ch;
+}
+inline wchar_t ZrCharUpper(wchar_t ch) {
+    return (ch >= L'a' && ch <= L'z') ? wchar_t(ch - 32) : ch;
+}
 
 // Fills the lead-byte, lower-case and upper-case tables of the ANSI code page.
 // Runs once per process; later calls do nothing. Until it ran the tables fold

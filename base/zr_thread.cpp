@@ -9,23 +9,20 @@ const int priorityValues[7] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOW
                                THREAD_PRIORITY_TIME_CRITICAL};
 }
 
-int ZrThread::PriorityValue(unsigned index)
-{
+int ZrThread::PriorityValue(unsigned index) {
     return index < 7 ? priorityValues[index] : THREAD_PRIORITY_NORMAL;
 }
 
 ZrThread::ZrThread(bool pausable)
     : thread(nullptr), threadId(0), worker(nullptr), pauseCounter(pausable ? -1 : -2),
-      startEvent(nullptr), priority(3), terminated(0)
-{
+      startEvent(nullptr), priority(3), terminated(0) {
     if (pausable) {
         InitializeCriticalSection(&runLock);
         InitializeCriticalSection(&pauseLock);
     }
 }
 
-ZrThread::~ZrThread()
-{
+ZrThread::~ZrThread() {
     terminated = 1;
     Start();
     HANDLE wait = ZrThreadPoolGetWaitHandle(thread, worker);
@@ -40,8 +37,7 @@ ZrThread::~ZrThread()
     }
 }
 
-unsigned __stdcall ZrThread::Entry(void* self)
-{
+unsigned __stdcall ZrThread::Entry(void* self) {
     ZrThread* owner = static_cast<ZrThread*>(self);
     if (owner->IsPausable()) {
         EnterCriticalSection(&owner->runLock);
@@ -55,8 +51,7 @@ unsigned __stdcall ZrThread::Entry(void* self)
     return 0;
 }
 
-void ZrThread::Start()
-{
+void ZrThread::Start() {
     if (thread)
         return;
     if (InterlockedCompareExchange(&pauseCounter, 0, 0) >= -1)
@@ -78,14 +73,12 @@ void ZrThread::Start()
     }
 }
 
-void ZrThread::Terminate()
-{
+void ZrThread::Terminate() {
     terminated = 1;
     Start();
 }
 
-DWORD ZrThread::Wait(DWORD milliseconds)
-{
+DWORD ZrThread::Wait(DWORD milliseconds) {
     Start();
     HANDLE wait = ZrThreadPoolGetWaitHandle(thread, worker);
     if (!wait)
@@ -93,8 +86,7 @@ DWORD ZrThread::Wait(DWORD milliseconds)
     return WaitForSingleObject(wait, milliseconds);
 }
 
-void ZrThread::SetPriority(unsigned index)
-{
+void ZrThread::SetPriority(unsigned index) {
     if (index > 6)
         return;
     priority = index;
@@ -102,10 +94,11 @@ void ZrThread::SetPriority(unsigned index)
         SetThreadPriority(thread, PriorityValue(index));
 }
 
-bool ZrThread::IsPauseRequested() const { return pauseCounter >= 0; }
+bool ZrThread::IsPauseRequested() const {
+    return pauseCounter >= 0;
+}
 
-bool ZrThread::CheckPause()
-{
+bool ZrThread::CheckPause() {
     if (pauseCounter < 0)
         return false;
     LeaveCriticalSection(&runLock);
@@ -115,8 +108,7 @@ bool ZrThread::CheckPause()
     return true;
 }
 
-void ZrThread::Pause(HANDLE event)
-{
+void ZrThread::Pause(HANDLE event) {
     if (!IsPausable())
         return;
     EnterCriticalSection(&pauseLock);
@@ -126,8 +118,7 @@ void ZrThread::Pause(HANDLE event)
     EnterCriticalSection(&runLock);
 }
 
-void ZrThread::Resume(HANDLE event)
-{
+void ZrThread::Resume(HANDLE event) {
     if (!IsPausable())
         return;
     if (event)

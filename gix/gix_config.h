@@ -9,35 +9,35 @@
 
 // Passed to IGixConfigEnumerator::AddSection.
 struct GixConfigSection {
-  const wchar_t* name;
-  const wchar_t* label;  // null shows the name
-  const wchar_t* description;
+    const wchar_t* name;
+    const wchar_t* label;  // null shows the name
+    const wchar_t* description;
 };
 
 // Item types of GixConfigItem.
 enum GixConfigItemType : uint32_t {
-  kGixConfigOnOff = 0,
-  kGixConfigInteger = 1,
-  kGixConfigFloat = 2,
-  kGixConfigButton = 4,
-  kGixConfigChoice = 5,
-  kGixConfigText = 7,
+    kGixConfigOnOff = 0,
+    kGixConfigInteger = 1,
+    kGixConfigFloat = 2,
+    kGixConfigButton = 4,
+    kGixConfigChoice = 5,
+    kGixConfigText = 7,
 };
 
 #pragma pack(push, 4)
 // Passed to IGixConfigEnumerator::AddItem; an array of items ends with one
 // whose section is null.
 struct GixConfigItem {
-  uint32_t type;  // GixConfigItemType
-  const wchar_t* section;
-  const wchar_t* key;
-  const wchar_t* label;
-  const wchar_t* defaultValue;
-  const wchar_t* minimum;  // null: none; a choice: TAB-separated pairs
-  const wchar_t* maximum;  // a text item: its maximum length
-  const wchar_t* suggestions;       // TAB-separated values, or null
-  const wchar_t* suggestionLabels;  // TAB-separated, one per value, or null
-  const wchar_t* description;
+    uint32_t type;  // GixConfigItemType
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* label;
+    const wchar_t* defaultValue;
+    const wchar_t* minimum;           // null: none; a choice: TAB-separated pairs
+    const wchar_t* maximum;           // a text item: its maximum length
+    const wchar_t* suggestions;       // TAB-separated values, or null
+    const wchar_t* suggestionLabels;  // TAB-separated, one per value, or null
+    const wchar_t* description;
 };
 #pragma pack(pop)
 
@@ -56,27 +56,33 @@ static_assert(offsetof(GixConfigItem, description) == 68);
 
 // Every value is addressed by section and key (UTF-16). Setters' results are unused.
 struct IGixConfig : IGixUnknown {
-  static constexpr const GUID& kIid = IID_IGixConfig;
-  virtual uint32_t GIX_CALL SetInt(const wchar_t* section, const wchar_t* key, int64_t value) = 0;  // 3
-  virtual int64_t GIX_CALL GetInt(const wchar_t* section, const wchar_t* key, int64_t defaultValue) = 0;  // 4
-  // 5: kept as text formatted "%.16g".
-  virtual uint32_t GIX_CALL SetFloat(const wchar_t* section, const wchar_t* key, double value) = 0;
-  virtual double GIX_CALL GetFloat(const wchar_t* section, const wchar_t* key, double defaultValue) = 0;  // 6
-  virtual uint32_t GIX_CALL SetStr(const wchar_t* section, const wchar_t* key, const wchar_t* value) = 0;  // 7
-  // 8: bytes of the value (or of the default) with its terminator; copies as much as fits.
-  virtual uint32_t GIX_CALL GetStr(const wchar_t* section, const wchar_t* key, wchar_t* buffer, uint32_t bytes,
-                                   const wchar_t* defaultValue) = 0;
-  virtual uint32_t GIX_CALL SetBin(const wchar_t* section, const wchar_t* key, const void* data,
-                                   uint32_t bytes) = 0;  // 9
-  // 10: the stored size; copies and zero-fills the rest only when it fits,
-  // otherwise zero-fills the whole buffer.
-  virtual uint32_t GIX_CALL GetBin(const wchar_t* section, const wchar_t* key, void* buffer, uint32_t bytes) = 0;
+    static constexpr const GUID& kIid = IID_IGixConfig;
+    virtual uint32_t GIX_CALL SetInt(const wchar_t* section, const wchar_t* key,
+                                     int64_t value) = 0;  // 3
+    virtual int64_t GIX_CALL GetInt(const wchar_t* section, const wchar_t* key,
+                                    int64_t defaultValue) = 0;  // 4
+    // 5: kept as text formatted "%.16g".
+    virtual uint32_t GIX_CALL SetFloat(const wchar_t* section, const wchar_t* key,
+                                       double value) = 0;
+    virtual double GIX_CALL GetFloat(const wchar_t* section, const wchar_t* key,
+                                     double defaultValue) = 0;  // 6
+    virtual uint32_t GIX_CALL SetStr(const wchar_t* section, const wchar_t* key,
+                                     const wchar_t* value) = 0;  // 7
+    // 8: bytes of the value (or of the default) with its terminator; copies as much as fits.
+    virtual uint32_t GIX_CALL GetStr(const wchar_t* section, const wchar_t* key, wchar_t* buffer,
+                                     uint32_t bytes, const wchar_t* defaultValue) = 0;
+    virtual uint32_t GIX_CALL SetBin(const wchar_t* section, const wchar_t* key, const void* data,
+                                     uint32_t bytes) = 0;  // 9
+    // 10: the stored size; copies and zero-fills the rest only when it fits,
+    // otherwise zero-fills the whole buffer.
+    virtual uint32_t GIX_CALL GetBin(const wchar_t* section, const wchar_t* key, void* buffer,
+                                     uint32_t bytes) = 0;
 };
 
 struct IGixConfigEnumerator : IGixUnknown {
-  static constexpr const GUID& kIid = IID_IGixConfigEnumerator;
-  // 3: registers a section; one of the same name is replaced, an empty name ignored.
-  virtual uint32_t GIX_CALL AddSection(const GixConfigSection* section) = 0;
-  // 4: registers an item; every string is copied.
-  virtual uint32_t GIX_CALL AddItem(const GixConfigItem* item) = 0;
+    static constexpr const GUID& kIid = IID_IGixConfigEnumerator;
+    // 3: registers a section; one of the same name is replaced, an empty name ignored.
+    virtual uint32_t GIX_CALL AddSection(const GixConfigSection* section) = 0;
+    // 4: registers an item; every string is copied.
+    virtual uint32_t GIX_CALL AddItem(const GixConfigItem* item) = 0;
 };

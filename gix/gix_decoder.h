@@ -21,54 +21,55 @@ struct IGixTagInfo;
 // Returned by IGixDecoderModule::GetModuleInfo; owned by the module. A null
 // text reads as empty.
 struct GixDecoderModuleInfo {
-  uint32_t size;              // 104
-  uint32_t interfaceVersion;  // 100 or 200
-  uint32_t pluginVersion;     // higher versions come first in the plug-in order
-  int32_t instanceLimit;      // 0 none; -1 one at a time, never in the runner; n: in process below n-1
-  GUID pluginId;              // all zero when the plug-in has none
-  const wchar_t* description;
-  const wchar_t* credits;
-  const wchar_t* extensions;           // ".mp+/.mpc"
-  const wchar_t* multiSongExtensions;  // extensions whose files hold several songs
-  const wchar_t* reserved1;
-  const wchar_t* reserved2;
-  uint32_t tagFlags;   // bit 0: title tags on Select; bit 1: extra tags
-  uint32_t hasConfig;  // non-zero when the plug-in lists settings items
-  uint64_t reserved3;
-  uint64_t reserved4;
+    uint32_t size;              // 104
+    uint32_t interfaceVersion;  // 100 or 200
+    uint32_t pluginVersion;     // higher versions come first in the plug-in order
+    int32_t
+        instanceLimit;  // 0 none; -1 one at a time, never in the runner; n: in process below n-1
+    GUID pluginId;      // all zero when the plug-in has none
+    const wchar_t* description;
+    const wchar_t* credits;
+    const wchar_t* extensions;           // ".mp+/.mpc"
+    const wchar_t* multiSongExtensions;  // extensions whose files hold several songs
+    const wchar_t* reserved1;
+    const wchar_t* reserved2;
+    uint32_t tagFlags;   // bit 0: title tags on Select; bit 1: extra tags
+    uint32_t hasConfig;  // non-zero when the plug-in lists settings items
+    uint64_t reserved3;
+    uint64_t reserved4;
 };
 
 // Passed to IGixDecoderModule::Open; zero-filled by the caller.
 struct GixOpenRequest {
-  uint32_t size;  // 100
-  uint8_t zero1[12];
-  uint32_t sampleRate;   // 0: the plug-in's choice
-  int32_t sampleFormat;  // 0: the plug-in's choice
-  uint8_t zero2[24];
-  int64_t fadeOutLength;  // for songs that loop
-  uint32_t loopCount;     // for songs that loop
-  uint8_t zero3[40];
+    uint32_t size;  // 100
+    uint8_t zero1[12];
+    uint32_t sampleRate;   // 0: the plug-in's choice
+    int32_t sampleFormat;  // 0: the plug-in's choice
+    uint8_t zero2[24];
+    int64_t fadeOutLength;  // for songs that loop
+    uint32_t loopCount;     // for songs that loop
+    uint8_t zero3[40];
 };
 
 // Owned by the decoder; returned by IGixDecoder::Select.
 struct GixSoundInfo {
-  uint32_t size;         // 100
-  uint32_t song;         // the song selected
-  uint32_t songCount;
-  uint32_t sampleKind;   // 0 PCM, 1 DSD
-  uint32_t sampleRate;
-  int32_t sampleFormat;  // of what Render delivers
-  uint32_t channels;
-  uint32_t zero1;
-  uint64_t length;        // -1 unknown
-  int64_t loopLength;     // 0 no loop; -1 endless without known length
-  int64_t fadeOutLength;  // -1 none
-  uint32_t loopCount;
-  uint32_t maxRenderFrames;  // 0 no limit
-  uint32_t capabilities;     // bit 0: can seek
-  uint32_t videoWidth;
-  uint32_t videoHeight;
-  uint8_t zero2[24];
+    uint32_t size;  // 100
+    uint32_t song;  // the song selected
+    uint32_t songCount;
+    uint32_t sampleKind;  // 0 PCM, 1 DSD
+    uint32_t sampleRate;
+    int32_t sampleFormat;  // of what Render delivers
+    uint32_t channels;
+    uint32_t zero1;
+    uint64_t length;        // -1 unknown
+    int64_t loopLength;     // 0 no loop; -1 endless without known length
+    int64_t fadeOutLength;  // -1 none
+    uint32_t loopCount;
+    uint32_t maxRenderFrames;  // 0 no limit
+    uint32_t capabilities;     // bit 0: can seek
+    uint32_t videoWidth;
+    uint32_t videoHeight;
+    uint8_t zero2[24];
 };
 
 #pragma pack(pop)
@@ -116,34 +117,35 @@ static_assert(offsetof(GixDecoderModuleInfo, reserved4) == 96);
 #endif
 
 struct IGixDecoderModule : IGixUnknown {
-  static constexpr const GUID& kIid = IID_IGixDecoderModule;
-  // 3: stores the module's record, valid while the module lives.
-  virtual uint32_t GIX_CALL GetModuleInfo(const GixDecoderModuleInfo** out) = 0;
-  // 4: the number of songs in file, 0 (and *out null) when it cannot be
-  // decoded. folder may be null; the decoder keeps its own file reference.
-  virtual uint32_t GIX_CALL Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder,
-                                 IGixDecoder** out) = 0;
-  // 5: lists the settings sections and items; non-zero when it listed any.
-  virtual uint32_t GIX_CALL EnumConfig(IGixConfigEnumerator* enumerator) = 0;
-  // 6: a setting changed; a result above 2 makes the host read the module
-  // information again.
-  virtual uint32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
-                                        double floatValue, const wchar_t* strValue) = 0;
+    static constexpr const GUID& kIid = IID_IGixDecoderModule;
+    // 3: stores the module's record, valid while the module lives.
+    virtual uint32_t GIX_CALL GetModuleInfo(const GixDecoderModuleInfo** out) = 0;
+    // 4: the number of songs in file, 0 (and *out null) when it cannot be
+    // decoded. folder may be null; the decoder keeps its own file reference.
+    virtual uint32_t GIX_CALL Open(const GixOpenRequest* request, IGixFile* file,
+                                   IGixFolder* folder, IGixDecoder** out) = 0;
+    // 5: lists the settings sections and items; non-zero when it listed any.
+    virtual uint32_t GIX_CALL EnumConfig(IGixConfigEnumerator* enumerator) = 0;
+    // 6: a setting changed; a result above 2 makes the host read the module
+    // information again.
+    virtual uint32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key,
+                                          int64_t intValue, double floatValue,
+                                          const wchar_t* strValue) = 0;
 };
 
 struct IGixDecoder : IGixUnknown {
-  static constexpr const GUID& kIid = IID_IGixDecoder;
-  // 3: prepares song (from 1); the song selected, 0 when song is past the
-  // last. info (optional) receives the decoder's record; with bit 31 of flags
-  // the song's tags are written into tags.
-  virtual uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
-                                   uint32_t flags) = 0;
-  // 4: frames written (at most frames); fewer means the end of the song.
-  virtual uint32_t GIX_CALL Render(void* buffer, uint32_t frames) = 0;
-  // 5: the frame reached (0 after going back to the start when frame cannot be reached).
-  virtual uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) = 0;
-  // 6: the decoder's settings changed since it was opened; reserved is null.
-  virtual uint32_t GIX_CALL UpdateConfig(void* reserved) = 0;
+    static constexpr const GUID& kIid = IID_IGixDecoder;
+    // 3: prepares song (from 1); the song selected, 0 when song is past the
+    // last. info (optional) receives the decoder's record; with bit 31 of flags
+    // the song's tags are written into tags.
+    virtual uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
+                                     uint32_t flags) = 0;
+    // 4: frames written (at most frames); fewer means the end of the song.
+    virtual uint32_t GIX_CALL Render(void* buffer, uint32_t frames) = 0;
+    // 5: the frame reached (0 after going back to the start when frame cannot be reached).
+    virtual uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) = 0;
+    // 6: the decoder's settings changed since it was opened; reserved is null.
+    virtual uint32_t GIX_CALL UpdateConfig(void* reserved) = 0;
 };
 
 // Bit 31 of IGixDecoder::Select's flags: write the song's tags.

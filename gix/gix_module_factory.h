@@ -11,25 +11,25 @@
 
 inline HRESULT ZrCreateDecoderModule(GixCreateInstanceProc createInstance, IGixUnkProvider* host,
                                      IGixDecoderModule** out) {
-  return createInstance(&IID_IGixDecoderModule, reinterpret_cast<void**>(out), host);
+    return createInstance(&IID_IGixDecoderModule, reinterpret_cast<void**>(out), host);
 }
 
 inline HRESULT ZrCreateConverterModule(GixCreateInstanceProc createInstance, IGixUnkProvider* host,
                                        IGixConverterModule** out) {
-  return createInstance(&IID_IGixConverterModule, reinterpret_cast<void**>(out), host);
+    return createInstance(&IID_IGixConverterModule, reinterpret_cast<void**>(out), host);
 }
 
 inline HRESULT ZrCreateOutDeviceModule(GixCreateInstanceProc createInstance, IGixUnkProvider* host,
                                        IGixOutDeviceModule** out) {
-  return createInstance(&IID_IGixOutDeviceModule, reinterpret_cast<void**>(out), host);
+    return createInstance(&IID_IGixOutDeviceModule, reinterpret_cast<void**>(out), host);
 }
 
 inline HRESULT ZrCreatePlayerModule(GixCreateInstanceProc createInstance, IGixUnkProvider* host,
                                     IGixPlayerModule** out) {
-  return createInstance(&IID_IGixPlayerModule, reinterpret_cast<void**>(out), host);
+    return createInstance(&IID_IGixPlayerModule, reinterpret_cast<void**>(out), host);
 }
 
 inline HRESULT ZrCreateUnArcModule(GixCreateInstanceProc createInstance, IGixUnkProvider* host,
                                    IGixUnArcModule** out) {
-  return createInstance(&IID_IGixUnArcModule, reinterpret_cast<void**>(out), host);
+    return createInstance(&IID_IGixUnArcModule, reinterpret_cast<void**>(out), host);
 }

@@ -15,26 +15,29 @@
 #define GIX_CALL STDMETHODCALLTYPE
 
 constexpr HRESULT kGixOk = 0;
-constexpr HRESULT kGixInvalidArg = static_cast<HRESULT>(0x80070057);  // E_INVALIDARG
+constexpr HRESULT kGixInvalidArg = static_cast<HRESULT>(0x80070057);   // E_INVALIDARG
 constexpr HRESULT kGixNoInterface = static_cast<HRESULT>(0x80004002);  // E_NOINTERFACE
 
 constexpr bool GixIsEqualId(const GUID& a, const GUID& b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-  for (int i = 0; i < 8; ++i) {
-    if (a.Data4[i] != b.Data4[i]) return false;
-  }
-  return true;
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
+        return false;
+    for (int i = 0; i < 8; ++i) {
+        if (a.Data4[i] != b.Data4[i])
+            return false;
+    }
+    return true;
 }
 
 // IUnknown's identifier {00000000-0000-0000-C000-000000000046}; every object answers it.
-inline constexpr GUID IID_IGixUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr GUID IID_IGixUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IGixUnknown {
-  static constexpr const GUID& kIid = IID_IGixUnknown;
-  // 0: E_INVALIDARG when out is null; 0 after storing the object (one more
-  // reference) for the own identifier or IUnknown's; else E_NOINTERFACE and null.
-  virtual HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) = 0;
-  // 1, 2: the new reference count; Release to 0 destroys the object.
-  virtual uint32_t GIX_CALL AddRef() = 0;
-  virtual uint32_t GIX_CALL Release() = 0;
+    static constexpr const GUID& kIid = IID_IGixUnknown;
+    // 0: E_INVALIDARG when out is null; 0 after storing the object (one more
+    // reference) for the own identifier or IUnknown's; else E_NOINTERFACE and null.
+    virtual HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) = 0;
+    // 1, 2: the new reference count; Release to 0 destroys the object.
+    virtual uint32_t GIX_CALL AddRef() = 0;
+    virtual uint32_t GIX_CALL Release() = 0;
 };

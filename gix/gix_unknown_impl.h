@@ -7,33 +7,37 @@
 
 template <class Interface>
 class ZrGixUnknownImpl : public Interface {
- public:
-  HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) override {
-    if (!out) return kGixInvalidArg;
-    if (iid && (GixIsEqualId(*iid, Interface::kIid) || GixIsEqualId(*iid, IID_IGixUnknown))) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return kGixOk;
+public:
+    HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) override {
+        if (!out)
+            return kGixInvalidArg;
+        if (iid && (GixIsEqualId(*iid, Interface::kIid) || GixIsEqualId(*iid, IID_IGixUnknown))) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return kGixOk;
+        }
+        *out = nullptr;
+        return kGixNoInterface;
     }
-    *out = nullptr;
-    return kGixNoInterface;
-  }
 
-  uint32_t GIX_CALL AddRef() override { return static_cast<uint32_t>(InterlockedIncrement(&refCount_)); }
+    uint32_t GIX_CALL AddRef() override {
+        return static_cast<uint32_t>(InterlockedIncrement(&refCount_));
+    }
 
-  uint32_t GIX_CALL Release() override {
-    LONG count = InterlockedDecrement(&refCount_);
-    if (count == 0) delete this;
-    return static_cast<uint32_t>(count);
-  }
+    uint32_t GIX_CALL Release() override {
+        LONG count = InterlockedDecrement(&refCount_);
+        if (count == 0)
+            delete this;
+        return static_cast<uint32_t>(count);
+    }
 
- protected:
-  ZrGixUnknownImpl() = default;
-  ZrGixUnknownImpl(const ZrGixUnknownImpl&) = delete;
-  ZrGixUnknownImpl& operator=(const ZrGixUnknownImpl&) = delete;
-  // Placed after the interface's last slot; reached only through Release.
-  virtual ~ZrGixUnknownImpl() = default;
+protected:
+    ZrGixUnknownImpl() = default;
+    ZrGixUnknownImpl(const ZrGixUnknownImpl&) = delete;
+    ZrGixUnknownImpl& operator=(const ZrGixUnknownImpl&) = delete;
+    // Placed after the interface's last slot; reached only through Release.
+    virtual ~ZrGixUnknownImpl() = default;
 
- private:
-  volatile LONG refCount_ = 1;  // a new object belongs to its creator
+private:
+    volatile LONG refCount_ = 1;  // a new object belongs to its creator
 };

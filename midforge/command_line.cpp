@@ -15,25 +15,36 @@ namespace {
 
 bool channelListSeen = false;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isPortLetter(char c) { return (c >= 'a' && c <= 'p') || (c >= 'A' && c <= 'P'); }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isPortLetter(char c) {
+    return (c >= 'a' && c <= 'p') || (c >= 'A' && c <= 'P');
+}
 
-[[noreturn]] void badChannelList() { fatal(-1, MSG_BAD_CHANNEL_LIST); }
+[[noreturn]] void badChannelList() {
+    fatal(-1, MSG_BAD_CHANNEL_LIST);
+}
 
 // Reads a channel number 1..16 of a list; anything else is a bad switch.
 int readChannelNumber(const char*& p) {
     int value = 0;
     while (isDigit(*p)) {
-        if (value < 100) value = value * 10 + (*p - '0');
+        if (value < 100)
+            value = value * 10 + (*p - '0');
         ++p;
     }
-    if (value < 1 || value > 16) badChannelList();
+    if (value < 1 || value > 16)
+        badChannelList();
     return value;
 }
 
 void setChannels(int first, int last, int32_t value) {
-    for (int flat = first; flat <= last; ++flat) channelTable[flat] = value;
+    for (int flat = first; flat <= last; ++flat)
+        channelTable[flat] = value;
 }
 
 // Reads the list behind -p or -m; returns the position where the group goes on.
@@ -46,24 +57,31 @@ const char* readChannelList(const char* p, bool select) {
     for (;;) {
         int port1 = 0, port2 = 0, number1 = 0, number2 = 0;
         bool dash = false;
-        if (isPortLetter(*p)) port1 = (*p++ | 0x20) - 'a';
-        if (isDigit(*p)) number1 = readChannelNumber(p);
+        if (isPortLetter(*p))
+            port1 = (*p++ | 0x20) - 'a';
+        if (isDigit(*p))
+            number1 = readChannelNumber(p);
         if (*p == '-') {
             dash = true;
             ++p;
-            if (isPortLetter(*p)) port2 = (*p++ | 0x20) - 'a';
-            if (isDigit(*p)) number2 = readChannelNumber(p);
+            if (isPortLetter(*p))
+                port2 = (*p++ | 0x20) - 'a';
+            if (isDigit(*p))
+                number2 = readChannelNumber(p);
         }
         if (dash) {
-            if (number1 == 0 && number2 == 0) badChannelList();
+            if (number1 == 0 && number2 == 0)
+                badChannelList();
             int first = number1 ? port1 * 16 + number1 - 1 : port2 * 16;
             int last = number2 ? port2 * 16 + number2 - 1 : port1 * 16 + 15;
-            if (first <= last) setChannels(first, last, value);
+            if (first <= last)
+                setChannels(first, last, value);
         } else if (number1) {
             setChannels(port1 * 16 + number1 - 1, port1 * 16 + number1 - 1, value);
         }
         if (*p != ',' || p[1] == '\0') {
-            if (*p == ',') ++p;
+            if (*p == ',')
+                ++p;
             return p;
         }
         ++p;
@@ -72,8 +90,10 @@ const char* readChannelList(const char* p, bool select) {
 
 // The argument that follows a letter: the rest of the group, else the next argument.
 const char* takeOperand(const char* rest, int argc, char** argv, int& index) {
-    if (*rest) return rest;
-    if (index + 1 < argc) return argv[++index];
+    if (*rest)
+        return rest;
+    if (index + 1 < argc)
+        return argv[++index];
     return nullptr;
 }
 
@@ -81,9 +101,11 @@ void reopenStandardError(const char* name) {
     // A failed reopen leaves standard error closed, so the file is tried first
     // while the failure can still be told.
     FILE* probe = fopen(name, "w");
-    if (!probe) fatal(7, "Error: -e: failed to redirect.\n");
+    if (!probe)
+        fatal(7, "Error: -e: failed to redirect.\n");
     fclose(probe);
-    if (!freopen(name, "w", stderr)) fatal(7, "Error: -e: failed to redirect.\n");
+    if (!freopen(name, "w", stderr))
+        fatal(7, "Error: -e: failed to redirect.\n");
 }
 
 void readSwitchGroup(const char* group, int argc, char** argv, int& index, CommandLine& line) {
@@ -91,7 +113,8 @@ void readSwitchGroup(const char* group, int argc, char** argv, int& index, Comma
     bool firstLetter = true;
     while (*p) {
         char c = *p++;
-        if (firstLetter && c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
+        if (firstLetter && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c | 0x20);
         firstLetter = false;
         if (c == '?') {
             printUsage();
@@ -99,14 +122,16 @@ void readSwitchGroup(const char* group, int argc, char** argv, int& index, Comma
         }
         if (c == 'o') {
             const char* name = takeOperand(p, argc, argv, index);
-            if (!name) fatal(7, "Error: -o: no ZMD file specified.\n");
+            if (!name)
+                fatal(7, "Error: -o: no ZMD file specified.\n");
             storeName(line.outputName, name, "outfile_area");
             line.outputGiven = true;
             return;
         }
         if (c == 'e') {
             const char* name = takeOperand(p, argc, argv, index);
-            if (!name) fatal(7, "Error: -e: no output file specified.\n");
+            if (!name)
+                fatal(7, "Error: -e: no output file specified.\n");
             reopenStandardError(name);
             return;
         }
@@ -114,7 +139,8 @@ void readSwitchGroup(const char* group, int argc, char** argv, int& index, Comma
             p = readChannelList(p, c == 'p');
             continue;
         }
-        if (!isLetter(c)) fatal(7, "Error: %c: it's an invalid switch.\n", c);
+        if (!isLetter(c))
+            fatal(7, "Error: %c: it's an invalid switch.\n", c);
         int32_t& entry = switchTable[(c | 0x20) - 'a'];
         if (isDigit(*p)) {
             int64_t number = 0;
@@ -160,13 +186,16 @@ void parseArguments(int argc, char** argv, CommandLine& line) {
     for (int index = 1; index < argc; ++index) {
         char* copy = mmStrdup(argv[index], "optstr");
         const char* arg = copy;
-        while (*arg == ' ' || *arg == '\t') ++arg;
+        while (*arg == ' ' || *arg == '\t')
+            ++arg;
         if (*arg != '-' && *arg != '/') {
-            if (line.sourceGiven) fatal(8, "Error: too many sources are specified.\n");
+            if (line.sourceGiven)
+                fatal(8, "Error: too many sources are specified.\n");
             storeName(line.sourceName, arg, "infile_area");
             line.sourceGiven = true;
         } else if (arg[1] == '\0') {
-            if (line.sourceGiven) fatal(8, "Error: too many sources are specified.\n");
+            if (line.sourceGiven)
+                fatal(8, "Error: too many sources are specified.\n");
             storeName(line.sourceName, "-", "infile_area");
             line.sourceGiven = true;
         } else {
@@ -182,16 +211,22 @@ void postCheckSwitches() {
     if (v != -1) {
         if (v == 2) {
             fprintf(stderr, MSG_V2_MODE);
-            if (t == -1) t = 1;
+            if (t == -1)
+                t = 1;
         } else if (v != 3) {
             fatal(11, MSG_BAD_V_SWITCH);
         }
     }
-    if (v != 2 && t == -1) t = 0;
-    if (switchValue('f') == -1) switchValue('f') = 20;
-    if (t > 2) fatal(11, MSG_BAD_T_SWITCH);
-    if (t == 1) fprintf(stderr, MSG_TIMER_B);
-    if (t == 2) fprintf(stderr, MSG_TIMER_A);
+    if (v != 2 && t == -1)
+        t = 0;
+    if (switchValue('f') == -1)
+        switchValue('f') = 20;
+    if (t > 2)
+        fatal(11, MSG_BAD_T_SWITCH);
+    if (t == 1)
+        fprintf(stderr, MSG_TIMER_B);
+    if (t == 2)
+        fprintf(stderr, MSG_TIMER_A);
     int32_t h = switchValue('h');
     if (h == 1) {
         printTips();
@@ -201,14 +236,18 @@ void postCheckSwitches() {
         printUsage();
         quit(0);
     }
-    if (switchValue('x') == -1) switchValue('x') = 0;
-    if (switchValue('x') == -2) fatal(11, MSG_BAD_X_SWITCH);
+    if (switchValue('x') == -1)
+        switchValue('x') = 0;
+    if (switchValue('x') == -2)
+        fatal(11, MSG_BAD_X_SWITCH);
 }
 
 void printUsage() {
-    for (const char* line : kUsageLines) printf("%s\n", line);
+    for (const char* line : kUsageLines)
+        printf("%s\n", line);
 }
 
 void printTips() {
-    for (const char* line : kTipsLines) printf("%s\n", line);
+    for (const char* line : kTipsLines)
+        printf("%s\n", line);
 }

@@ -13,33 +13,33 @@ namespace {
 // Nesting of the common area's parameter lists beyond this is not valid data.
 const int kMaxParameterNesting = 64;
 
-uint32_t skipText(const ZmdSource& src, uint32_t pos) { return pos + src.textLength(pos) + 1; }
+uint32_t skipText(const ZmdSource& src, uint32_t pos) {
+    return pos + src.textLength(pos) + 1;
+}
 
 uint32_t skipParameterList(const ZmdSource& src, uint32_t pos, int depth) {
-    if (depth > kMaxParameterNesting) brokenZmd(pos);
+    if (depth > kMaxParameterNesting)
+        brokenZmd(pos);
     for (;;) {
         uint16_t kind = src.word(pos);
         pos += 2;
         switch (kind) {
-        case 0:
-            return pos;
-        case 2: case 12: case 14: case 22:
-            pos += 12;
-            break;
-        case 4: case 24:
-            pos += 10;
-            break;
-        case 8: case 10: case 20:
-            pos += 8;
-            break;
+        case 0: return pos;
+        case 2:
+        case 12:
+        case 14:
+        case 22: pos += 12; break;
+        case 4:
+        case 24: pos += 10; break;
+        case 8:
+        case 10:
+        case 20: pos += 8; break;
         case 16: {
             uint8_t size = src.byte(pos) & 3;
             pos += size == 0 ? 6 : size == 3 ? 14 : 10;
             break;
         }
-        case 26:
-            pos = skipText(src, pos);
-            break;
+        case 26: pos = skipText(src, pos); break;
         case 6:
         case 18: {
             uint16_t word = src.word(pos);
@@ -49,12 +49,12 @@ uint32_t skipParameterList(const ZmdSource& src, uint32_t pos, int depth) {
             else
                 pos += kind == 18 ? 6 : 8;
             pos = skipParameterList(src, pos, depth + 1);
-            if (src.byte(pos) != 0) fprintf(stderr, "PPC ERROR\n");
+            if (src.byte(pos) != 0)
+                fprintf(stderr, "PPC ERROR\n");
             pos += 1;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         src.require(pos, 0);
     }
@@ -67,7 +67,8 @@ bool startsWith(const uint8_t* text, uint32_t length, const char* prefix) {
 
 bool titleHasOwnPrefix(const uint8_t* text, uint32_t length) {
     for (uint32_t offset = 0; offset <= 2; offset += 2) {
-        if (length < offset) break;
+        if (length < offset)
+            break;
         if (startsWith(text + offset, length - offset, "TITLE:") ||
             startsWith(text + offset, length - offset, MSG_COMPOSER_PREFIX))
             return true;
@@ -90,7 +91,8 @@ uint32_t defineWave(Conversion& conv, uint32_t pos) {
     uint8_t commentLength = src.byte(pos + 23);
     src.require(pos + 24, commentLength);
     uint32_t dataPos = pos + 24 + commentLength;
-    if (dataPos & 1) ++dataPos;
+    if (dataPos & 1)
+        ++dataPos;
     src.require(dataPos, dataLength);
     WaveRegistry& waves = *conv.waves;
     // Numbers from 32768 on and definitions beyond the 255 slots stay
@@ -135,7 +137,8 @@ uint32_t makeCmn(Conversion& conv) {
 
     if (song.tempo != 0xFFFF) {
         uint16_t tempo = song.tempo;
-        if (tempo == 0) song.tempo = 120;
+        if (tempo == 0)
+            song.tempo = 120;
         putTempo(out, 0, tempo, song);
     } else {
         song.tempo = 120;
@@ -146,34 +149,42 @@ uint32_t makeCmn(Conversion& conv) {
         uint8_t currentPort = 0;
         for (;;) {
             uint8_t command = src.byte(pos++);
-            if (command == 0xFF) break;
+            if (command == 0xFF)
+                break;
             switch (command) {
             case 0x00: pos += 1; break;
-            case 0x04:
-                pos = src.byte(pos) == 0 ? pos + 8 : skipText(src, pos);
-                break;
+            case 0x04: pos = src.byte(pos) == 0 ? pos + 8 : skipText(src, pos); break;
             case 0x08: {
                 uint16_t tempo = src.word(pos);
                 pos += 2;
                 if (tempo < 30 || tempo > 300)
-                    fprintf(stderr, "Warning: tempo value(%d) must be in between 30 to 300.\n", tempo);
-                if (tempo == 0) break;  // no length of a quarter note: ignored
+                    fprintf(stderr, "Warning: tempo value(%d) must be in between 30 to 300.\n",
+                            tempo);
+                if (tempo == 0)
+                    break;  // no length of a quarter note: ignored
                 song.tempo = tempo;
                 uint32_t micro = tempoMicroseconds(tempo);
                 writeDelta(pending);
                 out.reserve(6);
-                const uint8_t event[6] = {0xFF, 0x51, 0x03, static_cast<uint8_t>(micro >> 16),
-                                          static_cast<uint8_t>(micro >> 8), static_cast<uint8_t>(micro)};
-                for (uint8_t b : event) out.put(b);
+                const uint8_t event[6] = {0xFF,
+                                          0x51,
+                                          0x03,
+                                          static_cast<uint8_t>(micro >> 16),
+                                          static_cast<uint8_t>(micro >> 8),
+                                          static_cast<uint8_t>(micro)};
+                for (uint8_t b : event)
+                    out.put(b);
                 break;
             }
             case 0x0C: {
                 uint16_t timebase = src.word(pos);
-                if (timebase != 0) song.timebase = timebase;  // 0 would divide by zero
+                if (timebase != 0)
+                    song.timebase = timebase;  // 0 would divide by zero
                 pos += 18;
                 break;
             }
-            case 0x10: case 0x14: pos += 128; break;
+            case 0x10:
+            case 0x14: pos += 128; break;
             case 0x18: pos += 49; break;
             case 0x1C: pos += defineWave(conv, pos); break;
             case 0x20:
@@ -183,23 +194,31 @@ uint32_t makeCmn(Conversion& conv) {
             case 0x24: pos += 2; break;
             case 0x28: pos = skipText(src, pos); break;
             case 0x2C: pos += 1; break;
-            case 0x30: conv.defaultMidiPort = src.byte(pos); pos += 1; break;
+            case 0x30:
+                conv.defaultMidiPort = src.byte(pos);
+                pos += 1;
+                break;
             case 0x34: {
                 uint8_t port = src.byte(pos);
-                if (port == 0xFF) port = conv.defaultMidiPort;
+                if (port == 0xFF)
+                    port = conv.defaultMidiPort;
                 uint8_t commentLength = src.byte(pos + 1);
                 uint32_t commentPos = pos + 2;
                 src.require(commentPos, commentLength);
                 uint32_t p = commentPos + commentLength + 2;
                 uint16_t exclusiveLength = src.word(p);
                 p += 3;  // the length and the F0
-                if (exclusiveLength == 0) brokenZmd(p - 3);
+                if (exclusiveLength == 0)
+                    brokenZmd(p - 3);
                 uint32_t rest = exclusiveLength - 1u;
                 src.require(p, rest);
                 if (port != currentPort) {
                     writeDelta(exclusiveWait + pending);
                     out.reserve(4);
-                    out.put(0xFF); out.put(0x21); out.put(0x01); out.put(port);
+                    out.put(0xFF);
+                    out.put(0x21);
+                    out.put(0x01);
+                    out.put(port);
                     currentPort = port;
                 }
                 if (commentLength > 0) {
@@ -226,7 +245,8 @@ uint32_t makeCmn(Conversion& conv) {
             case 0x44: {
                 uint32_t textLength = src.textLength(pos);
                 uint32_t n = textLength;
-                if (n > 0 && (src.data[pos + n - 1] == 0x0D || src.data[pos + n - 1] == 0x0A)) --n;
+                if (n > 0 && (src.data[pos + n - 1] == 0x0D || src.data[pos + n - 1] == 0x0A))
+                    --n;
                 int32_t delta = pending;
                 putMetaText(out, delta, command == 0x40 ? 0x03 : 0x01, src.data + pos, n);
                 conductorTick += static_cast<uint32_t>(delta);
@@ -237,7 +257,8 @@ uint32_t makeCmn(Conversion& conv) {
                             reinterpret_cast<const char*>(text));
                 }
                 uint32_t p = pos + n;
-                while (src.byte(p) == 0x0D || src.byte(p) == 0x0A) ++p;
+                while (src.byte(p) == 0x0D || src.byte(p) == 0x0A)
+                    ++p;
                 pos = p + 1;
                 break;
             }
@@ -249,8 +270,7 @@ uint32_t makeCmn(Conversion& conv) {
                                                static_cast<uint32_t>(product / 14400));
                 break;
             }
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -269,13 +289,16 @@ uint32_t makeCmn(Conversion& conv) {
         } else {
             uint8_t numerator = static_cast<uint8_t>(song.timeSignature >> 8);
             uint8_t denominator = static_cast<uint8_t>(song.timeSignature);
-            if (denominator == 0) brokenZmd(48);
+            if (denominator == 0)
+                brokenZmd(48);
             uint8_t exponent = 0;
-            for (uint8_t v = denominator; v > 1; v >>= 1) ++exponent;
+            for (uint8_t v = denominator; v > 1; v >>= 1)
+                ++exponent;
             out.putVarLen(delta);
             out.reserve(7);
             const uint8_t event[7] = {0xFF, 0x58, 0x04, numerator, exponent, 24, 8};
-            for (uint8_t b : event) out.put(b);
+            for (uint8_t b : event)
+                out.put(b);
             delta = 0;
         }
         song.ticksPerMeasure =
@@ -283,7 +306,9 @@ uint32_t makeCmn(Conversion& conv) {
         if (conv.header.keySignature != 0) {
             out.putVarLen(delta);
             out.reserve(5);
-            out.put(0xFF); out.put(0x59); out.put(0x02);
+            out.put(0xFF);
+            out.put(0x59);
+            out.put(0x02);
             out.put(static_cast<uint8_t>(conv.header.keySignature >> 8));
             out.put(static_cast<uint8_t>(conv.header.keySignature));
             delta = 0;

@@ -17,7 +17,8 @@ namespace {
 // Target of a relative position field: 0 means absent.
 bool relativeTarget(const ZmdSource& src, uint32_t fieldPos, uint32_t& target) {
     uint32_t v = src.dword(fieldPos);
-    if (v == 0) return false;
+    if (v == 0)
+        return false;
     target = fieldPos + 4 + v;
     src.require(target, 1);
     return true;
@@ -25,10 +26,13 @@ bool relativeTarget(const ZmdSource& src, uint32_t fieldPos, uint32_t& target) {
 
 void checkIdentification(const ZmdSource& src, const char* name) {
     static const uint8_t kLetters[6] = {'Z', 'm', 'u', 'S', 'i', 'C'};
-    if (src.size < 8 || memcmp(src.data + 1, kLetters, 6) != 0) fatal(2, MSG_NOT_ZMD, name);
+    if (src.size < 8 || memcmp(src.data + 1, kLetters, 6) != 0)
+        fatal(2, MSG_NOT_ZMD, name);
     uint8_t version = src.data[7];
-    if (version < 0x30) fatal(3, MSG_OLD_VERSION, name, version >> 4);
-    if (src.data[0] != 0x1A || (version >> 4) != 3) fatal(3, MSG_NOT_V3, name);
+    if (version < 0x30)
+        fatal(3, MSG_OLD_VERSION, name, version >> 4);
+    if (src.data[0] != 0x1A || (version >> 4) != 3)
+        fatal(3, MSG_NOT_V3, name);
 }
 
 const uint32_t kInitialTrackCapacity = 1024;
@@ -46,7 +50,8 @@ void readZmdHeader(const ZmdSource& src, ZmdHeader& header, SongState& song) {
     song.tempo = src.word(56);
 }
 
-uint8_t* convertZmd(uint8_t* source, uint32_t sourceSize, const char* sourceName, uint32_t& imageSize) {
+uint8_t* convertZmd(uint8_t* source, uint32_t sourceSize, const char* sourceName,
+                    uint32_t& imageSize) {
     const char* name = sourceName ? sourceName : "";
     setSourceNameForMessages(name);
     Conversion& conv = *static_cast<Conversion*>(mmCalloc(sizeof(Conversion), "conversion"));
@@ -54,7 +59,8 @@ uint8_t* convertZmd(uint8_t* source, uint32_t sourceSize, const char* sourceName
     conv.source.size = sourceSize;
     const ZmdSource& src = conv.source;
     checkIdentification(src, name);
-    if (!sourceName) fatal(1, "Error: source file is not specified.\n");
+    if (!sourceName)
+        fatal(1, "Error: source file is not specified.\n");
 
     // -U rounds every tempo value, the header's and the common area's too.
     roundTempo = switchValue('u') != -1;
@@ -64,22 +70,29 @@ uint8_t* convertZmd(uint8_t* source, uint32_t sourceSize, const char* sourceName
     song.endOnFade = 128;
     readZmdHeader(src, conv.header, song);
     // A song without a timebase (a voice bank) counts in the driver's default.
-    if (song.timebase == 0) song.timebase = kDefaultTimebase;
+    if (song.timebase == 0)
+        song.timebase = kDefaultTimebase;
 
     conv.waves = static_cast<WaveRegistry*>(mmCalloc(sizeof(WaveRegistry), "wave registry"));
     clearWaveRegistry(*conv.waves);
 
     // A song without a track table (a voice bank) has no tracks.
     uint16_t trackCount = 0;
-    if (conv.header.hasTrackTable) trackCount = static_cast<uint16_t>(src.word(conv.header.trackTablePos) + 1);
+    if (conv.header.hasTrackTable)
+        trackCount = static_cast<uint16_t>(src.word(conv.header.trackTablePos) + 1);
     conv.trackCount = trackCount;
-    conv.chunks = static_cast<TrackBuffer*>(mmCalloc(sizeof(TrackBuffer) * (trackCount + 1u), "MTrk convertZmd"));
-    conv.twall = static_cast<TrackWork*>(mmCalloc(sizeof(TrackWork) * (trackCount + 1u), "twall makeMTrk"));
-    conv.ti = static_cast<TrackInfo*>(mmCalloc(sizeof(TrackInfo) * (trackCount + 1u), "ti convertZmd"));
-    conv.tx = static_cast<TrackExtra*>(mmCalloc(sizeof(TrackExtra) * (trackCount + 1u), "tx convertZmd"));
+    conv.chunks = static_cast<TrackBuffer*>(
+        mmCalloc(sizeof(TrackBuffer) * (trackCount + 1u), "MTrk convertZmd"));
+    conv.twall =
+        static_cast<TrackWork*>(mmCalloc(sizeof(TrackWork) * (trackCount + 1u), "twall makeMTrk"));
+    conv.ti =
+        static_cast<TrackInfo*>(mmCalloc(sizeof(TrackInfo) * (trackCount + 1u), "ti convertZmd"));
+    conv.tx =
+        static_cast<TrackExtra*>(mmCalloc(sizeof(TrackExtra) * (trackCount + 1u), "tx convertZmd"));
     conv.chunks[0].allocate(16384, "MTrk_ makeCmn");
     conv.markerCapacity = 100;
-    conv.markers = static_cast<SectionMarker*>(mmCalloc(sizeof(SectionMarker) * conv.markerCapacity, "debug"));
+    conv.markers =
+        static_cast<SectionMarker*>(mmCalloc(sizeof(SectionMarker) * conv.markerCapacity, "debug"));
 
     conv.startTick = makeCmn(conv);
 
@@ -93,35 +106,55 @@ uint8_t* convertZmd(uint8_t* source, uint32_t sourceSize, const char* sourceName
         info.tickDivider = src.byte(entry + 2);
         info.assign = src.word(entry + 4);
         info.channel = src.word(entry + 6);
-        if (!relativeTarget(src, entry + 8, info.dataPos)) brokenZmd(entry + 8);
+        if (!relativeTarget(src, entry + 8, info.dataPos))
+            brokenZmd(entry + 8);
         uint32_t extra;
         info.hasExtra = relativeTarget(src, entry + 12, extra);
         if (info.hasExtra) {
             src.require(extra, 16);
-            for (int k = 0; k < 3; ++k) conv.tx[i].values[k] = src.dword(extra + 4 * k);
+            for (int k = 0; k < 3; ++k)
+                conv.tx[i].values[k] = src.dword(extra + 4 * k);
             conv.tx[i].commentPos = extra + 12;
         }
-        if (info.assign == kAssignUnused) ++unused;
-        if (info.assign == kAssignDefaultPort) info.assign = static_cast<uint16_t>(kAssignMidiPortA + conv.defaultMidiPort);
+        if (info.assign == kAssignUnused)
+            ++unused;
+        if (info.assign == kAssignDefaultPort)
+            info.assign = static_cast<uint16_t>(kAssignMidiPortA + conv.defaultMidiPort);
         if (info.assign >= kAssignMidiPortA && info.assign <= kAssignMidiPortA + 3)
-            info.channel = static_cast<uint16_t>((info.assign - kAssignMidiPortA) * 16 + info.channel);
-        if (channelTable[info.channel & 0xFF] == 0) conv.source.data[info.dataPos] = 0xFF;
+            info.channel =
+                static_cast<uint16_t>((info.assign - kAssignMidiPortA) * 16 + info.channel);
+        if (channelTable[info.channel & 0xFF] == 0)
+            conv.source.data[info.dataPos] = 0xFF;
         conv.chunks[i].allocate(kInitialTrackCapacity, "MTrkStart makeMTrk");
     }
 
     makeMTrk(conv);
-    if (conv.markerCount > 0) alignMarkers(conv);
+    if (conv.markerCount > 0)
+        alignMarkers(conv);
 
     uint32_t tracksInFile = trackCount - unused + 1;
     uint16_t division = static_cast<uint16_t>(song.timebase / 4);
-    const uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1,
-                                static_cast<uint8_t>(tracksInFile >> 8), static_cast<uint8_t>(tracksInFile),
-                                static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+    const uint8_t header[14] = {'M',
+                                'T',
+                                'h',
+                                'd',
+                                0,
+                                0,
+                                0,
+                                6,
+                                0,
+                                1,
+                                static_cast<uint8_t>(tracksInFile >> 8),
+                                static_cast<uint8_t>(tracksInFile),
+                                static_cast<uint8_t>(division >> 8),
+                                static_cast<uint8_t>(division)};
     uint32_t size = 0;
     uint8_t* image = makeSMF(header, conv, size);
 
-    for (uint32_t i = 0; i <= trackCount; ++i) mmFree(conv.chunks[i].data, "MTrk");
-    for (uint32_t w = 0; w < conv.waves->count; ++w) mmFree(conv.waves->slots[w].comment, "w_comment");
+    for (uint32_t i = 0; i <= trackCount; ++i)
+        mmFree(conv.chunks[i].data, "MTrk");
+    for (uint32_t w = 0; w < conv.waves->count; ++w)
+        mmFree(conv.waves->slots[w].comment, "w_comment");
     mmFree(conv.markers, "debug");
     mmFree(conv.tx, "tx");
     mmFree(conv.ti, "ti");
@@ -130,7 +163,8 @@ uint8_t* convertZmd(uint8_t* source, uint32_t sourceSize, const char* sourceName
     mmFree(conv.waves, "wave registry");
     mmFree(&conv, "conversion");
 
-    if (switchValue('z') == 0) image = smf1to0(image, size);
+    if (switchValue('z') == 0)
+        image = smf1to0(image, size);
     imageSize = size;
     return image;
 }

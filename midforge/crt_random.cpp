@@ -4,7 +4,9 @@ namespace {
 uint32_t randomState = 1;
 }
 
-void crtSrand(uint32_t seed) { randomState = seed; }
+void crtSrand(uint32_t seed) {
+    randomState = seed;
+}
 
 int crtRand() {
     randomState = randomState * 214013u + 2531011u;

@@ -8,14 +8,16 @@ namespace {
 class InitCodeWriter {
 public:
     InitCodeWriter(TrackBuffer& out, int32_t spacing, int32_t firstDelta, uint32_t flatChannel)
-        : out_(out), spacing_(spacing), nextDelta_(firstDelta + spacing), channel_(flatChannel & 0xFF) {}
+        : out_(out), spacing_(spacing), nextDelta_(firstDelta + spacing),
+          channel_(flatChannel & 0xFF) {}
 
     void message(uint8_t kind, uint8_t data1, uint8_t data2) {
         uint8_t status = static_cast<uint8_t>(kind | (channel_ & 15));
         out_.putVarLen(nextDelta_);
         nextDelta_ = spacing_;
         out_.reserve(3);
-        if (status != lastStatus_ || runningStatusOff == 255) out_.put(status);
+        if (status != lastStatus_ || runningStatusOff == 255)
+            out_.put(status);
         lastStatus_ = status;
         out_.put(data1);
         out_.put(data2);
@@ -23,7 +25,8 @@ public:
 
     void controller(uint8_t number, uint8_t value, bool onlyWhenChanged) {
         uint8_t* cache = ccCache[channel_];
-        if (onlyWhenChanged && cache[number] == value) return;
+        if (onlyWhenChanged && cache[number] == value)
+            return;
         cache[number] = value;
         if (number >= 98 && number <= 101) {
             cache[6] = 255;

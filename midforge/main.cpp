@@ -1,3 +1,5 @@
 #include "midforge/program_driver.h"
 
-int main(int argc, char** argv) { return runMidforge(argc, argv); }
+int main(int argc, char** argv) {
+    return runMidforge(argc, argv);
+}

@@ -8,12 +8,15 @@ namespace {
 // One byte below 0x80, else ((first - 0x80) x 256 + second), 0 meaning 32768.
 uint16_t readNumber(const ZmdSource& src, uint32_t& pos) {
     uint8_t first = src.byte(pos++);
-    if (first < 0x80) return first;
+    if (first < 0x80)
+        return first;
     uint16_t value = static_cast<uint16_t>((first - 0x80) * 256 + src.byte(pos++));
     return value == 0 ? 0x8000 : value;
 }
 
-int32_t limitBend(int32_t value) { return value < -8192 ? -8192 : value > 8191 ? 8191 : value; }
+int32_t limitBend(int32_t value) {
+    return value < -8192 ? -8192 : value > 8191 ? 8191 : value;
+}
 
 }  // namespace
 
@@ -36,11 +39,12 @@ void readPortamentoNote(Conversion& conv, TrackWork& track, uint32_t tick, int m
     startPortamentoNote(conv, track, tick, mode, step, gate, velocity, start & 0x7F, target & 0x7F);
 }
 
-void startPortamentoNote(Conversion& conv, TrackWork& track, uint32_t tick, int mode, uint16_t step, int16_t gate,
-                         uint8_t velocity, uint8_t startNote, uint8_t targetNote) {
+void startPortamentoNote(Conversion& conv, TrackWork& track, uint32_t tick, int mode, uint16_t step,
+                         int16_t gate, uint8_t velocity, uint8_t startNote, uint8_t targetNote) {
     bool tiePending = false;
     for (int i = 0; i < 16; ++i)
-        if (track.slotGate[i] == kGateTie) tiePending = true;
+        if (track.slotGate[i] == kGateTie)
+            tiePending = true;
 
     if (mode == 2) {
         int32_t o = track.slideOffset >> 16;
@@ -53,7 +57,8 @@ void startPortamentoNote(Conversion& conv, TrackWork& track, uint32_t tick, int 
     track.slideOffset = 0;
     track.autoBendFlags = 0;
     track.slideRun = static_cast<int16_t>(track.slideLength) >= 0 ? 1 : -1;
-    if (track.slideLength == 0) track.slideLength = static_cast<uint16_t>(step - track.slideDelay);
+    if (track.slideLength == 0)
+        track.slideLength = static_cast<uint16_t>(step - track.slideDelay);
 
     int32_t d = targetNote - startNote + 128;
     d = d < 0 ? 0 : d > 255 ? 255 : d;

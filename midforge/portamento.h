@@ -8,5 +8,5 @@
 // Reads the portamento block behind the command byte (mode 1 or 0) and starts the note.
 void readPortamentoNote(Conversion& conv, TrackWork& track, uint32_t tick, int mode);
 // Sets up the slide and keys the note on (mode 0, 1 or 2).
-void startPortamentoNote(Conversion& conv, TrackWork& track, uint32_t tick, int mode, uint16_t step, int16_t gate,
-                         uint8_t velocity, uint8_t startNote, uint8_t targetNote);
+void startPortamentoNote(Conversion& conv, TrackWork& track, uint32_t tick, int mode, uint16_t step,
+                         int16_t gate, uint8_t velocity, uint8_t startNote, uint8_t targetNote);

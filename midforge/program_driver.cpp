@@ -39,7 +39,8 @@ uint8_t* readStandardInput(uint32_t& size) {
     int c;
     while ((c = getc(stdin)) != EOF) {
         if (length == capacity) {
-            if (capacity > 0x3FFFFFFF) fatal(10, "realloc failed.\n");
+            if (capacity > 0x3FFFFFFF)
+                fatal(10, "realloc failed.\n");
             capacity *= 2;
             buffer = static_cast<uint8_t*>(mmRealloc(buffer, capacity + 6, "zbuf"));
         }
@@ -52,7 +53,8 @@ uint8_t* readStandardInput(uint32_t& size) {
 
 uint8_t* readSourceFile(FILE* file, const char* name, uint32_t& size) {
     long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+    if (fseek(file, 0, SEEK_END) == 0)
+        length = ftell(file);
     if (length < 0 || length > 0x7FFFFFF0L || fseek(file, 0, SEEK_SET) != 0) {
         fclose(file);
         fatal(4, "%s\tError: read error.\n", name);
@@ -60,13 +62,16 @@ uint8_t* readSourceFile(FILE* file, const char* name, uint32_t& size) {
     uint8_t* buffer = static_cast<uint8_t*>(mmMalloc(static_cast<size_t>(length) + 6, "zbuf"));
     size_t got = fread(buffer, 1, static_cast<size_t>(length), file);
     fclose(file);
-    if (got != static_cast<size_t>(length)) fatal(4, "%s\tError: read error.\n", name);
+    if (got != static_cast<size_t>(length))
+        fatal(4, "%s\tError: read error.\n", name);
     memcpy(buffer + length, kEndMarker, 6);
     size = static_cast<uint32_t>(length) + 6;
     return buffer;
 }
 
-bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isLeadByte(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // The output name: the -o name or the source name with ".MID" in place of its
 // extension; without -o in the current folder.
@@ -75,7 +80,8 @@ void nameOutput(CommandLine& line) {
     size_t length = strlen(base);
     size_t stem = length;
     const char* dot = strrchr(base, '.');
-    if (dot && dot > base) stem = static_cast<size_t>(dot - base);
+    if (dot && dot > base)
+        stem = static_cast<size_t>(dot - base);
     char* name = static_cast<char*>(mmMalloc(stem + 5, "outfile_area"));
     memcpy(name, base, stem);
     memcpy(name + stem, ".MID", 5);
@@ -87,7 +93,8 @@ void nameOutput(CommandLine& line) {
                 ++i;
                 continue;
             }
-            if (b == '\\') cut = i + 1;
+            if (b == '\\')
+                cut = i + 1;
         }
         memmove(name, name + cut, strlen(name + cut) + 1);
     }
@@ -98,7 +105,8 @@ void nameOutput(CommandLine& line) {
 void writeImage(const CommandLine& line, const uint8_t* image, uint32_t size) {
     if (switchValue('c') == -1) {
         FILE* file = fopen(line.outputName, "wb");
-        if (!file) fatal(1, "%s\tError: destination file can't open.", line.outputName);
+        if (!file)
+            fatal(1, "%s\tError: destination file can't open.", line.outputName);
         size_t written = fwrite(image, 1, size, file);
         if (written != size) {
             fclose(file);
@@ -117,8 +125,10 @@ void writeImage(const CommandLine& line, const uint8_t* image, uint32_t size) {
     } else {
         setBinary(stdout);
         setBinary(stdin);
-        if (fwrite(image, 1, size, stdout) != size) fatal(5, MSG_WRITE_FAILED);
-        if (fflush(stdout) != 0) fatal(6, MSG_FLUSH_FAILED);
+        if (fwrite(image, 1, size, stdout) != size)
+            fatal(5, MSG_WRITE_FAILED);
+        if (fflush(stdout) != 0)
+            fatal(6, MSG_FLUSH_FAILED);
     }
 }
 
@@ -153,11 +163,13 @@ int runMidforge(int argc, char** argv) {
     } else {
         FILE* file = fopen(line.sourceName, "rb");
         if (!file) {
-            char* withExtension = static_cast<char*>(mmMalloc(strlen(line.sourceName) + 5, "infile_area"));
+            char* withExtension =
+                static_cast<char*>(mmMalloc(strlen(line.sourceName) + 5, "infile_area"));
             strcpy(withExtension, line.sourceName);
             strcat(withExtension, ".ZMD");
             file = fopen(withExtension, "rb");
-            if (!file) fatal(1, "%s\tError: file not found.\n", line.sourceName);
+            if (!file)
+                fatal(1, "%s\tError: file not found.\n", line.sourceName);
             storeName(line.sourceName, withExtension, "infile_area");
             mmFree(withExtension, "infile_area");
         }

@@ -21,7 +21,8 @@ void putConductorMeta(Conversion& conv, uint32_t tick, const uint8_t* event, uin
     TrackBuffer& out = conv.chunks[0];
     out.putVarLen(static_cast<int32_t>(tick - conductor.lastEventTick));
     out.reserve(length);
-    for (uint32_t i = 0; i < length; ++i) out.put(event[i]);
+    for (uint32_t i = 0; i < length; ++i)
+        out.put(event[i]);
     conductor.lastEventTick = tick;
 }
 
@@ -38,7 +39,8 @@ void addMarker(Conversion& conv, uint32_t tick, uint16_t trackNumber, uint8_t ki
 // ("-F" without a number, or a speed that does not fit).
 int16_t loopFadeSpeed() {
     int32_t f = switchValue('f');
-    if (f <= 0 || f > 127) return 0;
+    if (f <= 0 || f > 127)
+        return 0;
     return static_cast<int16_t>(f * 256);
 }
 
@@ -52,10 +54,10 @@ void sequenceCommand(Conversion& conv, TrackWork& track, uint32_t tick) {
     uint32_t skip = n > 0 ? static_cast<uint32_t>(n) : 0;
     p += 2;
     switch (c) {
-    case 0:
-        break;
+    case 0: break;
     case 1:
-        if (switchValue('l') == 256) putLoopMark(conv, track, tick, 0);
+        if (switchValue('l') == 256)
+            putLoopMark(conv, track, tick, 0);
         p += skip;
         src.require(p, 1);
         track.doPos = p;
@@ -81,13 +83,15 @@ void sequenceCommand(Conversion& conv, TrackWork& track, uint32_t tick) {
     case 5: {
         uint8_t nn = src.byte(p);
         uint8_t dd = src.byte(p + 1);
-        if (dd == 0) brokenZmd(p + 1);
+        if (dd == 0)
+            brokenZmd(p + 1);
         p += 2;
         uint16_t signature = static_cast<uint16_t>(nn * 256 + dd);
         if (signature != conv.song.timeSignature) {
             conv.song.timeSignature = signature;
             uint8_t exponent = 0;
-            for (uint8_t v = dd; v > 1; v >>= 1) ++exponent;
+            for (uint8_t v = dd; v > 1; v >>= 1)
+                ++exponent;
             const uint8_t event[7] = {0xFF, 0x58, 0x04, nn, exponent, 0x18, 0x08};
             putConductorMeta(conv, tick, event, 7);
         }
@@ -112,12 +116,14 @@ void loopEnd(Conversion& conv, TrackWork& track, uint32_t tick) {
     uint32_t done = 0;
     for (uint32_t j = 1; j <= conv.trackCount; ++j) {
         const TrackWork& other = conv.twall[j];
-        if (&other == &track) continue;
-        if (static_cast<int32_t>(other.loopCount) > expansions || other.trackAssign == 0 || other.trackAssign == 1 ||
-            other.trackStatus != 0)
+        if (&other == &track)
+            continue;
+        if (static_cast<int32_t>(other.loopCount) > expansions || other.trackAssign == 0 ||
+            other.trackAssign == 1 || other.trackStatus != 0)
             ++done;
     }
-    if (done + 1 == conv.trackCount && static_cast<int32_t>(track.loopCount) <= expansions && song.loopMaster == 0)
+    if (done + 1 == conv.trackCount && static_cast<int32_t>(track.loopCount) <= expansions &&
+        song.loopMaster == 0)
         song.loopMaster = track.trackNumber;
 
     if (expansions == 0) {
@@ -138,14 +144,16 @@ void loopEnd(Conversion& conv, TrackWork& track, uint32_t tick) {
         // No usable fade would ever end the song: every track stops
         // repeating after its expansions instead.
         jumpBack = static_cast<int32_t>(track.loopCount) < expansions;
-    } else if (song.loopMaster == track.trackNumber && static_cast<int32_t>(track.loopCount) == expansions &&
-               f != 0) {
+    } else if (song.loopMaster == track.trackNumber &&
+               static_cast<int32_t>(track.loopCount) == expansions && f != 0) {
         song.fadeSpeed = fade;
         song.fadeLevel = 0x800000;
         song.endOnFade = 0;
     }
-    if (jumpBack) track.readPos = track.doPos;
-    if (track.loopCount < 250) ++track.loopCount;
+    if (jumpBack)
+        track.readPos = track.doPos;
+    if (track.loopCount < 250)
+        ++track.loopCount;
 }
 
 namespace {
@@ -162,10 +170,12 @@ struct ChunkEvent {
 bool readVarLen(const uint8_t* data, uint32_t end, uint32_t& pos, uint32_t& value) {
     value = 0;
     for (int i = 0; i < 4; ++i) {
-        if (pos >= end) return false;
+        if (pos >= end)
+            return false;
         uint8_t b = data[pos++];
         value = value << 7 | (b & 0x7F);
-        if (!(b & 0x80)) return true;
+        if (!(b & 0x80))
+            return true;
     }
     return false;
 }
@@ -181,7 +191,8 @@ bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, u
     count = 0;
     while (pos < end && count < capacity) {
         uint32_t delta;
-        if (!readVarLen(data, end, pos, delta)) return false;
+        if (!readVarLen(data, end, pos, delta))
+            return false;
         tick += delta;
         ChunkEvent& event = events[count];
         event.tick = tick;
@@ -192,7 +203,8 @@ bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, u
             eventStatus = data[pos++];
             // Running status follows the last channel message (meta events
             // between do not end it in the converter's own chunks).
-            if (eventStatus < 0xF0) status = eventStatus;
+            if (eventStatus < 0xF0)
+                status = eventStatus;
         } else if (status == 0) {
             fprintf(stderr, "err_[%.2X]\n", data[pos]);
             return false;
@@ -203,21 +215,25 @@ bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, u
             pos += (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
         } else if (eventStatus == 0xF0 || eventStatus == 0xF7) {
             uint32_t length;
-            if (!readVarLen(data, end, pos, length)) return false;
+            if (!readVarLen(data, end, pos, length))
+                return false;
             pos += length;
         } else if (eventStatus == 0xFF) {
             ++pos;
             uint32_t length;
-            if (!readVarLen(data, end, pos, length)) return false;
+            if (!readVarLen(data, end, pos, length))
+                return false;
             pos += length;
         } else {
             fprintf(stderr, "F?(%.2x): error!\n", eventStatus);
             return false;
         }
-        if (pos > end) return false;
+        if (pos > end)
+            return false;
         event.length = pos - event.start;
         ++count;
-        if (eventStatus == 0xFF && data[event.start + 1] == 0x2F) return true;
+        if (eventStatus == 0xFF && data[event.start + 1] == 0x2F)
+            return true;
     }
     return true;
 }
@@ -226,8 +242,8 @@ bool isMeta(const TrackBuffer& chunk, const ChunkEvent& event, uint8_t type) {
     return event.status == 0xFF && chunk.data[event.start + 1] == type;
 }
 
-void appendEvent(TrackBuffer& out, uint32_t& lastTick, uint32_t tick, const TrackBuffer& chunk, const ChunkEvent& event,
-                 uint8_t& runningStatus) {
+void appendEvent(TrackBuffer& out, uint32_t& lastTick, uint32_t tick, const TrackBuffer& chunk,
+                 const ChunkEvent& event, uint8_t& runningStatus) {
     out.putVarLen(static_cast<int32_t>(tick - lastTick));
     lastTick = tick;
     const uint8_t* bytes = chunk.data + event.start;
@@ -237,18 +253,25 @@ void appendEvent(TrackBuffer& out, uint32_t& lastTick, uint32_t tick, const Trac
         --length;
     }
     out.reserve(length + 1);
-    if (event.status >= 0xF0 || event.status != runningStatus || runningStatusOff == 255) out.put(event.status);
-    if (event.status < 0xF0) runningStatus = event.status;
-    if (event.status == 0xF0 || event.status == 0xF7) runningStatus = 0;
-    for (uint32_t i = 0; i < length; ++i) out.put(bytes[i]);
+    if (event.status >= 0xF0 || event.status != runningStatus || runningStatusOff == 255)
+        out.put(event.status);
+    if (event.status < 0xF0)
+        runningStatus = event.status;
+    if (event.status == 0xF0 || event.status == 0xF7)
+        runningStatus = 0;
+    for (uint32_t i = 0; i < length; ++i)
+        out.put(bytes[i]);
 }
 
 }  // namespace
 
 void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSearch) {
-    if (chunk.length >= 12 && chunk.data[8] == 0x00 && chunk.data[9] == 0xFF && chunk.data[10] == 0x2F) return;
+    if (chunk.length >= 12 && chunk.data[8] == 0x00 && chunk.data[9] == 0xFF &&
+        chunk.data[10] == 0x2F)
+        return;
     uint32_t capacity = chunk.length;
-    ChunkEvent* events = static_cast<ChunkEvent*>(mmMalloc(sizeof(ChunkEvent) * capacity, "cut events"));
+    ChunkEvent* events =
+        static_cast<ChunkEvent*>(mmMalloc(sizeof(ChunkEvent) * capacity, "cut events"));
     uint32_t count = 0;
     if (!parseChunk(chunk, events, count, capacity)) {
         mmFree(events, "cut events");
@@ -259,7 +282,8 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
     uint32_t first = count;
     bool insertCue = false;
     for (uint32_t i = 0; i < count; ++i) {
-        if (events[i].tick < t1) continue;
+        if (events[i].tick < t1)
+            continue;
         first = i;
         if (events[i].tick == t1) {
             insertCue = true;
@@ -280,18 +304,24 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
     for (; sectionEnd < count; ++sectionEnd) {
         uint32_t i = sectionEnd;
         const ChunkEvent& event = events[i];
-        if (event.tick >= t2 || isMeta(chunk, event, 0x2F)) break;
-        if (cueSearch && isMeta(chunk, event, 0x07)) break;
+        if (event.tick >= t2 || isMeta(chunk, event, 0x2F))
+            break;
+        if (cueSearch && isMeta(chunk, event, 0x07))
+            break;
         uint32_t kind = event.status & 0xF0;
-        if (kind == 0x80 || kind == 0x90) continue;
+        if (kind == 0x80 || kind == 0x90)
+            continue;
         keep[i] = true;
-        if (kind != 0xB0 && kind != 0xC0 && kind != 0xE0) continue;
+        if (kind != 0xB0 && kind != 0xC0 && kind != 0xE0)
+            continue;
         // Only the last control change of a controller, program and bend are kept.
         const uint8_t* data = chunk.data + event.start + (event.runningStatus ? 0 : 1);
         for (uint32_t j = first; j < i; ++j) {
-            if (!keep[j] || events[j].status != event.status) continue;
+            if (!keep[j] || events[j].status != event.status)
+                continue;
             const uint8_t* other = chunk.data + events[j].start + (events[j].runningStatus ? 0 : 1);
-            if (kind != 0xB0 || other[0] == data[0]) keep[j] = false;
+            if (kind != 0xB0 || other[0] == data[0])
+                keep[j] = false;
         }
     }
 
@@ -301,20 +331,24 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
     out.length = 8;
     uint32_t lastTick = 0;
     uint8_t runningStatus = 0;
-    for (uint32_t i = 0; i < first; ++i) appendEvent(out, lastTick, events[i].tick, chunk, events[i], runningStatus);
+    for (uint32_t i = 0; i < first; ++i)
+        appendEvent(out, lastTick, events[i].tick, chunk, events[i], runningStatus);
     if (insertCue) {
         static const uint8_t kCue[6] = {0xFF, 0x07, 0x03, '[', '@', ']'};
         out.putVarLen(static_cast<int32_t>(t1 - lastTick));
         lastTick = t1;
         out.reserve(6);
-        for (uint8_t b : kCue) out.put(b);
+        for (uint8_t b : kCue)
+            out.put(b);
     }
     uint32_t sectionTick = t1 < lastTick ? lastTick : t1;
     for (uint32_t i = first; i < sectionEnd; ++i)
-        if (keep[i]) appendEvent(out, lastTick, sectionTick, chunk, events[i], runningStatus);
+        if (keep[i])
+            appendEvent(out, lastTick, sectionTick, chunk, events[i], runningStatus);
     for (uint32_t i = sectionEnd; i < count; ++i) {
         uint32_t tick = events[i].tick >= t2 ? sectionTick + (events[i].tick - t2) : sectionTick;
-        if (tick < lastTick) tick = lastTick;
+        if (tick < lastTick)
+            tick = lastTick;
         appendEvent(out, lastTick, tick, chunk, events[i], runningStatus);
     }
     out.closeChunk();
@@ -329,7 +363,8 @@ namespace {
 void moveRecords(Conversion& conv, uint32_t t1, uint32_t t2, int onlyTrack) {
     for (uint32_t k = 0; k < conv.markerCount; ++k) {
         SectionMarker& record = conv.markers[k];
-        if (onlyTrack >= 0 && record.track != onlyTrack) continue;
+        if (onlyTrack >= 0 && record.track != onlyTrack)
+            continue;
         if (record.tick >= t2)
             record.tick = t1 + (record.tick - t2);
         else if (record.tick > t1)
@@ -353,10 +388,12 @@ void alignMarkers(Conversion& conv) {
     }
 
     uint32_t i = 0;
-    while (i < count && records[i].kind != 2) ++i;
+    while (i < count && records[i].kind != 2)
+        ++i;
     if (i < count) {
         uint32_t j = i + 1;
-        while (j < count && records[j].kind != 2) ++j;
+        while (j < count && records[j].kind != 2)
+            ++j;
         uint32_t t1 = records[i].tick;
         uint32_t t2 = 0x7FFFFFFF;
         if (j < count)
@@ -367,21 +404,26 @@ void alignMarkers(Conversion& conv) {
             cutMarkedSection(conv.chunks[k], t1, t2, k == records[i].track);
         SectionMarker& first = records[i];
         first.kind = 0;
-        if (j < count) records[j].kind = 0;
+        if (j < count)
+            records[j].kind = 0;
         moveRecords(conv, t1, t2, -1);
     }
 
     i = 0;
-    while (i < count && records[i].kind != 1) ++i;
+    while (i < count && records[i].kind != 1)
+        ++i;
     if (i < count) {
         uint16_t track = records[i].track;
         uint32_t j = i + 1;
-        while (j < count && records[j].kind != 2 && records[j].track != track) ++j;
+        while (j < count && records[j].kind != 2 && records[j].track != track)
+            ++j;
         uint32_t t1 = records[i].tick;
         uint32_t t2 = j < count ? records[j].tick : 0x7FFFFFFF;
-        if (track <= conv.trackCount) cutMarkedSection(conv.chunks[track], t1, t2, true);
+        if (track <= conv.trackCount)
+            cutMarkedSection(conv.chunks[track], t1, t2, true);
         records[i].kind = 0;
-        if (j < count) records[j].kind = 0;
+        if (j < count)
+            records[j].kind = 0;
         moveRecords(conv, t1, t2, track);
     }
 }

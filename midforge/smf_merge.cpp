@@ -13,10 +13,13 @@ struct MergeInput {
     uint32_t size;
 };
 
-[[noreturn]] void dataError() { fatal(1, "SMF data error."); }
+[[noreturn]] void dataError() {
+    fatal(1, "SMF data error.");
+}
 
 uint8_t readByte(const MergeInput& in, uint32_t& pos, uint32_t end) {
-    if (pos >= end || pos >= in.size) dataError();
+    if (pos >= end || pos >= in.size)
+        dataError();
     return in.image[pos++];
 }
 
@@ -25,7 +28,8 @@ int32_t readVarLen(const MergeInput& in, uint32_t& pos, uint32_t end) {
     for (int i = 0; i < 4; ++i) {
         uint8_t b = readByte(in, pos, end);
         value = value << 7 | (b & 0x7F);
-        if (!(b & 0x80)) return static_cast<int32_t>(value);
+        if (!(b & 0x80))
+            return static_cast<int32_t>(value);
     }
     dataError();
 }
@@ -40,11 +44,14 @@ void putBytes(TrackBuffer& out, const uint8_t* bytes, uint32_t count) {
 
 uint8_t* smf1to0(uint8_t* image, uint32_t& size) {
     MergeInput in{image, size};
-    if (size < 14 || image[9] != 1) fatal(1, "this is not format1 file.");
+    if (size < 14 || image[9] != 1)
+        fatal(1, "this is not format1 file.");
     uint32_t trackCount = static_cast<uint32_t>(image[10] << 8 | image[11]);
 
-    uint32_t* position = static_cast<uint32_t*>(mmCalloc(trackCount * sizeof(uint32_t) + 1, "Mpos"));
-    uint32_t* chunkEnd = static_cast<uint32_t*>(mmCalloc(trackCount * sizeof(uint32_t) + 1, "Mend"));
+    uint32_t* position =
+        static_cast<uint32_t*>(mmCalloc(trackCount * sizeof(uint32_t) + 1, "Mpos"));
+    uint32_t* chunkEnd =
+        static_cast<uint32_t*>(mmCalloc(trackCount * sizeof(uint32_t) + 1, "Mend"));
     int32_t* delta = static_cast<int32_t*>(mmCalloc(trackCount * sizeof(int32_t) + 1, "delta"));
     // The last channel status of each track: the writer lets a channel
     // message after a meta event leave its status byte out, so running
@@ -56,11 +63,14 @@ uint8_t* smf1to0(uint8_t* image, uint32_t& size) {
 
     uint32_t pos = 14;
     for (uint32_t t = 0; t < trackCount; ++t) {
-        if (pos > size || size - pos < 8 || memcmp(image + pos, "MTrk", 4) != 0) dataError();
-        uint32_t length = static_cast<uint32_t>(image[pos + 4]) << 24 | static_cast<uint32_t>(image[pos + 5]) << 16 |
+        if (pos > size || size - pos < 8 || memcmp(image + pos, "MTrk", 4) != 0)
+            dataError();
+        uint32_t length = static_cast<uint32_t>(image[pos + 4]) << 24 |
+                          static_cast<uint32_t>(image[pos + 5]) << 16 |
                           static_cast<uint32_t>(image[pos + 6]) << 8 | image[pos + 7];
         pos += 8;
-        if (length > size - pos) dataError();
+        if (length > size - pos)
+            dataError();
         chunkEnd[t] = pos + length;
         position[t] = pos;
         delta[t] = readVarLen(in, position[t], chunkEnd[t]);
@@ -85,15 +95,18 @@ uint8_t* smf1to0(uint8_t* image, uint32_t& size) {
         uint32_t eventStart = out.length;
         int32_t d = delta[t];
         out.putVarLen(d);
-        for (uint32_t i = 0; i < active; ++i) delta[order[i]] -= d;
+        for (uint32_t i = 0; i < active; ++i)
+            delta[order[i]] -= d;
 
         uint32_t& p = position[t];
         uint32_t end = chunkEnd[t];
-        if (p >= end) dataError();
+        if (p >= end)
+            dataError();
         uint8_t st = status[t];
         if (image[p] >= 0x80) {
             st = image[p++];
-            if (st < 0xF0) status[t] = st;
+            if (st < 0xF0)
+                status[t] = st;
         }
         bool endOfTrack = false;
         if (st >= 0xF0) {
@@ -120,7 +133,8 @@ uint8_t* smf1to0(uint8_t* image, uint32_t& size) {
                 }
             }
             int32_t length = readVarLen(in, p, end);
-            if (static_cast<uint32_t>(length) > end - p) dataError();
+            if (static_cast<uint32_t>(length) > end - p)
+                dataError();
             out.putVarLen(length);
             putBytes(out, image + p, static_cast<uint32_t>(length));
             p += static_cast<uint32_t>(length);
@@ -132,8 +146,10 @@ uint8_t* smf1to0(uint8_t* image, uint32_t& size) {
                 outPort = port[t];
                 outStatus = -1;
             }
-            if (st < 0x80) dataError();
-            if (st != outStatus) putBytes(out, &st, 1);
+            if (st < 0x80)
+                dataError();
+            if (st != outStatus)
+                putBytes(out, &st, 1);
             outStatus = st;
             channel[t] = st & 0x0F;
             uint32_t dataBytes = ((st & 0xF0) == 0xC0 || (st & 0xF0) == 0xD0) ? 1 : 2;
@@ -146,13 +162,17 @@ uint8_t* smf1to0(uint8_t* image, uint32_t& size) {
         if (!endOfTrack) {
             delta[t] = readVarLen(in, p, end);
             uint32_t place = 1;
-            while (place < active && delta[order[place]] < delta[t]) ++place;
-            for (uint32_t i = 0; i + 1 < place; ++i) order[i] = order[i + 1];
+            while (place < active && delta[order[place]] < delta[t])
+                ++place;
+            for (uint32_t i = 0; i + 1 < place; ++i)
+                order[i] = order[i + 1];
             order[place - 1] = t;
         } else {
-            for (uint32_t i = 0; i + 1 < active; ++i) order[i] = order[i + 1];
+            for (uint32_t i = 0; i + 1 < active; ++i)
+                order[i] = order[i + 1];
             --active;
-            if (active == 0) break;
+            if (active == 0)
+                break;
             if (t != 0)
                 out.length -= 4;  // the cue point stays, its end of track goes
             else
@@ -162,7 +182,8 @@ uint8_t* smf1to0(uint8_t* image, uint32_t& size) {
 
     uint32_t mergedLength = out.length;
     uint8_t* result = static_cast<uint8_t*>(malloc(mergedLength + 22));
-    if (!result) fatal(10, "smf1to0.c: malloc failed.");
+    if (!result)
+        fatal(10, "smf1to0.c: malloc failed.");
     const uint8_t head[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, image[12], image[13]};
     memcpy(result, head, 14);
     memcpy(result + 14, "MTrk", 4);

@@ -20,7 +20,8 @@ void resetControllerCache(uint8_t value) {
 
 uint32_t putChannelEvent(TrackBuffer& out, int32_t delta, uint8_t& runningStatus, uint32_t channel,
                          uint32_t kind, uint32_t data1, uint32_t data2) {
-    if (data1 >= 128) fatal(-1, "err in Code3(p2=%d)\n", static_cast<int>(data1));
+    if (data1 >= 128)
+        fatal(-1, "err in Code3(p2=%d)\n", static_cast<int>(data1));
     // A second data byte from the file may carry bit 7; as a status byte it
     // would break the file, so only its low seven bits are written.
     data2 &= 0x7F;
@@ -32,7 +33,8 @@ uint32_t putChannelEvent(TrackBuffer& out, int32_t delta, uint8_t& runningStatus
             ccCache[channel & 0xFF][6] = 255;
             ccCache[channel & 0xFF][38] = 255;
         }
-        if (!write) return 0;
+        if (!write)
+            return 0;
     }
     uint32_t start = out.length;
     out.putVarLen(delta);
@@ -60,7 +62,8 @@ uint32_t putChannelEvent2(TrackBuffer& out, int32_t delta, uint8_t& runningStatu
     return out.length - start;
 }
 
-uint32_t putMetaText(TrackBuffer& out, int32_t delta, uint8_t type, const uint8_t* text, uint32_t length) {
+uint32_t putMetaText(TrackBuffer& out, int32_t delta, uint8_t type, const uint8_t* text,
+                     uint32_t length) {
     uint32_t start = out.length;
     out.putVarLen(delta);
     out.reserve(2);
@@ -74,15 +77,18 @@ uint32_t putMetaText(TrackBuffer& out, int32_t delta, uint8_t type, const uint8_
 }
 
 uint32_t tempoMicroseconds(uint32_t tempo) {
-    if (roundTempo) return (600000000u / tempo + 5) / 10;
+    if (roundTempo)
+        return (600000000u / tempo + 5) / 10;
     return 60000000u / tempo;
 }
 
 uint32_t putTempo(TrackBuffer& out, int32_t delta, uint32_t tempo, SongState& song) {
     if (tempo < 30 || tempo > 300)
-        fprintf(stderr, "Warning: tempo value(%d) must be in between 30 to 300.\n", static_cast<int>(tempo));
+        fprintf(stderr, "Warning: tempo value(%d) must be in between 30 to 300.\n",
+                static_cast<int>(tempo));
     // A tempo of 0 has no length of a quarter note: the event is left out.
-    if (tempo == 0) return 0;
+    if (tempo == 0)
+        return 0;
     uint32_t micro = tempoMicroseconds(tempo);
     uint32_t start = out.length;
     out.putVarLen(delta);
@@ -99,37 +105,47 @@ uint32_t putTempo(TrackBuffer& out, int32_t delta, uint32_t tempo, SongState& so
 
 namespace {
 
-int32_t trackDelta(const TrackWork& track, uint32_t tick) { return static_cast<int32_t>(tick - track.lastEventTick); }
-
-void noteWritten(TrackWork& track, uint32_t tick, uint32_t count) {
-    if (count > 0) track.lastEventTick = tick;
+int32_t trackDelta(const TrackWork& track, uint32_t tick) {
+    return static_cast<int32_t>(tick - track.lastEventTick);
 }
 
-int32_t clampBend(int32_t value) { return value < -8192 ? -8192 : value > 8191 ? 8191 : value; }
+void noteWritten(TrackWork& track, uint32_t tick, uint32_t count) {
+    if (count > 0)
+        track.lastEventTick = tick;
+}
+
+int32_t clampBend(int32_t value) {
+    return value < -8192 ? -8192 : value > 8191 ? 8191 : value;
+}
 
 const uint8_t kStepTable[17] = {0x00, 0x08, 0x10, 0x18, 0x20, 0x28, 0x30, 0x38, 0x40,
                                 0x48, 0x50, 0x58, 0x60, 0x68, 0x70, 0x78, 0x7F};
 
 }  // namespace
 
-uint8_t stepTableValue(uint32_t step) { return kStepTable[step > 16 ? 16 : step]; }
+uint8_t stepTableValue(uint32_t step) {
+    return kStepTable[step > 16 ? 16 : step];
+}
 
-void putTrackChannelEvent(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t kind, uint32_t data1,
-                          uint32_t data2) {
-    uint32_t n = putChannelEvent(conv.chunks[track.trackNumber], trackDelta(track, tick), track.runningStatus,
-                                 track.trackChannel & 0xFF, kind, data1, data2);
+void putTrackChannelEvent(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t kind,
+                          uint32_t data1, uint32_t data2) {
+    uint32_t n =
+        putChannelEvent(conv.chunks[track.trackNumber], trackDelta(track, tick),
+                        track.runningStatus, track.trackChannel & 0xFF, kind, data1, data2);
     noteWritten(track, tick, n);
 }
 
-void putTrackChannelEvent2(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t kind, uint32_t data) {
-    uint32_t n = putChannelEvent2(conv.chunks[track.trackNumber], trackDelta(track, tick), track.runningStatus,
-                                  track.trackChannel & 0xFF, kind, data);
+void putTrackChannelEvent2(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t kind,
+                           uint32_t data) {
+    uint32_t n = putChannelEvent2(conv.chunks[track.trackNumber], trackDelta(track, tick),
+                                  track.runningStatus, track.trackChannel & 0xFF, kind, data);
     noteWritten(track, tick, n);
 }
 
-void putTrackMeta(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t type, const uint8_t* text,
-                  uint32_t length) {
-    uint32_t n = putMetaText(conv.chunks[track.trackNumber], trackDelta(track, tick), type, text, length);
+void putTrackMeta(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t type,
+                  const uint8_t* text, uint32_t length) {
+    uint32_t n =
+        putMetaText(conv.chunks[track.trackNumber], trackDelta(track, tick), type, text, length);
     noteWritten(track, tick, n);
 }
 
@@ -148,7 +164,8 @@ void putPitchBend(Conversion& conv, TrackWork& track, uint32_t tick, int16_t ben
         m = track.modulationOffset >> 16;
     }
     int32_t value = clampBend(sum + m);
-    if (value == track.lastBendSent) return;
+    if (value == track.lastBendSent)
+        return;
     track.lastBendSent = static_cast<int16_t>(value);
     putTrackChannelEvent(conv, track, tick, 0xE0, static_cast<uint32_t>(value + 8192) & 0x7F,
                          static_cast<uint32_t>(value + 8192) >> 7);
@@ -165,24 +182,29 @@ void putVolume(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t volum
         track.volumeStep = 255;
     }
     track.volume = static_cast<int8_t>(value);
-    uint32_t written = (((track.trackFadeLevel * (value & 0xFF)) >> 23) * conv.song.fadeLevel) >> 23;
+    uint32_t written =
+        (((track.trackFadeLevel * (value & 0xFF)) >> 23) * conv.song.fadeLevel) >> 23;
     putTrackChannelEvent(conv, track, tick, 0xB0, 7, written & 0x7F);
 }
 
-void putBankSelect(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t msb, uint8_t lsb, bool withProgram) {
-    if (msb == track.lastBankMsb && lsb == track.lastBankLsb) return;
+void putBankSelect(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t msb, uint8_t lsb,
+                   bool withProgram) {
+    if (msb == track.lastBankMsb && lsb == track.lastBankLsb)
+        return;
     track.lastBankMsb = msb;
     track.lastBankLsb = lsb;
     putTrackChannelEvent(conv, track, tick, 0xB0, 0, msb & 0x7F);
     putTrackChannelEvent(conv, track, tick, 0xB0, 32, lsb & 0x7F);
-    if (withProgram) putProgram(conv, track, tick, track.lastProgram);
+    if (withProgram)
+        putProgram(conv, track, tick, track.lastProgram);
 }
 
 void putProgram(Conversion& conv, TrackWork& track, uint32_t tick, uint16_t program) {
-    if (program == 0xFFFF) return;
+    if (program == 0xFFFF)
+        return;
     if (program > 16383 || (program & 0x3F80) != 0)
-        putBankSelect(conv, track, tick, static_cast<uint8_t>(program >> 14), static_cast<uint8_t>((program >> 7) & 0x7F),
-                      false);
+        putBankSelect(conv, track, tick, static_cast<uint8_t>(program >> 14),
+                      static_cast<uint8_t>((program >> 7) & 0x7F), false);
     track.lastProgram = program;
     putTrackChannelEvent2(conv, track, tick, 0xC0, program & 0x7F);
 }
@@ -199,7 +221,8 @@ void putRolandExclusive(Conversion& conv, TrackWork& track, uint32_t tick) {
     }
     uint32_t dataLength = src.dword(track.readPos);
     track.readPos += 4;
-    if (dataLength == 0) return;
+    if (dataLength == 0)
+        return;
     src.require(track.readPos, dataLength);
     if (maker != 0x41) {
         // Only Roland blocks are written; any other block is stepped over so
@@ -233,16 +256,20 @@ void putRolandExclusive(Conversion& conv, TrackWork& track, uint32_t tick) {
 uint8_t* makeSMF(const uint8_t header[14], const Conversion& conv, uint32_t& size) {
     uint64_t total = 14;
     for (uint32_t i = 0; i <= conv.trackCount; ++i) {
-        if (i > 0 && conv.ti[i].assign == kAssignUnused) continue;
+        if (i > 0 && conv.ti[i].assign == kAssignUnused)
+            continue;
         total += conv.chunks[i].length;
     }
-    if (total > 0xFFFFFFFFu) fatal(12, "memory malloc error.\n");
+    if (total > 0xFFFFFFFFu)
+        fatal(12, "memory malloc error.\n");
     uint8_t* image = static_cast<uint8_t*>(malloc(static_cast<size_t>(total)));
-    if (!image) fatal(12, "memory malloc error.\n");
+    if (!image)
+        fatal(12, "memory malloc error.\n");
     memcpy(image, header, 14);
     uint32_t pos = 14;
     for (uint32_t i = 0; i <= conv.trackCount; ++i) {
-        if (i > 0 && conv.ti[i].assign == kAssignUnused) continue;
+        if (i > 0 && conv.ti[i].assign == kAssignUnused)
+            continue;
         memcpy(image + pos, conv.chunks[i].data, conv.chunks[i].length);
         pos += conv.chunks[i].length;
     }

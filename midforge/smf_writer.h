@@ -28,7 +28,8 @@ uint32_t putChannelEvent(TrackBuffer& out, int32_t delta, uint8_t& runningStatus
                          uint32_t kind, uint32_t data1, uint32_t data2);
 uint32_t putChannelEvent2(TrackBuffer& out, int32_t delta, uint8_t& runningStatus, uint32_t channel,
                           uint32_t kind, uint32_t data);
-uint32_t putMetaText(TrackBuffer& out, int32_t delta, uint8_t type, const uint8_t* text, uint32_t length);
+uint32_t putMetaText(TrackBuffer& out, int32_t delta, uint8_t type, const uint8_t* text,
+                     uint32_t length);
 // Writes the tempo event (microseconds per quarter note) and stores the tempo.
 // A tempo of 0 is warned about and writes nothing.
 uint32_t putTempo(TrackBuffer& out, int32_t delta, uint32_t tempo, SongState& song);
@@ -37,14 +38,16 @@ uint32_t tempoMicroseconds(uint32_t tempo);
 
 // Track writers: delta from the track's lastEventTick, which takes the tick
 // whenever something was written.
-void putTrackChannelEvent(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t kind, uint32_t data1,
-                          uint32_t data2);
-void putTrackChannelEvent2(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t kind, uint32_t data);
-void putTrackMeta(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t type, const uint8_t* text,
-                  uint32_t length);
+void putTrackChannelEvent(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t kind,
+                          uint32_t data1, uint32_t data2);
+void putTrackChannelEvent2(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t kind,
+                           uint32_t data);
+void putTrackMeta(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t type,
+                  const uint8_t* text, uint32_t length);
 void putPitchBend(Conversion& conv, TrackWork& track, uint32_t tick, int16_t bend);
 void putVolume(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t volume);
-void putBankSelect(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t msb, uint8_t lsb, bool withProgram);
+void putBankSelect(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t msb, uint8_t lsb,
+                   bool withProgram);
 void putProgram(Conversion& conv, TrackWork& track, uint32_t tick, uint16_t program);
 // Reads the exclusive block at the track's readPos and writes its comment and
 // the Roland DT1 message.

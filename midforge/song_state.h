@@ -82,11 +82,11 @@ struct Conversion {
     uint8_t defaultMidiPort;
     WaveRegistry* waves;
 
-    uint16_t trackCount;     // N; chunks 0..N
-    TrackInfo* ti;           // 1..N
-    TrackExtra* tx;          // 1..N
-    TrackBuffer* chunks;     // 0..N
-    TrackWork* twall;        // 0..N
+    uint16_t trackCount;  // N; chunks 0..N
+    TrackInfo* ti;        // 1..N
+    TrackExtra* tx;       // 1..N
+    TrackBuffer* chunks;  // 0..N
+    TrackWork* twall;     // 0..N
 
     SectionMarker* markers;
     uint32_t markerCount;

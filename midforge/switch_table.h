@@ -9,7 +9,9 @@ extern int32_t switchTable[26];
 // One entry per flat channel (port x 16 + channel - 1): 1 converted, 0 masked.
 extern int32_t channelTable[256];
 
-inline int32_t& switchValue(char letter) { return switchTable[letter - 'a']; }
+inline int32_t& switchValue(char letter) {
+    return switchTable[letter - 'a'];
+}
 
 // Every entry -1 except b = 1, l = 2, v = 3, z = 1; every channel converted.
 void resetSwitchTables();

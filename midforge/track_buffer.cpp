@@ -10,17 +10,22 @@ void TrackBuffer::allocate(uint32_t initialCapacity, const char* tag) {
 
 void TrackBuffer::grow(uint32_t extra) {
     uint64_t wanted = static_cast<uint64_t>(length) + extra + 16384;
-    if (wanted > kMaxChunkBytes) songTooLong();
+    if (wanted > kMaxChunkBytes)
+        songTooLong();
     uint32_t newCapacity = capacity;
-    while (newCapacity < wanted) newCapacity = newCapacity ? newCapacity * 2 : 16384;
+    while (newCapacity < wanted)
+        newCapacity = newCapacity ? newCapacity * 2 : 16384;
     data = static_cast<uint8_t*>(mmRealloc(data, newCapacity, " grow"));
     capacity = newCapacity;
 }
 
-void songTooLong() { fatal(2, "Error: the song is too long to convert.\n"); }
+void songTooLong() {
+    fatal(2, "Error: the song is too long to convert.\n");
+}
 
 uint32_t varLenSize(int32_t value) {
-    if (value < 0) return 1;
+    if (value < 0)
+        return 1;
     uint32_t v = static_cast<uint32_t>(value);
     uint32_t count = 1;
     while (v >= 0x80) {
@@ -40,8 +45,10 @@ void TrackBuffer::putVarLen(int32_t value) {
     uint8_t bytes[5];
     int count = 0;
     bytes[count++] = static_cast<uint8_t>(v & 0x7F);
-    while (v >>= 7) bytes[count++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-    while (count > 0) put(bytes[--count]);
+    while (v >>= 7)
+        bytes[count++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
+    while (count > 0)
+        put(bytes[--count]);
 }
 
 void TrackBuffer::closeChunk() {

@@ -12,7 +12,8 @@ struct TrackBuffer {
     void allocate(uint32_t initialCapacity, const char* tag);
     // Makes room for `extra` more bytes behind the write position.
     void reserve(uint32_t extra) {
-        if (extra > capacity - length) grow(extra);
+        if (extra > capacity - length)
+            grow(extra);
     }
     void put(uint8_t value) { data[length++] = value; }
     void putVarLen(int32_t value);

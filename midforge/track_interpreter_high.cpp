@@ -13,7 +13,8 @@
 namespace {
 
 int32_t bendUnitsPerSemitone(const TrackWork& track) {
-    if (track.bendRange == 0) return 8191;
+    if (track.bendRange == 0)
+        return 8191;
     int32_t r = 8192 / track.bendRange;
     return r < 8191 ? r : 8191;
 }
@@ -21,7 +22,8 @@ int32_t bendUnitsPerSemitone(const TrackWork& track) {
 // A short value: one byte below 0x80, else two bytes (b - 0x80) x 256 + c, 0 meaning 0x8000.
 uint16_t readShort(const ZmdSource& src, uint32_t& p) {
     uint8_t b = src.byte(p++);
-    if (b < 0x80) return b;
+    if (b < 0x80)
+        return b;
     uint16_t value = static_cast<uint16_t>((b - 0x80) * 256 + src.byte(p++));
     return value == 0 ? 0x8000 : value;
 }
@@ -32,14 +34,16 @@ template <typename T, typename ReadValue>
 void readStages(T* stages, int count, uint32_t mask, ReadValue read) {
     T previous = stages[count - 1];
     for (int i = 0; i < count; ++i) {
-        if (mask & (1u << i)) previous = read();
+        if (mask & (1u << i))
+            previous = read();
         stages[i] = previous;
     }
 }
 
 uint32_t bitCount(uint32_t mask) {
     uint32_t count = 0;
-    for (; mask; mask &= mask - 1) ++count;
+    for (; mask; mask &= mask - 1)
+        ++count;
     return count;
 }
 
@@ -53,10 +57,14 @@ void resetPitchModulation(Conversion& conv, TrackWork& track, uint32_t tick) {
 }
 
 bool fadeAffects(const TrackWork& self, const TrackWork& other, uint16_t a, uint16_t c) {
-    if (a == 0x7FFE) return c == 0xFFFF || &other == &self;
-    if (a == 0x7FFF) return other.trackNumber == c;
-    if (a == 0xFFFF) return true;
-    if (c == 0xFFFF) return other.trackAssign == self.trackAssign;
+    if (a == 0x7FFE)
+        return c == 0xFFFF || &other == &self;
+    if (a == 0x7FFF)
+        return other.trackNumber == c;
+    if (a == 0xFFFF)
+        return true;
+    if (c == 0xFFFF)
+        return other.trackAssign == self.trackAssign;
     return other.trackAssign == a && (other.trackChannel & 0x0F) == (c & 0x0F);
 }
 
@@ -73,14 +81,16 @@ void passMidiData(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t po
         if (data[pos] >= 0x80 && !(track.rawStatus == 0xF0 && data[pos] == 0xF7)) {
             track.rawStatus = data[pos++];
             statusRead = true;
-            if (track.rawStatus == 0xF0) track.rawCount = 0;
+            if (track.rawStatus == 0xF0)
+                track.rawCount = 0;
             continue;
         }
         uint8_t status = track.rawStatus;
         if (status == 0xF0) {
             while (pos < end && data[pos] != 0xF7) {
                 // The exclusive buffer holds 255 bytes; further bytes are dropped.
-                if (track.rawCount < 255) track.rawBuffer[track.rawCount++] = data[pos];
+                if (track.rawCount < 255)
+                    track.rawBuffer[track.rawCount++] = data[pos];
                 ++pos;
             }
             if (pos < end) {
@@ -90,7 +100,8 @@ void passMidiData(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t po
                 out.put(0xF0);
                 out.putVarLen(track.rawCount + 1);
                 out.reserve(track.rawCount + 1u);
-                for (uint32_t i = 0; i < track.rawCount; ++i) out.put(track.rawBuffer[i]);
+                for (uint32_t i = 0; i < track.rawCount; ++i)
+                    out.put(track.rawBuffer[i]);
                 out.put(0xF7);
                 track.runningStatus = 0;
                 track.lastEventTick = tick;
@@ -100,18 +111,22 @@ void passMidiData(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t po
             uint32_t length = kSystemMessageLength[status & 0x0F];
             uint8_t bytes[4];
             uint32_t n = 0;
-            if (statusRead) bytes[n++] = status;
-            for (uint32_t i = 1; i < length && pos < end && data[pos] < 0x80; ++i) bytes[n++] = data[pos++];
+            if (statusRead)
+                bytes[n++] = status;
+            for (uint32_t i = 1; i < length && pos < end && data[pos] < 0x80; ++i)
+                bytes[n++] = data[pos++];
             out.putVarLen(static_cast<int32_t>(tick - track.lastEventTick));
             out.reserve(2 + n);
             out.put(0xF7);
             out.put(static_cast<uint8_t>(n));
-            for (uint32_t i = 0; i < n; ++i) out.put(bytes[i]);
+            for (uint32_t i = 0; i < n; ++i)
+                out.put(bytes[i]);
             track.runningStatus = 0;
             track.lastEventTick = tick;
             track.rawCount = 0;
             statusRead = false;
-            if (n == 0) ++pos;  // a data byte without a message to carry it
+            if (n == 0)
+                ++pos;  // a data byte without a message to carry it
         } else if (status >= 0x80) {
             uint32_t kind = status & 0xF0;
             if (kind == 0xC0 || kind == 0xD0) {
@@ -135,13 +150,16 @@ void passMidiData(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t po
 
 void applyKeySplit(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note) {
     for (const KeySplitEntry& entry : track.keySplit) {
-        if (entry.lowest == 0xFFFF) return;
-        if (note < entry.lowest || note > entry.highest) continue;
+        if (entry.lowest == 0xFFFF)
+            return;
+        if (note < entry.lowest || note > entry.highest)
+            continue;
         uint8_t msb = static_cast<uint8_t>((entry.bank >> 7) & 0x7F);
         uint8_t lsb = static_cast<uint8_t>(entry.bank & 0x7F);
         uint16_t program = static_cast<uint16_t>(entry.program & 0x7F);
         bool sameBank = msb == track.lastBankMsb && lsb == track.lastBankLsb;
-        if (sameBank && program == track.lastProgram) return;
+        if (sameBank && program == track.lastProgram)
+            return;
         if (!sameBank) {
             track.lastBankMsb = msb;
             track.lastBankLsb = lsb;
@@ -173,11 +191,13 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         break;
     }
     case 0xD2: {
-        if (src.byte(p) != 0) brokenZmd(p);
+        if (src.byte(p) != 0)
+            brokenZmd(p);
         uint32_t length = src.dword(p + 1);
         uint32_t text = p + 5;
         src.require(text, length);
-        if (length > 0 && src.data[text] >= 0x20) putTrackMeta(conv, track, tick, 0x01, src.data + text, length);
+        if (length > 0 && src.data[text] >= 0x20)
+            putTrackMeta(conv, track, tick, 0x01, src.data + text, length);
         p = text + length;
         break;
     }
@@ -215,7 +235,8 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         p += 6;
         track.hasReturn = true;
         track.returnPos = p;
-        if (w == 0xFFFF) p = conv.twall[1].trackStart + v;
+        if (w == 0xFFFF)
+            p = conv.twall[1].trackStart + v;
         break;
     }
     case 0xD6: {
@@ -230,14 +251,21 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
             speed = static_cast<int16_t>(src.word(p));
             p += 2;
         }
-        if (f & 2) level = static_cast<uint32_t>(src.byte(p++)) * 65536;
-        if (f & 4) target = src.byte(p++);
+        if (f & 2)
+            level = static_cast<uint32_t>(src.byte(p++)) * 65536;
+        if (f & 4)
+            target = src.byte(p++);
         for (uint32_t j = 1; j <= conv.trackCount; ++j) {
             TrackWork& other = conv.twall[j];
-            if (!fadeAffects(track, other, a, c)) continue;
-            if (f & 1) other.trackFadeSpeed = static_cast<int16_t>(switchValue('v') == 2 ? speed * 2 : speed);
-            if (f & 2) other.trackFadeLevel = level;
-            if (f & 4) other.fadeTarget = target;
+            if (!fadeAffects(track, other, a, c))
+                continue;
+            if (f & 1)
+                other.trackFadeSpeed =
+                    static_cast<int16_t>(switchValue('v') == 2 ? speed * 2 : speed);
+            if (f & 2)
+                other.trackFadeLevel = level;
+            if (f & 4)
+                other.fadeTarget = target;
             if (other.fadeTarget > (other.trackFadeLevel >> 16) && other.trackFadeSpeed > 0)
                 other.trackFadeSpeed = static_cast<int16_t>(-other.trackFadeSpeed);
         }
@@ -249,7 +277,8 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         uint32_t v = src.dword(p + 6);
         uint32_t counter = p + 6 - u;
         p += 10;
-        if (src.word(counter) != x) p += v;
+        if (src.word(counter) != x)
+            p += v;
         break;
     }
     case 0xD9: {
@@ -257,13 +286,15 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         uint32_t v = src.dword(p + 4);
         uint32_t counter = p + 4 - u;
         p += 8;
-        if (src.word(counter - 2) == src.word(counter)) p += v;
+        if (src.word(counter - 2) == src.word(counter))
+            p += v;
         break;
     }
     case 0xDA: {
         uint8_t f = src.byte(p++);
         for (int bit = 6; bit >= 4; --bit)
-            if (f & (1 << bit)) readShort(src, p);
+            if (f & (1 << bit))
+                readShort(src, p);
         break;
     }
     case 0xDB: {
@@ -274,9 +305,12 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
             arcc.flags |= 2;
         else
             arcc.flags &= static_cast<uint8_t>(~2);
-        if (f & 0x40) arcc.envPeriod = static_cast<int16_t>(readShort(src, p));
-        if (f & 0x20) arcc.envStep = static_cast<int8_t>(src.byte(p++));
-        if (f & 0x10) arcc.envLimit = readShort(src, p);
+        if (f & 0x40)
+            arcc.envPeriod = static_cast<int16_t>(readShort(src, p));
+        if (f & 0x20)
+            arcc.envStep = static_cast<int8_t>(src.byte(p++));
+        if (f & 0x10)
+            arcc.envLimit = readShort(src, p);
         break;
     }
     case 0xDE: {
@@ -287,7 +321,8 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
             KeySplitEntry entry = {src.byte(p), src.byte(p + 1), src.word(p + 2), src.word(p + 4)};
             p += 6;
             // The table has 8 entries; further entries are read and left out.
-            if (i < 8) track.keySplit[i] = entry;
+            if (i < 8)
+                track.keySplit[i] = entry;
         }
         break;
     }
@@ -299,8 +334,10 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
             break;
         }
         auto convert = [&](uint16_t word) -> int16_t {
-            if (command == 0xE0) return static_cast<int16_t>(word);
-            return static_cast<int16_t>(static_cast<int16_t>(word) / 64 * bendUnitsPerSemitone(track));
+            if (command == 0xE0)
+                return static_cast<int16_t>(word);
+            return static_cast<int16_t>(static_cast<int16_t>(word) / 64 *
+                                        bendUnitsPerSemitone(track));
         };
         if (f & 0x80) {
             track.bend = convert(src.word(p));
@@ -334,7 +371,8 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         track.pmRestart = 1;
         track.pmSingleStage = m;
         if (m == 0) {
-            if (track.pmSwitch == 0) resetPitchModulation(conv, track, tick);
+            if (track.pmSwitch == 0)
+                resetPitchModulation(conv, track, tick);
         } else if (m == 1) {
             track.pmDepth[0] = static_cast<int16_t>(src.word(p));
             p += 2;
@@ -350,7 +388,8 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
             });
         }
         track.pmApplied = 0;
-        if (track.soundingCount <= 0) track.pmArmed = 0;
+        if (track.soundingCount <= 0)
+            track.pmArmed = 0;
         break;
     }
     case 0xE3: {
@@ -399,14 +438,16 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         } else {
             readStages(arcc.depth, 8, m, [&] { return static_cast<int8_t>(src.byte(p++)); });
         }
-        if (m != 0) arcc.flags = static_cast<uint8_t>((arcc.flags & ~1) | 4);
+        if (m != 0)
+            arcc.flags = static_cast<uint8_t>((arcc.flags & ~1) | 4);
         if (s == 2) {
             arcc.sw = arcc.swSaved;
         } else {
             arcc.sw = s;
             arcc.swSaved = s;
         }
-        if (track.soundingCount <= 0) track.arArmed = 0;
+        if (track.soundingCount <= 0)
+            track.arArmed = 0;
         break;
     }
     case 0xE6: {
@@ -433,7 +474,8 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
             return value;
         });
         for (int i = 0; i < 9; ++i)
-            if (mask & (1u << i)) arcc.delaySaved[i] = arcc.delay[i];
+            if (mask & (1u << i))
+                arcc.delaySaved[i] = arcc.delay[i];
         break;
     }
     case 0xF0: {
@@ -444,7 +486,8 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
             break;
         }
         for (int i = 0; i < 5; ++i) {
-            if (!(f & (1 << i))) continue;
+            if (!(f & (1 << i)))
+                continue;
             track.effectDepth[i] = src.byte(p++);
             putTrackChannelEvent(conv, track, tick, 0xB0, kControllers[i], track.effectDepth[i]);
         }
@@ -457,17 +500,20 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
     case 0xF4: {
         uint8_t n = src.byte(p++);
         src.require(p, n);
-        if (n > 0) putTrackMeta(conv, track, tick, 0x01, src.data + p, n);
+        if (n > 0)
+            putTrackMeta(conv, track, tick, 0x01, src.data + p, n);
         p += n;
         uint32_t count = src.dword(p);
         p += 4;
         passMidiData(conv, track, tick, p, count);
         p += count;
-        if (src.byte(p) != 0xF4) track.rawStatus = 0;
+        if (src.byte(p) != 0xF4)
+            track.rawStatus = 0;
         break;
     }
     case 0xF5:
-        while (src.dword(p) != 0) p += 4;
+        while (src.dword(p) != 0)
+            p += 4;
         p += 4;
         track.readPos = p;
         loopEnd(conv, track, tick);
@@ -489,7 +535,8 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         if (f & 0x40) {
             uint16_t length = src.word(p);
             p += 2;
-            if (length != 0) track.portaLength = length;
+            if (length != 0)
+                track.portaLength = length;
         }
         break;
     }
@@ -497,10 +544,14 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         ArccState& arcc = track.arcc[(src.byte(p) >> 1) & 3];
         uint8_t f = src.byte(p + 1);
         p += 2;
-        if (f & 0x80) arcc.controller = src.byte(p++);
-        if (f & 0x40) arcc.resetValue = static_cast<int8_t>(src.byte(p++));
-        if (f & 0x20) arcc.base = static_cast<int8_t>(src.byte(p++));
-        if (f & 0x10) arcc.invert = src.byte(p++) != 0;
+        if (f & 0x80)
+            arcc.controller = src.byte(p++);
+        if (f & 0x40)
+            arcc.resetValue = static_cast<int8_t>(src.byte(p++));
+        if (f & 0x20)
+            arcc.base = static_cast<int8_t>(src.byte(p++));
+        if (f & 0x10)
+            arcc.invert = src.byte(p++) != 0;
         arcc.sw = 1;
         break;
     }
@@ -517,7 +568,8 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         break;
     }
     case 0xF9:
-        if (track.hasReturn) p = track.returnPos;
+        if (track.hasReturn)
+            p = track.returnPos;
         break;
     case 0xFB:
         if (track.trackStatus == kTrackSignalPending)
@@ -526,11 +578,8 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
             track.trackStatus = kTrackWaiting;
         break;
     case 0xFD:
-    case 0xFE:
-        break;
-    default:
-        fprintf(stderr, "(err trk%d [%.2X])", track.trackNumber, command);
-        break;
+    case 0xFE: break;
+    default: fprintf(stderr, "(err trk%d [%.2X])", track.trackNumber, command); break;
     }
     track.readPos = p;
 }

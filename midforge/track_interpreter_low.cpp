@@ -15,12 +15,15 @@ namespace {
 
 // min(8191, 8192 / bendRange): bend units per semitone; a range of 0 counts as the widest.
 int32_t bendUnitsPerSemitone(const TrackWork& track) {
-    if (track.bendRange == 0) return 8191;
+    if (track.bendRange == 0)
+        return 8191;
     int32_t r = 8192 / track.bendRange;
     return r < 8191 ? r : 8191;
 }
 
-uint8_t peekByte(const ZmdSource& src, uint32_t pos) { return pos < src.size ? src.data[pos] : 0; }
+uint8_t peekByte(const ZmdSource& src, uint32_t pos) {
+    return pos < src.size ? src.data[pos] : 0;
+}
 
 void writeConductorTempoEvent(Conversion& conv, uint32_t tick, uint32_t micro) {
     TrackWork& conductor = conv.twall[0];
@@ -38,7 +41,8 @@ void writeConductorTempoEvent(Conversion& conv, uint32_t tick, uint32_t micro) {
 
 void putConductorTempo(Conversion& conv, uint32_t tick, uint32_t tempo) {
     TrackWork& conductor = conv.twall[0];
-    if (putTempo(conv.chunks[0], static_cast<int32_t>(tick - conductor.lastEventTick), tempo, conv.song) > 0)
+    if (putTempo(conv.chunks[0], static_cast<int32_t>(tick - conductor.lastEventTick), tempo,
+                 conv.song) > 0)
         conductor.lastEventTick = tick;
 }
 
@@ -49,23 +53,26 @@ void setTimerValue(Conversion& conv, uint32_t tick, uint16_t w) {
     uint32_t micro = 0;
     switch (switchValue('t')) {
     case 0:
-        if (w == 0) return;
+        if (w == 0)
+            return;
         tempo = (30000000u / song.timebase) / w;
         micro = static_cast<uint32_t>(song.timebase) * w * 2;
         break;
     case 1:
-        if (w >= 256) return;
+        if (w >= 256)
+            return;
         tempo = 4882 / (256 - w);
         micro = (256u - w) * 12288u;
         break;
     case 2:
-        if (w >= 1024) return;
+        if (w >= 1024)
+            return;
         tempo = 78125 / (1024 - w);
-        if (tempo == 0) return;
+        if (tempo == 0)
+            return;
         micro = 60000000u / tempo;
         break;
-    default:
-        return;
+    default: return;
     }
     song.timerValue = w;
     song.tempo = static_cast<uint16_t>(tempo);
@@ -81,7 +88,8 @@ void bendTail(Conversion& conv, TrackWork& track, uint32_t tick) {
 }
 
 int8_t relativeValue(int value, int8_t delta) {
-    if (value < 0 || value > 127) return delta >= 1 ? 127 : 0;
+    if (value < 0 || value > 127)
+        return delta >= 1 ? 127 : 0;
     return static_cast<int8_t>(value);
 }
 
@@ -101,15 +109,15 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         track.readPos = p;
         readPortamentoNote(conv, track, tick, command == 0x84 ? 1 : 0);
         return;
-    case 0x90:
-        putVolume(conv, track, tick, src.byte(p++));
-        break;
+    case 0x90: putVolume(conv, track, tick, src.byte(p++)); break;
     case 0x91: {
         int8_t d = static_cast<int8_t>(src.byte(p++));
         if (track.volume >= 0) {
             track.volume = relativeValue(track.volume + d, d);
             uint32_t written =
-                (((track.trackFadeLevel * static_cast<uint32_t>(track.volume)) >> 23) * conv.song.fadeLevel) >> 23;
+                (((track.trackFadeLevel * static_cast<uint32_t>(track.volume)) >> 23) *
+                 conv.song.fadeLevel) >>
+                23;
             putTrackChannelEvent(conv, track, tick, 0xB0, 7, written & 0x7F);
         }
         break;
@@ -124,9 +132,7 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         track.velocity = static_cast<int8_t>(value < 0 ? 0 : value > 127 ? 127 : value);
         break;
     }
-    case 0x95:
-        track.modulationMode = static_cast<int8_t>(src.byte(p++));
-        break;
+    case 0x95: track.modulationMode = static_cast<int8_t>(src.byte(p++)); break;
     case 0x96: {
         int8_t s = static_cast<int8_t>(src.byte(p++));
         if (track.modulationMode >= 0) {
@@ -139,9 +145,11 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
             track.pmSwitch = s;
             track.pmSwitchSaved = s;
         }
-        if (s == 0) putTrackChannelEvent(conv, track, tick, 0xB0, 1, 0);
+        if (s == 0)
+            putTrackChannelEvent(conv, track, tick, 0xB0, 1, 0);
         track.pmApplied = 0;
-        if (track.soundingCount <= 0) track.pmArmed = 0;
+        if (track.soundingCount <= 0)
+            track.pmArmed = 0;
         break;
     }
     case 0x97:
@@ -159,12 +167,11 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         break;
     case 0x99:
     case 0x9B:
-    case 0x9C:
-        p += 1;
-        break;
+    case 0x9C: p += 1; break;
     case 0x9E:
         track.legatoBend = src.byte(p++) != 0;
-        if (!track.legatoBend) track.detune = 0;
+        if (!track.legatoBend)
+            track.detune = 0;
         break;
     case 0x9F:
         p += 1;
@@ -187,9 +194,7 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
     case 0xA3:
         putTrackChannelEvent(conv, track, tick, 0xB0, 0x40, src.byte(p++) < 64 ? 0 : 127);
         break;
-    case 0xA4:
-        track.keyOffMode = src.byte(p++);
-        break;
+    case 0xA4: track.keyOffMode = src.byte(p++); break;
     case 0xA5:
         track.bendRange = static_cast<int8_t>(src.byte(p++));
         putTrackChannelEvent(conv, track, tick, 0xB0, 0x65, 0);
@@ -200,9 +205,7 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         p += 1;
         fprintf(stderr, "[%d @F]", track.trackNumber);
         break;
-    case 0xAB:
-        track.transpose = static_cast<int8_t>(src.byte(p++));
-        break;
+    case 0xAB: track.transpose = static_cast<int8_t>(src.byte(p++)); break;
     case 0xB0: {
         uint16_t w = src.word(p);
         p += 2;
@@ -210,7 +213,8 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         selectWave(conv, wave, track.pmPosition);
         track.pmWave = wave;
         track.pmApplied = 0;
-        if (track.modulationMode == -1) track.modulationMode = 1;
+        if (track.modulationMode == -1)
+            track.modulationMode = 1;
         track.pmCounter = 0;
         break;
     }
@@ -234,10 +238,12 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
             arcc.swSaved = s;
         }
         if (s == 0)
-            putTrackChannelEvent(conv, track, tick, 0xB0, arcc.controller, static_cast<uint8_t>(arcc.resetValue));
+            putTrackChannelEvent(conv, track, tick, 0xB0, arcc.controller,
+                                 static_cast<uint8_t>(arcc.resetValue));
         arcc.flags = static_cast<uint8_t>((arcc.flags & ~1) | 4);
         arcc.restartCount = 0;
-        if (track.soundingCount <= 0) track.arArmed = 0;
+        if (track.soundingCount <= 0)
+            track.arArmed = 0;
         break;
     }
     case 0xB4: {
@@ -253,7 +259,8 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         uint16_t w = src.word(p + 2);
         p += 4;
         arcc.flags = static_cast<uint8_t>((arcc.flags & 7) | f | 4);
-        if (w != 0) arcc.restartEvery = w;
+        if (w != 0)
+            arcc.restartEvery = w;
         arcc.restartCount = 0;
         break;
     }
@@ -302,7 +309,9 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         p += 2;
         break;
     case 0xC2:
-        setTimerValue(conv, tick, static_cast<uint16_t>(conv.song.timerValue + static_cast<int16_t>(src.word(p))));
+        setTimerValue(
+            conv, tick,
+            static_cast<uint16_t>(conv.song.timerValue + static_cast<int16_t>(src.word(p))));
         p += 2;
         break;
     case 0xC3:
@@ -310,8 +319,8 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         p += 2;
         break;
     case 0xC4:
-        putConductorTempo(conv, tick,
-                          static_cast<uint16_t>(conv.song.tempo + static_cast<int16_t>(src.word(p))));
+        putConductorTempo(
+            conv, tick, static_cast<uint16_t>(conv.song.tempo + static_cast<int16_t>(src.word(p))));
         p += 2;
         break;
     case 0xC5:
@@ -340,7 +349,8 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         selectWave(conv, wave, arcc.position);
         arcc.wave = wave;
         arcc.flags &= static_cast<uint8_t>(~1);
-        if (arcc.stageMode == -1) arcc.stageMode = 0;
+        if (arcc.stageMode == -1)
+            arcc.stageMode = 0;
         arcc.counter = 0;
         arcc.envLimit = 0;
         break;
@@ -348,14 +358,16 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
     case 0xCA:
         for (int i = 0; i < 3; ++i) {
             uint8_t b = src.byte(p++);
-            if (b < 0x80) track.exclusiveId[i] = b;
+            if (b < 0x80)
+                track.exclusiveId[i] = b;
         }
         break;
     case 0xCC: {
         uint16_t assign = src.word(p);
         uint16_t channel = src.word(p + 2);
         p += 4;
-        if (assign == kAssignDefaultPort) assign = static_cast<uint16_t>(kAssignMidiPortA + conv.defaultMidiPort);
+        if (assign == kAssignDefaultPort)
+            assign = static_cast<uint16_t>(kAssignMidiPortA + conv.defaultMidiPort);
         track.trackAssign = assign;
         track.trackChannel = static_cast<uint16_t>(assign * 16 + channel);
         if (assign > kAssignMidiPortA || conv.song.portMetaFlag) {
@@ -377,7 +389,8 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         break;
     case 0xCE: {
         uint32_t v = src.dword(p);
-        if (v == 0) brokenZmd(p);
+        if (v == 0)
+            brokenZmd(p);
         uint32_t startOperands = p + 4 - v;
         uint16_t count = src.word(startOperands);
         uint16_t counter = src.word(startOperands + 2);
@@ -393,14 +406,15 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         static const uint8_t kControllers[4] = {0x63, 0x62, 0x06, 0x26};
         for (int i = 0; i < 4; ++i) {
             uint8_t b = src.byte(p++);
-            if (b < 0x80) putTrackChannelEvent(conv, track, tick, 0xB0, kControllers[i], b);
+            if (b < 0x80)
+                putTrackChannelEvent(conv, track, tick, 0xB0, kControllers[i], b);
         }
         break;
     }
     default:
         fprintf(stderr, "(err trk%d [%.2X %.2X %.2X %.2X %.2X %.2X])", track.trackNumber, command,
-                peekByte(src, at + 1), peekByte(src, at + 2), peekByte(src, at + 3), peekByte(src, at + 4),
-                peekByte(src, at + 5));
+                peekByte(src, at + 1), peekByte(src, at + 2), peekByte(src, at + 3),
+                peekByte(src, at + 4), peekByte(src, at + 5));
         break;
     }
     track.readPos = p;

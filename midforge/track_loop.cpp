@@ -13,18 +13,22 @@ uint32_t maxItemsPerTick = 1000000;
 
 namespace {
 
-[[noreturn]] void endlessSong(uint32_t) { songTooLong(); }
+[[noreturn]] void endlessSong(uint32_t) {
+    songTooLong();
+}
 
 void advanceSongFade(Conversion& conv) {
     SongState& song = conv.song;
-    if (song.fadeSpeed == 0) return;
+    if (song.fadeSpeed == 0)
+        return;
     song.fadeLevel -= static_cast<uint32_t>(static_cast<int32_t>(song.fadeSpeed));
     if (song.fadeSpeed > 0) {
         if (song.fadeLevel > 0x800000) {
             song.fadeLevel = 0;
             song.fadeSpeed = 0;
             if (song.endOnFade == 0)
-                for (uint32_t j = 1; j <= conv.trackCount; ++j) conv.twall[j].trackStatus = kTrackEnded;
+                for (uint32_t j = 1; j <= conv.trackCount; ++j)
+                    conv.twall[j].trackStatus = kTrackEnded;
         }
     } else if (song.fadeLevel > 0x800000) {
         song.fadeLevel = 0x800000;
@@ -72,9 +76,11 @@ void makeMTrk(Conversion& conv) {
             track.trackStatus = kTrackEnded;
         } else {
             if (track.trackAssign > kAssignMidiPortA) {
-                const uint8_t portMeta[5] = {0x00, 0xFF, 0x21, 0x01, static_cast<uint8_t>(track.trackAssign)};
+                const uint8_t portMeta[5] = {0x00, 0xFF, 0x21, 0x01,
+                                             static_cast<uint8_t>(track.trackAssign)};
                 out.reserve(5);
-                for (uint8_t b : portMeta) out.put(b);
+                for (uint8_t b : portMeta)
+                    out.put(b);
                 song.portMetaFlag = 1;
             }
             if (conv.ti[i].hasExtra) {
@@ -92,9 +98,11 @@ void makeMTrk(Conversion& conv) {
         }
         channel &= 0xFF;
         if (spacing != -1 && !conv.channelPrepared[channel]) {
-            uint32_t base = loopMarks ? start : start - static_cast<uint32_t>(conv.conductorPendingDelta);
+            uint32_t base =
+                loopMarks ? start : start - static_cast<uint32_t>(conv.conductorPendingDelta);
             int32_t first = static_cast<int32_t>(base - lead);
-            putInitCodes(out, spacing > 0 ? spacing : 0, first > 0 ? first : 0, track.trackChannel & 0xFF);
+            putInitCodes(out, spacing > 0 ? spacing : 0, first > 0 ? first : 0,
+                         track.trackChannel & 0xFF);
             conv.channelPrepared[channel] = 1;
             track.lastEventTick = base;
         } else {
@@ -102,21 +110,24 @@ void makeMTrk(Conversion& conv) {
         }
         if (loopMarks) {
             track.lastEventTick -= static_cast<uint32_t>(spacing > 0 ? spacing : 0);
-            if (spacing <= 0) track.lastEventTick -= static_cast<uint32_t>(switchValue('x'));
+            if (spacing <= 0)
+                track.lastEventTick -= static_cast<uint32_t>(switchValue('x'));
         }
     }
     resetControllerCache(statusOff);
 
     uint32_t tick = start;
     for (;;) {
-        if (tick - start > maxSongTicks) endlessSong(tick);
+        if (tick - start > maxSongTicks)
+            endlessSong(tick);
         advanceSongFade(conv);
         uint32_t ended = 0;
         for (uint32_t j = 1; j <= conv.trackCount; ++j) {
             TrackWork& track = conv.twall[j];
             uint8_t count = track.dividerCount;
             track.dividerCount = static_cast<uint8_t>(count + 1);
-            if (static_cast<int8_t>(count) < static_cast<int8_t>(track.tickDivider)) continue;
+            if (static_cast<int8_t>(count) < static_cast<int8_t>(track.tickDivider))
+                continue;
             track.dividerCount = 0;
             if (track.trackStatus & 0x0F) {
                 ++ended;
@@ -130,14 +141,17 @@ void makeMTrk(Conversion& conv) {
                     stopped = true;
                     break;
                 }
-                if (++items > maxItemsPerTick) endlessSong(tick);
+                if (++items > maxItemsPerTick)
+                    endlessSong(tick);
                 stepTrack(conv, track, tick);
             }
-            if (stopped) continue;
+            if (stopped)
+                continue;
             tickTrack(conv, track, tick);
         }
         ++tick;
-        if (ended == conv.trackCount) break;
+        if (ended == conv.trackCount)
+            break;
     }
 
     for (uint32_t k = 0; k <= conv.trackCount; ++k) {
@@ -145,7 +159,8 @@ void makeMTrk(Conversion& conv) {
         int32_t delta = 0;
         if (k > 0) {
             delta = static_cast<int32_t>(tick - conv.twall[k].lastEventTick - 2);
-            if (delta < 0) delta = 0;
+            if (delta < 0)
+                delta = 0;
         }
         out.putVarLen(delta);
         out.reserve(3);

@@ -12,7 +12,8 @@ namespace {
 
 int findTieSlot(const TrackWork& track) {
     for (int i = 0; i < 16; ++i)
-        if (track.slotGate[i] == kGateTie) return i;
+        if (track.slotGate[i] == kGateTie)
+            return i;
     return -1;
 }
 
@@ -20,7 +21,8 @@ void releaseSlot(Conversion& conv, TrackWork& track, uint32_t tick, int slot, bo
     int32_t r = switchValue('r');  // "-R" alone (-2) means 1
     bool omit = track.keyOffMode != 0 && (r == -2 || r > 0);
     if (!omit) {
-        putTrackChannelEvent(conv, track, tick, 0x90, static_cast<uint8_t>(track.slotNote[slot]), 0);
+        putTrackChannelEvent(conv, track, tick, 0x90, static_cast<uint8_t>(track.slotNote[slot]),
+                             0);
         wroteNoteOff = true;
     }
     track.slotVelocity[slot] |= 0x80;
@@ -34,11 +36,13 @@ uint32_t heldNotesLength(const Conversion& conv, const TrackWork& track, uint16_
     uint32_t pos = track.readPos;
     for (int guard = 0; guard < 4096; ++guard) {
         uint8_t b = src.byte(pos);
-        if (b >= 0x80) break;
+        if (b >= 0x80)
+            break;
         uint32_t p = pos + 1;
         uint16_t nextStep = readStep(src, p);
         int16_t nextGate = readGate(src, p);
-        if (nextGate != kGateHeld || nextStep != step) break;
+        if (nextGate != kGateHeld || nextStep != step)
+            break;
         length += nextStep;
         pos = p + 1;
     }
@@ -49,7 +53,8 @@ uint32_t heldNotesLength(const Conversion& conv, const TrackWork& track, uint16_
 
 uint16_t readStep(const ZmdSource& src, uint32_t& pos) {
     uint8_t s = src.byte(pos++);
-    if (s < 0x80) return s;
+    if (s < 0x80)
+        return s;
     uint8_t t = src.byte(pos++);
     uint16_t step = static_cast<uint16_t>((s * 256 + t) - 0x8000);
     return step == 0 ? 0x8000 : step;
@@ -57,17 +62,22 @@ uint16_t readStep(const ZmdSource& src, uint32_t& pos) {
 
 int16_t readGate(const ZmdSource& src, uint32_t& pos) {
     uint8_t g = src.byte(pos++);
-    if (g < 0x80) return g;
+    if (g < 0x80)
+        return g;
     uint8_t h = src.byte(pos++);
     uint16_t word = static_cast<uint16_t>(g * 256 + h);
-    if (word == 0x8000) return kGateTie;
-    if (word == 0xFFFF) return kGateHeld;
+    if (word == 0x8000)
+        return kGateTie;
+    if (word == 0xFFFF)
+        return kGateHeld;
     return static_cast<int16_t>(word - 0x8000);
 }
 
 uint8_t effectiveVelocity(const TrackWork& track, uint8_t velocity) {
-    if (velocity == 0x80) return static_cast<uint8_t>(track.velocity);
-    if (velocity < 0x80) return velocity;
+    if (velocity == 0x80)
+        return static_cast<uint8_t>(track.velocity);
+    if (velocity < 0x80)
+        return velocity;
     int value = track.velocity + velocity - 0xC0;
     return static_cast<uint8_t>(value < 0 ? 0 : value > 127 ? 127 : value);
 }
@@ -76,12 +86,14 @@ void keyOffNotes(Conversion& conv, TrackWork& track, uint32_t tick, bool chain) 
     bool wroteNoteOff = false;
     bool chainReleased = false;
     for (int i = 0; i < 16; ++i) {
-        if (track.slotGate[i] != 0 || track.slotNote[i] < 0) continue;
+        if (track.slotGate[i] != 0 || track.slotNote[i] < 0)
+            continue;
         releaseSlot(conv, track, tick, i, wroteNoteOff);
         if (static_cast<uint8_t>(track.slotNote[i]) == track.lastNote && chain && !chainReleased) {
             chainReleased = true;
             for (int j = 0; j < 16; ++j) {
-                if (track.slotGate[j] != kGateChord || track.slotNote[j] < 0) continue;
+                if (track.slotGate[j] != kGateChord || track.slotNote[j] < 0)
+                    continue;
                 releaseSlot(conv, track, tick, j, wroteNoteOff);
                 track.slotNote[j] = static_cast<int8_t>(track.slotNote[j] | 0x80);
             }
@@ -93,14 +105,17 @@ void keyOffNotes(Conversion& conv, TrackWork& track, uint32_t tick, bool chain) 
     if (track.stepCounter == 0) {
         bool positive = false;
         for (int i = 0; i < 16; ++i)
-            if (track.slotGate[i] > 0) positive = true;
-        if (!positive) track.autoBendFlags |= 0x80;
+            if (track.slotGate[i] > 0)
+                positive = true;
+        if (!positive)
+            track.autoBendFlags |= 0x80;
     }
 }
 
-void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, uint16_t step, int16_t gate,
-               uint8_t velocity) {
-    if (switchValue('v') == 2 && step == 1 && (gate == 0 || gate == 1)) gate = kGateTie;
+void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, uint16_t step,
+               int16_t gate, uint8_t velocity) {
+    if (switchValue('v') == 2 && step == 1 && (gate == 0 || gate == 1))
+        gate = kGateTie;
     int tieSlot = findTieSlot(track);
     bool isRest = note == 0x80;
     int slot = -1;
@@ -122,18 +137,22 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
                 slot = tieSlot;
             } else {
                 for (int i = 0; i < 16 && slot < 0; ++i)
-                    if (track.slotNote[i] >= 0 && track.slotNote[i] == pitch && track.slotGate[i] < 0) slot = i;
+                    if (track.slotNote[i] >= 0 && track.slotNote[i] == pitch &&
+                        track.slotGate[i] < 0)
+                        slot = i;
             }
         } else {
             for (int i = 0; i < 16 && slot < 0; ++i)
-                if (track.slotNote[i] >= 0 && track.slotNote[i] == pitch) slot = i;
+                if (track.slotNote[i] >= 0 && track.slotNote[i] == pitch)
+                    slot = i;
         }
         continuing = slot >= 0;
         if (!continuing) {
             int counted = 0;
             int countedSlot = -1;
             for (int i = 0; i < 16 && track.slotNote[i] >= 0; ++i) {
-                if (track.slotGate[i] == kGateChord) continue;
+                if (track.slotGate[i] == kGateChord)
+                    continue;
                 ++counted;
                 countedSlot = i;
             }
@@ -141,14 +160,15 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
                 track.slotGate[countedSlot] = 0;
                 keyOffNotes(conv, track, tick, false);
                 slot = countedSlot;
-            } else if (tieSlot >= 0 && static_cast<uint8_t>(track.slotNote[tieSlot]) != note && track.legatoBend &&
-                       gate == kGateHeld) {
+            } else if (tieSlot >= 0 && static_cast<uint8_t>(track.slotNote[tieSlot]) != note &&
+                       track.legatoBend && gate == kGateHeld) {
                 track.slotGate[tieSlot] = 0;
                 keyOffNotes(conv, track, tick, true);
                 slot = tieSlot;
             } else {
                 for (int i = 0; i < 16 && slot < 0; ++i)
-                    if (track.slotNote[i] < 0) slot = i;
+                    if (track.slotNote[i] < 0)
+                        slot = i;
             }
             if (slot < 0) {
                 fprintf(stderr, "ch%d:can't keyon.\n", track.trackChannel + 1);
@@ -157,8 +177,10 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
             }
         }
         track.stepCounter = static_cast<int16_t>(step);
-        if (step == 0 && gate == kGateTie) gate = kGateChord;
-        if (!continuing) track.slotNote[slot] = static_cast<int8_t>(pitch);
+        if (step == 0 && gate == kGateTie)
+            gate = kGateChord;
+        if (!continuing)
+            track.slotNote[slot] = static_cast<int8_t>(pitch);
         track.slotGate[slot] = gate;
         velocity = effectiveVelocity(track, velocity);
     }
@@ -173,9 +195,12 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
         }
         stepArccsAtKeyOn(conv, track, tick, isRest);
         if (!isRest) {
-            if (track.keySplitOn) applyKeySplit(conv, track, tick, note);
-            if (gate == kGateHeld) track.autoBendLength = static_cast<int32_t>(heldNotesLength(conv, track, step));
-            putTrackChannelEvent(conv, track, tick, 0x90, static_cast<uint8_t>(track.slotNote[slot]), velocity);
+            if (track.keySplitOn)
+                applyKeySplit(conv, track, tick, note);
+            if (gate == kGateHeld)
+                track.autoBendLength = static_cast<int32_t>(heldNotesLength(conv, track, step));
+            putTrackChannelEvent(conv, track, tick, 0x90,
+                                 static_cast<uint8_t>(track.slotNote[slot]), velocity);
             track.slotVelocity[slot] = velocity;
             ++track.soundingCount;
             track.noteTicks = 0;
@@ -185,7 +210,9 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
         if (!isRest && track.legatoBend) {
             int32_t range = track.bendRange != 0 ? track.bendRange : 1;
             int32_t detune = ((track.transpose - track.slotNote[slot] + note) * 8192) / range;
-            track.detune = static_cast<int16_t>(detune < -8192 ? -8192 : detune > 8191 ? 8191 : detune);
+            track.detune = static_cast<int16_t>(detune < -8192  ? -8192
+                                                : detune > 8191 ? 8191
+                                                                : detune);
             track.slideOffset = 0;
             putPitchBend(conv, track, tick, track.bend);
         }
@@ -199,7 +226,8 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
     }
 
 finishNote:
-    if (track.autoBendFlags & 1) setupAutoBend(track, gate == kGateHeld ? track.autoBendLength : step);
+    if (track.autoBendFlags & 1)
+        setupAutoBend(track, gate == kGateHeld ? track.autoBendLength : step);
     track.portaMode &= 0x7F;
     track.lastNote = static_cast<uint8_t>(track.transpose + note);
 }
@@ -216,25 +244,30 @@ int stepTrack(Conversion& conv, TrackWork& track, uint32_t tick) {
         return 0;
     }
     if (b == 0xFF) {
-        if (track.stepCounter > 0) return 0;
+        if (track.stepCounter > 0)
+            return 0;
         for (int i = 0; i < 16; ++i) {
-            if (track.slotNote[i] < 0) continue;
+            if (track.slotNote[i] < 0)
+                continue;
             if (track.slotGate[i] > track.stepCounter)
                 track.stepCounter = track.slotGate[i];
             else if (track.slotGate[i] == kGateChord)
                 track.stepCounter = 1;
         }
-        if (track.stepCounter > 0) return 0;
+        if (track.stepCounter > 0)
+            return 0;
         track.trackStatus = kTrackEnded;
         return 1;
     }
 
     uint32_t pos = track.readPos + 1;
-    if (findTieSlot(track) >= 0) track.slideMode = 0;
+    if (findTieSlot(track) >= 0)
+        track.slideMode = 0;
     uint16_t step = readStep(src, pos);
     int16_t gate = readGate(src, pos);
     uint8_t velocity = 127;
-    if (b != 0x80) velocity = src.byte(pos++);
+    if (b != 0x80)
+        velocity = src.byte(pos++);
     track.readPos = pos;
     track.slideRun = 0;
     if (static_cast<int8_t>(track.portaMode) > 0 && b != 0x80) {
@@ -246,7 +279,8 @@ int stepTrack(Conversion& conv, TrackWork& track, uint32_t tick) {
     }
     if (b == 0x80 && gate != kGateTie && gate != kGateHeld) {
         for (int i = 0; i < 16; ++i)
-            if (track.slotNote[i] >= 0 && track.slotGate[i] < 0) track.slotGate[i] = gate;
+            if (track.slotNote[i] >= 0 && track.slotGate[i] < 0)
+                track.slotGate[i] = gate;
     }
     return 0;
 }
@@ -256,10 +290,12 @@ void tickTrack(Conversion& conv, TrackWork& track, uint32_t tick) {
     tickFades(conv, track, tick);
     uint8_t taken = track.bendClock;
     track.bendClock = static_cast<uint8_t>(taken + 1);
-    if (static_cast<int32_t>(taken) >= switchValue('b')) track.bendClock = 1;
+    if (static_cast<int32_t>(taken) >= switchValue('b'))
+        track.bendClock = 1;
     track.stepCounter = static_cast<int16_t>(track.stepCounter - 1);
     track.noteTicks = static_cast<int16_t>(track.noteTicks + 1);
     track.bendTicks = static_cast<int16_t>(track.bendTicks + 1);
     for (int i = 0; i < 16; ++i)
-        if (track.slotGate[i] > 0) --track.slotGate[i];
+        if (track.slotGate[i] > 0)
+            --track.slotGate[i];
 }

@@ -8,8 +8,8 @@
 // Reads one item at the track's readPos; returns 1 when the track ended here.
 int stepTrack(Conversion& conv, TrackWork& track, uint32_t tick);
 // Starts a note (or handles a rest when `note` is 0x80).
-void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, uint16_t step, int16_t gate,
-               uint8_t velocity);
+void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, uint16_t step,
+               int16_t gate, uint8_t velocity);
 // Releases every sounding slot whose gate is 0.
 void keyOffNotes(Conversion& conv, TrackWork& track, uint32_t tick, bool chain);
 // The per-tick work of a stepped track: modulators, fades and counters.

@@ -25,7 +25,8 @@ void initTrackWork(TrackWork& track, uint16_t trackNumber, const TrackInfo& info
     track.volumeStep = 255;
     track.pan = 64;
     track.bendRange = 12;
-    for (KeySplitEntry& entry : track.keySplit) entry = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    for (KeySplitEntry& entry : track.keySplit)
+        entry = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     track.lastBankMsb = 0xFF;
     track.lastBankLsb = 0xFF;
     track.lastProgram = 0xFFFF;

@@ -19,7 +19,8 @@ MemRecord* memMaster = nullptr;
 char* copyText(const char* text) {
     size_t length = strlen(text);
     char* copy = static_cast<char*>(malloc(length + 1));
-    if (copy) memcpy(copy, text, length + 1);
+    if (copy)
+        memcpy(copy, text, length + 1);
     return copy;
 }
 
@@ -27,7 +28,8 @@ char* copyText(const char* text) {
 MemRecord* findPrevious(void* block, char letter, const char* tag) {
     MemRecord* previous = memMaster;
     while (previous->next) {
-        if (previous->next->block == block) return previous;
+        if (previous->next->block == block)
+            return previous;
         previous = previous->next;
     }
     fatal(12, "MEMORY LEAK FOUND: mallocated table search failed.\n(%p [%c]%s)\n", block, letter,
@@ -41,7 +43,9 @@ bool mmInit() {
     return memMaster != nullptr;
 }
 
-bool mmActive() { return memMaster != nullptr; }
+bool mmActive() {
+    return memMaster != nullptr;
+}
 
 void* mmMalloc(size_t size, const char* tag) {
     void* block = malloc(size ? size : 1);
@@ -68,7 +72,9 @@ void* mmCalloc(size_t size, const char* tag) {
 }
 
 void* mmRealloc(void* block, size_t size, const char* tag) {
-    if (!memMaster) fatal(12, "MEMORY LEAK FOUND: mallocated table search failed.\n(%p [%c]%s)\n", block, 'r', tag);
+    if (!memMaster)
+        fatal(12, "MEMORY LEAK FOUND: mallocated table search failed.\n(%p [%c]%s)\n", block, 'r',
+              tag);
     MemRecord* record = findPrevious(block, 'r', tag)->next;
     void* grown = realloc(block, size ? size : 1);
     if (!grown) {
@@ -80,14 +86,16 @@ void* mmRealloc(void* block, size_t size, const char* tag) {
     size_t oldLength = strlen(record->tag);
     size_t addLength = strlen(tag);
     char* longer = static_cast<char*>(realloc(record->tag, oldLength + addLength + 1));
-    if (!longer) fatal(10, "realloc failed.\n");
+    if (!longer)
+        fatal(10, "realloc failed.\n");
     memcpy(longer + oldLength, tag, addLength + 1);
     record->tag = longer;
     return grown;
 }
 
 void mmFree(void* block, const char* name) {
-    if (!memMaster) return;
+    if (!memMaster)
+        return;
     MemRecord* previous = findPrevious(block, 'F', name);
     MemRecord* record = previous->next;
     previous->next = record->next;
@@ -104,7 +112,8 @@ char* mmStrdup(const char* text, const char* tag) {
 }
 
 void mmFreeAll() {
-    if (!memMaster) return;
+    if (!memMaster)
+        return;
     while (memMaster->next) {
         MemRecord* record = memMaster->next;
         memMaster->next = record->next;
@@ -118,7 +127,8 @@ void mmFreeAll() {
 
 uint32_t mmTrackedCount() {
     uint32_t count = 0;
-    for (MemRecord* record = memMaster ? memMaster->next : nullptr; record; record = record->next) ++count;
+    for (MemRecord* record = memMaster ? memMaster->next : nullptr; record; record = record->next)
+        ++count;
     return count;
 }
 

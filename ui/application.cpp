@@ -4,8 +4,7 @@
 
 TApplication Application;
 
-int TApplication::MessageBox(const wchar_t* text, const wchar_t* caption, UINT flags)
-{
+int TApplication::MessageBox(const wchar_t* text, const wchar_t* caption, UINT flags) {
     HWND owner = GetActiveWindow();
     if (!owner)
         owner = MainFormHandle;

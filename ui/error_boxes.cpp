@@ -5,15 +5,13 @@
 #include "ui/application.h"
 #include "ui/screen.h"
 
-void ZrErrorBox(const wchar_t* text, bool fatal)
-{
+void ZrErrorBox(const wchar_t* text, bool fatal) {
     Screen.SetCursor(crDefault);
     Application.MessageBox(text, fatal ? L"Fatal Error" : L"Error", MB_ICONERROR);
     Screen.SetCursor(crDefault);
 }
 
-void ZrFileNotFoundBox(const wchar_t* path)
-{
+void ZrFileNotFoundBox(const wchar_t* path) {
     wchar_t text[1024];
     ZrSPrintf(text, sizeof(text), ZrLoadStr(ZrFileNotFoundText), path ? path : L"");
     ZrErrorBox(text, false);

@@ -7,4 +7,6 @@ void ZrErrorBox(const wchar_t* text, bool fatal);
 // formatted with the path).
 void ZrFileNotFoundBox(const wchar_t* path);
 
-enum { ZrFileNotFoundText = 119 };
+enum {
+    ZrFileNotFoundText = 119
+};

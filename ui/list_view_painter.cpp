@@ -5,11 +5,12 @@
 ZrListViewPainter::ZrListViewPainter()
     : font(new TFont()), selectedTextColor(clWindowText), selectedBackColor(clHighlight) {}
 
-ZrListViewPainter::~ZrListViewPainter() { delete font; }
+ZrListViewPainter::~ZrListViewPainter() {
+    delete font;
+}
 
 void ZrListViewPainter::SetStyle(TFont* target, const wchar_t* face, int size, TColor color,
-                                 TColor selectedText, TColor selectedBack)
-{
+                                 TColor selectedText, TColor selectedBack) {
     selectedTextColor = selectedText;
     selectedBackColor = selectedBack;
     if (face && *face) {
@@ -24,8 +25,7 @@ void ZrListViewPainter::SetStyle(TFont* target, const wchar_t* face, int size, T
     }
 }
 
-void ZrListViewPainter::CustomDraw(NMLVCUSTOMDRAW* record, LRESULT* result, HWND listView)
-{
+void ZrListViewPainter::CustomDraw(NMLVCUSTOMDRAW* record, LRESULT* result, HWND listView) {
     NMCUSTOMDRAW& draw = record->nmcd;
     if (draw.dwDrawStage == CDDS_PREPAINT) {
         *result = CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
@@ -33,10 +33,10 @@ void ZrListViewPainter::CustomDraw(NMLVCUSTOMDRAW* record, LRESULT* result, HWND
     }
     if (draw.dwDrawStage != CDDS_ITEMPREPAINT)
         return;
-    bool selected = listView ? (SendMessageW(listView, LVM_GETITEMSTATE, draw.dwItemSpec,
-                                             LVIS_SELECTED) &
-                                LVIS_SELECTED) != 0
-                             : (draw.uItemState & CDIS_SELECTED) != 0;
+    bool selected =
+        listView ? (SendMessageW(listView, LVM_GETITEMSTATE, draw.dwItemSpec, LVIS_SELECTED) &
+                    LVIS_SELECTED) != 0
+                 : (draw.uItemState & CDIS_SELECTED) != 0;
     bool hot = (draw.uItemState & (CDIS_HOT | CDIS_DROPHILITED)) != 0;
     if (!selected && !hot) {
         *result = CDRF_DODEFAULT;

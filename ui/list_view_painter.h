@@ -16,8 +16,8 @@ public:
     // With a face name: sets the target font's name, size and colour and this
     // painter's font's name and size; without one: copies the target font's
     // name and size.
-    void SetStyle(TFont* target, const wchar_t* face, int size, TColor color,
-                  TColor selectedText, TColor selectedBack);
+    void SetStyle(TFont* target, const wchar_t* face, int size, TColor color, TColor selectedText,
+                  TColor selectedBack);
     // Answers NM_CUSTOMDRAW in *result. listView may be null.
     void CustomDraw(NMLVCUSTOMDRAW* record, LRESULT* result, HWND listView);
 

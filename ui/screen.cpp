@@ -2,8 +2,7 @@
 
 TScreen Screen;
 
-HCURSOR TScreen::CursorHandle(TCursor id)
-{
+HCURSOR TScreen::CursorHandle(TCursor id) {
     const wchar_t* system = IDC_ARROW;
     switch (id) {
     case crCross: system = IDC_CROSS; break;
@@ -19,8 +18,7 @@ HCURSOR TScreen::CursorHandle(TCursor id)
     return LoadCursorW(nullptr, system);
 }
 
-void TScreen::SetCursor(TCursor value)
-{
+void TScreen::SetCursor(TCursor value) {
     cursor = value;
     if (value != crDefault) {
         ::SetCursor(CursorHandle(value));
@@ -31,18 +29,24 @@ void TScreen::SetCursor(TCursor value)
     if (GetCursorPos(&point)) {
         HWND window = WindowFromPoint(point);
         if (window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
-            SendMessageW(window, WM_SETCURSOR, WPARAM(window),
-                         MAKELPARAM(SendMessageW(window, WM_NCHITTEST, 0,
-                                                 MAKELPARAM(point.x, point.y)),
-                                    WM_MOUSEMOVE));
+            SendMessageW(
+                window, WM_SETCURSOR, WPARAM(window),
+                MAKELPARAM(SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)),
+                           WM_MOUSEMOVE));
             return;
         }
     }
     ::SetCursor(CursorHandle(crArrow));
 }
 
-void ZrBeginWaitCursor() { Screen.SetCursor(crHourGlass); }
+void ZrBeginWaitCursor() {
+    Screen.SetCursor(crHourGlass);
+}
 
-void ZrEndWaitCursor() { Screen.SetCursor(crDefault); }
+void ZrEndWaitCursor() {
+    Screen.SetCursor(crDefault);
+}
 
-void ZrSetCursor(TCursor cursor) { Screen.SetCursor(cursor); }
+void ZrSetCursor(TCursor cursor) {
+    Screen.SetCursor(cursor);
+}

@@ -9,28 +9,28 @@
 #include <cstdint>
 
 struct ZrWrdViewerSettings {
-  wchar_t WindowsFont[128];   // Windows font face for text
-  wchar_t FontX2Font01[260];  // paths of FONTX2 font files
-  wchar_t FontX2Font02[260];
-  wchar_t FontX2Font03[260];
-  uint8_t FontX2Enable01;
-  uint8_t FontX2Enable02;
-  uint8_t FontX2Enable03;
-  uint8_t UseGRPH;
-  uint8_t reserved1[5];
-  uint8_t Quick;
-  uint8_t WaitEmu;
-  uint8_t reserved2;
-  int32_t Offset;
-  uint8_t TextDot;
-  uint8_t DirCMD;
-  uint8_t SmoothFade;
-  uint8_t Attr40;  // "40Attr"
-  uint8_t PreferDV;
-  uint8_t ProgressDV;
-  uint8_t reserved3;
-  uint8_t BeatBug;
-  int32_t RegistryDataVersion;  // "Registry Data Version"
+    wchar_t WindowsFont[128];   // Windows font face for text
+    wchar_t FontX2Font01[260];  // paths of FONTX2 font files
+    wchar_t FontX2Font02[260];
+    wchar_t FontX2Font03[260];
+    uint8_t FontX2Enable01;
+    uint8_t FontX2Enable02;
+    uint8_t FontX2Enable03;
+    uint8_t UseGRPH;
+    uint8_t reserved1[5];
+    uint8_t Quick;
+    uint8_t WaitEmu;
+    uint8_t reserved2;
+    int32_t Offset;
+    uint8_t TextDot;
+    uint8_t DirCMD;
+    uint8_t SmoothFade;
+    uint8_t Attr40;  // "40Attr"
+    uint8_t PreferDV;
+    uint8_t ProgressDV;
+    uint8_t reserved3;
+    uint8_t BeatBug;
+    int32_t RegistryDataVersion;  // "Registry Data Version"
 };
 
 static_assert(sizeof(wchar_t) == 2, "UTF-16 texts");

@@ -31,15 +31,41 @@ std::vector<uint8_t> trackData(int track, int phrases) {
     for (int i = 0; i < phrases; ++i) {
         uint8_t base = static_cast<uint8_t>(36 + (i * 7 + track * 5) % 48);
         // A chord of three notes, a bend, two short notes, a rest and a volume change.
-        const uint8_t phrase[] = {base, 0x00, 0x80, 0x00, 0x64, static_cast<uint8_t>(base + 4), 0x00, 0x80, 0x00, 0x64,
-                                  static_cast<uint8_t>(base + 7), 0x18, 0x14, 0x70,
-                                  0xB8, 0x00, static_cast<uint8_t>(i & 0x3F),
-                                  static_cast<uint8_t>(base + 12), 0x0C, 0x0A, 0xC5,
-                                  static_cast<uint8_t>(base + 11), 0x0C, 0x0A, 0x80,
-                                  0x80, 0x0C, 0x0C,
-                                  0x90, static_cast<uint8_t>(0x80 + (i % 17)), 0xA0, static_cast<uint8_t>(i & 0x7F)};
+        const uint8_t phrase[] = {base,
+                                  0x00,
+                                  0x80,
+                                  0x00,
+                                  0x64,
+                                  static_cast<uint8_t>(base + 4),
+                                  0x00,
+                                  0x80,
+                                  0x00,
+                                  0x64,
+                                  static_cast<uint8_t>(base + 7),
+                                  0x18,
+                                  0x14,
+                                  0x70,
+                                  0xB8,
+                                  0x00,
+                                  static_cast<uint8_t>(i & 0x3F),
+                                  static_cast<uint8_t>(base + 12),
+                                  0x0C,
+                                  0x0A,
+                                  0xC5,
+                                  static_cast<uint8_t>(base + 11),
+                                  0x0C,
+                                  0x0A,
+                                  0x80,
+                                  0x80,
+                                  0x0C,
+                                  0x0C,
+                                  0x90,
+                                  static_cast<uint8_t>(0x80 + (i % 17)),
+                                  0xA0,
+                                  static_cast<uint8_t>(i & 0x7F)};
         data.insert(data.end(), phrase, phrase + sizeof phrase);
-        if (track == 0 && i % 64 == 0) data.insert(data.end(), {0xC3, 0x00, static_cast<uint8_t>(100 + i % 50)});
+        if (track == 0 && i % 64 == 0)
+            data.insert(data.end(), {0xC3, 0x00, static_cast<uint8_t>(100 + i % 50)});
     }
     data.push_back(0xFF);
     return data;
@@ -57,7 +83,8 @@ std::vector<uint8_t> generateSong(int tracks, int phrases) {
     put16(song, 120);
     song.resize(80, 0);
     std::vector<std::vector<uint8_t>> data;
-    for (int t = 0; t < tracks; ++t) data.push_back(trackData(t, phrases));
+    for (int t = 0; t < tracks; ++t)
+        data.push_back(trackData(t, phrases));
     uint32_t tablePos = 80;
     uint32_t pos = tablePos + 2 + 16 * tracks;
     put16(song, static_cast<uint32_t>(tracks - 1));
@@ -70,7 +97,8 @@ std::vector<uint8_t> generateSong(int tracks, int phrases) {
         put32(song, 0);
         pos += static_cast<uint32_t>(data[t].size());
     }
-    for (const auto& d : data) song.insert(song.end(), d.begin(), d.end());
+    for (const auto& d : data)
+        song.insert(song.end(), d.begin(), d.end());
     return song;
 }
 
@@ -95,7 +123,8 @@ int main() {
         auto start = std::chrono::steady_clock::now();
         uint32_t imageSize = 0;
         uint8_t* image = convertZmd(source, size + 6, "bench.zmd", imageSize);
-        totalSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        totalSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         free(image);
         mmFreeAll();
     }

@@ -6,15 +6,19 @@
 #include "plugins/zrmpc/mpc_decoder_module.h"
 
 // Exported by name through zrmpc.def. The host provider is not used.
-extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out, IGixUnkProvider* /*host*/) {
-  if (!out) return kGixInvalidArg;
-  *out = nullptr;
-  if (!iid || !GixIsEqualId(*iid, IID_IGixDecoderModule)) return kGixNoInterface;
-  *out = static_cast<IGixDecoderModule*>(new ZrMpcDecoderModule());
-  return kGixOk;
+extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out,
+                                               IGixUnkProvider* /*host*/) {
+    if (!out)
+        return kGixInvalidArg;
+    *out = nullptr;
+    if (!iid || !GixIsEqualId(*iid, IID_IGixDecoderModule))
+        return kGixNoInterface;
+    *out = static_cast<IGixDecoderModule*>(new ZrMpcDecoderModule());
+    return kGixOk;
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
-  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-  return TRUE;
+    if (reason == DLL_PROCESS_ATTACH)
+        DisableThreadLibraryCalls(instance);
+    return TRUE;
 }

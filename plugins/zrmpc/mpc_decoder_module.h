@@ -6,18 +6,18 @@
 #include "gix/gix_unknown_impl.h"
 
 class ZrMpcDecoderModule : public ZrGixUnknownImpl<IGixDecoderModule> {
- public:
-  ZrMpcDecoderModule();
+public:
+    ZrMpcDecoderModule();
 
-  uint32_t GIX_CALL GetModuleInfo(const GixDecoderModuleInfo** out) override;
-  uint32_t GIX_CALL Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder,
-                         IGixDecoder** out) override;
-  uint32_t GIX_CALL EnumConfig(IGixConfigEnumerator* enumerator) override;
-  uint32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
-                                double floatValue, const wchar_t* strValue) override;
+    uint32_t GIX_CALL GetModuleInfo(const GixDecoderModuleInfo** out) override;
+    uint32_t GIX_CALL Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder,
+                           IGixDecoder** out) override;
+    uint32_t GIX_CALL EnumConfig(IGixConfigEnumerator* enumerator) override;
+    uint32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
+                                  double floatValue, const wchar_t* strValue) override;
 
- private:
-  ~ZrMpcDecoderModule() override = default;
+private:
+    ~ZrMpcDecoderModule() override = default;
 
-  GixDecoderModuleInfo info_{};
+    GixDecoderModuleInfo info_{};
 };

@@ -9,9 +9,8 @@
 
 #define CHUNK_LIMIT ((z_size_t)UINT_MAX)
 
-__declspec(dllexport) int ZEXPORT uncompress2_z(Bytef *dest, z_size_t *destLen,
-                                  const Bytef *source, z_size_t *sourceLen)
-{
+__declspec(dllexport) int ZEXPORT
+    uncompress2_z(Bytef* dest, z_size_t* destLen, const Bytef* source, z_size_t* sourceLen) {
     z_stream stream;
     z_size_t left_out = *destLen;
     z_size_t left_in = *sourceLen;
@@ -22,7 +21,7 @@ __declspec(dllexport) int ZEXPORT uncompress2_z(Bytef *dest, z_size_t *destLen,
         dest = spare;
         left_out = 1;
     }
-    stream.next_in = (z_const Bytef *)source;
+    stream.next_in = (z_const Bytef*)source;
     stream.avail_in = 0;
     stream.zalloc = (alloc_func)0;
     stream.zfree = (free_func)0;
@@ -59,8 +58,7 @@ __declspec(dllexport) int ZEXPORT uncompress2_z(Bytef *dest, z_size_t *destLen,
     return err;
 }
 
-__declspec(dllexport) int ZEXPORT uncompress_z(Bytef *dest, z_size_t *destLen,
-                                 const Bytef *source, z_size_t sourceLen)
-{
+__declspec(dllexport) int ZEXPORT
+    uncompress_z(Bytef* dest, z_size_t* destLen, const Bytef* source, z_size_t sourceLen) {
     return uncompress2_z(dest, destLen, source, &sourceLen);
 }

@@ -10,9 +10,9 @@
 #include "gix/gix_unknown_impl.h"
 
 struct GixRenderResult {
-  uint64_t frames = 0;
-  bool overrun = false;   // a call returned more frames than it was asked for
-  bool tooLong = false;   // the song went on past the frame limit
+    uint64_t frames = 0;
+    bool overrun = false;  // a call returned more frames than it was asked for
+    bool tooLong = false;  // the song went on past the frame limit
 };
 
 // Renders the rest of the song in calls of chunk frames (format -64, channels

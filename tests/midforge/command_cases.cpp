@@ -7,12 +7,15 @@ std::vector<uint8_t> songOf(const CommandCase& c) {
     ZmdSong song;
     song.common = c.common;
     uint16_t channel = 0;
-    for (const std::string& data : c.tracks) song.tracks.push_back({0x8000, channel++, data, ""});
+    for (const std::string& data : c.tracks)
+        song.tracks.push_back({0x8000, channel++, data, ""});
     return assembleZmd(song);
 }
 
 const CommandCase kCommandCases[] = {
-    {"Wait", {"81 05 3C 0C 0C 64 81 81 00 3E 01 01 64 FF"}, {},
+    {"Wait",
+     {"81 05 3C 0C 0C 64 81 81 00 3E 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 5, Note_on_c, 0, 60, 100\n"
@@ -20,7 +23,9 @@ const CommandCase kCommandCases[] = {
      "2, 273, Note_on_c, 0, 62, 100\n"
      "2, 274, Note_on_c, 0, 62, 0\n"
      "2, 274, End_track\n"},
-    {"Volume", {"90 90 3C 01 01 64 90 64 91 0A 91 F0 3C 01 01 64 FF"}, {},
+    {"Volume",
+     {"90 90 3C 01 01 64 90 64 91 0A 91 F0 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 7, 127\n"
@@ -32,7 +37,9 @@ const CommandCase kCommandCases[] = {
      "2, 1, Note_on_c, 0, 60, 100\n"
      "2, 2, Note_on_c, 0, 60, 0\n"
      "2, 2, End_track\n"},
-    {"RelativeVolumeLimits", {"91 0A 90 78 91 0A 90 05 91 F6 3C 01 01 64 FF"}, {},
+    {"RelativeVolumeLimits",
+     {"91 0A 90 78 91 0A 90 05 91 F6 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 7, 120\n"
@@ -42,7 +49,9 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"Velocity", {"93 88 3C 01 01 80 94 F6 3C 01 01 80 93 7F 94 0A 3C 01 01 80 FF"}, {},
+    {"Velocity",
+     {"93 88 3C 01 01 80 94 F6 3C 01 01 80 93 7F 94 0A 3C 01 01 80 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 64\n"
@@ -52,7 +61,9 @@ const CommandCase kCommandCases[] = {
      "2, 2, Note_on_c, 0, 60, 127\n"
      "2, 3, Note_on_c, 0, 60, 0\n"
      "2, 3, End_track\n"},
-    {"PanDamperBendRange", {"A0 20 A1 F0 A1 70 A3 40 A3 10 A5 02 3C 01 01 64 FF"}, {},
+    {"PanDamperBendRange",
+     {"A0 20 A1 F0 A1 70 A3 40 A3 10 A5 02 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 10, 32\n"
@@ -66,7 +77,9 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"Transpose", {"AB 02 3C 01 01 64 AB 7F 3C 01 01 64 AB FE 3C 01 01 64 FF"}, {},
+    {"Transpose",
+     {"AB 02 3C 01 01 64 AB 7F 3C 01 01 64 AB FE 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 62, 100\n"
@@ -74,12 +87,16 @@ const CommandCase kCommandCases[] = {
      "2, 2, Note_on_c, 0, 58, 100\n"
      "2, 3, Note_on_c, 0, 58, 0\n"
      "2, 3, End_track\n"},
-    {"NoteOnWithoutSlot", {"B2 40 70 81 04 FF"}, {},
+    {"NoteOnWithoutSlot",
+     {"B2 40 70 81 04 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 64, 112\n"
      "2, 4, End_track\n"},
-    {"Bends", {"B8 10 00 3C 02 02 64 B9 00 40 B8 00 00 FF"}, {},
+    {"Bends",
+     {"B8 10 00 3C 02 02 64 B9 00 40 B8 00 00 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Pitch_bend_c, 0, 12288\n"
@@ -88,7 +105,9 @@ const CommandCase kCommandCases[] = {
      "2, 2, Pitch_bend_c, 0, 8874\n"
      "2, 2, Pitch_bend_c, 0, 8192\n"
      "2, 2, End_track\n"},
-    {"ControlChangeAndNrpn", {"BC 0B 50 CF 00 05 80 40 3C 01 01 64 FF"}, {},
+    {"ControlChangeAndNrpn",
+     {"BC 0B 50 CF 00 05 80 40 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 11, 80\n"
@@ -98,27 +117,37 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"Diagnostics", {"9F 00 A2 00 A6 00 B6 00 00 BF FF FB 82 3C 01 01 64 FF"}, {},
+    {"Diagnostics",
+     {"9F 00 A2 00 A6 00 B6 00 00 BF FF FB 82 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n", "[1 PCM_MODE][1 SLOT_SEPARATION][1 @F][1 OPM][Q/@Q -5](err trk1 [82 3C 01 01 64 FF])"},
-    {"TimerT0", {"C1 05 16 3C 01 01 64 FF"}, {},
+     "2, 1, End_track\n",
+     "[1 PCM_MODE][1 SLOT_SEPARATION][1 @F][1 OPM][Q/@Q -5](err trk1 [82 3C 01 01 64 FF])"},
+    {"TimerT0",
+     {"C1 05 16 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, Tempo, 499968\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"TimerT1", {"C1 00 C0 3C 01 01 64 FF"}, {"-t1"},
+    {"TimerT1",
+     {"C1 00 C0 3C 01 01 64 FF"},
+     {"-t1"},
      "1, 0, Tempo, 500000\n"
      "1, 0, Tempo, 786432\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n", SJIS_TIMER_B},
-    {"TempoAndRelativeTempo", {"C3 00 64 3C 01 01 64 C4 FF F6 3C 01 01 64 FF"}, {},
+     "2, 1, End_track\n",
+     SJIS_TIMER_B},
+    {"TempoAndRelativeTempo",
+     {"C3 00 64 3C 01 01 64 C4 FF F6 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, Tempo, 600000\n"
      "1, 1, Tempo, 666666\n"
@@ -128,15 +157,20 @@ const CommandCase kCommandCases[] = {
      "2, 1, Note_on_c, 0, 60, 100\n"
      "2, 2, Note_on_c, 0, 60, 0\n"
      "2, 2, End_track\n"},
-    {"SignaturesAndUnknownSequence", {"C5 04 02 FE 01 C5 05 02 03 04 C5 09 01 00 3C 01 01 64 FF"}, {},
+    {"SignaturesAndUnknownSequence",
+     {"C5 04 02 FE 01 C5 05 02 03 04 C5 09 01 00 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, Key_signature, -2, \"minor\"\n"
      "1, 0, Time_signature, 3, 2, 24, 8\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n", "[seq9]"},
-    {"BankSelectRemembersProgram", {"C7 00 05 C6 01 02 3C 01 01 64 FF"}, {},
+     "2, 1, End_track\n",
+     "[seq9]"},
+    {"BankSelectRemembersProgram",
+     {"C7 00 05 C6 01 02 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Program_c, 0, 5\n"
@@ -146,15 +180,20 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"BankSelectWithoutProgramInV2", {"C7 00 05 C6 01 02 3C 01 01 64 FF"}, {"-v2"},
+    {"BankSelectWithoutProgramInV2",
+     {"C7 00 05 C6 01 02 3C 01 01 64 FF"},
+     {"-v2"},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Program_c, 0, 5\n"
      "2, 0, Control_c, 0, 0, 1\n"
      "2, 0, Control_c, 0, 32, 2\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
-     "2, 1, End_track\n", SJIS_V2_MODE SJIS_TIMER_B},
-    {"ProgramWithBank", {"C7 00 85 C8 00 06 3C 01 01 64 FF"}, {},
+     "2, 1, End_track\n",
+     SJIS_V2_MODE SJIS_TIMER_B},
+    {"ProgramWithBank",
+     {"C7 00 85 C8 00 06 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 0, 0\n"
@@ -164,7 +203,10 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"RolandExclusive", {"CA 41 10 42 F3 41 02 \"GS\" 00 00 00 04 40 00 7F 00 F3 43 00 00 00 00 02 01 02 3C 01 01 64 FF"}, {},
+    {"RolandExclusive",
+     {"CA 41 10 42 F3 41 02 \"GS\" 00 00 00 04 40 00 7F 00 F3 43 00 00 00 00 02 01 02 3C 01 01 64 "
+      "FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Text_t, \"GS\"\n"
@@ -172,15 +214,21 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"AssignToDefaultPort", {"CC FF FF 00 03 3C 01 01 64 FF"}, {},
+    {"AssignToDefaultPort",
+     {"CC FF FF 00 03 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, MIDI_port, 1\n"
      "2, 0, Pitch_bend_c, 3, 8192\n"
      "2, 0, Note_on_c, 3, 60, 100\n"
      "2, 1, Note_on_c, 3, 60, 0\n"
-     "2, 1, End_track\n", "", "30 01 FF"},
-    {"Repeat", {"CD ops: 00 02 00 00 3C 01 01 64 CE <ops FF"}, {},
+     "2, 1, End_track\n",
+     "",
+     "30 01 FF"},
+    {"Repeat",
+     {"CD ops: 00 02 00 00 3C 01 01 64 CE <ops FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -190,7 +238,9 @@ const CommandCase kCommandCases[] = {
      "2, 2, Note_on_c, 0, 60, 100\n"
      "2, 3, Note_on_c, 0, 60, 0\n"
      "2, 3, End_track\n"},
-    {"RepeatBreak", {"CD ops: 00 01 cnt: 00 00 3C 01 01 64 D9 <cnt >out 3E 01 01 64 CE <ops out: FF"}, {},
+    {"RepeatBreak",
+     {"CD ops: 00 01 cnt: 00 00 3C 01 01 64 D9 <cnt >out 3E 01 01 64 CE <ops out: FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -200,7 +250,10 @@ const CommandCase kCommandCases[] = {
      "2, 2, Note_on_c, 0, 60, 100\n"
      "2, 3, Note_on_c, 0, 60, 0\n"
      "2, 3, End_track\n"},
-    {"Text", {"D2 00 00 00 00 04 \"text\" F8 00 00 00 00 00 00 00 00 \"la\" 00 F8 00 00 00 00 03 06 00 00 \"mk\" 00 3C 01 01 64 FF"}, {},
+    {"Text",
+     {"D2 00 00 00 00 04 \"text\" F8 00 00 00 00 00 00 00 00 \"la\" 00 F8 00 00 00 00 03 06 00 00 "
+      "\"mk\" 00 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Text_t, \"text\"\n"
@@ -209,7 +262,9 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"SignalBetweenTracks", {"FB 3C 01 01 64 FF", "81 04 BE 00 00 3E 01 01 64 FF"}, {},
+    {"SignalBetweenTracks",
+     {"FB 3C 01 01 64 FF", "81 04 BE 00 00 3E 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 5, Note_on_c, 0, 60, 100\n"
@@ -218,7 +273,10 @@ const CommandCase kCommandCases[] = {
      "3, 4, Note_on_c, 1, 62, 100\n"
      "3, 5, Note_on_c, 1, 62, 0\n"
      "3, 6, End_track\n"},
-    {"KeySplit", {"DE 82 30 40 00 00 00 0A 41 50 00 81 00 14 3C 01 01 64 45 01 01 64 3D 01 01 64 20 01 01 64 FF"}, {},
+    {"KeySplit",
+     {"DE 82 30 40 00 00 00 0A 41 50 00 81 00 14 3C 01 01 64 45 01 01 64 3D 01 01 64 20 01 01 64 "
+      "FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 0, 0\n"
@@ -239,7 +297,9 @@ const CommandCase kCommandCases[] = {
      "2, 3, Note_on_c, 0, 32, 100\n"
      "2, 4, Note_on_c, 0, 32, 0\n"
      "2, 4, End_track\n"},
-    {"EffectDepths", {"F0 03 40 20 CA 41 10 16 F0 03 11 22 3C 01 01 64 FF"}, {},
+    {"EffectDepths",
+     {"F0 03 40 20 CA 41 10 16 F0 03 11 22 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 91, 64\n"
@@ -247,7 +307,9 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"MidiData", {"F4 02 \"ab\" 00 00 00 05 90 3C 64 3E 64 F4 00 00 00 00 04 F0 41 10 F7 81 02 FF"}, {},
+    {"MidiData",
+     {"F4 02 \"ab\" 00 00 00 05 90 3C 64 3E 64 F4 00 00 00 00 04 F0 41 10 F7 81 02 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Text_t, \"ab\"\n"
@@ -255,14 +317,18 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 62, 100\n"
      "2, 0, System_exclusive, 3, 65, 16, 247\n"
      "2, 2, End_track\n"},
-    {"PitchModulationSwitchOff", {"E2 01 01 00 00 3C 01 01 64 FF"}, {},
+    {"PitchModulationSwitchOff",
+     {"E2 01 01 00 00 3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 1, 0\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"ModulationWheelStages", {"E2 01 07 00 0A 00 14 00 1E E4 00 07 00 00 00 30 00 60 3C 81 00 81 00 64 FF"}, {},
+    {"ModulationWheelStages",
+     {"E2 01 07 00 0A 00 14 00 1E E4 00 07 00 00 00 30 00 60 3C 81 00 81 00 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -271,7 +337,9 @@ const CommandCase kCommandCases[] = {
      "2, 96, Control_c, 0, 1, 30\n"
      "2, 256, Note_on_c, 0, 60, 0\n"
      "2, 256, End_track\n"},
-    {"PitchModulationTriangle", {"95 00 A5 02 E2 01 01 00 40 E3 01 00 08 3C 10 10 64 FF"}, {},
+    {"PitchModulationTriangle",
+     {"95 00 A5 02 E2 01 01 00 40 E3 01 00 08 3C 10 10 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 101, 0\n"
@@ -296,7 +364,9 @@ const CommandCase kCommandCases[] = {
      "2, 15, Pitch_bend_c, 0, 8192\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
-    {"PitchModulationEveryFourthTick", {"95 00 A5 02 E2 01 01 00 40 E3 01 00 08 3C 10 10 64 FF"}, {"-b4"},
+    {"PitchModulationEveryFourthTick",
+     {"95 00 A5 02 E2 01 01 00 40 E3 01 00 08 3C 10 10 64 FF"},
+     {"-b4"},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 101, 0\n"
@@ -309,14 +379,18 @@ const CommandCase kCommandCases[] = {
      "2, 15, Pitch_bend_c, 0, 8192\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
-    {"ArccStageTable", {"F7 00 80 0B E5 00 01 01 10 E6 00 01 00 08 3C 10 10 64 FF"}, {},
+    {"ArccStageTable",
+     {"F7 00 80 0B E5 00 01 01 10 E6 00 01 00 08 3C 10 10 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 11, 16\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
-    {"ArccTriangleWave", {"F7 00 80 0B E5 00 01 01 10 E6 00 01 00 08 C9 00 00 02 3C 10 10 64 FF"}, {},
+    {"ArccTriangleWave",
+     {"F7 00 80 0B E5 00 01 01 10 E6 00 01 00 08 C9 00 00 02 3C 10 10 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 11, 127\n"
@@ -339,7 +413,10 @@ const CommandCase kCommandCases[] = {
      "2, 15, Control_c, 0, 11, 127\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
-    {"TwoArccsOnOneController", {"F7 00 A0 0B 28 E5 00 01 01 10 C9 00 00 02 F7 02 A0 0B 28 E5 02 01 01 08 C9 02 00 02 3C 08 08 64 FF"}, {},
+    {"TwoArccsOnOneController",
+     {"F7 00 A0 0B 28 E5 00 01 01 10 C9 00 00 02 F7 02 A0 0B 28 E5 02 01 01 08 C9 02 00 02 3C 08 "
+      "08 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 11, 40\n"
@@ -354,7 +431,9 @@ const CommandCase kCommandCases[] = {
      "2, 7, Control_c, 0, 11, 65\n"
      "2, 8, Note_on_c, 0, 60, 0\n"
      "2, 8, End_track\n"},
-    {"AutoBend", {"E0 F0 00 00 10 00 00 02 00 08 3C 10 10 64 FF"}, {},
+    {"AutoBend",
+     {"E0 F0 00 00 10 00 00 02 00 08 3C 10 10 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -368,7 +447,9 @@ const CommandCase kCommandCases[] = {
      "2, 9, Pitch_bend_c, 0, 12288\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
-    {"PortamentoNote", {"84 3C 40 10 10 80 FF"}, {},
+    {"PortamentoNote",
+     {"84 3C 40 10 10 80 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 127\n"
@@ -390,7 +471,9 @@ const CommandCase kCommandCases[] = {
      "2, 15, Pitch_bend_c, 0, 10922\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
-    {"PortamentoNoteModeZero", {"85 3C C0 04 10 10 80 FF"}, {},
+    {"PortamentoNoteModeZero",
+     {"85 3C C0 04 10 10 80 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Pitch_bend_c, 0, 5462\n"
@@ -401,7 +484,9 @@ const CommandCase kCommandCases[] = {
      "2, 3, Pitch_bend_c, 0, 8192\n"
      "2, 16, Note_on_c, 0, 64, 0\n"
      "2, 16, End_track\n"},
-    {"TrackFadeOutEndsTheTrack", {"90 40 D6 7F FE 00 00 07 40 00 80 00 3C 84 00 84 00 64 FF"}, {},
+    {"TrackFadeOutEndsTheTrack",
+     {"90 40 D6 7F FE 00 00 07 40 00 80 00 3C 84 00 84 00 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 7, 64\n"
@@ -472,7 +557,9 @@ const CommandCase kCommandCases[] = {
      "2, 504, Control_c, 0, 7, 0\n"
      "2, 512, Note_on_c, 0, 60, 0\n"
      "2, 512, End_track\n"},
-    {"FadeSpeedDoubledInV2", {"90 40 D6 7F FE 00 00 07 20 00 80 00 3C 84 00 84 00 64 FF"}, {"-v2", "-t0"},
+    {"FadeSpeedDoubledInV2",
+     {"90 40 D6 7F FE 00 00 07 20 00 80 00 3C 84 00 84 00 64 FF"},
+     {"-v2", "-t0"},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 7, 64\n"
@@ -542,8 +629,11 @@ const CommandCase kCommandCases[] = {
      "2, 496, Control_c, 0, 7, 1\n"
      "2, 504, Control_c, 0, 7, 0\n"
      "2, 512, Note_on_c, 0, 60, 0\n"
-     "2, 512, End_track\n", SJIS_V2_MODE},
-    {"UserWaveform", {"95 01 B0 80 05 E2 01 01 00 01 E3 01 00 02 3C 08 08 64 FF"}, {},
+     "2, 512, End_track\n",
+     SJIS_V2_MODE},
+    {"UserWaveform",
+     {"95 01 B0 80 05 E2 01 01 00 01 E3 01 00 02 3C 08 08 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -554,15 +644,21 @@ const CommandCase kCommandCases[] = {
      "2, 5, Pitch_bend_c, 0, 8193\n"
      "2, 7, Pitch_bend_c, 0, 8194\n"
      "2, 8, Note_on_c, 0, 60, 0\n"
-     "2, 8, End_track\n", "",
-     "1C 00 05 00 00 00 06 02 00 00 00 00 00 00 00 04 00 00 00 00 00 00 00 00 00 00 01 00 02 00 03 00 FF"},
-    {"KeyOffOmittedWithR", {"A4 01 3C 01 01 64 3E 01 01 64 FF"}, {"-r"},
+     "2, 8, End_track\n",
+     "",
+     "1C 00 05 00 00 00 06 02 00 00 00 00 00 00 00 04 00 00 00 00 00 00 00 00 00 00 01 00 02 00 03 "
+     "00 FF"},
+    {"KeyOffOmittedWithR",
+     {"A4 01 3C 01 01 64 3E 01 01 64 FF"},
+     {"-r"},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 62, 100\n"
      "2, 2, End_track\n"},
-    {"InitCodes", {"3C 01 01 64 FF", "3E 01 01 64 FF"}, {"-i"},
+    {"InitCodes",
+     {"3C 01 01 64 FF", "3E 01 01 64 FF"},
+     {"-i"},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 121, 0\n"
@@ -601,7 +697,9 @@ const CommandCase kCommandCases[] = {
      "3, 0, Note_on_c, 1, 62, 100\n"
      "3, 1, Note_on_c, 1, 62, 0\n"
      "3, 1, End_track\n"},
-    {"InitCodesOnlyBendRange", {"3C 01 01 64 FF"}, {"-i0"},
+    {"InitCodesOnlyBendRange",
+     {"3C 01 01 64 FF"},
+     {"-i0"},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Control_c, 0, 101, 0\n"
@@ -610,7 +708,9 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
-    {"InitCodesSpaced", {"3C 01 01 64 FF"}, {"-i3"},
+    {"InitCodesSpaced",
+     {"3C 01 01 64 FF"},
+     {"-i3"},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 3, Control_c, 0, 121, 0\n"
@@ -632,7 +732,9 @@ const CommandCase kCommandCases[] = {
      "2, 193, Note_on_c, 0, 60, 0\n"
      "2, 193, End_track\n"},
 
-    {"LoopBodyDroppedWithL0", {"3C 08 08 64 C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"}, {"-l0"},
+    {"LoopBodyDroppedWithL0",
+     {"3C 08 08 64 C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"},
+     {"-l0"},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -640,7 +742,9 @@ const CommandCase kCommandCases[] = {
      "2, 8, Note_on_c, 0, 64, 100\n"
      "2, 16, Note_on_c, 0, 64, 0\n"
      "2, 16, End_track\n"},
-    {"LoopMarksWithL255", {"3C 08 08 64 C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"}, {"-l255"},
+    {"LoopMarksWithL255",
+     {"3C 08 08 64 C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"},
+     {"-l255"},
      "1, 0, Channel_prefix, 0\n"
      "1, 0, Tempo, 500000\n"
      "1, 0, MIDI_port, 0\n"
@@ -657,7 +761,9 @@ const CommandCase kCommandCases[] = {
      "1, 24, Channel_prefix, 0\n"
      "1, 24, Cue_point_t, \"\"\n"
      "1, 24, End_track\n"},
-    {"LoopOnceWithoutFade", {"C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"}, {"-f0"},
+    {"LoopOnceWithoutFade",
+     {"C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"},
+     {"-f0"},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 62, 100\n"
@@ -665,7 +771,9 @@ const CommandCase kCommandCases[] = {
      "2, 8, Note_on_c, 0, 64, 100\n"
      "2, 16, Note_on_c, 0, 64, 0\n"
      "2, 16, End_track\n"},
-    {"LoopWithoutFadeNumber", {"C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"}, {"-f"},
+    {"LoopWithoutFadeNumber",
+     {"C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"},
+     {"-f"},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 62, 100\n"
@@ -675,13 +783,19 @@ const CommandCase kCommandCases[] = {
      "2, 16, Note_on_c, 0, 64, 100\n"
      "2, 24, Note_on_c, 0, 64, 0\n"
      "2, 24, End_track\n"},
-    {"LoopWithoutDo", {"3E 08 08 64 F5 00 00 00 00 FF"}, {},
+    {"LoopWithoutDo",
+     {"3E 08 08 64 F5 00 00 00 00 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 62, 100\n"
      "2, 8, Note_on_c, 0, 62, 0\n"
-     "2, 8, End_track\n", SJIS_LOOP_WITHOUT_DO("1")},
-    {"SectionPair", {"3C 30 30 64 C5 03 00 90 40 3E 30 30 64 90 50 C5 03 00 40 30 30 64 FF", "43 18 18 64 43 18 18 64 43 18 18 64 43 18 18 64 45 18 18 64 FF"}, {},
+     "2, 8, End_track\n",
+     SJIS_LOOP_WITHOUT_DO("1")},
+    {"SectionPair",
+     {"3C 30 30 64 C5 03 00 90 40 3E 30 30 64 90 50 C5 03 00 40 30 30 64 FF",
+      "43 18 18 64 43 18 18 64 43 18 18 64 43 18 18 64 45 18 18 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -702,15 +816,21 @@ const CommandCase kCommandCases[] = {
      "3, 48, Note_on_c, 1, 69, 100\n"
      "3, 72, Note_on_c, 1, 69, 0\n"
      "3, 96, End_track\n"},
-    {"SectionWithoutPartner", {"3C 30 30 64 C5 03 00 90 40 3E 30 30 64 FF"}, {},
+    {"SectionWithoutPartner",
+     {"3C 30 30 64 C5 03 00 90 40 3E 30 30 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 48, Note_on_c, 0, 60, 0\n"
      "2, 48, Cue_point_t, \"[@]\"\n"
      "2, 48, Control_c, 0, 7, 64\n"
-     "2, 48, End_track\n", SJIS_UNPAIRED_SECTION},
-    {"SectionInOneTrack", {"3C 30 30 64 C5 02 00 A0 10 3E 30 30 64 A0 20 C5 02 00 40 30 30 64 FF", "43 30 30 64 43 30 30 64 43 30 30 64 FF"}, {},
+     "2, 48, End_track\n",
+     SJIS_UNPAIRED_SECTION},
+    {"SectionInOneTrack",
+     {"3C 30 30 64 C5 02 00 A0 10 3E 30 30 64 A0 20 C5 02 00 40 30 30 64 FF",
+      "43 30 30 64 43 30 30 64 43 30 30 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -730,7 +850,9 @@ const CommandCase kCommandCases[] = {
      "3, 96, Note_on_c, 1, 67, 100\n"
      "3, 144, Note_on_c, 1, 67, 0\n"
      "3, 144, End_track\n"},
-    {"ArmAndJumpWhenArmed", {"D0 >m 3C 01 01 64 D4 m: 00 >skip 3E 01 01 64 skip: 40 01 01 64 FF"}, {},
+    {"ArmAndJumpWhenArmed",
+     {"D0 >m 3C 01 01 64 D4 m: 00 >skip 3E 01 01 64 skip: 40 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -738,13 +860,17 @@ const CommandCase kCommandCases[] = {
      "2, 1, Note_on_c, 0, 64, 100\n"
      "2, 2, Note_on_c, 0, 64, 0\n"
      "2, 2, End_track\n"},
-    {"JumpOnceWhenArmed", {"D0 >m D3 m: 00 >skip 3E 01 01 64 skip: 40 01 01 64 FF"}, {},
+    {"JumpOnceWhenArmed",
+     {"D0 >m D3 m: 00 >skip 3E 01 01 64 skip: 40 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 64, 100\n"
      "2, 1, Note_on_c, 0, 64, 0\n"
      "2, 1, End_track\n"},
-    {"CallAndReturn", {"D5 FF FF 00 00 00 0C 3E 01 01 64 FF 40 01 01 64 F9"}, {},
+    {"CallAndReturn",
+     {"D5 FF FF 00 00 00 0C 3E 01 01 64 FF 40 01 01 64 F9"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 64, 100\n"
@@ -752,7 +878,10 @@ const CommandCase kCommandCases[] = {
      "2, 1, Note_on_c, 0, 62, 100\n"
      "2, 2, Note_on_c, 0, 62, 0\n"
      "2, 2, End_track\n"},
-    {"Volta", {"CD ops: 00 01 cnt: 00 00 3C 01 01 64 D8 00 00 <cnt >second 3E 01 01 64 second: CE <ops 40 01 01 64 FF"}, {},
+    {"Volta",
+     {"CD ops: 00 01 cnt: 00 00 3C 01 01 64 D8 00 00 <cnt >second 3E 01 01 64 second: CE <ops 40 "
+      "01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -764,7 +893,9 @@ const CommandCase kCommandCases[] = {
      "2, 3, Note_on_c, 0, 64, 100\n"
      "2, 4, Note_on_c, 0, 64, 0\n"
      "2, 4, End_track\n"},
-    {"PortamentoSettings", {"F6 01 C0 00 00 00 04 3C 08 08 64 40 08 08 64 FF"}, {},
+    {"PortamentoSettings",
+     {"F6 01 C0 00 00 00 04 3C 08 08 64 40 08 08 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -776,23 +907,31 @@ const CommandCase kCommandCases[] = {
      "2, 11, Pitch_bend_c, 0, 10922\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
-    {"LegatoBend", {"9E 01 3C 08 80 00 64 3E 08 08 64 FF"}, {},
+    {"LegatoBend",
+     {"9E 01 3C 08 80 00 64 3E 08 08 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 8, Pitch_bend_c, 0, 9557\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
-    {"CommonParameterList", {"3C 01 01 64 FF"}, {},
+    {"CommonParameterList",
+     {"3C 01 01 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, Title_t, \"T\"\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
-     "2, 1, End_track\n", "PPC ERROR\nTITLE:T",
-     "20 00 00 00 00 00 00 00 00 \"a\" 00 \"b\" 00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 06 00 00 00 00 00 00 00 "
+     "2, 1, End_track\n",
+     "PPC ERROR\nTITLE:T",
+     "20 00 00 00 00 00 00 00 00 \"a\" 00 \"b\" 00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 06 "
+     "00 00 00 00 00 00 00 "
      "00 00 00 00 1A \"t\" 00 00 00 01 00 00 40 \"T\" 00 FF"},
-    {"RandomPitchModulation", {"95 01 E2 01 01 00 01 E3 01 00 04 B0 00 04 3C 10 10 64 FF"}, {},
+    {"RandomPitchModulation",
+     {"95 01 E2 01 01 00 01 E3 01 00 04 B0 00 04 3C 10 10 64 FF"},
+     {},
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
@@ -813,7 +952,9 @@ const CommandCase kCommandCases[] = {
      "2, 15, Pitch_bend_c, 0, 8176\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
-    {"TextBetweenNotesInFormatZero", {"3C 01 01 64 D2 00 00 00 00 01 \"x\" 3E 01 01 64 FF"}, {"-z0"},
+    {"TextBetweenNotesInFormatZero",
+     {"3C 01 01 64 D2 00 00 00 00 01 \"x\" 3E 01 01 64 FF"},
+     {"-z0"},
      "1, 0, Channel_prefix, 0\n"
      "1, 0, Tempo, 500000\n"
      "1, 0, MIDI_port, 0\n"

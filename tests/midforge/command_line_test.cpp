@@ -20,7 +20,8 @@ std::vector<uint8_t> oneNoteSong() {
 
 size_t countLines(const std::string& text) {
     size_t lines = 0;
-    for (char c : text) lines += c == '\n';
+    for (char c : text)
+        lines += c == '\n';
     return lines;
 }
 
@@ -36,15 +37,20 @@ bool isTips(const std::string& out) {
     return out.rfind(platformText("midforge tips\n"), 0) == 0 && countLines(out) == 17;
 }
 
-enum class Output { None, Usage, Tips, Smf };
+enum class Output {
+    None,
+    Usage,
+    Tips,
+    Smf
+};
 
 struct CommandCase {
     const char* name;
     std::vector<std::string> args;
     int exitCode;
     Output output;
-    std::string err;    // standard error after the banner
-    bool onWindows;     // part of the sample run under Wine
+    std::string err;  // standard error after the banner
+    bool onWindows;   // part of the sample run under Wine
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
@@ -52,7 +58,8 @@ class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
 TEST_P(CommandLineTest, ExitCodeOutputAndMessages) {
     const CommandCase& c = GetParam();
 #ifdef _WIN32
-    if (!c.onWindows) GTEST_SKIP() << "covered by the native run";
+    if (!c.onWindows)
+        GTEST_SKIP() << "covered by the native run";
 #endif
     std::string folder = makeWorkFolder();
     writeFile(joinPath(folder, "song.zmd"), oneNoteSong());
@@ -90,34 +97,81 @@ const CommandCase kCommandCases[] = {
     {"ChannelNumberOutOfRange", {"-p17", "song.zmd"}, -1, Output::None, SJIS_BAD_LIST, false},
     {"MissingSource", {"nosuch"}, 1, Output::None, "nosuch\tError: file not found.\n", true},
     {"NoSourceAtAll", {"-c"}, 1, Output::None, "\tError: file not found.\n", false},
-    {"TooManySources", {"song.zmd", "other.zmd"}, 8, Output::None, "Error: too many sources are specified.\n", true},
-    {"TooManySourcesWithStdin", {"song.zmd", "-"}, 8, Output::None, "Error: too many sources are specified.\n", false},
-    {"StdinWithoutDestination", {"-"}, 11, Output::None, "Error: destination file is not specified.\n", true},
+    {"TooManySources",
+     {"song.zmd", "other.zmd"},
+     8,
+     Output::None,
+     "Error: too many sources are specified.\n",
+     true},
+    {"TooManySourcesWithStdin",
+     {"song.zmd", "-"},
+     8,
+     Output::None,
+     "Error: too many sources are specified.\n",
+     false},
+    {"StdinWithoutDestination",
+     {"-"},
+     11,
+     Output::None,
+     "Error: destination file is not specified.\n",
+     true},
     {"InvalidSwitch", {"-1"}, 7, Output::None, "Error: 1: it's an invalid switch.\n", true},
-    {"InvalidSwitchInGroup", {"-v3#"}, 7, Output::None, "Error: #: it's an invalid switch.\n", false},
-    {"OutputWithoutName", {"song.zmd", "-o"}, 7, Output::None, "Error: -o: no ZMD file specified.\n", true},
-    {"ErrorFileWithoutName", {"song.zmd", "-e"}, 7, Output::None, "Error: -e: no output file specified.\n", false},
-    {"ErrorFileCannotOpen", {"-enosuchfolder/x", "song.zmd"}, 7, Output::None, "Error: -e: failed to redirect.\n",
+    {"InvalidSwitchInGroup",
+     {"-v3#"},
+     7,
+     Output::None,
+     "Error: #: it's an invalid switch.\n",
+     false},
+    {"OutputWithoutName",
+     {"song.zmd", "-o"},
+     7,
+     Output::None,
+     "Error: -o: no ZMD file specified.\n",
+     true},
+    {"ErrorFileWithoutName",
+     {"song.zmd", "-e"},
+     7,
+     Output::None,
+     "Error: -e: no output file specified.\n",
+     false},
+    {"ErrorFileCannotOpen",
+     {"-enosuchfolder/x", "song.zmd"},
+     7,
+     Output::None,
+     "Error: -e: failed to redirect.\n",
      true},
     {"NumberTooLarge", {"-b99999999999", "song.zmd"}, 1, Output::Usage, "invalid number.\n", true},
     {"NotZmd", {"notzmd.zmd"}, 2, Output::None, SJIS_NOT_ZMD("notzmd.zmd"), true},
-    {"DestinationCannotOpen", {"song.zmd", "-o", "nosuchfolder/x"}, 1, Output::None,
-     "nosuchfolder/x.MID\tError: destination file can't open.", false},
+    {"DestinationCannotOpen",
+     {"song.zmd", "-o", "nosuchfolder/x"},
+     1,
+     Output::None,
+     "nosuchfolder/x.MID\tError: destination file can't open.",
+     false},
     {"StandardOutput", {"-c", "song.zmd"}, 0, Output::Smf, "", true},
-    {"AcceptedSwitchesWithoutEffect", {"-a", "-d", "-g5", "-j", "-k", "-n", "-q", "-y", "-w", "-c", "song.zmd"}, 0,
-     Output::Smf, "", false},
+    {"AcceptedSwitchesWithoutEffect",
+     {"-a", "-d", "-g5", "-j", "-k", "-n", "-q", "-y", "-w", "-c", "song.zmd"},
+     0,
+     Output::Smf,
+     "",
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLineTest, ::testing::ValuesIn(kCommandCases),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CommandCase>& info) {
+                             return info.param.name;
+                         });
 
-std::string formatOf(const std::string& smf) { return smf.size() >= 10 ? std::string(1, smf[9]) : "?"; }
+std::string formatOf(const std::string& smf) {
+    return smf.size() >= 10 ? std::string(1, smf[9]) : "?";
+}
 
 TEST(CommandLineFiles, LoopSwitchesChooseTheFormat) {
     struct Case {
         std::vector<std::string> switches;
         char format;
-    } cases[] = {{{}, 1}, {{"-l130"}, 0}, {{"-l255"}, 0}, {{"-v3L130"}, 1}, {{"-z0"}, 0}, {{"-Z0"}, 0}};
+    } cases[] = {{{}, 1},          {{"-l130"}, 0}, {{"-l255"}, 0},
+                 {{"-v3L130"}, 1}, {{"-z0"}, 0},   {{"-Z0"}, 0}};
     for (const Case& c : cases) {
         std::string smf = convertWithMidforge(oneNoteSong(), c.switches);
         EXPECT_EQ(formatOf(smf), std::string(1, c.format)) << ::testing::PrintToString(c.switches);
@@ -215,14 +269,18 @@ namespace {
 TEST(CommandLineFiles, StandardOutputThatCannotTakeTheImage) {
     std::string folder = makeWorkFolder();
     writeFile(joinPath(folder, "song.zmd"), oneNoteSong());
-    std::string command = "cd \"" + folder + "\" && \"" + getenv("MIDFORGE_EXE") + "\" -c song.zmd > /dev/full 2> err.bin";
+    std::string command = "cd \"" + folder + "\" && \"" + getenv("MIDFORGE_EXE") +
+                          "\" -c song.zmd > /dev/full 2> err.bin";
     int status = system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     int code = WEXITSTATUS(status);
     EXPECT_TRUE(code == 5 || code == 6) << code;
     std::string err = readFile(joinPath(folder, "err.bin"));
-    EXPECT_NE(err.find(code == 5 ? "\n\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8F\x91\x82\xAB"
-                                 : "\n\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83t\x83\x89\x83" "b\x83V"),
+    EXPECT_NE(err.find(code == 5 ? "\n\x83t\x83@\x83"
+                                   "C\x83\x8B\x82\xCC\x8F\x91\x82\xAB"
+                                 : "\n\x83t\x83@\x83"
+                                   "C\x83\x8B\x82\xCC\x83t\x83\x89\x83"
+                                   "b\x83V"),
               std::string::npos)
         << err;
 }

@@ -16,7 +16,8 @@ std::string eventLines(const std::string& csv) {
     std::istringstream lines(csv);
     std::string line, result;
     while (std::getline(lines, line)) {
-        if (line.find("Header") != std::string::npos || line.find("Start_track") != std::string::npos ||
+        if (line.find("Header") != std::string::npos ||
+            line.find("Start_track") != std::string::npos ||
             line.find("End_of_file") != std::string::npos)
             continue;
         result += line + "\n";
@@ -39,10 +40,11 @@ TEST_P(CommandTest, WritesTheExpectedEvents) {
     EXPECT_EQ(run.err, c.err);
 }
 
-
-
-INSTANTIATE_TEST_SUITE_P(Table, CommandTest, ::testing::ValuesIn(kCommandCases, kCommandCases + kCommandCaseCount),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, CommandTest,
+                         ::testing::ValuesIn(kCommandCases, kCommandCases + kCommandCaseCount),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 
@@ -58,18 +60,25 @@ std::vector<uint8_t> oneTrackSong(const std::string& data, const std::string& co
 // The bytes of the first track chunk behind the conductor.
 std::string firstTrackChunk(const std::string& smf) {
     size_t conductor = 14;
-    if (smf.size() < conductor + 8) return "";
-    uint32_t length = static_cast<uint8_t>(smf[conductor + 4]) << 24 | static_cast<uint8_t>(smf[conductor + 5]) << 16 |
-                      static_cast<uint8_t>(smf[conductor + 6]) << 8 | static_cast<uint8_t>(smf[conductor + 7]);
+    if (smf.size() < conductor + 8)
+        return "";
+    uint32_t length = static_cast<uint8_t>(smf[conductor + 4]) << 24 |
+                      static_cast<uint8_t>(smf[conductor + 5]) << 16 |
+                      static_cast<uint8_t>(smf[conductor + 6]) << 8 |
+                      static_cast<uint8_t>(smf[conductor + 7]);
     return smf.substr(conductor + 8 + length + 8);
 }
 
 TEST(TrackBytes, RunningStatusUnlessSwitchS) {
     std::vector<uint8_t> song = oneTrackSong("3C 01 01 64 3E 01 01 64 FF");
-    EXPECT_EQ(firstTrackChunk(convertWithMidforge(song, {})),
-              std::string("\x00\x90\x3C\x64\x01\x3C\x00\x00\x3E\x64\x01\x3E\x00\x00\xFF\x2F\x00", 17));
-    EXPECT_EQ(firstTrackChunk(convertWithMidforge(song, {"-s"})),
-              std::string("\x00\x90\x3C\x64\x01\x90\x3C\x00\x00\x90\x3E\x64\x01\x90\x3E\x00\x00\xFF\x2F\x00", 20));
+    EXPECT_EQ(
+        firstTrackChunk(convertWithMidforge(song, {})),
+        std::string("\x00\x90\x3C\x64\x01\x3C\x00\x00\x3E\x64\x01\x3E\x00\x00\xFF\x2F\x00", 17));
+    EXPECT_EQ(
+        firstTrackChunk(convertWithMidforge(song, {"-s"})),
+        std::string(
+            "\x00\x90\x3C\x64\x01\x90\x3C\x00\x00\x90\x3E\x64\x01\x90\x3E\x00\x00\xFF\x2F\x00",
+            20));
 }
 
 TEST(TempoSwitches, RoundingAndTimers) {
@@ -82,7 +91,11 @@ TEST(TempoSwitches, RoundingAndTimers) {
     } cases[] = {
         {{}, "3C 01 01 64 FF", 36, "1, 0, Tempo, 1666666\n", ""},
         {{"-u"}, "3C 01 01 64 FF", 36, "1, 0, Tempo, 1666667\n", ""},
-        {{"-t2"}, "C1 02 00 3C 01 01 64 FF", 120, "1, 0, Tempo, 500000\n1, 0, Tempo, 394736\n", SJIS_TIMER_A},
+        {{"-t2"},
+         "C1 02 00 3C 01 01 64 FF",
+         120,
+         "1, 0, Tempo, 500000\n1, 0, Tempo, 394736\n",
+         SJIS_TIMER_A},
     };
     for (const Case& c : cases) {
         ZmdSong song;
@@ -94,7 +107,8 @@ TEST(TempoSwitches, RoundingAndTimers) {
         std::istringstream lines(csv);
         std::string line;
         while (std::getline(lines, line))
-            if (line.find("Tempo") != std::string::npos) tempos += line + "\n";
+            if (line.find("Tempo") != std::string::npos)
+                tempos += line + "\n";
         EXPECT_EQ(tempos, c.tempoLines);
         EXPECT_EQ(run.err, c.err);
     }
@@ -121,9 +135,12 @@ TEST(Loops, DefaultExpansionEndsInAFadeOut) {
     std::istringstream lines(csv);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.find("Note_on_c, 0, 60, 100") != std::string::npos) ++notes;
-        if (line.find("Control_c, 0, 7,") != std::string::npos) lastVolume = line;
-        EXPECT_EQ(line.find("Note_on_c, 0, 62, 100"), std::string::npos) << "the song ends in the loop";
+        if (line.find("Note_on_c, 0, 60, 100") != std::string::npos)
+            ++notes;
+        if (line.find("Control_c, 0, 7,") != std::string::npos)
+            lastVolume = line;
+        EXPECT_EQ(line.find("Note_on_c, 0, 62, 100"), std::string::npos)
+            << "the song ends in the loop";
     }
     // Two expansions, then the body again while the song fades out (32512 per tick).
     EXPECT_EQ(notes, 2 + 5);
@@ -149,7 +166,8 @@ TEST_P(FaultTest, EndsCleanly) {
     std::string smf = convertWithMidforge(oneTrackSong(c.data, c.common), c.switches, &run);
     EXPECT_EQ(run.exitCode, platformExitCode(c.exitCode));
     EXPECT_EQ(run.err, c.err);
-    if (c.exitCode == 0) EXPECT_NE(midiToCsv(smf).find("End_of_file"), std::string::npos);
+    if (c.exitCode == 0)
+        EXPECT_NE(midiToCsv(smf).find("End_of_file"), std::string::npos);
 }
 
 std::string manyWaveforms(int count) {
@@ -158,35 +176,79 @@ std::string manyWaveforms(int count) {
         char number[8];
         snprintf(number, sizeof number, "%02X %02X", i >> 8, i & 0xFF);
         // number, 2 data bytes, kind, loop start, loop end, value, unused, no comment, padding, one sample
-        common += std::string("1C ") + number + " 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 " +
+        common += std::string("1C ") + number +
+                  " 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 " +
                   ((i % 2 == 0) ? "00 " : "") + "00 01 ";
     }
     return common;
 }
 
 const FaultCase kFaultCases[] = {
-    {"BendRangeZero", "A5 00 B9 00 40 E1 C0 00 40 00 40 9E 01 3C 08 80 00 64 3E 08 08 64 84 3C 40 08 08 80 FF", "", {}, 0, ""},
+    {"BendRangeZero",
+     "A5 00 B9 00 40 E1 C0 00 40 00 40 9E 01 3C 08 80 00 64 3E 08 08 64 84 3C 40 08 08 80 FF",
+     "",
+     {},
+     0,
+     ""},
     {"TimerValuesWithoutTempo", "C1 00 00 3C 01 01 64 FF", "", {}, 0, ""},
     {"TimerBBoundary", "C1 01 00 3C 01 01 64 FF", "", {"-t1"}, 0, SJIS_TIMER_B},
-    {"TempoZero", "C3 00 00 3C 01 01 64 FF", "", {}, 0, "Warning: tempo value(0) must be in between 30 to 300.\n"},
+    {"TempoZero",
+     "C3 00 00 3C 01 01 64 FF",
+     "",
+     {},
+     0,
+     "Warning: tempo value(0) must be in between 30 to 300.\n"},
     {"KeySplitOfNineEntries",
-     "DE 89 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 "
+     "DE 89 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 "
+     "01 00 10 00 00 "
      "00 01 00 10 00 00 00 01 00 10 00 00 00 01 00 10 00 00 00 01 3C 01 01 64 FF",
-     "", {}, 0, ""},
+     "",
+     {},
+     0,
+     ""},
     {"UnregisteredWaveform", "3C 01 01 64 B0 80 05 FF", "", {}, 9, SJIS_UNKNOWN_WAVE("13")},
-    {"WaveformBeyondTheSlots", "C9 00 81 00 3C 01 01 64 FF", manyWaveforms(257) + "FF", {}, 9, SJIS_UNKNOWN_WAVE("264")},
-    {"WaveformNumberAboveTheTable", "B0 FF FF 3C 01 01 64 FF", "", {}, 9, SJIS_UNKNOWN_WAVE("32775")},
-    {"TimeSignatureWithoutDenominator", "C5 05 02 04 00 3C 01 01 64 FF", "", {}, 2,
+    {"WaveformBeyondTheSlots",
+     "C9 00 81 00 3C 01 01 64 FF",
+     manyWaveforms(257) + "FF",
+     {},
+     9,
+     SJIS_UNKNOWN_WAVE("264")},
+    {"WaveformNumberAboveTheTable",
+     "B0 FF FF 3C 01 01 64 FF",
+     "",
+     {},
+     9,
+     SJIS_UNKNOWN_WAVE("32775")},
+    {"TimeSignatureWithoutDenominator",
+     "C5 05 02 04 00 3C 01 01 64 FF",
+     "",
+     {},
+     2,
      "song.zmd: broken ZMD data at offset 0x68.\n"},
-    {"RepeatEndWithoutStart", "3C 01 01 64 CE 00 00 00 00 FF", "", {}, 2, "song.zmd: broken ZMD data at offset 0x69.\n"},
-    {"JumpOutsideTheFile", "3C 01 01 64 D5 FF FF 7F 00 00 00 FF", "", {}, 2,
+    {"RepeatEndWithoutStart",
+     "3C 01 01 64 CE 00 00 00 00 FF",
+     "",
+     {},
+     2,
+     "song.zmd: broken ZMD data at offset 0x69.\n"},
+    {"JumpOutsideTheFile",
+     "3C 01 01 64 D5 FF FF 7F 00 00 00 FF",
+     "",
+     {},
+     2,
      "song.zmd: broken ZMD data at offset 0x7F000064.\n"},
-    {"SongThatDoesNotEnd", "D3 00 00 00 00 00 again: 80 82 00 82 00 D4 00 >again FF", "", {}, 2,
+    {"SongThatDoesNotEnd",
+     "D3 00 00 00 00 00 again: 80 82 00 82 00 D4 00 >again FF",
+     "",
+     {},
+     2,
      "Error: the song is too long to convert.\n"},
     {"ChannelOutsideTheTables", "CC 00 05 FF FF 3C 01 01 64 FF", "", {}, 0, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FaultTest, ::testing::ValuesIn(kFaultCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

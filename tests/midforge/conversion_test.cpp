@@ -12,7 +12,7 @@ struct ConversionCase {
     const char* name;
     ZmdSong song;
     std::vector<std::string> switches;
-    std::string csv;  // midicsv's text of the result
+    std::string csv;       // midicsv's text of the result
     std::string err = "";  // standard error after the banner
 };
 
@@ -52,12 +52,17 @@ TEST_P(ConversionTest, ConvertsToTheExpectedEvents) {
 }
 
 const ConversionCase kConversionCases[] = {
-    {"SingleNote", oneTrack("3C 30 30 64 FF"), {},
+    {"SingleNote",
+     oneTrack("3C 30 30 64 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, End_track\n"
-     "2, 0, Start_track\n2, 0, Note_on_c, 0, 60, 100\n2, 48, Note_on_c, 0, 60, 0\n2, 48, End_track\n"
+     "2, 0, Start_track\n2, 0, Note_on_c, 0, 60, 100\n2, 48, Note_on_c, 0, 60, 0\n2, 48, "
+     "End_track\n"
      "0, 0, End_of_file\n"},
-    {"RestThenNote", oneTrack("80 18 18 3C 18 0C 64 FF"), {},
+    {"RestThenNote",
+     oneTrack("80 18 18 3C 18 0C 64 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -67,7 +72,9 @@ const ConversionCase kConversionCases[] = {
      "2, 36, Note_on_c, 0, 60, 0\n"
      "2, 48, End_track\n"
      "0, 0, End_of_file\n"},
-    {"TieIntoSamePitch", oneTrack("3C 18 80 00 64 3C 18 0C 64 FF"), {},
+    {"TieIntoSamePitch",
+     oneTrack("3C 18 80 00 64 3C 18 0C 64 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -77,7 +84,9 @@ const ConversionCase kConversionCases[] = {
      "2, 36, Note_on_c, 0, 60, 0\n"
      "2, 48, End_track\n"
      "0, 0, End_of_file\n"},
-    {"TieIntoOtherPitch", oneTrack("3C 18 80 00 64 3E 18 0C 64 FF"), {},
+    {"TieIntoOtherPitch",
+     oneTrack("3C 18 80 00 64 3E 18 0C 64 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -89,7 +98,9 @@ const ConversionCase kConversionCases[] = {
      "2, 36, Note_on_c, 0, 62, 0\n"
      "2, 48, End_track\n"
      "0, 0, End_of_file\n"},
-    {"Chord", oneTrack("3C 00 80 00 64 40 00 80 00 64 43 30 30 64 FF"), {},
+    {"Chord",
+     oneTrack("3C 00 80 00 64 40 00 80 00 64 43 30 30 64 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -103,7 +114,9 @@ const ConversionCase kConversionCases[] = {
      "2, 48, Note_on_c, 0, 64, 0\n"
      "2, 48, End_track\n"
      "0, 0, End_of_file\n"},
-    {"VelocityForms", oneTrack("93 64 3C 0C 0C 80 3C 0C 0C C5 3C 0C 0C FF 93 7F 3C 0C 0C FF FF"), {},
+    {"VelocityForms",
+     oneTrack("93 64 3C 0C 0C 80 3C 0C 0C C5 3C 0C 0C FF 93 7F 3C 0C 0C FF FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -119,7 +132,9 @@ const ConversionCase kConversionCases[] = {
      "2, 48, Note_on_c, 0, 60, 0\n"
      "2, 48, End_track\n"
      "0, 0, End_of_file\n"},
-    {"TwoByteStepAndGate", oneTrack("3C 80 01 80 01 64 3C 81 00 81 00 64 FF"), {},
+    {"TwoByteStepAndGate",
+     oneTrack("3C 80 01 80 01 64 3C 81 00 81 00 64 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -131,7 +146,9 @@ const ConversionCase kConversionCases[] = {
      "2, 257, Note_on_c, 0, 60, 0\n"
      "2, 257, End_track\n"
      "0, 0, End_of_file\n"},
-    {"EndWaitsForGate", oneTrack("3C 08 30 64 FF"), {},
+    {"EndWaitsForGate",
+     oneTrack("3C 08 30 64 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -141,7 +158,9 @@ const ConversionCase kConversionCases[] = {
      "2, 48, Note_on_c, 0, 60, 0\n"
      "2, 48, End_track\n"
      "0, 0, End_of_file\n"},
-    {"HeldNoteEndsAfterRest", oneTrack("3C 10 FF FF 64 80 10 08 FF"), {},
+    {"HeldNoteEndsAfterRest",
+     oneTrack("3C 10 FF FF 64 80 10 08 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -151,7 +170,9 @@ const ConversionCase kConversionCases[] = {
      "2, 24, Note_on_c, 0, 60, 0\n"
      "2, 32, End_track\n"
      "0, 0, End_of_file\n"},
-    {"TwoTracksTwoPorts", tracks({{0x8000, 0, "3C 10 10 64 FF", ""}, {0x8001, 2, "40 08 08 50 FF", "Bass"}}), {},
+    {"TwoTracksTwoPorts",
+     tracks({{0x8000, 0, "3C 10 10 64 FF", ""}, {0x8001, 2, "40 08 08 50 FF", "Bass"}}),
+     {},
      "0, 0, Header, 1, 3, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -167,7 +188,9 @@ const ConversionCase kConversionCases[] = {
      "3, 8, Note_on_c, 2, 64, 0\n"
      "3, 16, End_track\n"
      "0, 0, End_of_file\n"},
-    {"TempoChangeFromTrack", oneTrack("3C 30 30 64 C3 00 5A 40 30 30 64 FF"), {},
+    {"TempoChangeFromTrack",
+     oneTrack("3C 30 30 64 C3 00 5A 40 30 30 64 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -180,7 +203,9 @@ const ConversionCase kConversionCases[] = {
      "2, 96, Note_on_c, 0, 64, 0\n"
      "2, 96, End_track\n"
      "0, 0, End_of_file\n"},
-    {"HeaderSignatures", withHeader(oneTrack("3C 30 30 64 FF"), 150, 0x0608, 0xFD01), {},
+    {"HeaderSignatures",
+     withHeader(oneTrack("3C 30 30 64 FF"), 150, 0x0608, 0xFD01),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 400000\n"
@@ -192,7 +217,9 @@ const ConversionCase kConversionCases[] = {
      "2, 48, Note_on_c, 0, 60, 0\n"
      "2, 48, End_track\n"
      "0, 0, End_of_file\n"},
-    {"NoHeaderTempo", withHeader(oneTrack("3C 30 30 64 FF"), 0xFFFF, 0, 0), {},
+    {"NoHeaderTempo",
+     withHeader(oneTrack("3C 30 30 64 FF"), 0xFFFF, 0, 0),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, End_track\n"
@@ -201,7 +228,10 @@ const ConversionCase kConversionCases[] = {
      "2, 48, Note_on_c, 0, 60, 0\n"
      "2, 48, End_track\n"
      "0, 0, End_of_file\n"},
-    {"CommonTitleTempoAndWait", withCommon(oneTrack("3C 30 30 64 FF"), "40 \"Song\" 0D 00 08 00 64 4C 00 00 00 3C 44 \"note\" 00 FF"), {},
+    {"CommonTitleTempoAndWait",
+     withCommon(oneTrack("3C 30 30 64 FF"),
+                "40 \"Song\" 0D 00 08 00 64 4C 00 00 00 3C 44 \"note\" 00 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -213,8 +243,12 @@ const ConversionCase kConversionCases[] = {
      "2, 192, Note_on_c, 0, 60, 100\n"
      "2, 240, Note_on_c, 0, 60, 0\n"
      "2, 240, End_track\n"
-     "0, 0, End_of_file\n", "TITLE:Song\r"},
-    {"CommonExclusivesWithWait", withCommon(oneTrack("3C 30 30 64 FF"), "34 00 02 \"GS\" 00 00 00 04 F0 41 10 F7 34 01 00 00 00 00 03 F0 7E F7 FF"), {"-x10"},
+     "0, 0, End_of_file\n",
+     "TITLE:Song\r"},
+    {"CommonExclusivesWithWait",
+     withCommon(oneTrack("3C 30 30 64 FF"),
+                "34 00 02 \"GS\" 00 00 00 04 F0 41 10 F7 34 01 00 00 00 00 03 F0 7E F7 FF"),
+     {"-x10"},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -228,7 +262,9 @@ const ConversionCase kConversionCases[] = {
      "2, 240, Note_on_c, 0, 60, 0\n"
      "2, 240, End_track\n"
      "0, 0, End_of_file\n"},
-    {"UnusedTrackIsLeftOut", tracks({{0x7FFF, 0, "3C 10 10 64 FF", ""}, {0x8000, 1, "3E 10 10 64 FF", ""}}), {},
+    {"UnusedTrackIsLeftOut",
+     tracks({{0x7FFF, 0, "3C 10 10 64 FF", ""}, {0x8000, 1, "3E 10 10 64 FF", ""}}),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -238,13 +274,20 @@ const ConversionCase kConversionCases[] = {
      "2, 16, Note_on_c, 1, 62, 0\n"
      "2, 16, End_track\n"
      "0, 0, End_of_file\n"},
-    {"AllTracksUnused", tracks({{0x7FFF, 0, "3C 10 10 64 FF", ""}}), {},
+    {"AllTracksUnused",
+     tracks({{0x7FFF, 0, "3C 10 10 64 FF", ""}}),
+     {},
      "0, 0, Header, 1, 1, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "0, 0, End_of_file\n"},
-    {"ChannelLists", tracks({{0x8000, 0, "3C 08 08 64 FF", ""}, {0x8000, 1, "3D 08 08 64 FF", ""}, {0x8000, 2, "3E 08 08 64 FF", ""}, {0x8001, 1, "3F 08 08 64 FF", ""}}), {"-p1,3", "-mb2"},
+    {"ChannelLists",
+     tracks({{0x8000, 0, "3C 08 08 64 FF", ""},
+             {0x8000, 1, "3D 08 08 64 FF", ""},
+             {0x8000, 2, "3E 08 08 64 FF", ""},
+             {0x8001, 1, "3F 08 08 64 FF", ""}}),
+     {"-p1,3", "-mb2"},
      "0, 0, Header, 1, 5, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -263,7 +306,11 @@ const ConversionCase kConversionCases[] = {
      "5, 0, MIDI_port, 1\n"
      "5, 8, End_track\n"
      "0, 0, End_of_file\n"},
-    {"ChannelRangeAcrossPorts", tracks({{0x8000, 0, "3C 08 08 64 FF", ""}, {0x8001, 15, "3D 08 08 64 FF", ""}, {0x8002, 0, "3E 08 08 64 FF", ""}}), {"-pa1-b16"},
+    {"ChannelRangeAcrossPorts",
+     tracks({{0x8000, 0, "3C 08 08 64 FF", ""},
+             {0x8001, 15, "3D 08 08 64 FF", ""},
+             {0x8002, 0, "3E 08 08 64 FF", ""}}),
+     {"-pa1-b16"},
      "0, 0, Header, 1, 4, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -281,7 +328,9 @@ const ConversionCase kConversionCases[] = {
      "4, 0, MIDI_port, 2\n"
      "4, 8, End_track\n"
      "0, 0, End_of_file\n"},
-    {"ReversedRangeSelectsNothing", tracks({{0x8000, 0, "3C 08 08 64 FF", ""}}), {"-pb3-a1"},
+    {"ReversedRangeSelectsNothing",
+     tracks({{0x8000, 0, "3C 08 08 64 FF", ""}}),
+     {"-pb3-a1"},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -289,7 +338,9 @@ const ConversionCase kConversionCases[] = {
      "2, 0, Start_track\n"
      "2, 0, End_track\n"
      "0, 0, End_of_file\n"},
-    {"FormatZero", tracks({{0x8000, 0, "3C 10 10 64 FF", ""}, {0x8001, 2, "40 08 08 50 FF", ""}}), {"-z0"},
+    {"FormatZero",
+     tracks({{0x8000, 0, "3C 10 10 64 FF", ""}, {0x8001, 2, "40 08 08 50 FF", ""}}),
+     {"-z0"},
      "0, 0, Header, 0, 1, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Channel_prefix, 0\n"
@@ -308,7 +359,9 @@ const ConversionCase kConversionCases[] = {
      "1, 16, Cue_point_t, \"\"\n"
      "1, 16, End_track\n"
      "0, 0, End_of_file\n"},
-    {"DefaultPortAssign", withCommon(tracks({{0xFFFF, 3, "3C 08 08 64 FF", ""}}), "30 02 FF"), {},
+    {"DefaultPortAssign",
+     withCommon(tracks({{0xFFFF, 3, "3C 08 08 64 FF", ""}}), "30 02 FF"),
+     {},
      "0, 0, Header, 1, 2, 48\n"
      "1, 0, Start_track\n"
      "1, 0, Tempo, 500000\n"
@@ -322,6 +375,8 @@ const ConversionCase kConversionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ConversionTest, ::testing::ValuesIn(kConversionCases),
-                         [](const ::testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ConversionCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -17,26 +17,33 @@ void applySwitches(uint8_t bits) {
     switchValue('f') = 20;
     switchValue('x') = 0;
     switchValue('t') = 0;
-    if (bits & 0x01) switchValue('z') = 0;
+    if (bits & 0x01)
+        switchValue('z') = 0;
     if (bits & 0x02) {
         switchValue('v') = 2;
         switchValue('t') = 1;
     }
-    if (bits & 0x04) switchValue('l') = 0;
+    if (bits & 0x04)
+        switchValue('l') = 0;
     if (bits & 0x08) {
         switchValue('l') = 256;
         switchValue('z') = 0;
     }
-    if (bits & 0x10) switchValue('s') = -2;
-    if (bits & 0x20) switchValue('i') = -2;
-    if (bits & 0x40) switchValue('u') = -2;
-    if (bits & 0x80) switchValue('r') = -2;
+    if (bits & 0x10)
+        switchValue('s') = -2;
+    if (bits & 0x20)
+        switchValue('i') = -2;
+    if (bits & 0x40)
+        switchValue('u') = -2;
+    if (bits & 0x80)
+        switchValue('r') = -2;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > (1u << 20)) return 0;
+    if (size < 1 || size > (1u << 20))
+        return 0;
     // Endless songs are cut short so that each input stays quick.
     maxSongTicks = 20000;
     maxItemsPerTick = 20000;

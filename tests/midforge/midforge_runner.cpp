@@ -34,19 +34,26 @@ void makeFolder(const std::string& path) {
 #endif
 }
 
-std::string quote(const std::string& text) { return "\"" + text + "\""; }
+std::string quote(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 }  // namespace
 
-std::string joinPath(const std::string& folder, const std::string& name) { return folder + kSeparator + name; }
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return folder + kSeparator + name;
+}
 
-void makeFolderPath(const std::string& path) { makeFolder(path); }
+void makeFolderPath(const std::string& path) {
+    makeFolder(path);
+}
 
 std::string makeWorkFolder() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
     std::string root = joinPath(environment("ORVAN_BINARY_DIR"), "work");
     makeFolder(root);
     std::string folder = joinPath(root, name);
@@ -70,13 +77,15 @@ static std::string readStream(FILE* stream) {
     std::string bytes;
     char buffer[65536];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, stream)) > 0)
+        bytes.append(buffer, n);
     return bytes;
 }
 
 std::string readFile(const std::string& path) {
     FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return "";
+    if (!file)
+        return "";
     std::string bytes = readStream(file);
     fclose(file);
     return bytes;
@@ -95,16 +104,21 @@ MidforgeRun runMidforge(const std::string& folder, const std::vector<std::string
     std::string inPath = stdinFile.empty() ? joinPath(folder, "empty_input.bin") : stdinFile;
     remove(outPath.c_str());
     remove(errPath.c_str());
-    if (stdinFile.empty()) writeFile(inPath, std::string());
+    if (stdinFile.empty())
+        writeFile(inPath, std::string());
     MidforgeRun run;
 #ifdef _WIN32
     // Started directly (not through cmd) with the three streams on files.
     std::string commandLine = quote(exe);
-    for (const std::string& arg : args) commandLine += " " + quote(arg);
+    for (const std::string& arg : args)
+        commandLine += " " + quote(arg);
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                            0, nullptr);
+    HANDLE out =
+        CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err =
+        CreateFileA(errPath.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -114,8 +128,8 @@ MidforgeRun runMidforge(const std::string& folder, const std::vector<std::string
     PROCESS_INFORMATION process = {};
     std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
     mutableLine.push_back(0);
-    if (CreateProcessA(exe.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                       &process)) {
+    if (CreateProcessA(exe.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.c_str(), &startup, &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
@@ -130,7 +144,8 @@ MidforgeRun runMidforge(const std::string& folder, const std::vector<std::string
     CloseHandle(err);
 #else
     std::string command = "cd " + quote(folder) + " && " + quote(exe);
-    for (const std::string& arg : args) command += " " + quote(arg);
+    for (const std::string& arg : args)
+        command += " " + quote(arg);
     command += " > " + quote(outPath) + " 2> " + quote(errPath) + " < " + quote(inPath);
     int status = system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
@@ -155,7 +170,8 @@ std::string platformText(const std::string& text) {
 #ifdef _WIN32
     std::string converted;
     for (char c : text) {
-        if (c == '\n') converted += '\r';
+        if (c == '\n')
+            converted += '\r';
         converted += c;
     }
     return converted;
@@ -164,16 +180,18 @@ std::string platformText(const std::string& text) {
 #endif
 }
 
-std::string convertWithMidforge(const std::vector<uint8_t>& zmd, const std::vector<std::string>& switches,
-                                MidforgeRun* runOut) {
+std::string convertWithMidforge(const std::vector<uint8_t>& zmd,
+                                const std::vector<std::string>& switches, MidforgeRun* runOut) {
     std::string folder = makeWorkFolder();
     writeFile(joinPath(folder, "song.zmd"), zmd);
     remove(joinPath(folder, "song.MID").c_str());
     std::vector<std::string> args = switches;
     args.push_back("song.zmd");
     MidforgeRun run = runMidforge(folder, args);
-    if (runOut) *runOut = run;
-    if (run.exitCode != 0) return "";
+    if (runOut)
+        *runOut = run;
+    if (run.exitCode != 0)
+        return "";
     return readFile(joinPath(folder, "song.MID"));
 }
 
@@ -181,7 +199,8 @@ std::string convertWithMidforge(const std::vector<uint8_t>& zmd, const std::vect
 namespace {
 std::string capture(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
+    if (!pipe)
+        return "";
     std::string text = readStream(pipe);
     pclose(pipe);
     return text;

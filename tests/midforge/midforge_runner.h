@@ -35,7 +35,8 @@ int platformExitCode(int code);
 std::string platformText(const std::string& text);
 
 // Converts a ZMD image with the given switches; returns the SMF bytes (empty on failure).
-std::string convertWithMidforge(const std::vector<uint8_t>& zmd, const std::vector<std::string>& switches,
+std::string convertWithMidforge(const std::vector<uint8_t>& zmd,
+                                const std::vector<std::string>& switches,
                                 MidforgeRun* run = nullptr);
 
 #ifndef _WIN32

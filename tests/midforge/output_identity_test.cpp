@@ -14,7 +14,8 @@ TEST_P(OutputIdentityTest, SameBytesAsTheNativeBuild) {
     const CommandCase& c = GetParam();
     const char* folder = getenv("MIDFORGE_NATIVE_OUTPUTS");
     std::string expected = folder ? readFile(joinPath(folder, std::string(c.name) + ".MID")) : "";
-    if (expected.empty()) GTEST_SKIP() << "no native outputs to compare with";
+    if (expected.empty())
+        GTEST_SKIP() << "no native outputs to compare with";
     MidforgeRun run;
     std::string smf = convertWithMidforge(songOf(c), c.switches, &run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -23,6 +24,8 @@ TEST_P(OutputIdentityTest, SameBytesAsTheNativeBuild) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, OutputIdentityTest,
                          ::testing::ValuesIn(kCommandCases, kCommandCases + kCommandCaseCount),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CommandCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 struct RealSong {
     const char* path;  // below the zmd folder
     int tracks;
-    int tempoMicroseconds;  // first tempo event; 0: none
+    int tempoMicroseconds;      // first tempo event; 0: none
     std::vector<int> channels;  // MIDI channel of each track's notes, when checked
 };
 
@@ -38,7 +38,7 @@ struct CsvSummary {
     int format = -1;
     int tracks = 0;
     int firstTempo = 0;
-    std::map<int, int> notesPerTrack;        // note-ons with a velocity
+    std::map<int, int> notesPerTrack;       // note-ons with a velocity
     std::map<int, std::set<int>> channels;  // channels of each track's notes
 };
 
@@ -54,7 +54,8 @@ CsvSummary summarize(const std::string& csv) {
             size_t start = field.find_first_not_of(' ');
             fields.push_back(start == std::string::npos ? "" : field.substr(start));
         }
-        if (fields.size() < 3) continue;
+        if (fields.size() < 3)
+            continue;
         int track = atoi(fields[0].c_str());
         const std::string& kind = fields[2];
         if (kind == "Header" && fields.size() >= 5) {
@@ -82,7 +83,8 @@ class RealSongTest : public ::testing::TestWithParam<RealSong> {};
 TEST_P(RealSongTest, ConvertsInBothFormatsFollowingItsSource) {
     const RealSong& song = GetParam();
     std::string zmd = readFile(songPath(song.path));
-    if (zmd.empty()) GTEST_SKIP() << "no shared songs here";
+    if (zmd.empty())
+        GTEST_SKIP() << "no shared songs here";
     std::vector<uint8_t> bytes(zmd.begin(), zmd.end());
 
     MidforgeRun run;
@@ -99,9 +101,11 @@ TEST_P(RealSongTest, ConvertsInBothFormatsFollowingItsSource) {
         notes += one.notesPerTrack[track];
     }
     for (size_t i = 0; i < song.channels.size(); ++i)
-        EXPECT_EQ(one.channels[static_cast<int>(i) + 2], std::set<int>{song.channels[i]}) << "track " << i + 1;
+        EXPECT_EQ(one.channels[static_cast<int>(i) + 2], std::set<int>{song.channels[i]})
+            << "track " << i + 1;
 
-    for (const std::vector<std::string>& switches : {std::vector<std::string>{"-l0"}, {"-l255"}, {"-v2"}}) {
+    for (const std::vector<std::string>& switches :
+         {std::vector<std::string>{"-l0"}, {"-l255"}, {"-v2"}}) {
         std::string other = convertWithMidforge(bytes, switches, &run);
         ASSERT_EQ(run.exitCode, 0) << switches[0] << ": " << run.err;
         EXPECT_TRUE(summarize(midiToCsv(other)).complete) << switches[0];
@@ -120,7 +124,8 @@ TEST_P(RealSongTest, ConvertsInBothFormatsFollowingItsSource) {
 // MML source track by track.
 TEST(RealMidiSong, ProgramsControllersNotesAndLoopFollowTheSource) {
     std::string zmd = readFile(songPath("zmusic2_manual/M14_L2.ZMD"));
-    if (zmd.empty()) GTEST_SKIP() << "no shared songs here";
+    if (zmd.empty())
+        GTEST_SKIP() << "no shared songs here";
     std::vector<uint8_t> bytes(zmd.begin(), zmd.end());
     std::string csv = midiToCsv(convertWithMidforge(bytes, {}));
     auto has = [&](const std::string& line) { return csv.find(line + "\n") != std::string::npos; };
@@ -151,7 +156,8 @@ TEST(RealMidiSong, ProgramsControllersNotesAndLoopFollowTheSource) {
         std::istringstream lines(csv);
         std::string line;
         while (std::getline(lines, line))
-            if (line.rfind(std::to_string(track) + ", ", 0) == 0 && line.find("Control_c") != std::string::npos &&
+            if (line.rfind(std::to_string(track) + ", ", 0) == 0 &&
+                line.find("Control_c") != std::string::npos &&
                 line.find(", 7, ") != std::string::npos)
                 last = line;
         EXPECT_EQ(last.substr(last.size() - 3), ", 0") << "track " << track - 1 << ": " << last;
@@ -166,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Shared, RealSongTest, ::testing::ValuesIn(kRealSongs),
                          [](const ::testing::TestParamInfo<RealSong>& info) {
                              std::string name = info.param.path;
                              for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
                              return name;
                          });
 

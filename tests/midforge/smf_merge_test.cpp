@@ -34,15 +34,19 @@ struct MergeCase {
 
 class MergeTest : public ::testing::TestWithParam<MergeCase> {};
 
-TEST_P(MergeTest, MergesInTimeOrder) { EXPECT_EQ(mergedCsv(GetParam().input), GetParam().merged); }
+TEST_P(MergeTest, MergesInTimeOrder) {
+    EXPECT_EQ(mergedCsv(GetParam().input), GetParam().merged);
+}
 
 const MergeCase kMergeCases[] = {
     {"EventsAtTheSameTick",
      "0, 0, Header, 1, 3, 48\n"
      "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, End_track\n"
-     "2, 0, Start_track\n2, 0, Note_on_c, 0, 60, 100\n2, 10, Note_on_c, 0, 60, 0\n2, 10, Note_on_c, 0, 62, 100\n"
+     "2, 0, Start_track\n2, 0, Note_on_c, 0, 60, 100\n2, 10, Note_on_c, 0, 60, 0\n2, 10, "
+     "Note_on_c, 0, 62, 100\n"
      "2, 20, End_track\n"
-     "3, 0, Start_track\n3, 0, Note_on_c, 1, 40, 100\n3, 10, Note_on_c, 1, 40, 0\n3, 10, Note_on_c, 1, 41, 100\n"
+     "3, 0, Start_track\n3, 0, Note_on_c, 1, 40, 100\n3, 10, Note_on_c, 1, 40, 0\n3, 10, "
+     "Note_on_c, 1, 41, 100\n"
      "3, 20, End_track\n"
      "0, 0, End_of_file\n",
      "0, 0, Header, 0, 1, 48\n"
@@ -110,20 +114,25 @@ const MergeCase kMergeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, MergeTest, ::testing::ValuesIn(kMergeCases),
-                         [](const ::testing::TestParamInfo<MergeCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<MergeCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(Merge, LongTextIsCopiedWhole) {
     std::string text(200, 'a');
     std::string csv = mergedCsv("0, 0, Header, 1, 2, 48\n1, 0, Start_track\n1, 0, End_track\n"
-                                "2, 0, Start_track\n2, 0, Text_t, \"" + text + "\"\n2, 0, End_track\n"
+                                "2, 0, Start_track\n2, 0, Text_t, \"" +
+                                text +
+                                "\"\n2, 0, End_track\n"
                                 "0, 0, End_of_file\n");
     EXPECT_NE(csv.find("Text_t, \"" + text + "\""), std::string::npos) << csv;
 }
 
 TEST(Merge, OnlyFormatOneIsMerged) {
     for (const char* format : {"0", "2"}) {
-        std::string input = csvToMidi(std::string("0, 0, Header, ") + format +
-                                      ", 1, 48\n1, 0, Start_track\n1, 0, End_track\n0, 0, End_of_file\n");
+        std::string input =
+            csvToMidi(std::string("0, 0, Header, ") + format +
+                      ", 1, 48\n1, 0, Start_track\n1, 0, End_track\n0, 0, End_of_file\n");
         mmInit();
         uint32_t size = static_cast<uint32_t>(input.size());
         uint8_t* image = static_cast<uint8_t*>(malloc(size));

@@ -105,7 +105,8 @@ TEST(ChannelMessages, ParameterNumberReopensDataEntry) {
 
 TEST(ChannelMessages, FirstDataByteOutsideRangeEndsTheProgram) {
     WriterHarness h;
-    CapturedRun run = captureRun([&] { putTrackChannelEvent(h.conv(), h.track(), 0, 0x90, 128, 1); });
+    CapturedRun run =
+        captureRun([&] { putTrackChannelEvent(h.conv(), h.track(), 0, 0x90, 128, 1); });
     EXPECT_EQ(run.exitCode, -1);
     EXPECT_EQ(run.err, "err in Code3(p2=128)\n");
 }
@@ -115,7 +116,11 @@ TEST(DerivedWriters, VolumeSteps) {
         uint32_t volume;
         uint32_t songFade;
         uint8_t written;
-    } cases[] = {{136, 0x800000, 0x40}, {144, 0x800000, 0x7F}, {150, 0x800000, 0x7F}, {127, 0x400000, 63}, {100, 0x800000, 100}};
+    } cases[] = {{136, 0x800000, 0x40},
+                 {144, 0x800000, 0x7F},
+                 {150, 0x800000, 0x7F},
+                 {127, 0x400000, 63},
+                 {100, 0x800000, 100}};
     for (const Case& c : cases) {
         WriterHarness h;
         h.conv().song.fadeLevel = c.songFade;
@@ -152,8 +157,8 @@ TEST(DerivedWriters, RolandExclusiveWithChecksum) {
     h.track().exclusiveId[2] = 0x42;
     h.track().readPos = 0;
     putRolandExclusive(h.conv(), h.track(), 0);
-    EXPECT_EQ(h.events(), (Bytes{0x00, 0xFF, 0x01, 0x02, 'G', 'S', 0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40,
-                                 0x00, 0x7F, 0x00, 0x41, 0xF7}));
+    EXPECT_EQ(h.events(), (Bytes{0x00, 0xFF, 0x01, 0x02, 'G', 'S', 0x00, 0xF0, 0x0A, 0x41, 0x10,
+                                 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}));
     EXPECT_EQ(h.track().readPos, 12u);
 }
 

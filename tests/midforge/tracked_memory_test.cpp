@@ -46,7 +46,8 @@ TEST(TrackedMemory, FatalErrorInAConversionLeavesNothingBehind) {
     uint8_t* source = static_cast<uint8_t*>(mmMalloc(zmd.size(), "zbuf"));
     memcpy(source, zmd.data(), zmd.size());
     uint32_t size = 0;
-    CapturedRun run = captureRun([&] { convertZmd(source, static_cast<uint32_t>(zmd.size()), "song.zmd", size); });
+    CapturedRun run = captureRun(
+        [&] { convertZmd(source, static_cast<uint32_t>(zmd.size()), "song.zmd", size); });
     EXPECT_EQ(run.exitCode, 9);
     EXPECT_FALSE(mmActive());
     EXPECT_EQ(mmTrackedCount(), 0u);

@@ -31,7 +31,9 @@ WriterHarness::WriterHarness(const std::vector<uint8_t>& source) : source_(sourc
     }
 }
 
-WriterHarness::~WriterHarness() { mmFreeAll(); }
+WriterHarness::~WriterHarness() {
+    mmFreeAll();
+}
 
 std::vector<uint8_t> WriterHarness::events(uint32_t chunk) const {
     const TrackBuffer& buffer = conv_->chunks[chunk];

@@ -21,7 +21,8 @@ CapturedRun captureRun(Action action) {
     close(saved);
     rewind(capture);
     int c;
-    while ((c = fgetc(capture)) != EOF) run.err += static_cast<char>(c);
+    while ((c = fgetc(capture)) != EOF)
+        run.err += static_cast<char>(c);
     fclose(capture);
     return run;
 }

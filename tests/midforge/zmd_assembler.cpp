@@ -7,7 +7,13 @@
 namespace {
 
 struct Token {
-    enum Kind { Byte, Label, Forward, Backward, Text } kind;
+    enum Kind {
+        Byte,
+        Label,
+        Forward,
+        Backward,
+        Text
+    } kind;
     uint8_t value = 0;
     std::string text;
 };
@@ -23,17 +29,20 @@ std::vector<Token> tokenize(const std::string& list) {
         if (list[i] == '"') {
             size_t end = list.find('"', i + 1);
             EXPECT_NE(end, std::string::npos) << "unterminated text in: " << list;
-            if (end == std::string::npos) break;
+            if (end == std::string::npos)
+                break;
             tokens.push_back({Token::Text, 0, list.substr(i + 1, end - i - 1)});
             i = end + 1;
             continue;
         }
         size_t end = i;
-        while (end < list.size() && !isspace(static_cast<unsigned char>(list[end]))) ++end;
+        while (end < list.size() && !isspace(static_cast<unsigned char>(list[end])))
+            ++end;
         std::string word = list.substr(i, end - i);
         i = end;
         if (word[0] == '>' || word[0] == '<') {
-            tokens.push_back({word[0] == '>' ? Token::Forward : Token::Backward, 0, word.substr(1)});
+            tokens.push_back(
+                {word[0] == '>' ? Token::Forward : Token::Backward, 0, word.substr(1)});
         } else if (word.back() == ':') {
             tokens.push_back({Token::Label, 0, word.substr(0, word.size() - 1)});
         } else {
@@ -49,25 +58,34 @@ std::vector<Token> tokenize(const std::string& list) {
 uint32_t sizeOf(const std::vector<Token>& tokens) {
     uint32_t size = 0;
     for (const Token& t : tokens) {
-        if (t.kind == Token::Byte) size += 1;
-        if (t.kind == Token::Forward || t.kind == Token::Backward) size += 4;
-        if (t.kind == Token::Text) size += static_cast<uint32_t>(t.text.size());
+        if (t.kind == Token::Byte)
+            size += 1;
+        if (t.kind == Token::Forward || t.kind == Token::Backward)
+            size += 4;
+        if (t.kind == Token::Text)
+            size += static_cast<uint32_t>(t.text.size());
     }
     return size;
 }
 
-void collectLabels(const std::vector<Token>& tokens, uint32_t origin, std::map<std::string, uint32_t>& labels) {
+void collectLabels(const std::vector<Token>& tokens, uint32_t origin,
+                   std::map<std::string, uint32_t>& labels) {
     uint32_t pos = origin;
     for (const Token& t : tokens) {
-        if (t.kind == Token::Label) labels[t.text] = pos;
-        if (t.kind == Token::Byte) pos += 1;
-        if (t.kind == Token::Forward || t.kind == Token::Backward) pos += 4;
-        if (t.kind == Token::Text) pos += static_cast<uint32_t>(t.text.size());
+        if (t.kind == Token::Label)
+            labels[t.text] = pos;
+        if (t.kind == Token::Byte)
+            pos += 1;
+        if (t.kind == Token::Forward || t.kind == Token::Backward)
+            pos += 4;
+        if (t.kind == Token::Text)
+            pos += static_cast<uint32_t>(t.text.size());
     }
 }
 
 void put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 void put16(std::vector<uint8_t>& out, uint16_t value) {
@@ -79,12 +97,8 @@ void emit(const std::vector<Token>& tokens, const std::map<std::string, uint32_t
           std::vector<uint8_t>& out) {
     for (const Token& t : tokens) {
         switch (t.kind) {
-        case Token::Byte:
-            out.push_back(t.value);
-            break;
-        case Token::Text:
-            out.insert(out.end(), t.text.begin(), t.text.end());
-            break;
+        case Token::Byte: out.push_back(t.value); break;
+        case Token::Text: out.insert(out.end(), t.text.begin(), t.text.end()); break;
         case Token::Forward:
         case Token::Backward: {
             auto found = labels.find(t.text);
@@ -94,15 +108,15 @@ void emit(const std::vector<Token>& tokens, const std::map<std::string, uint32_t
             put32(out, t.kind == Token::Forward ? target - (field + 4) : (field + 4) - target);
             break;
         }
-        case Token::Label:
-            break;
+        case Token::Label: break;
         }
     }
 }
 
 void setRelative(std::vector<uint8_t>& out, uint32_t field, uint32_t target) {
     uint32_t v = target - (field + 4);
-    for (int i = 0; i < 4; ++i) out[field + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[field + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
 }  // namespace
@@ -119,7 +133,8 @@ std::vector<uint8_t> assembleBytes(const std::string& list, uint32_t origin) {
 std::vector<uint8_t> assembleZmd(const ZmdSong& song) {
     std::vector<Token> common = tokenize(song.common);
     std::vector<std::vector<Token>> tracks;
-    for (const ZmdTrack& track : song.tracks) tracks.push_back(tokenize(track.data));
+    for (const ZmdTrack& track : song.tracks)
+        tracks.push_back(tokenize(track.data));
 
     // Layout: header, common area, track table, track data, extra blocks.
     const uint32_t commonPos = 80;
@@ -137,7 +152,8 @@ std::vector<uint8_t> assembleZmd(const ZmdSong& song) {
 
     std::vector<uint8_t> out;
     out.push_back(song.firstByte);
-    for (char c : std::string("ZmuSiC")) out.push_back(static_cast<uint8_t>(c));
+    for (char c : std::string("ZmuSiC"))
+        out.push_back(static_cast<uint8_t>(c));
     out.push_back(song.version);
     put32(out, 0);
     put32(out, 0);
@@ -148,7 +164,8 @@ std::vector<uint8_t> assembleZmd(const ZmdSong& song) {
     put16(out, song.timebase);
     put16(out, song.tempo);
     out.resize(80, 0);
-    if (!common.empty()) setRelative(out, 8, commonPos);
+    if (!common.empty())
+        setRelative(out, 8, commonPos);
     emit(common, labels, out);
     if (song.hasTrackTable) {
         setRelative(out, 12, tablePos);
@@ -169,13 +186,16 @@ std::vector<uint8_t> assembleZmd(const ZmdSong& song) {
     }
     for (size_t i = 0; i < tracks.size(); ++i) {
         EXPECT_EQ(out.size(), dataPos[i]);
-        if (song.hasTrackTable) setRelative(out, tablePos + 2 + 16 * static_cast<uint32_t>(i) + 8, dataPos[i]);
+        if (song.hasTrackTable)
+            setRelative(out, tablePos + 2 + 16 * static_cast<uint32_t>(i) + 8, dataPos[i]);
         emit(tracks[i], labels, out);
     }
     for (size_t i = 0; i < tracks.size(); ++i) {
         const std::string& comment = song.tracks[i].comment;
-        if (comment.empty() || !song.hasTrackTable) continue;
-        setRelative(out, tablePos + 2 + 16 * static_cast<uint32_t>(i) + 12, static_cast<uint32_t>(out.size()));
+        if (comment.empty() || !song.hasTrackTable)
+            continue;
+        setRelative(out, tablePos + 2 + 16 * static_cast<uint32_t>(i) + 12,
+                    static_cast<uint32_t>(out.size()));
         put32(out, 0);
         put32(out, 0);
         put32(out, 0);

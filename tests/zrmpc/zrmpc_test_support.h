@@ -32,26 +32,29 @@ IGixDecoder* OpenAndSelect(const std::wstring& path, const GixSoundInfo** info);
 // Releases a gix object when it goes out of scope.
 template <class T>
 class GixRef {
- public:
-  explicit GixRef(T* object = nullptr) : object_(object) {}
-  ~GixRef() { if (object_) object_->Release(); }
-  GixRef(const GixRef&) = delete;
-  GixRef& operator=(const GixRef&) = delete;
-  T* get() const { return object_; }
-  T* operator->() const { return object_; }
-  T** out() { return &object_; }
-  explicit operator bool() const { return object_ != nullptr; }
+public:
+    explicit GixRef(T* object = nullptr) : object_(object) {}
+    ~GixRef() {
+        if (object_)
+            object_->Release();
+    }
+    GixRef(const GixRef&) = delete;
+    GixRef& operator=(const GixRef&) = delete;
+    T* get() const { return object_; }
+    T* operator->() const { return object_; }
+    T** out() { return &object_; }
+    explicit operator bool() const { return object_ != nullptr; }
 
- private:
-  T* object_;
+private:
+    T* object_;
 };
 
 // libmpcdec's own decoding of a whole file, the reference for every sample.
 struct ReferenceDecoding {
-  bool opened = false;
-  mpc_streaminfo info{};
-  std::vector<float> samples;
-  uint64_t frames = 0;
+    bool opened = false;
+    mpc_streaminfo info{};
+    std::vector<float> samples;
+    uint64_t frames = 0;
 };
 ReferenceDecoding DecodeWithLibrary(const std::vector<unsigned char>& bytes);
 

@@ -10,10 +10,10 @@
 
 namespace {
 
-std::string ReadBytes(const std::wstring& path)
-{
+std::string ReadBytes(const std::wstring& path) {
     std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return "<missing>";
     char chunk[4096];
@@ -24,37 +24,35 @@ std::string ReadBytes(const std::wstring& path)
     return bytes;
 }
 
-void WriteBytes(const std::wstring& path, const std::string& bytes)
-{
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written;
     WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
     CloseHandle(file);
 }
 
-std::string Utf16(const std::wstring& text)
-{
+std::string Utf16(const std::wstring& text) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
-std::string Ansi(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+std::string Ansi(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr,
+                                nullptr);
     std::string out(n, '\0');
     WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+std::string Utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr,
+                                nullptr);
     std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), n, nullptr,
+                        nullptr);
     return out;
 }
 
-std::wstring Get(ZrIniFile& ini, const wchar_t* section, const wchar_t* key)
-{
+std::wstring Get(ZrIniFile& ini, const wchar_t* section, const wchar_t* key) {
     wchar_t buffer[512];
     ini.GetStr(section, key, L"<none>", buffer, sizeof(buffer));
     return buffer;
@@ -62,16 +60,15 @@ std::wstring Get(ZrIniFile& ini, const wchar_t* section, const wchar_t* key)
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"orvan_ini_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        folder =
+            std::wstring(temp) + L"orvan_ini_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         CreateDirectoryW(folder.c_str(), nullptr);
         path = folder + L"test.ini";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         WIN32_FIND_DATAW found;
         HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
@@ -83,8 +80,7 @@ protected:
         }
         RemoveDirectoryW(folder.c_str());
     }
-    int FilesInFolder()
-    {
+    int FilesInFolder() {
         int files = 0;
         WIN32_FIND_DATAW found;
         HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
@@ -96,8 +92,7 @@ protected:
         }
         return files;
     }
-    void ParseText(ZrIniFile& ini, const std::wstring& text)
-    {
+    void ParseText(ZrIniFile& ini, const std::wstring& text) {
         std::string bytes = Utf8(text);
         ini.Parse(bytes.data(), int(bytes.size()));
     }
@@ -106,8 +101,7 @@ protected:
     std::wstring path;
 };
 
-TEST_F(IniFileTest, ParsingRules)
-{
+TEST_F(IniFileTest, ParsingRules) {
     const struct {
         const wchar_t* text;
         const wchar_t* section;
@@ -142,8 +136,7 @@ TEST_F(IniFileTest, ParsingRules)
     }
 }
 
-TEST_F(IniFileTest, HeadersOfOneNameMergeUnderTheFirstSpelling)
-{
+TEST_F(IniFileTest, HeadersOfOneNameMergeUnderTheFirstSpelling) {
     ZrIniFile ini;
     ParseText(ini, L"[Sec]\na=1\n[other]\nx=0\n[sec]\nb=2\na=3\n[empty]\n");
     ASSERT_EQ(ini.GetSectionCount(), 2);
@@ -157,8 +150,7 @@ TEST_F(IniFileTest, HeadersOfOneNameMergeUnderTheFirstSpelling)
     EXPECT_EQ(ini.GetSection(-1), nullptr);
 }
 
-TEST_F(IniFileTest, TypedGettersAndSetters)
-{
+TEST_F(IniFileTest, TypedGettersAndSetters) {
     ZrIniFile ini;
     ini.SetInt(L"N", L"int", -42);
     ini.SetInt64(L"N", L"big", -9000000000LL);
@@ -194,8 +186,7 @@ TEST_F(IniFileTest, TypedGettersAndSetters)
     EXPECT_EQ(size, 0);
 }
 
-TEST_F(IniFileTest, DeleteAndCopySections)
-{
+TEST_F(IniFileTest, DeleteAndCopySections) {
     ZrIniFile ini;
     ParseText(ini, L"[A]\nk=1\n[B]\nk=2\nj=3\n[C]\nk=4\n");
     ini.DeleteSection(L"a");
@@ -211,8 +202,7 @@ TEST_F(IniFileTest, DeleteAndCopySections)
     EXPECT_EQ(ini.GetSectionCount(), 0);
 }
 
-TEST_F(IniFileTest, ReadsEveryEncoding)
-{
+TEST_F(IniFileTest, ReadsEveryEncoding) {
     // Text that the ANSI code page of this run can represent.
     std::wstring name = GetACP() == 932 ? L"\u66f2\u540d" : L"Caf\u00e9";
     std::wstring text = L"[Song]\r\nTitle=" + name + L"\r\nPath=C:\\a;b.mid\r\n";
@@ -241,16 +231,14 @@ TEST_F(IniFileTest, ReadsEveryEncoding)
     EXPECT_EQ(Get(ini, L"Song", L"Title"), name);
 }
 
-TEST_F(IniFileTest, MissingFileLoadsEmpty)
-{
+TEST_F(IniFileTest, MissingFileLoadsEmpty) {
     ZrIniFile ini;
     ini.SetInt(L"A", L"b", 1);
     EXPECT_TRUE(ini.Load((folder + L"missing.ini").c_str()));
     EXPECT_EQ(ini.GetSectionCount(), 0);
 }
 
-TEST_F(IniFileTest, SavesAnsiUnlessUnicodeIsAskedOrNeeded)
-{
+TEST_F(IniFileTest, SavesAnsiUnlessUnicodeIsAskedOrNeeded) {
     ZrIniFile ini;
     ini.SetStr(L"S", L"k", L"plain");
     ini.Save(path.c_str(), false, false);
@@ -270,8 +258,7 @@ TEST_F(IniFileTest, SavesAnsiUnlessUnicodeIsAskedOrNeeded)
     EXPECT_EQ(FilesInFolder(), 1);
 }
 
-TEST_F(IniFileTest, TextsWithoutAnExactAnsiFormSurviveSaveAndLoad)
-{
+TEST_F(IniFileTest, TextsWithoutAnExactAnsiFormSurviveSaveAndLoad) {
     // Look-alikes that a best-fit conversion would turn into other letters.
     const wchar_t* values[] = {L"\u03a9mega", L"\u0101", L"\u20ac 5", L"\u00e9t\u00e9", L"\u2163"};
     for (const wchar_t* value : values) {
@@ -284,10 +271,9 @@ TEST_F(IniFileTest, TextsWithoutAnExactAnsiFormSurviveSaveAndLoad)
     }
 }
 
-TEST_F(IniFileTest, ValuesWithSemicolonsSurviveSaveAndLoad)
-{
-    const wchar_t* values[] = {L"C:\\Music;Old\\song.mid", L";", L"a;b;c ", L"\"quoted;\"",
-                               L"\"x\"", L"end;\""};
+TEST_F(IniFileTest, ValuesWithSemicolonsSurviveSaveAndLoad) {
+    const wchar_t* values[] = {
+        L"C:\\Music;Old\\song.mid", L";", L"a;b;c ", L"\"quoted;\"", L"\"x\"", L"end;\""};
     for (bool unicode : {false, true}) {
         ZrIniFile ini;
         for (int i = 0; i < int(std::size(values)); ++i)
@@ -305,8 +291,7 @@ TEST_F(IniFileTest, ValuesWithSemicolonsSurviveSaveAndLoad)
     EXPECT_STREQ(buffer, values[0]);
 }
 
-TEST_F(IniFileTest, EmptyObjectDeletesTheFileAndUnnamedSectionsAreNotWritten)
-{
+TEST_F(IniFileTest, EmptyObjectDeletesTheFileAndUnnamedSectionsAreNotWritten) {
     WriteBytes(path, "[old]\r\nk=v\r\n");
     ZrIniFile ini;
     ini.SetStr(L"", L"k", L"v");
@@ -318,8 +303,7 @@ TEST_F(IniFileTest, EmptyObjectDeletesTheFileAndUnnamedSectionsAreNotWritten)
     EXPECT_EQ(ReadBytes(path), "<missing>");
 }
 
-TEST_F(IniFileTest, SortOrdersSectionsAndKeysLogically)
-{
+TEST_F(IniFileTest, SortOrdersSectionsAndKeysLogically) {
     ZrIniFile ini;
     ini.SetStr(L"b", L"Item10", L"x");
     ini.SetStr(L"b", L"Item9", L"y");
@@ -328,8 +312,7 @@ TEST_F(IniFileTest, SortOrdersSectionsAndKeysLogically)
     EXPECT_EQ(ReadBytes(path), "[a]\r\nk=z\r\n[b]\r\nItem9=y\r\nItem10=x\r\n");
 }
 
-TEST_F(IniFileTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
-{
+TEST_F(IniFileTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     WriteBytes(path, "[old]\r\nk=v\r\n");
     // An open handle without delete sharing keeps the file from being replaced.
     HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -345,8 +328,7 @@ TEST_F(IniFileTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_EQ(ReadBytes(path), "[new]\r\nk=w\r\n");
 }
 
-TEST_F(IniFileTest, OnlyTheFirst16MiBAreRead)
-{
+TEST_F(IniFileTest, OnlyTheFirst16MiBAreRead) {
     std::string bytes = "[A]\r\nk=1\r\n";
     std::string filler(1000, 'x');
     filler += "\r\n";
@@ -362,4 +344,4 @@ TEST_F(IniFileTest, OnlyTheFirst16MiBAreRead)
     EXPECT_EQ(ini.FindSection(L"B", false), nullptr);
 }
 
-} // namespace
+}  // namespace

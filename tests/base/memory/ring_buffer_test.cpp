@@ -6,17 +6,17 @@
 
 namespace {
 
-void Put(ZrRingBuffer& ring, const std::string& text) { ring.Write(text.data(), uint32_t(text.size())); }
+void Put(ZrRingBuffer& ring, const std::string& text) {
+    ring.Write(text.data(), uint32_t(text.size()));
+}
 
-std::string Take(ZrRingBuffer& ring, uint32_t n)
-{
+std::string Take(ZrRingBuffer& ring, uint32_t n) {
     std::string out(n, '\0');
     out.resize(ring.Read(out.data(), n));
     return out;
 }
 
-TEST(RingBuffer, WrapsWithoutGrowthAndGrowsKeepingTheOrder)
-{
+TEST(RingBuffer, WrapsWithoutGrowthAndGrowsKeepingTheOrder) {
     ZrRingBuffer ring;
     Put(ring, "0123456789");
     EXPECT_EQ(ring.Capacity(), 10u);
@@ -30,8 +30,7 @@ TEST(RingBuffer, WrapsWithoutGrowthAndGrowsKeepingTheOrder)
     EXPECT_EQ(ring.Count(), 0u);
 }
 
-TEST(RingBuffer, GrowthOfAFullRingWhoseWriteWrappedToTheStart)
-{
+TEST(RingBuffer, GrowthOfAFullRingWhoseWriteWrappedToTheStart) {
     ZrRingBuffer ring;
     Put(ring, "ABCD");
     Put(ring, "E");
@@ -45,8 +44,7 @@ TEST(RingBuffer, GrowthOfAFullRingWhoseWriteWrappedToTheStart)
     EXPECT_EQ(Take(ring, 8), "12345678");
 }
 
-TEST(RingBuffer, ReadOfMoreThanTheCountReturnsTheCount)
-{
+TEST(RingBuffer, ReadOfMoreThanTheCountReturnsTheCount) {
     ZrRingBuffer ring;
     char buffer[8];
     EXPECT_EQ(ring.Read(buffer, 8), 0u);
@@ -54,8 +52,7 @@ TEST(RingBuffer, ReadOfMoreThanTheCountReturnsTheCount)
     EXPECT_EQ(ring.Read(buffer, 8), 3u);
 }
 
-TEST(RingBuffer, DropTailRemovesTheNewestBytes)
-{
+TEST(RingBuffer, DropTailRemovesTheNewestBytes) {
     ZrRingBuffer ring;
     Put(ring, "ABCDE");
     EXPECT_EQ(ring.DropTail(3), 3u);
@@ -65,8 +62,7 @@ TEST(RingBuffer, DropTailRemovesTheNewestBytes)
     EXPECT_EQ(ring.Count(), 0u);
 }
 
-TEST(RingBuffer, DropTailAcrossTheStartOfTheStorage)
-{
+TEST(RingBuffer, DropTailAcrossTheStartOfTheStorage) {
     ZrRingBuffer ring;
     Put(ring, "ABCDEF");
     Take(ring, 4);
@@ -76,8 +72,7 @@ TEST(RingBuffer, DropTailAcrossTheStartOfTheStorage)
     EXPECT_EQ(Take(ring, 10), "EZ");
 }
 
-TEST(RingBuffer, ResizeToASmallerSizeEmptiesIt)
-{
+TEST(RingBuffer, ResizeToASmallerSizeEmptiesIt) {
     ZrRingBuffer ring;
     Put(ring, "0123456789");
     ring.Resize(4);
@@ -87,8 +82,7 @@ TEST(RingBuffer, ResizeToASmallerSizeEmptiesIt)
     EXPECT_EQ(Take(ring, 10), "ab");
 }
 
-TEST(RingBuffer, ResizeGrowingKeepsWrappedContents)
-{
+TEST(RingBuffer, ResizeGrowingKeepsWrappedContents) {
     ZrRingBuffer ring;
     Put(ring, "012345");
     Take(ring, 3);
@@ -99,8 +93,7 @@ TEST(RingBuffer, ResizeGrowingKeepsWrappedContents)
     EXPECT_EQ(Take(ring, 20), "345abcdefgh");
 }
 
-TEST(RingBuffer, ReadDirectGivesOnlyUnwrappedPieces)
-{
+TEST(RingBuffer, ReadDirectGivesOnlyUnwrappedPieces) {
     ZrRingBuffer ring;
     const uint8_t* piece = nullptr;
     Put(ring, "ABCDEF");
@@ -113,14 +106,13 @@ TEST(RingBuffer, ReadDirectGivesOnlyUnwrappedPieces)
     EXPECT_EQ(ring.Count(), 4u);
     EXPECT_EQ(ring.ReadDirect(&piece, 2), 2u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece), 2), "EF");
-    
+
     EXPECT_EQ(ring.ReadDirect(&piece, 5), 2u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece), 2), "GH");
     EXPECT_EQ(ring.ReadDirect(&piece, 0), 0u);
 }
 
-TEST(RingBuffer, ReserveAndCommitWriteInTwoPieces)
-{
+TEST(RingBuffer, ReserveAndCommitWriteInTwoPieces) {
     ZrRingBuffer ring;
     Put(ring, "ABCDEF");
     Take(ring, 6);
@@ -149,4 +141,4 @@ TEST(RingBuffer, ReserveAndCommitWriteInTwoPieces)
     EXPECT_EQ(Take(ring, 20), "123456789");
 }
 
-} // namespace
+}  // namespace

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(ErrorModeGuard, SuppressesErrorBoxesAndRestoresTheMode)
-{
+TEST(ErrorModeGuard, SuppressesErrorBoxesAndRestoresTheMode) {
     UINT before = SetErrorMode(0);
     {
         ZrErrorModeGuard guard;
@@ -19,12 +18,11 @@ TEST(ErrorModeGuard, SuppressesErrorBoxesAndRestoresTheMode)
     SetErrorMode(before);
 }
 
-TEST(TimerResolutionGuard, BeginsTheSmallestPeriod)
-{
+TEST(TimerResolutionGuard, BeginsTheSmallestPeriod) {
     TIMECAPS caps;
     ASSERT_EQ(timeGetDevCaps(&caps, sizeof(caps)), MMSYSERR_NOERROR);
     ZrTimerResolutionGuard guard;
     EXPECT_EQ(guard.Period(), caps.wPeriodMin);
 }
 
-} // namespace
+}  // namespace

@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(ScratchHeap, OverflowsIntoItsHeapAndResetFreesTheBuffer)
-{
+TEST(ScratchHeap, OverflowsIntoItsHeapAndResetFreesTheBuffer) {
     char buffer[16];
     ZrScratchHeap heap(buffer, sizeof(buffer));
     char* first = static_cast<char*>(heap.Alloc(10));
@@ -18,8 +17,7 @@ TEST(ScratchHeap, OverflowsIntoItsHeapAndResetFreesTheBuffer)
     EXPECT_EQ(heap.Alloc(16), buffer);
 }
 
-TEST(ScratchHeap, StrDupCopiesIntoTheBufferThenTheHeap)
-{
+TEST(ScratchHeap, StrDupCopiesIntoTheBufferThenTheHeap) {
     char buffer[32];
     ZrScratchHeap heap(buffer, sizeof(buffer));
     wchar_t* a = heap.StrDup(L"abcdefghij");  // 22 bytes
@@ -30,4 +28,4 @@ TEST(ScratchHeap, StrDupCopiesIntoTheBufferThenTheHeap)
     EXPECT_NE(reinterpret_cast<char*>(b), buffer + 22);
 }
 
-} // namespace
+}  // namespace

@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(ErrorBoxes, CaptionsIconAndDefaultCursor)
-{
+TEST(ErrorBoxes, CaptionsIconAndDefaultCursor) {
     MessageBoxRecorder recorder(IDOK);
     Screen.SetCursor(crHourGlass);
     ZrErrorBox(L"Something failed", false);
@@ -21,8 +20,7 @@ TEST(ErrorBoxes, CaptionsIconAndDefaultCursor)
     EXPECT_EQ(recorder.boxes[1].caption, L"Fatal Error");
 }
 
-TEST(ErrorBoxes, FileNotFoundNamesThePath)
-{
+TEST(ErrorBoxes, FileNotFoundNamesThePath) {
     ZrStringTableCreate();
     MessageBoxRecorder recorder(IDOK);
     ZrFileNotFoundBox(L"C:\\Music\\gone.mid");
@@ -34,8 +32,7 @@ TEST(ErrorBoxes, FileNotFoundNamesThePath)
     ZrStringTableDestroy();
 }
 
-TEST(ScreenCursor, WaitCursorAndBack)
-{
+TEST(ScreenCursor, WaitCursorAndBack) {
     ZrBeginWaitCursor();
     EXPECT_EQ(Screen.Cursor(), crHourGlass);
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
@@ -46,4 +43,4 @@ TEST(ScreenCursor, WaitCursorAndBack)
     EXPECT_EQ(Screen.Cursor(), crDefault);
 }
 
-} // namespace
+}  // namespace

@@ -9,8 +9,7 @@ struct Draw {
     NMLVCUSTOMDRAW record = {};
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(GetDC(nullptr), 50, 20);
-    Draw(DWORD stage, UINT state)
-    {
+    Draw(DWORD stage, UINT state) {
         SelectObject(dc, bitmap);
         record.nmcd.dwDrawStage = stage;
         record.nmcd.uItemState = state;
@@ -19,15 +18,13 @@ struct Draw {
         record.clrText = 1;
         record.clrTextBk = 2;
     }
-    ~Draw()
-    {
+    ~Draw() {
         DeleteDC(dc);
         DeleteObject(bitmap);
     }
 };
 
-TEST(ListViewPainter, Stages)
-{
+TEST(ListViewPainter, Stages) {
     ZrListViewPainter painter;
     const struct {
         DWORD stage;
@@ -51,8 +48,7 @@ TEST(ListViewPainter, Stages)
     EXPECT_EQ(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT, 0x30);
 }
 
-TEST(ListViewPainter, SelectedRowsTakeTheProgramsColours)
-{
+TEST(ListViewPainter, SelectedRowsTakeTheProgramsColours) {
     ZrListViewPainter painter;
     Draw draw(CDDS_ITEMPREPAINT, CDIS_SELECTED);
     LRESULT result = 0;
@@ -77,8 +73,7 @@ TEST(ListViewPainter, SelectedRowsTakeTheProgramsColours)
     }
 }
 
-TEST(ListViewPainter, SetStyleWithAndWithoutAFaceName)
-{
+TEST(ListViewPainter, SetStyleWithAndWithoutAFaceName) {
     ZrListViewPainter painter;
     TFont target;
     painter.SetStyle(&target, L"Tahoma", 11, 0x123456, clHighlightText, clHighlight);
@@ -99,4 +94,4 @@ TEST(ListViewPainter, SetStyleWithAndWithoutAFaceName)
     EXPECT_NE(painter.font->Handle(), nullptr);
 }
 
-} // namespace
+}  // namespace

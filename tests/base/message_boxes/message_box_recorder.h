@@ -14,22 +14,19 @@ public:
         std::wstring caption;
         UINT type;
     };
-    explicit MessageBoxRecorder(int answer) : saved(ZrMessageBoxes)
-    {
+    explicit MessageBoxRecorder(int answer) : saved(ZrMessageBoxes) {
         current = this;
         this->answer = answer;
         ZrMessageBoxes.show = Show;
     }
-    ~MessageBoxRecorder()
-    {
+    ~MessageBoxRecorder() {
         ZrMessageBoxes = saved;
         current = nullptr;
     }
     std::vector<Box> boxes;
 
 private:
-    static int WINAPI Show(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
-    {
+    static int WINAPI Show(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
         current->boxes.push_back({owner, text ? text : L"", caption ? caption : L"", type});
         return current->answer;
     }

@@ -15,17 +15,14 @@ struct BoxAnswerer {
     bool found = false;
     HANDLE thread = nullptr;
 
-    void Start()
-    {
+    void Start() {
         thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Run, this, 0, nullptr));
     }
-    void Join()
-    {
+    void Join() {
         WaitForSingleObject(thread, 20000);
         CloseHandle(thread);
     }
-    static unsigned __stdcall Run(void* self)
-    {
+    static unsigned __stdcall Run(void* self) {
         BoxAnswerer* answerer = static_cast<BoxAnswerer*>(self);
         for (int i = 0; i < 1000; ++i) {
             HWND box = FindWindowW(L"#32770", answerer->caption);
@@ -40,8 +37,7 @@ struct BoxAnswerer {
     }
 };
 
-bool QuitWaiting()
-{
+bool QuitWaiting() {
     MSG message;
     return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
@@ -52,10 +48,10 @@ protected:
     void TearDown() override { ZrAppDone(); }
 };
 
-TEST_F(TimedMessageBoxTest, UnansweredBoxClosesItselfWithoutStrayQuit)
-{
+TEST_F(TimedMessageBoxTest, UnansweredBoxClosesItselfWithoutStrayQuit) {
     DWORD start = GetTickCount();
-    int result = ZrTimedMessageBox(nullptr, L"Device busy", L"Orvan timed box", MB_RETRYCANCEL, 400);
+    int result =
+        ZrTimedMessageBox(nullptr, L"Device busy", L"Orvan timed box", MB_RETRYCANCEL, 400);
     DWORD elapsed = GetTickCount() - start;
     EXPECT_EQ(result, -1);
     EXPECT_GE(elapsed, 350u);
@@ -63,8 +59,7 @@ TEST_F(TimedMessageBoxTest, UnansweredBoxClosesItselfWithoutStrayQuit)
     EXPECT_EQ(FindWindowW(L"#32770", L"Orvan timed box"), nullptr);
 }
 
-TEST_F(TimedMessageBoxTest, AnsweredBoxReturnsTheButton)
-{
+TEST_F(TimedMessageBoxTest, AnsweredBoxReturnsTheButton) {
     BoxAnswerer answerer{L"Orvan answered box", IDRETRY};
     answerer.Start();
     int result = ZrTimedMessageBox(nullptr, L"Device busy", L"Orvan answered box",
@@ -75,8 +70,7 @@ TEST_F(TimedMessageBoxTest, AnsweredBoxReturnsTheButton)
     EXPECT_FALSE(QuitWaiting());
 }
 
-TEST_F(TimedMessageBoxTest, GoesThroughTheSeamWithTopmostAdded)
-{
+TEST_F(TimedMessageBoxTest, GoesThroughTheSeamWithTopmostAdded) {
     MessageBoxRecorder recorder(IDCANCEL);
     EXPECT_EQ(ZrTimedMessageBox(nullptr, L"text", L"MIDI Device Error", MB_RETRYCANCEL, 15000),
               IDCANCEL);
@@ -86,4 +80,4 @@ TEST_F(TimedMessageBoxTest, GoesThroughTheSeamWithTopmostAdded)
     EXPECT_FALSE(QuitWaiting());
 }
 
-} // namespace
+}  // namespace

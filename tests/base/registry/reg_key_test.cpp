@@ -12,8 +12,7 @@ class RegKeyTest : public ::testing::Test {
 protected:
     void SetUp() override { Remove(); }
     void TearDown() override { Remove(); }
-    static void Remove()
-    {
+    static void Remove() {
         ZrRegKey root;
         if (root.Open(L"", false))
             root.DeleteSubKey(testKey);
@@ -21,8 +20,7 @@ protected:
 };
 
 // Runs reg.exe inside Wine and returns what it printed.
-std::string RunReg(const std::wstring& arguments)
-{
+std::string RunReg(const std::wstring& arguments) {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     HANDLE readEnd, writeEnd;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
@@ -55,8 +53,7 @@ std::string RunReg(const std::wstring& arguments)
     return output;
 }
 
-TEST_F(RegKeyTest, ValuesAreVisibleToRegQueryBelowTheProgramKey)
-{
+TEST_F(RegKeyTest, ValuesAreVisibleToRegQueryBelowTheProgramKey) {
     ZrRegKey key;
     ASSERT_TRUE(key.Open(L"OrvanTests\\Visible", true));
     key.SetInt(L"Volume", 77);
@@ -69,8 +66,7 @@ TEST_F(RegKeyTest, ValuesAreVisibleToRegQueryBelowTheProgramKey)
     EXPECT_NE(output.find("C:\\Music"), std::string::npos) << output;
 }
 
-TEST_F(RegKeyTest, LeadingBackslashReachesTheSameKey)
-{
+TEST_F(RegKeyTest, LeadingBackslashReachesTheSameKey) {
     ZrRegKey writer, reader;
     ASSERT_TRUE(writer.Open(L"OrvanTests\\Effect", true));
     writer.SetInt(L"Value", 5);
@@ -78,8 +74,7 @@ TEST_F(RegKeyTest, LeadingBackslashReachesTheSameKey)
     EXPECT_EQ(reader.GetInt(L"Value", -1), 5);
 }
 
-TEST_F(RegKeyTest, OpenWithoutCreateFailsForAMissingKey)
-{
+TEST_F(RegKeyTest, OpenWithoutCreateFailsForAMissingKey) {
     ZrRegKey key;
     EXPECT_FALSE(key.Open(L"OrvanTests\\Missing", false));
     EXPECT_FALSE(key.IsOpen());
@@ -89,8 +84,7 @@ TEST_F(RegKeyTest, OpenWithoutCreateFailsForAMissingKey)
     EXPECT_FALSE(key.DeleteSubKey(L"Any"));
 }
 
-TEST_F(RegKeyTest, SubkeyLengthLimit)
-{
+TEST_F(RegKeyTest, SubkeyLengthLimit) {
     std::wstring prefix = L"OrvanTests\\";
     ZrRegKey key;
     std::wstring longest = prefix + std::wstring(214 - prefix.size(), L'k');
@@ -101,8 +95,7 @@ TEST_F(RegKeyTest, SubkeyLengthLimit)
     EXPECT_FALSE(key.IsOpen());
 }
 
-TEST_F(RegKeyTest, ReadsFallBackToDefaultsForMissingValuesAndOtherTypes)
-{
+TEST_F(RegKeyTest, ReadsFallBackToDefaultsForMissingValuesAndOtherTypes) {
     ZrRegKey key;
     ASSERT_TRUE(key.Open(L"OrvanTests", true));
     key.SetStr(L"Text", L"12");
@@ -117,8 +110,8 @@ TEST_F(RegKeyTest, ReadsFallBackToDefaultsForMissingValuesAndOtherTypes)
         int number;
         const wchar_t* text;
     } cases[] = {
-        {L"Text", -1, L"12"},      {L"Number", 12, L""}, {L"Missing", -1, L""},
-        {L"Wide", -1, L""},        {L"Expand", -1, L"%TEMP%\\x"},
+        {L"Text", -1, L"12"}, {L"Number", 12, L""},          {L"Missing", -1, L""},
+        {L"Wide", -1, L""},   {L"Expand", -1, L"%TEMP%\\x"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(key.GetInt(c.name, -1), c.number) << c.name;
@@ -126,8 +119,7 @@ TEST_F(RegKeyTest, ReadsFallBackToDefaultsForMissingValuesAndOtherTypes)
     }
 }
 
-TEST_F(RegKeyTest, GetStrNeedsABufferLargerThanTheValue)
-{
+TEST_F(RegKeyTest, GetStrNeedsABufferLargerThanTheValue) {
     ZrRegKey key;
     ASSERT_TRUE(key.Open(L"OrvanTests", true));
     key.SetStr(L"Name", L"abcd");  // 10 bytes with the terminator
@@ -143,8 +135,7 @@ TEST_F(RegKeyTest, GetStrNeedsABufferLargerThanTheValue)
     EXPECT_EQ(size, 2u);
 }
 
-TEST_F(RegKeyTest, DeleteValueAndSubKeyTree)
-{
+TEST_F(RegKeyTest, DeleteValueAndSubKeyTree) {
     ZrRegKey key;
     ASSERT_TRUE(key.Open(L"OrvanTests\\Tree\\A\\B", true));
     ASSERT_TRUE(key.Open(L"OrvanTests\\Tree\\C", true));
@@ -160,8 +151,7 @@ TEST_F(RegKeyTest, DeleteValueAndSubKeyTree)
     EXPECT_TRUE(check.Open(L"OrvanTests", false));
 }
 
-TEST_F(RegKeyTest, DeleteAllSettingsKeepsTheMakersKeyWhileAnotherProductLivesThere)
-{
+TEST_F(RegKeyTest, DeleteAllSettingsKeepsTheMakersKeyWhileAnotherProductLivesThere) {
     HKEY other;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\Other Product", 0,
                               nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr),
@@ -185,4 +175,4 @@ TEST_F(RegKeyTest, DeleteAllSettingsKeepsTheMakersKeyWhileAnotherProductLivesThe
     EXPECT_FALSE(key.DeleteAllSettings());
 }
 
-} // namespace
+}  // namespace

@@ -10,13 +10,11 @@ namespace {
 
 std::vector<int> calls;
 template <int N>
-void Record()
-{
+void Record() {
     calls.push_back(N);
 }
 
-TEST(AppInit, LastDoneRunsExitFunctionsLastRegisteredFirst)
-{
+TEST(AppInit, LastDoneRunsExitFunctionsLastRegisteredFirst) {
     calls.clear();
     EXPECT_EQ(ZrAppInit(), 1);
     EXPECT_EQ(ZrAppInit(), 2);
@@ -40,8 +38,7 @@ TEST(AppInit, LastDoneRunsExitFunctionsLastRegisteredFirst)
     EXPECT_EQ(calls, std::vector<int>{42});
 }
 
-TEST(AppInit, SetsTheProcessPaths)
-{
+TEST(AppInit, SetsTheProcessPaths) {
     ZrAppInit();
     EXPECT_EQ(ZrModuleHandle, GetModuleHandleW(nullptr));
     std::wstring module = ZrModulePath;
@@ -62,13 +59,13 @@ TEST(AppInit, SetsTheProcessPaths)
     ZrAppDone();
 }
 
-TEST(AppInit, SettingsFolderFromTheApplicationDataFolder)
-{
+TEST(AppInit, SettingsFolderFromTheApplicationDataFolder) {
     const struct {
         const wchar_t* appData;
         const wchar_t* folder;
     } cases[] = {
-        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData\\Roaming\\Tesmer's Soft\\Orvane Player\\"},
+        {L"C:\\Users\\u\\AppData\\Roaming",
+         L"C:\\Users\\u\\AppData\\Roaming\\Tesmer's Soft\\Orvane Player\\"},
         {L"D:\\", L"D:\\Tesmer's Soft\\Orvane Player\\"},
         {L"", L"Orvane Player\\"},
         {nullptr, L"Orvane Player\\"},
@@ -80,4 +77,4 @@ TEST(AppInit, SettingsFolderFromTheApplicationDataFolder)
     }
 }
 
-} // namespace
+}  // namespace

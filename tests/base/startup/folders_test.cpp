@@ -9,28 +9,25 @@ namespace {
 
 class FoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         root = std::wstring(temp) + L"orvan_folders_" + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(root.c_str(), nullptr);
     }
     void TearDown() override { ZrDeleteFolderTree(root.c_str(), true); }
-    static bool IsFolder(const std::wstring& path)
-    {
+    static bool IsFolder(const std::wstring& path) {
         DWORD attributes = GetFileAttributesW(path.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
-    static void Touch(const std::wstring& path)
-    {
-        CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    static void Touch(const std::wstring& path) {
+        CloseHandle(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     }
     std::wstring root;
 };
 
-TEST_F(FoldersTest, CreateFoldersWithParents)
-{
+TEST_F(FoldersTest, CreateFoldersWithParents) {
     std::wstring deep = root + L"\\a\\b\\c";
     EXPECT_FALSE(ZrCreateFolders(deep.c_str(), false));
     CreateDirectoryW((root + L"\\a").c_str(), nullptr);
@@ -45,8 +42,7 @@ TEST_F(FoldersTest, CreateFoldersWithParents)
     EXPECT_FALSE(ZrCreateFolders((root + L"\\file\\sub").c_str(), true));
 }
 
-TEST_F(FoldersTest, DeleteFolderTree)
-{
+TEST_F(FoldersTest, DeleteFolderTree) {
     std::wstring tree = root + L"\\tree";
     CreateDirectoryW(tree.c_str(), nullptr);
     CreateDirectoryW((tree + L"\\sub").c_str(), nullptr);
@@ -60,8 +56,7 @@ TEST_F(FoldersTest, DeleteFolderTree)
     EXPECT_TRUE(ZrDeleteFolderTree(tree.c_str(), false));
 }
 
-TEST_F(FoldersTest, DeleteFolderTreeRefusesRootsAndEmptyPaths)
-{
+TEST_F(FoldersTest, DeleteFolderTreeRefusesRootsAndEmptyPaths) {
     const wchar_t* refused[] = {L"", L"C:\\", L"C:", L"Z:\\tmp\\..", L"\\"};
     for (const wchar_t* path : refused)
         EXPECT_FALSE(ZrDeleteFolderTree(path, true)) << path;
@@ -69,8 +64,7 @@ TEST_F(FoldersTest, DeleteFolderTreeRefusesRootsAndEmptyPaths)
     EXPECT_TRUE(IsFolder(L"C:\\windows"));
 }
 
-TEST_F(FoldersTest, DeleteSettingsFolderRemovesItsTree)
-{
+TEST_F(FoldersTest, DeleteSettingsFolderRemovesItsTree) {
     ZrAppInit();
     wchar_t saved[MAX_PATH];
     wcscpy(saved, ZrSettingsFolder);
@@ -87,4 +81,4 @@ TEST_F(FoldersTest, DeleteSettingsFolderRemovesItsTree)
     ZrAppDone();
 }
 
-} // namespace
+}  // namespace

@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(StringTable, CachesEachTextOnce)
-{
+TEST(StringTable, CachesEachTextOnce) {
     ZrStringTable table;
     const wchar_t* first = table.Get(119);
     EXPECT_NE(wcsstr(first, L"%s"), nullptr);
@@ -19,8 +18,7 @@ TEST(StringTable, CachesEachTextOnce)
     EXPECT_EQ(table.Count(), 1);
 }
 
-TEST(StringTable, MissingNumberGivesACachedEmptyText)
-{
+TEST(StringTable, MissingNumberGivesACachedEmptyText) {
     ZrStringTable table;
     const wchar_t* missing = table.Get(65000);
     EXPECT_STREQ(missing, L"");
@@ -28,8 +26,7 @@ TEST(StringTable, MissingNumberGivesACachedEmptyText)
     EXPECT_EQ(table.Count(), 1);
 }
 
-TEST(StringTable, GrowingTheEntriesKeepsTheTexts)
-{
+TEST(StringTable, GrowingTheEntriesKeepsTheTexts) {
     ZrStringTable table;
     EXPECT_EQ(table.Capacity(), 16);
     std::vector<const wchar_t*> texts;
@@ -45,8 +42,7 @@ TEST(StringTable, GrowingTheEntriesKeepsTheTexts)
     EXPECT_EQ(table.Count(), 17);
 }
 
-TEST(StringTable, ThreadsShareOneEntryPerNumber)
-{
+TEST(StringTable, ThreadsShareOneEntryPerNumber) {
     ZrStringTableCreate();
     static const wchar_t* seen[8][40];
     std::vector<HANDLE> threads;
@@ -69,8 +65,7 @@ TEST(StringTable, ThreadsShareOneEntryPerNumber)
     EXPECT_STREQ(ZrLoadStr(119), L"");
 }
 
-TEST(StringTable, ProgramTexts)
-{
+TEST(StringTable, ProgramTexts) {
     ZrStringTable table;
     const struct {
         int number;
@@ -78,7 +73,8 @@ TEST(StringTable, ProgramTexts)
     } quoted[] = {
         {1, L"\u8ffd\u52a0\uff0b\u518d\u751f(&P)"},
         {52, L"(\u7121\u984c)"},
-        {116, L"\u6f14\u594f\u30ea\u30b9\u30c8\r\n%s\r\n\r\n\u306e\u5909\u66f4\u3092\u4fdd\u5b58\u3057\u307e\u3059\u304b\uff1f"},
+        {116, L"\u6f14\u594f\u30ea\u30b9\u30c8\r\n%"
+              L"s\r\n\r\n\u306e\u5909\u66f4\u3092\u4fdd\u5b58\u3057\u307e\u3059\u304b\uff1f"},
         {119, L"%s\r\n\r\n\u304c\u898b\u3064\u304b\u308a\u307e\u305b\u3093\u3002"
               L"\u30d5\u30a1\u30a4\u30eb\u306f\u524a\u9664\u307e\u305f\u306f\u79fb\u52d5"
               L"\u3055\u308c\u307e\u3057\u305f\u3002"},
@@ -101,4 +97,4 @@ TEST(StringTable, ProgramTexts)
     EXPECT_EQ(header.back(), L';');
 }
 
-} // namespace
+}  // namespace

@@ -13,32 +13,28 @@ namespace {
 
 class TempFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ZrAppInit();
         ZrStringTableCreate();
         name = L"OrvanTest" + std::to_wstring(GetCurrentProcessId());
         ZrInitTempFolder(name.c_str(), L"Orvane Player");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ZrDeleteTempFolder();
         ZrStringTableDestroy();
         ZrAppDone();
     }
-    static bool Exists(const std::wstring& path)
-    {
+    static bool Exists(const std::wstring& path) {
         return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
-    static void Touch(const std::wstring& path)
-    {
-        CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    static void Touch(const std::wstring& path) {
+        CloseHandle(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     }
     std::wstring name;
 };
 
-TEST_F(TempFolderTest, FolderValues)
-{
+TEST_F(TempFolderTest, FolderValues) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + name + L"\\";
@@ -48,8 +44,7 @@ TEST_F(TempFolderTest, FolderValues)
     EXPECT_FALSE(Exists(folder));
 }
 
-TEST_F(TempFolderTest, MakeTempNameCreatesTheFolderAndItsReadme)
-{
+TEST_F(TempFolderTest, MakeTempNameCreatesTheFolderAndItsReadme) {
     wchar_t path[MAX_PATH];
     ZrMakeTempName(path, L".tmp", sizeof(path));
     std::wstring folder = ZrTempFolder;
@@ -82,8 +77,7 @@ TEST_F(TempFolderTest, MakeTempNameCreatesTheFolderAndItsReadme)
     EXPECT_STRNE(second, path);
 }
 
-TEST_F(TempFolderTest, MakeTempNameGivesEmptyWhenItDoesNotFitOrEveryTryExists)
-{
+TEST_F(TempFolderTest, MakeTempNameGivesEmptyWhenItDoesNotFitOrEveryTryExists) {
     wchar_t path[MAX_PATH];
     int exact = int((wcslen(ZrTempFolder) + 8 + 4 + 1) * sizeof(wchar_t));
     EXPECT_STREQ(ZrMakeTempName(path, L".tmp", exact - 2), L"");
@@ -103,8 +97,7 @@ TEST_F(TempFolderTest, MakeTempNameGivesEmptyWhenItDoesNotFitOrEveryTryExists)
     EXPECT_NE(ZrMakeTempName(path, L".x", sizeof(path))[0], 0);
 }
 
-TEST_F(TempFolderTest, DeleteTempFileOnlyInsideTheFolder)
-{
+TEST_F(TempFolderTest, DeleteTempFileOnlyInsideTheFolder) {
     wchar_t path[MAX_PATH];
     ZrMakeTempName(path, L".tmp", sizeof(path));
     Touch(path);
@@ -136,8 +129,7 @@ TEST_F(TempFolderTest, DeleteTempFileOnlyInsideTheFolder)
     EXPECT_FALSE(ZrDeleteTempFile(path));
 }
 
-TEST_F(TempFolderTest, DeleteTempFolderRemovesEverythingLeft)
-{
+TEST_F(TempFolderTest, DeleteTempFolderRemovesEverythingLeft) {
     wchar_t path[MAX_PATH];
     ZrMakeTempName(path, L"", sizeof(path));
     CreateDirectoryW(path, nullptr);
@@ -148,4 +140,4 @@ TEST_F(TempFolderTest, DeleteTempFolderRemovesEverythingLeft)
     EXPECT_FALSE(Exists(ZrTempFolder));
 }
 
-} // namespace
+}  // namespace

@@ -9,8 +9,7 @@ class TestThread : public ZrThread {
 public:
     explicit TestThread(std::function<void(TestThread&)> body, bool pausable = false)
         : ZrThread(pausable), body(std::move(body)) {}
-    ~TestThread() override
-    {
+    ~TestThread() override {
         Terminate();
         Wait(INFINITE);
     }

@@ -14,22 +14,19 @@ struct IdleTimeout {
     ~IdleTimeout() { ZrThreadPoolSetIdleTimeoutForTests(ZrPoolWorkerIdleTimeout); }
 };
 
-bool Contains(ZrPoolWorker* const* list, int count, ZrPoolWorker* worker)
-{
+bool Contains(ZrPoolWorker* const* list, int count, ZrPoolWorker* worker) {
     for (int i = 0; i < count; ++i)
         if (list[i] == worker)
             return true;
     return false;
 }
 
-void WaitUntil(const std::function<bool()>& condition)
-{
+void WaitUntil(const std::function<bool()>& condition) {
     for (int i = 0; i < 1000 && !condition(); ++i)
         Sleep(10);
 }
 
-int RetiredCount()
-{
+int RetiredCount() {
     ZrThreadPool* pool = ZrThreadPoolGet();
     EnterCriticalSection(&pool->lock);
     int count = pool->retiredCount;
@@ -37,8 +34,7 @@ int RetiredCount()
     return count;
 }
 
-TEST(ThreadPool, ExistsBetweenFirstAddRefAndLastRelease)
-{
+TEST(ThreadPool, ExistsBetweenFirstAddRefAndLastRelease) {
     EXPECT_EQ(ZrThreadPoolGet(), nullptr);
     ZrThreadPoolAddRef();
     ZrThreadPool* pool = ZrThreadPoolGet();
@@ -53,8 +49,7 @@ TEST(ThreadPool, ExistsBetweenFirstAddRefAndLastRelease)
     EXPECT_EQ(ZrThreadPoolGet(), nullptr);
 }
 
-TEST(ThreadPool, TwentyOneThreadsGetTwentyWorkersAndOnePlainThread)
-{
+TEST(ThreadPool, TwentyOneThreadsGetTwentyWorkersAndOnePlainThread) {
     PoolReference reference;
     ZrThreadPool* pool = ZrThreadPoolGet();
     Gate gate;
@@ -85,8 +80,7 @@ TEST(ThreadPool, TwentyOneThreadsGetTwentyWorkersAndOnePlainThread)
     EXPECT_EQ(pool->freeStack[19], last);
 }
 
-TEST(ThreadPool, GivenBackWorkerIsReusedWithItsThread)
-{
+TEST(ThreadPool, GivenBackWorkerIsReusedWithItsThread) {
     PoolReference reference;
     DWORD firstId = 0, secondId = 0;
     ZrPoolWorker* firstWorker;
@@ -104,8 +98,7 @@ TEST(ThreadPool, GivenBackWorkerIsReusedWithItsThread)
     EXPECT_EQ(secondId, firstId);
 }
 
-TEST(ThreadPool, WithoutPoolAThreadRunsOnItsOwnThread)
-{
+TEST(ThreadPool, WithoutPoolAThreadRunsOnItsOwnThread) {
     ASSERT_EQ(ZrThreadPoolGet(), nullptr);
     bool ran = false;
     TestThread thread([&](TestThread&) { ran = true; });
@@ -115,8 +108,7 @@ TEST(ThreadPool, WithoutPoolAThreadRunsOnItsOwnThread)
     EXPECT_EQ(thread.Worker(), nullptr);
 }
 
-TEST(ThreadPool, IdleWorkerOnFreeStackIsResetAndMovedToTheBottom)
-{
+TEST(ThreadPool, IdleWorkerOnFreeStackIsResetAndMovedToTheBottom) {
     IdleTimeout shortIdle(150);
     PoolReference reference;
     ZrThreadPool* pool = ZrThreadPoolGet();
@@ -145,8 +137,7 @@ TEST(ThreadPool, IdleWorkerOnFreeStackIsResetAndMovedToTheBottom)
     EXPECT_EQ(idle->thread, nullptr);
 }
 
-TEST(ThreadPool, RunReplacesAThreadThatEndedWhileIdle)
-{
+TEST(ThreadPool, RunReplacesAThreadThatEndedWhileIdle) {
     IdleTimeout shortIdle(300);
     PoolReference reference;
     ZrThreadPool* pool = ZrThreadPoolGet();
@@ -185,8 +176,7 @@ TEST(ThreadPool, RunReplacesAThreadThatEndedWhileIdle)
     EXPECT_FALSE(Contains(pool->retired, pool->retiredCount, idle));
 }
 
-TEST(ThreadPool, ChurnWithWorkersRetiringMeanwhile)
-{
+TEST(ThreadPool, ChurnWithWorkersRetiringMeanwhile) {
     // Workers retire within a few milliseconds, so borrowing races with
     // retirement, tidying and restarts; every thread must still run once.
     IdleTimeout shortIdle(3);
@@ -204,7 +194,8 @@ TEST(ThreadPool, ChurnWithWorkersRetiringMeanwhile)
     };
     HANDLE controllers[4];
     for (HANDLE& handle : controllers)
-        handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, controller, nullptr, 0, nullptr));
+        handle =
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, controller, nullptr, 0, nullptr));
     EXPECT_EQ(WaitForMultipleObjects(4, controllers, TRUE, 60000), WAIT_OBJECT_0);
     for (HANDLE handle : controllers)
         CloseHandle(handle);
@@ -213,8 +204,7 @@ TEST(ThreadPool, ChurnWithWorkersRetiringMeanwhile)
     EXPECT_EQ(pool->freeCount, 20);
 }
 
-TEST(ThreadPool, StopOnTheWorkersOwnThreadIsRefused)
-{
+TEST(ThreadPool, StopOnTheWorkersOwnThreadIsRefused) {
     PoolReference reference;
     bool stopped = true;
     HANDLE before = nullptr, after = nullptr;
@@ -230,8 +220,7 @@ TEST(ThreadPool, StopOnTheWorkersOwnThreadIsRefused)
     EXPECT_EQ(after, before);
 }
 
-TEST(ThreadPool, ReleaseEndsWorkersStillRunningWorkAfterItReturns)
-{
+TEST(ThreadPool, ReleaseEndsWorkersStillRunningWorkAfterItReturns) {
     ZrThreadPoolAddRef();
     Gate gate;
     volatile LONG finished = 0;
@@ -249,7 +238,12 @@ TEST(ThreadPool, ReleaseEndsWorkersStillRunningWorkAfterItReturns)
     ASSERT_NE(worker, nullptr);
     ResumeThread(thread);
     HANDLE releaser = reinterpret_cast<HANDLE>(_beginthreadex(
-        nullptr, 0, [](void*) -> unsigned { ZrThreadPoolRelease(); return 0; }, nullptr, 0, nullptr));
+        nullptr, 0,
+        [](void*) -> unsigned {
+            ZrThreadPoolRelease();
+            return 0;
+        },
+        nullptr, 0, nullptr));
     EXPECT_EQ(WaitForSingleObject(releaser, 200), WAIT_TIMEOUT);
     gate.Open();
     EXPECT_EQ(WaitForSingleObject(releaser, 10000), WAIT_OBJECT_0);
@@ -258,4 +252,4 @@ TEST(ThreadPool, ReleaseEndsWorkersStillRunningWorkAfterItReturns)
     EXPECT_EQ(ZrThreadPoolGet(), nullptr);
 }
 
-} // namespace
+}  // namespace

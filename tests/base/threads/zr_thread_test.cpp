@@ -7,20 +7,17 @@ namespace {
 class ZrThreadTest : public ::testing::TestWithParam<bool> {
 protected:
     // Every case runs once with the pool and once on own threads.
-    void SetUp() override
-    {
+    void SetUp() override {
         if (GetParam())
             ZrThreadPoolAddRef();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (GetParam())
             ZrThreadPoolRelease();
     }
 };
 
-TEST_P(ZrThreadTest, WaitZeroOnAFinishedThreadReturnsAtOnce)
-{
+TEST_P(ZrThreadTest, WaitZeroOnAFinishedThreadReturnsAtOnce) {
     TestThread thread([](TestThread&) {});
     thread.Start();
     ASSERT_EQ(thread.Wait(INFINITE), WAIT_OBJECT_0);
@@ -29,8 +26,7 @@ TEST_P(ZrThreadTest, WaitZeroOnAFinishedThreadReturnsAtOnce)
     EXPECT_EQ(thread.Worker() != nullptr, GetParam());
 }
 
-TEST_P(ZrThreadTest, StartRunsThreadProcOnce)
-{
+TEST_P(ZrThreadTest, StartRunsThreadProcOnce) {
     volatile LONG runs = 0;
     TestThread thread([&](TestThread&) { InterlockedIncrement(&runs); });
     thread.Start();
@@ -40,8 +36,7 @@ TEST_P(ZrThreadTest, StartRunsThreadProcOnce)
     EXPECT_EQ(runs, 1);
 }
 
-TEST_P(ZrThreadTest, TerminateStartsANeverStartedThreadThatSeesTheFlag)
-{
+TEST_P(ZrThreadTest, TerminateStartsANeverStartedThreadThatSeesTheFlag) {
     bool sawFlag = false;
     TestThread thread([&](TestThread& self) { sawFlag = self.Terminated(); });
     thread.Terminate();
@@ -49,8 +44,7 @@ TEST_P(ZrThreadTest, TerminateStartsANeverStartedThreadThatSeesTheFlag)
     EXPECT_TRUE(sawFlag);
 }
 
-TEST_P(ZrThreadTest, TerminateEndsALoopThatPollsTheFlag)
-{
+TEST_P(ZrThreadTest, TerminateEndsALoopThatPollsTheFlag) {
     TestThread thread([](TestThread& self) {
         while (!self.Terminated())
             Sleep(1);
@@ -61,8 +55,7 @@ TEST_P(ZrThreadTest, TerminateEndsALoopThatPollsTheFlag)
     EXPECT_EQ(thread.Wait(5000), WAIT_OBJECT_0);
 }
 
-TEST_P(ZrThreadTest, PriorityIndexMapsToThreadPriorities)
-{
+TEST_P(ZrThreadTest, PriorityIndexMapsToThreadPriorities) {
     Gate gate;
     TestThread thread([&](TestThread&) { gate.Pass(); });
     thread.SetPriority(1);
@@ -71,9 +64,9 @@ TEST_P(ZrThreadTest, PriorityIndexMapsToThreadPriorities)
     const struct {
         unsigned index;
         int priority;
-    } cases[] = {{0, THREAD_PRIORITY_IDLE},         {2, THREAD_PRIORITY_BELOW_NORMAL},
-                 {3, THREAD_PRIORITY_NORMAL},       {4, THREAD_PRIORITY_ABOVE_NORMAL},
-                 {5, THREAD_PRIORITY_HIGHEST},      {6, THREAD_PRIORITY_TIME_CRITICAL}};
+    } cases[] = {{0, THREAD_PRIORITY_IDLE},    {2, THREAD_PRIORITY_BELOW_NORMAL},
+                 {3, THREAD_PRIORITY_NORMAL},  {4, THREAD_PRIORITY_ABOVE_NORMAL},
+                 {5, THREAD_PRIORITY_HIGHEST}, {6, THREAD_PRIORITY_TIME_CRITICAL}};
     for (const auto& c : cases) {
         thread.SetPriority(c.index);
         EXPECT_EQ(GetThreadPriority(thread.Handle()), c.priority) << c.index;
@@ -84,8 +77,7 @@ TEST_P(ZrThreadTest, PriorityIndexMapsToThreadPriorities)
     gate.Open();
 }
 
-TEST_P(ZrThreadTest, PauseParksTheThreadAtCheckPauseAndResumeLetsItGoOn)
-{
+TEST_P(ZrThreadTest, PauseParksTheThreadAtCheckPauseAndResumeLetsItGoOn) {
     volatile LONG steps = 0;
     volatile LONG parks = 0;
     TestThread thread(
@@ -116,8 +108,7 @@ TEST_P(ZrThreadTest, PauseParksTheThreadAtCheckPauseAndResumeLetsItGoOn)
     EXPECT_EQ(thread.Wait(5000), WAIT_OBJECT_0);
 }
 
-TEST_P(ZrThreadTest, PauseWithAnEventWakesABlockedThread)
-{
+TEST_P(ZrThreadTest, PauseWithAnEventWakesABlockedThread) {
     HANDLE wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     volatile LONG parks = 0;
     TestThread thread(
@@ -141,8 +132,7 @@ TEST_P(ZrThreadTest, PauseWithAnEventWakesABlockedThread)
     CloseHandle(wake);
 }
 
-TEST_P(ZrThreadTest, PauseOfAThreadThatReturnedDoesNotBlock)
-{
+TEST_P(ZrThreadTest, PauseOfAThreadThatReturnedDoesNotBlock) {
     TestThread thread([](TestThread&) {}, true);
     thread.Start();
     thread.Wait(INFINITE);
@@ -151,8 +141,7 @@ TEST_P(ZrThreadTest, PauseOfAThreadThatReturnedDoesNotBlock)
     SUCCEED();
 }
 
-TEST_P(ZrThreadTest, DestroyingANeverStartedThreadRunsItToItsEnd)
-{
+TEST_P(ZrThreadTest, DestroyingANeverStartedThreadRunsItToItsEnd) {
     bool sawFlag = false;
     {
         TestThread thread([&](TestThread& self) { sawFlag = self.Terminated(); });
@@ -163,4 +152,4 @@ TEST_P(ZrThreadTest, DestroyingANeverStartedThreadRunsItToItsEnd)
 INSTANTIATE_TEST_SUITE_P(PoolAndOwnThreads, ZrThreadTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Pooled" : "OwnThread"; });
 
-} // namespace
+}  // namespace

@@ -7,8 +7,7 @@
 
 namespace {
 
-double NowMs()
-{
+double NowMs() {
     LARGE_INTEGER frequency, counter;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&counter);
@@ -16,8 +15,7 @@ double NowMs()
 }
 
 // Runs this thread's message loop for a while.
-void Pump(double milliseconds)
-{
+void Pump(double milliseconds) {
     double end = NowMs() + milliseconds;
     for (double now; (now = NowMs()) < end;) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(end - now) + 1, QS_ALLINPUT);
@@ -34,8 +32,7 @@ struct Ticks {
     void* owner = nullptr;
     UINT message = 0;
     ZrWindowTimer* timer = nullptr;
-    static void Callback(void* owner, UINT message, ZrWindowTimer* timer, DWORD)
-    {
+    static void Callback(void* owner, UINT message, ZrWindowTimer* timer, DWORD) {
         Ticks* ticks = static_cast<Ticks*>(owner);
         ticks->at.push_back(NowMs());
         ticks->owner = owner;
@@ -50,8 +47,7 @@ protected:
     void TearDown() override { ZrAppDone(); }
 };
 
-TEST_F(WindowTimerTest, TicksThroughTheMessageLoopWithItsOwner)
-{
+TEST_F(WindowTimerTest, TicksThroughTheMessageLoopWithItsOwner) {
     Ticks ticks;
     ZrWindowTimer timer(Ticks::Callback, &ticks);
     timer.Start(20);
@@ -63,8 +59,7 @@ TEST_F(WindowTimerTest, TicksThroughTheMessageLoopWithItsOwner)
     EXPECT_EQ(ticks.timer, &timer);
 }
 
-TEST_F(WindowTimerTest, RestartBeforeTheTickDelaysItToTheNewPeriod)
-{
+TEST_F(WindowTimerTest, RestartBeforeTheTickDelaysItToTheNewPeriod) {
     Ticks ticks;
     ZrWindowTimer timer(Ticks::Callback, &ticks);
     timer.Start(50);
@@ -84,8 +79,7 @@ TEST_F(WindowTimerTest, RestartBeforeTheTickDelaysItToTheNewPeriod)
         EXPECT_GE(ticks.at[i] - restarted, 50.0 * (i + 1) - 5.0) << i;
 }
 
-TEST_F(WindowTimerTest, StartWithZeroStopsAndKeepsTheWindow)
-{
+TEST_F(WindowTimerTest, StartWithZeroStopsAndKeepsTheWindow) {
     Ticks ticks;
     ZrWindowTimer timer(Ticks::Callback, &ticks);
     timer.Start(20);
@@ -104,8 +98,7 @@ TEST_F(WindowTimerTest, StartWithZeroStopsAndKeepsTheWindow)
     EXPECT_TRUE(ticks.at.empty());
 }
 
-TEST_F(WindowTimerTest, HiddenWindowHasARandomClassThatGoesWithIt)
-{
+TEST_F(WindowTimerTest, HiddenWindowHasARandomClassThatGoesWithIt) {
     wchar_t className[256];
     {
         ZrWindowTimer timer(Ticks::Callback, nullptr);
@@ -125,12 +118,11 @@ TEST_F(WindowTimerTest, HiddenWindowHasARandomClassThatGoesWithIt)
     EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), className, &info));
 }
 
-TEST_F(WindowTimerTest, ATimerThatNeverStartedMakesNoWindow)
-{
+TEST_F(WindowTimerTest, ATimerThatNeverStartedMakesNoWindow) {
     ZrWindowTimer timer(Ticks::Callback, nullptr);
     EXPECT_EQ(timer.window, nullptr);
     timer.Stop();
     EXPECT_EQ(timer.window, nullptr);
 }
 
-} // namespace
+}  // namespace

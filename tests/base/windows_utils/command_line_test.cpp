@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(ArgList, SplitsAtBlanksOutsideQuotes)
-{
+TEST(ArgList, SplitsAtBlanksOutsideQuotes) {
     const struct {
         const wchar_t* text;
         std::vector<const wchar_t*> arguments;
@@ -29,8 +28,7 @@ TEST(ArgList, SplitsAtBlanksOutsideQuotes)
     }
 }
 
-TEST(ArgList, SetReplacesAndNegativeIndexIsTheFirst)
-{
+TEST(ArgList, SetReplacesAndNegativeIndexIsTheFirst) {
     ZrArgList list;
     EXPECT_STREQ(list.Get(0), L"");
     list.Set(L"/play /next");
@@ -40,8 +38,7 @@ TEST(ArgList, SetReplacesAndNegativeIndexIsTheFirst)
     EXPECT_STREQ(list.Get(1), L"");
 }
 
-TEST(CommandArgs, PointsIntoTheProcessCommandLine)
-{
+TEST(CommandArgs, PointsIntoTheProcessCommandLine) {
     const wchar_t* arguments = ZrGetCommandArgs();
     const wchar_t* line = GetCommandLineW();
     ASSERT_NE(arguments, nullptr);
@@ -50,4 +47,4 @@ TEST(CommandArgs, PointsIntoTheProcessCommandLine)
     EXPECT_NE(arguments[0], L' ');
 }
 
-} // namespace
+}  // namespace

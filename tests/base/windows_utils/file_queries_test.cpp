@@ -8,25 +8,23 @@ namespace {
 
 class FileQueriesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         folder = std::wstring(temp) + L"orvan_files_" + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(folder.c_str(), nullptr);
         file = folder + L"\\song.nsf";
-        CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        CloseHandle(
+            CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DeleteFileW(file.c_str());
         RemoveDirectoryW(folder.c_str());
     }
     std::wstring folder, file;
 };
 
-TEST_F(FileQueriesTest, FileAndFolderTests)
-{
+TEST_F(FileQueriesTest, FileAndFolderTests) {
     const struct {
         std::wstring path;
         bool file;
@@ -48,8 +46,7 @@ TEST_F(FileQueriesTest, FileAndFolderTests)
     EXPECT_FALSE(ZrFolderExists(nullptr));
 }
 
-TEST_F(FileQueriesTest, FileTime)
-{
+TEST_F(FileQueriesTest, FileTime) {
     FILETIME time = {1, 1};
     EXPECT_TRUE(ZrGetFileTime(file.c_str(), &time));
     EXPECT_NE(time.dwHighDateTime, 0u);
@@ -58,8 +55,7 @@ TEST_F(FileQueriesTest, FileTime)
     EXPECT_EQ(time.dwHighDateTime, 0u);
 }
 
-TEST_F(FileQueriesTest, LongPathNameIsBoundedAndTerminated)
-{
+TEST_F(FileQueriesTest, LongPathNameIsBoundedAndTerminated) {
     wchar_t buffer[MAX_PATH];
     EXPECT_EQ(std::wstring(ZrGetLongPathName(buffer, file.c_str(), sizeof(buffer))).size(),
               file.size());
@@ -68,4 +64,4 @@ TEST_F(FileQueriesTest, LongPathNameIsBoundedAndTerminated)
     EXPECT_STREQ(ZrGetLongPathName(buffer, (folder + L"\\missing").c_str(), sizeof(buffer)), L"");
 }
 
-} // namespace
+}  // namespace

@@ -7,8 +7,7 @@
 
 namespace {
 
-std::vector<std::wstring> AllSteps(const wchar_t* path)
-{
+std::vector<std::wstring> AllSteps(const wchar_t* path) {
     std::vector<std::wstring> steps;
     wchar_t text[MAX_PATH];
     wcscpy(text, path);
@@ -17,8 +16,7 @@ std::vector<std::wstring> AllSteps(const wchar_t* path)
     return steps;
 }
 
-TEST(CompactStep, EatsFoldersBehindDotsAndKeepsTheFileNameLongest)
-{
+TEST(CompactStep, EatsFoldersBehindDotsAndKeepsTheFileNameLongest) {
     std::vector<std::wstring> steps = AllSteps(L"C:\\Music\\Artist\\Album\\song.mp3");
     std::wstring previous = L"C:\\Music\\Artist\\Album\\song.mp3";
     for (const auto& step : steps) {
@@ -46,8 +44,7 @@ TEST(CompactStep, EatsFoldersBehindDotsAndKeepsTheFileNameLongest)
     EXPECT_EQ(steps.back(), L"...");
 }
 
-TEST(CompactStep, Cases)
-{
+TEST(CompactStep, Cases) {
     const struct {
         const wchar_t* before;
         const wchar_t* after;  // null: no step possible
@@ -69,8 +66,7 @@ TEST(CompactStep, Cases)
     }
 }
 
-TEST(CompactForWidth, ShortensUntilItFits)
-{
+TEST(CompactForWidth, ShortensUntilItFits) {
     wchar_t text[MAX_PATH] = L"C:\\Music\\Artist\\Album\\song.mp3";
     ZrCompactForListView(text, nullptr, 16);
     EXPECT_EQ(wcslen(text), 16u);
@@ -89,4 +85,4 @@ TEST(CompactForWidth, ShortensUntilItFits)
     DeleteDC(dc);
 }
 
-} // namespace
+}  // namespace

@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(SystemInfo, PriorityClassFallsBackToNormal)
-{
+TEST(SystemInfo, PriorityClassFallsBackToNormal) {
     DWORD before = GetPriorityClass(GetCurrentProcess());
     const struct {
         DWORD asked, set;
@@ -23,8 +22,7 @@ TEST(SystemInfo, PriorityClassFallsBackToNormal)
     SetPriorityClass(GetCurrentProcess(), before);
 }
 
-TEST(SystemInfo, LibraryLookupsOfLoadedLibraries)
-{
+TEST(SystemInfo, LibraryLookupsOfLoadedLibraries) {
     // Both are looked up once; load the libraries before the first call.
     ASSERT_NE(LoadLibraryW(L"comctl32.dll"), nullptr);
     ASSERT_NE(LoadLibraryW(L"uxtheme.dll"), nullptr);
@@ -36,6 +34,8 @@ TEST(SystemInfo, LibraryLookupsOfLoadedLibraries)
     EXPECT_EQ(ZrGetSetWindowTheme(), ZrGetSetWindowTheme());
 }
 
-TEST(SystemInfo, ScreenBitsPerPixel) { EXPECT_GE(ZrGetScreenBitsPerPixel(), 16); }
+TEST(SystemInfo, ScreenBitsPerPixel) {
+    EXPECT_GE(ZrGetScreenBitsPerPixel(), 16);
+}
 
-} // namespace
+}  // namespace
