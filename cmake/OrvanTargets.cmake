@@ -1,14 +1,27 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# The Windows build definitions, one set for every translation unit: the wide
+# Win32 API, the lean headers, Windows 7 as the oldest system, and msvcrt's own
+# wide formatting (%s of a wide format is wide). Every Windows target links it
+# (orvan_target_defaults does), so a header never changes meaning between files.
+if(WIN32 AND NOT TARGET orvan::windows)
+  add_library(orvan_windows INTERFACE)
+  target_compile_definitions(orvan_windows INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                             _WIN32_WINNT=0x0601 WINVER=0x0601 __USE_MINGW_ANSI_STDIO=0)
+  add_library(orvan::windows ALIAS orvan_windows)
+endif()
+
 # Flags of our own code (not of third-party sources).
 function(orvan_target_defaults target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra>)
   if(WIN32)
-    # Wide Win32 API, and msvcrt's own wide formatting (%s of a wide format is wide).
-    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
-                               _WIN32_WINNT=0x0601 __USE_MINGW_ANSI_STDIO=0)
     get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      target_link_libraries(${target} INTERFACE orvan::windows)
+    else()
+      target_link_libraries(${target} PUBLIC orvan::windows)
+    endif()
     if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
       # No mingw run-time DLL beside the program.
       target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
@@ -49,7 +62,7 @@ function(orvan_windows_path out path)
 endfunction()
 
 # One GoogleTest executable of a subsystem, registered with CTest.
-#   orvan_add_gtest(NAME base_strings SOURCES a.cpp b.cpp LIBRARIES zrbase
+#   orvan_add_gtest(NAME base_text SOURCES a.cpp b.cpp LIBRARIES zrbase
 #                   [CODEPAGES 1252 932] [TIMEOUT 300] [RESOURCE_LOCK name] [ENVIRONMENT VAR=value ...])
 # CODEPAGES registers the executable once per Windows ANSI code page (Wine takes
 # it from the Unix locale); the test name gets the code page as a suffix.
@@ -100,8 +113,7 @@ function(orvan_add_bench target)
   add_executable(${target} ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -O2)
   if(WIN32)
-    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
-                               _WIN32_WINNT=0x0601 __USE_MINGW_ANSI_STDIO=0)
+    target_link_libraries(${target} PRIVATE orvan::windows)
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
   endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")

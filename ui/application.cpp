@@ -1,6 +1,6 @@
 #include "ui/application.h"
 
-#include "base/message_box.h"
+#include "base/shell/message_box.h"
 
 TApplication Application;
 

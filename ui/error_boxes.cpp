@@ -1,7 +1,7 @@
 #include "ui/error_boxes.h"
 
-#include "base/string_table.h"
-#include "base/zr_string.h"
+#include "base/text/string_table.h"
+#include "base/text/zr_string.h"
 #include "ui/application.h"
 #include "ui/screen.h"
 

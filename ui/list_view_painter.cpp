@@ -1,6 +1,6 @@
 #include "ui/list_view_painter.h"
 
-#include "base/system_info.h"
+#include "base/shell/system_info.h"
 
 ZrListViewPainter::ZrListViewPainter()
     : font(new TFont()), selectedTextColor(clWindowText), selectedBackColor(clHighlight) {}

@@ -1,5 +1,5 @@
 // Sorting 1,000,000 pointers stably and unstably, and binary search over them.
-#include "base/zr_array.h"
+#include "base/containers/zr_array.h"
 
 #include <windows.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/png_library.h"
+#include "base/bindings/png_library.h"
 #include "tests/base/bindings/fixture_files.h"
 #include "tests/base/bindings/memory_file.h"
 

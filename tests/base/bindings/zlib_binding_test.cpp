@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/zlib_library.h"
+#include "base/bindings/zlib_library.h"
 #include "tests/base/bindings/fixture_files.h"
 
 namespace {

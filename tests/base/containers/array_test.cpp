@@ -1,5 +1,5 @@
 // ZrArray: growth, trimming, removal, both sorts and the binary search.
-#include "base/zr_array.h"
+#include "base/containers/zr_array.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "base/app_init.h"
-#include "base/app_options.h"
-#include "base/reg_key.h"
-#include "base/string_table.h"
+#include "base/settings/app_init.h"
+#include "base/settings/app_options.h"
+#include "base/settings/reg_key.h"
+#include "base/text/string_table.h"
 #include "wrd/wrd_viewer_settings.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "base/app_init.h"
-#include "base/reg_key.h"
-#include "base/settings_paths.h"
-#include "base/settings_records.h"
-#include "base/zr_string.h"
+#include "base/settings/app_init.h"
+#include "base/settings/reg_key.h"
+#include "base/settings/settings_paths.h"
+#include "base/settings/settings_records.h"
+#include "base/text/zr_string.h"
 
 namespace {
 

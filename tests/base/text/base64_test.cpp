@@ -1,5 +1,5 @@
 // Base64 encoding and the decoder's errors.
-#include "base/base64.h"
+#include "base/text/base64.h"
 
 #include <gtest/gtest.h>
 

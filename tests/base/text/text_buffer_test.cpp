@@ -1,7 +1,7 @@
 // ZrTextBuffer: encoding detection, in-place UTF-16 and the line reader.
-#include "base/text_buffer.h"
+#include "base/text/text_buffer.h"
 
-#include "base/zr_string.h"
+#include "base/text/zr_string.h"
 #include "gix/gix_file.h"
 #include "gix/gix_unknown_impl.h"
 

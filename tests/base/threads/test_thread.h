@@ -1,8 +1,8 @@
 #pragma once
 #include <functional>
 
-#include "base/thread_pool.h"
-#include "base/zr_thread.h"
+#include "base/threads/thread_pool.h"
+#include "base/threads/zr_thread.h"
 
 // A ZrThread that runs a test's lambda and shows its fields to the test.
 class TestThread : public ZrThread {

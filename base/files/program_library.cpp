@@ -1,0 +1,35 @@
+#include "base/files/program_library.h"
+
+#include <cwchar>
+#include <vector>
+
+HMODULE ZrLoadProgramLibrary(const wchar_t* fileName) {
+    if (!fileName || !*fileName) {
+        return nullptr;
+    }
+    // Long module paths are possible; grow until the whole path fits.
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return nullptr;
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        if (path.size() >= 32768) {
+            return nullptr;
+        }
+        path.resize(path.size() * 2);
+    }
+    while (!path.empty() && path.back() != L'\\' && path.back() != L'/') {
+        path.pop_back();
+    }
+    if (path.empty()) {
+        return nullptr;
+    }
+    path.insert(path.end(), fileName, fileName + wcslen(fileName));
+    path.push_back(L'\0');
+    return LoadLibraryExW(path.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}

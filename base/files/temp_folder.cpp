@@ -1,0 +1,126 @@
+#include "base/files/temp_folder.h"
+
+#include "base/files/folders.h"
+#include "base/text/string_table.h"
+#include "base/threads/zr_random.h"
+#include "base/text/zr_string.h"
+
+wchar_t ZrTempFolder[MAX_PATH];
+wchar_t ZrTempReadmePath[MAX_PATH];
+wchar_t ZrTempProductName[128];
+
+namespace {
+
+int tempFolderLength;
+const int nameLetters = 8;
+const int nameTries = 32;
+const int readmeLongest = 8191;
+
+void WriteReadme() {
+    HANDLE file = CreateFileW(ZrTempReadmePath, GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const wchar_t* text = ZrLoadStr(ZrTempReadmeText);
+    int length = ZrStrLen(text);
+    if (length > readmeLongest)
+        length = readmeLongest;
+    DWORD written;
+    const unsigned char mark[2] = {0xFF, 0xFE};
+    WriteFile(file, mark, sizeof(mark), &written, nullptr);
+    WriteFile(file, text, DWORD(length * sizeof(wchar_t)), &written, nullptr);
+    CloseHandle(file);
+}
+
+// Absolute and canonical (".", ".." and '/' resolved); false when it fails.
+bool FullPath(const wchar_t* path, wchar_t* buffer) {
+    DWORD length = GetFullPathNameW(path, MAX_PATH, buffer, nullptr);
+    return length > 0 && length < MAX_PATH;
+}
+
+}  // namespace
+
+void ZrInitTempFolder(const wchar_t* folderName, const wchar_t* productName) {
+    wchar_t temp[MAX_PATH];
+    DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH)
+        temp[0] = 0;
+    ZrStrCpy(ZrTempFolder, temp, sizeof(ZrTempFolder));
+    int used = ZrStrLen(ZrTempFolder);
+    if (used > 0 && ZrTempFolder[used - 1] != L'\\')
+        ZrStrCat(ZrTempFolder, L"\\", sizeof(ZrTempFolder));
+    ZrStrCat(ZrTempFolder, folderName ? folderName : L"", sizeof(ZrTempFolder));
+    ZrStrCat(ZrTempFolder, L"\\", sizeof(ZrTempFolder));
+    ZrStrCpy(ZrTempReadmePath, ZrTempFolder, sizeof(ZrTempReadmePath));
+    ZrStrCat(ZrTempReadmePath, L"_readme.txt", sizeof(ZrTempReadmePath));
+    tempFolderLength = ZrStrLen(ZrTempFolder);
+    ZrStrCpy(ZrTempProductName, productName ? productName : L"", sizeof(ZrTempProductName));
+}
+
+const wchar_t* ZrGetTempFolder() {
+    return ZrTempFolder;
+}
+
+wchar_t* ZrMakeTempName(wchar_t* buffer, const wchar_t* suffix, int bytes) {
+    if (!buffer || bytes < 2)
+        return buffer;
+    buffer[0] = 0;
+    if (!suffix)
+        suffix = L"";
+    int needed = (tempFolderLength + nameLetters + ZrStrLen(suffix) + 1) * int(sizeof(wchar_t));
+    if (needed > bytes)
+        return buffer;
+    if (*ZrTempFolder) {
+        DWORD attributes = GetFileAttributesW(ZrTempFolder);
+        bool folder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (!folder)
+            folder = CreateDirectoryW(ZrTempFolder, nullptr) != FALSE;
+        if (folder && GetFileAttributesW(ZrTempReadmePath) == INVALID_FILE_ATTRIBUTES)
+            WriteReadme();
+    }
+    for (int attempt = 0; attempt < nameTries; ++attempt) {
+        ZrStrCpy(buffer, ZrTempFolder, bytes);
+        wchar_t letters[nameLetters + 1];
+        for (int i = 0; i < nameLetters; ++i)
+            letters[i] = wchar_t(ZrRandomRange('A', 'Z'));
+        letters[nameLetters] = 0;
+        ZrStrCat(buffer, letters, bytes);
+        ZrStrCat(buffer, suffix, bytes);
+        if (GetFileAttributesW(buffer) == INVALID_FILE_ATTRIBUTES)
+            return buffer;
+    }
+    buffer[0] = 0;
+    return buffer;
+}
+
+void ZrDeleteTempFolder() {
+    if (!*ZrTempFolder)
+        return;
+    DWORD attributes = GetFileAttributesW(ZrTempFolder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    DeleteFileW(ZrTempReadmePath);
+    if (!RemoveDirectoryW(ZrTempFolder))
+        ZrDeleteFolderTree(ZrTempFolder, true);
+}
+
+bool ZrIsInsideTempFolder(const wchar_t* path) {
+    if (!path || !*path || !*ZrTempFolder)
+        return false;
+    wchar_t folder[MAX_PATH], full[MAX_PATH];
+    if (!FullPath(ZrTempFolder, folder) || !FullPath(path, full))
+        return false;
+    int length = ZrStrLen(folder);
+    if (length == 0 || folder[length - 1] != L'\\')
+        return false;
+    return ZrStrLen(full) > length && ZrStrNCmpI(full, folder, length) == 0;
+}
+
+bool ZrDeleteTempFile(const wchar_t* path) {
+    if (!ZrIsInsideTempFolder(path))
+        return false;
+    wchar_t full[MAX_PATH];
+    return FullPath(path, full) && DeleteFileW(full) != FALSE;
+}

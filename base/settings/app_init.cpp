@@ -1,0 +1,113 @@
+#include "base/settings/app_init.h"
+
+#include <shlobj.h>
+
+#include <cstdlib>
+
+#include "base/files/zr_path.h"
+#include "base/threads/zr_random.h"
+#include "base/text/zr_string.h"
+
+HMODULE ZrModuleHandle;
+wchar_t ZrWindowsFolder[MAX_PATH];
+wchar_t ZrSystemFolder[MAX_PATH];
+wchar_t ZrModulePath[MAX_PATH];
+wchar_t ZrProgramFolder[MAX_PATH];
+wchar_t ZrSettingsFolder[MAX_PATH];
+bool ZrIsVistaOrLater;
+
+namespace {
+
+typedef void (*ExitFunction)();
+const int fixedExitFunctions = 8;
+
+int references;
+CRITICAL_SECTION exitLock;
+ExitFunction fixedList[fixedExitFunctions];
+ExitFunction* heapList;
+int exitCount;
+
+bool CheckVistaOrLater() {
+    OSVERSIONINFOEXW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    version.dwMajorVersion = 6;
+    DWORDLONG condition = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    return VerifyVersionInfoW(&version, VER_MAJORVERSION, condition) != FALSE;
+}
+
+}  // namespace
+
+void ZrBuildSettingsFolder(wchar_t* buffer, const wchar_t* appData, int bytes) {
+    if (!appData || !*appData) {
+        ZrStrCpy(buffer, L"Orvane Player\\", bytes);
+        return;
+    }
+    ZrStrCpy(buffer, appData, bytes);
+    int length = ZrStrLen(buffer);
+    if (length == 0 || buffer[length - 1] != L'\\')
+        ZrStrCat(buffer, L"\\", bytes);
+    ZrStrCat(buffer, L"Tesmer's Soft\\Orvane Player\\", bytes);
+}
+
+int ZrAppInit() {
+    if (++references != 1)
+        return references;
+    InitializeCriticalSection(&exitLock);
+    ZrInitCharTables();
+    ZrRandomInit();
+    ZrModuleHandle = GetModuleHandleW(nullptr);
+    if (!GetWindowsDirectoryW(ZrWindowsFolder, MAX_PATH))
+        ZrWindowsFolder[0] = 0;
+    if (!GetSystemDirectoryW(ZrSystemFolder, MAX_PATH))
+        ZrSystemFolder[0] = 0;
+    DWORD length = GetModuleFileNameW(nullptr, ZrModulePath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        ZrModulePath[length ? MAX_PATH - 1 : 0] = 0;
+    ZrGetFolder(ZrProgramFolder, ZrModulePath, sizeof(ZrProgramFolder));
+    wchar_t appData[MAX_PATH];
+    if (!SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, TRUE))
+        appData[0] = 0;
+    ZrBuildSettingsFolder(ZrSettingsFolder, appData, sizeof(ZrSettingsFolder));
+    ZrIsVistaOrLater = CheckVistaOrLater();
+    return references;
+}
+
+void ZrAppAtExit(void (*function)()) {
+    if (references <= 0)
+        return;
+    EnterCriticalSection(&exitLock);
+    if (exitCount < fixedExitFunctions) {
+        fixedList[exitCount++] = function;
+    } else {
+        int heapCount = exitCount - fixedExitFunctions;
+        ExitFunction* grown =
+            static_cast<ExitFunction*>(realloc(heapList, (heapCount + 1) * sizeof(ExitFunction)));
+        if (grown) {
+            heapList = grown;
+            heapList[heapCount] = function;
+            ++exitCount;
+        }
+    }
+    LeaveCriticalSection(&exitLock);
+}
+
+int ZrAppDone() {
+    if (references <= 0) {
+        references = 0;
+        return 0;
+    }
+    if (--references != 0)
+        return references;
+    for (int i = exitCount - 1; i >= 0; --i) {
+        ExitFunction function =
+            i < fixedExitFunctions ? fixedList[i] : heapList[i - fixedExitFunctions];
+        if (function)
+            function();
+    }
+    free(heapList);
+    heapList = nullptr;
+    exitCount = 0;
+    ZrRandomDone();
+    DeleteCriticalSection(&exitLock);
+    return 0;
+}

@@ -1,0 +1,411 @@
+#include "base/settings/ini_file.h"
+
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/text/base64.h"
+#include "base/text/text_encoding.h"
+#include "base/files/zr_path.h"
+#include "base/text/zr_string.h"
+
+namespace {
+
+const DWORD largestFile = 16 * 1024 * 1024;
+
+wchar_t* CopyText(const wchar_t* text) {
+    size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+    wchar_t* copy = static_cast<wchar_t*>(malloc(bytes));
+    if (copy)
+        memcpy(copy, text, bytes);
+    return copy;
+}
+
+void FreeSection(ZrIniSection& section) {
+    for (int i = 0; i < section.count; ++i)
+        free(section.pairs[i].key);
+    free(section.pairs);
+    free(section.name);
+    section = ZrIniSection{};
+}
+
+template <typename T, typename Name>
+void ExchangeSort(T* items, int count, Name name) {
+    for (int i = 0; i < count; ++i)
+        for (int j = count - 1; j > i; --j)
+            if (StrCmpLogicalW(name(items[j]), name(items[i])) < 0) {
+                T swap = items[i];
+                items[i] = items[j];
+                items[j] = swap;
+            }
+}
+
+// A value holding ';' is written inside double quotes, so that the comment
+// rule of the reader does not cut it.
+bool NeedsQuotes(const wchar_t* value) {
+    return wcschr(value, L';') != nullptr;
+}
+
+}  // namespace
+
+ZrIniPair* ZrIniSection::FindKey(const wchar_t* key) {
+    for (int i = 0; i < count; ++i)
+        if (ZrStrCmpI(pairs[i].key, key) == 0)
+            return &pairs[i];
+    return nullptr;
+}
+
+void ZrIniSection::Set(const wchar_t* key, const wchar_t* value) {
+    if (!key || !*key || !name || !*name)
+        return;
+    if (!value)
+        value = L"";
+    size_t keyUnits = wcslen(key) + 1;
+    size_t valueUnits = wcslen(value) + 1;
+    ZrIniPair* pair = FindKey(key);
+    if (pair) {
+        keyUnits = wcslen(pair->key) + 1;
+        if (wcslen(pair->value) + 1 < valueUnits) {
+            wchar_t* block = static_cast<wchar_t*>(
+                realloc(pair->key, (keyUnits + valueUnits) * sizeof(wchar_t)));
+            if (!block)
+                return;
+            pair->key = block;
+            pair->value = block + keyUnits;
+        }
+        memmove(pair->value, value, valueUnits * sizeof(wchar_t));
+        return;
+    }
+    if (count == capacity) {
+        int grown = capacity ? capacity * 2 : 8;
+        ZrIniPair* list = static_cast<ZrIniPair*>(realloc(pairs, grown * sizeof(ZrIniPair)));
+        if (!list)
+            return;
+        pairs = list;
+        capacity = grown;
+    }
+    wchar_t* block = static_cast<wchar_t*>(malloc((keyUnits + valueUnits) * sizeof(wchar_t)));
+    if (!block)
+        return;
+    memcpy(block, key, keyUnits * sizeof(wchar_t));
+    memcpy(block + keyUnits, value, valueUnits * sizeof(wchar_t));
+    pairs[count].key = block;
+    pairs[count].value = block + keyUnits;
+    ++count;
+}
+
+void ZrIniSection::Sort() {
+    ExchangeSort(pairs, count, [](const ZrIniPair& pair) { return pair.key; });
+}
+
+ZrIniFile::ZrIniFile() : sections(nullptr), count(0), capacity(0) {}
+
+ZrIniFile::~ZrIniFile() {
+    Clear();
+}
+
+void ZrIniFile::Clear() {
+    for (int i = 0; i < count; ++i)
+        FreeSection(sections[i]);
+    free(sections);
+    sections = nullptr;
+    count = 0;
+    capacity = 0;
+}
+
+bool ZrIniFile::Load(const wchar_t* path) {
+    Clear();
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return true;
+    LARGE_INTEGER size = {};
+    GetFileSizeEx(file, &size);
+    DWORD wanted = size.QuadPart > LONGLONG(largestFile) ? largestFile : DWORD(size.QuadPart);
+    // Two spare zero bytes keep every decoding inside the buffer.
+    char* bytes = static_cast<char*>(malloc(size_t(wanted) + 2));
+    DWORD read = 0;
+    if (bytes && ReadFile(file, bytes, wanted, &read, nullptr)) {
+        bytes[read] = 0;
+        bytes[read + 1] = 0;
+        Parse(bytes, int(read));
+    }
+    free(bytes);
+    CloseHandle(file);
+    return true;
+}
+
+void ZrIniFile::Parse(void* bytes, int byteCount) {
+    Clear();
+    wchar_t* text = nullptr;
+    wchar_t* allocation = nullptr;
+    if (byteCount <= 0 || !ZrDecodeText(bytes, &text, &allocation, byteCount) || !text) {
+        free(allocation);
+        return;
+    }
+    std::wstring current;
+    bool inSection = false;
+    wchar_t* rest = text;
+    while (rest) {
+        wchar_t* line = ZrStrTok(rest, L"\r\n", &rest);
+        if (!line)
+            break;
+        if (!*line)
+            continue;
+        for (wchar_t* p = line; *p; ++p)
+            if (*p == L'\t')
+                *p = L' ';
+        ZrStrTrim(line);
+        size_t length = wcslen(line);
+        if (length >= 2 && line[0] == L'[' && line[length - 1] == L']') {
+            line[length - 1] = 0;
+            current = ZrStrTrim(line + 1);
+            inSection = !current.empty();
+            continue;
+        }
+        if (!inSection)
+            continue;
+        wchar_t* equals = wcschr(line, L'=');
+        wchar_t* semicolon = wcschr(line, L';');
+        if (!equals || (semicolon && semicolon < equals))
+            continue;
+        *equals = 0;
+        ZrStrTrimRight(line);
+        if (!*line)
+            continue;
+        wchar_t* value = equals + 1;
+        while (*value == L' ')
+            ++value;
+        size_t valueLength = wcslen(value);
+        if (valueLength >= 2 && value[0] == L'"' && value[valueLength - 1] == L'"' &&
+            wcschr(value + 1, L';')) {
+            value[valueLength - 1] = 0;
+            ++value;
+        } else if ((semicolon = wcschr(value, L';'))) {
+            *semicolon = 0;
+        }
+        FindSection(current.c_str(), true)->Set(line, value);
+    }
+    free(allocation);
+}
+
+void ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort) {
+    if (!path || !*path)
+        return;
+    if (count == 0) {
+        DeleteFileW(path);
+        return;
+    }
+    if (sort)
+        Sort();
+    if (!unicode) {
+        for (int i = 0; i < count && !unicode; ++i) {
+            ZrIniSection& section = sections[i];
+            if (!section.name || !*section.name)
+                continue;
+            unicode = ZrIsNotAnsiSafe(section.name);
+            for (int k = 0; k < section.count && !unicode; ++k)
+                unicode = ZrIsNotAnsiSafe(section.pairs[k].key) ||
+                          ZrIsNotAnsiSafe(section.pairs[k].value);
+        }
+    }
+    std::wstring text;
+    for (int i = 0; i < count; ++i) {
+        ZrIniSection& section = sections[i];
+        if (!section.name || !*section.name)
+            continue;
+        text += L"[";
+        text += section.name;
+        text += L"]\r\n";
+        for (int k = 0; k < section.count; ++k) {
+            text += section.pairs[k].key;
+            text += L"=";
+            if (NeedsQuotes(section.pairs[k].value)) {
+                text += L"\"";
+                text += section.pairs[k].value;
+                text += L"\"";
+            } else {
+                text += section.pairs[k].value;
+            }
+            text += L"\r\n";
+        }
+    }
+    std::string bytes;
+    if (unicode) {
+        bytes.assign("\xFF\xFE", 2);
+        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    } else if (!text.empty()) {
+        char* ansi = nullptr;
+        int length = ZrWideToAnsiAlloc(text.c_str(), &ansi, -1);
+        if (length < 0 || !ansi)
+            return;
+        bytes.assign(ansi, size_t(length));
+        free(ansi);
+    }
+
+    wchar_t folder[MAX_PATH];
+    ZrGetFolder(folder, path, sizeof(folder));
+    if (!*folder)
+        ZrStrCpy(folder, L".", sizeof(folder));
+    wchar_t temporary[MAX_PATH];
+    if (!GetTempFileNameW(folder, L"zri", 0, temporary))
+        return;
+    HANDLE file = CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileW(temporary);
+        return;
+    }
+    DWORD written = 0;
+    bool complete =
+        bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+                          written == bytes.size());
+    complete = FlushFileBuffers(file) && complete;
+    CloseHandle(file);
+    if (!complete ||
+        !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        DeleteFileW(temporary);
+}
+
+ZrIniSection* ZrIniFile::GetSection(int index) {
+    return index >= 0 && index < count ? &sections[index] : nullptr;
+}
+
+ZrIniSection* ZrIniFile::FindSection(const wchar_t* name, bool create) {
+    if (!name)
+        name = L"";
+    for (int i = 0; i < count; ++i)
+        if (ZrStrCmpI(sections[i].name, name) == 0)
+            return &sections[i];
+    if (!create)
+        return nullptr;
+    if (count == capacity) {
+        int grown = capacity + 4;
+        ZrIniSection* list =
+            static_cast<ZrIniSection*>(realloc(sections, grown * sizeof(ZrIniSection)));
+        if (!list)
+            return nullptr;
+        memset(list + capacity, 0, 4 * sizeof(ZrIniSection));
+        sections = list;
+        capacity = grown;
+    }
+    ZrIniSection& section = sections[count];
+    section = ZrIniSection{};
+    section.name = CopyText(name);
+    if (!section.name)
+        return nullptr;
+    ++count;
+    return &section;
+}
+
+const wchar_t* ZrIniFile::FindValue(const wchar_t* section, const wchar_t* key) {
+    ZrIniSection* found = FindSection(section, false);
+    if (!found || !key)
+        return nullptr;
+    ZrIniPair* pair = found->FindKey(key);
+    return pair ? pair->value : nullptr;
+}
+
+int ZrIniFile::GetInt(const wchar_t* section, const wchar_t* key, int defaultValue) {
+    const wchar_t* value = FindValue(section, key);
+    return value ? ZrStrToInt(value, defaultValue) : defaultValue;
+}
+
+long long ZrIniFile::GetInt64(const wchar_t* section, const wchar_t* key, long long defaultValue) {
+    const wchar_t* value = FindValue(section, key);
+    return value ? ZrStrToInt64(value, defaultValue) : defaultValue;
+}
+
+int ZrIniFile::GetStr(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+                      wchar_t* buffer, int bytes) {
+    const wchar_t* value = FindValue(section, key);
+    if (!value)
+        value = defaultValue ? defaultValue : L"";
+    ZrStrCpy(buffer, value, bytes);
+    return int((wcslen(value) + 1) * sizeof(wchar_t));
+}
+
+int ZrIniFile::GetBinary(const wchar_t* section, const wchar_t* key, unsigned char** data,
+                         int* size) {
+    *data = nullptr;
+    *size = 0;
+    const wchar_t* value = FindValue(section, key);
+    if (!value)
+        return 0;
+    return ZrBase64Decode(value, data, size);
+}
+
+void ZrIniFile::SetInt(const wchar_t* section, const wchar_t* key, int value) {
+    wchar_t text[16];
+    ZrSPrintf(text, sizeof(text), L"%d", value);
+    SetStr(section, key, text);
+}
+
+void ZrIniFile::SetInt64(const wchar_t* section, const wchar_t* key, long long value) {
+    wchar_t text[32];
+    ZrSPrintf(text, sizeof(text), L"%lld", value);
+    SetStr(section, key, text);
+}
+
+void ZrIniFile::SetStr(const wchar_t* section, const wchar_t* key, const wchar_t* text) {
+    if (ZrIniSection* found = FindSection(section, true))
+        found->Set(key, text);
+}
+
+void ZrIniFile::SetBinary(const wchar_t* section, const wchar_t* key, const void* data, int size) {
+    wchar_t* text = nullptr;
+    ZrBase64Encode(data, size, &text);
+    SetStr(section, key, text ? text : L"");
+    free(text);
+}
+
+void ZrIniFile::DeleteSection(const wchar_t* name) {
+    for (int i = 0; i < count; ++i) {
+        if (ZrStrCmpI(sections[i].name, name ? name : L"") != 0)
+            continue;
+        FreeSection(sections[i]);
+        memmove(&sections[i], &sections[i + 1], (count - i - 1) * sizeof(ZrIniSection));
+        --count;
+        memset(&sections[count], 0, sizeof(ZrIniSection));
+        return;
+    }
+}
+
+void ZrIniFile::CopySection(const wchar_t* target, const wchar_t* source) {
+    DeleteSection(target);
+    ZrIniSection* from = FindSection(source, false);
+    if (!from)
+        return;
+    // Copy the pairs first: creating the target may move the section array.
+    int pairCount = from->count;
+    ZrIniPair* copies =
+        static_cast<ZrIniPair*>(malloc((pairCount ? pairCount : 1) * sizeof(ZrIniPair)));
+    if (!copies)
+        return;
+    for (int i = 0; i < pairCount; ++i) {
+        copies[i].key = CopyText(from->pairs[i].key);
+        copies[i].value = CopyText(from->pairs[i].value);
+    }
+    if (ZrIniSection* to = FindSection(target, true))
+        for (int i = 0; i < pairCount; ++i)
+            if (copies[i].key && copies[i].value)
+                to->Set(copies[i].key, copies[i].value);
+    for (int i = 0; i < pairCount; ++i) {
+        free(copies[i].key);
+        free(copies[i].value);
+    }
+    free(copies);
+}
+
+void ZrIniFile::Sort() {
+    ExchangeSort(sections, count, [](const ZrIniSection& section) { return section.name; });
+    for (int i = 0; i < count; ++i)
+        sections[i].Sort();
+}
+
+void ZrIniFile::SortSection(ZrIniSection* section) {
+    if (section)
+        section->Sort();
+}

@@ -1,0 +1,83 @@
+#include "base/threads/zr_random.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr int kStateWords = 624;
+constexpr int kMiddle = 397;
+constexpr uint32_t kMatrix = 0x9908B0DFu;
+constexpr uint32_t kUpperMask = 0x80000000u;
+constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
+
+struct Generator {
+    uint32_t state[kStateWords];
+    uint32_t outputs[kStateWords];  // the tempered outputs of the current block
+    int position;                   // of the next output; kStateWords: a new block is due
+    CRITICAL_SECTION lock;
+};
+
+Generator gGenerator;
+
+uint32_t Temper(uint32_t y) {
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
+}
+
+// Advances the state by one block and tempers all of its outputs.
+void GenerateBlock(Generator& g) {
+    for (int i = 0; i < kStateWords; ++i) {
+        uint32_t y = (g.state[i] & kUpperMask) | (g.state[(i + 1) % kStateWords] & kLowerMask);
+        g.state[i] = g.state[(i + kMiddle) % kStateWords] ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
+        g.outputs[i] = Temper(g.state[i]);
+    }
+    g.position = 0;
+}
+
+// The seeding of the first published MT19937, then one block discarded.
+void SeedLocked(Generator& g, uint32_t seed) {
+    for (int i = 0; i < kStateWords; ++i) {
+        g.state[i] = seed & 0xFFFF0000u;
+        seed = 69069u * seed + 1u;
+        g.state[i] |= (seed & 0xFFFF0000u) >> 16;
+        seed = 69069u * seed + 1u;
+    }
+    GenerateBlock(g);
+    g.position = kStateWords;
+}
+
+}  // namespace
+
+void ZrRandomInit() {
+    InitializeCriticalSection(&gGenerator.lock);
+    ZrRandomSeed(GetTickCount() + GetCurrentProcessId());
+}
+
+void ZrRandomDone() {
+    DeleteCriticalSection(&gGenerator.lock);
+}
+
+void ZrRandomSeed(uint32_t seed) {
+    EnterCriticalSection(&gGenerator.lock);
+    SeedLocked(gGenerator, seed);
+    LeaveCriticalSection(&gGenerator.lock);
+}
+
+uint32_t ZrRandomNext() {
+    EnterCriticalSection(&gGenerator.lock);
+    if (gGenerator.position >= kStateWords)
+        GenerateBlock(gGenerator);
+    uint32_t value = gGenerator.outputs[gGenerator.position++];
+    LeaveCriticalSection(&gGenerator.lock);
+    return value;
+}
+
+int ZrRandomRange(int low, int high) {
+    uint32_t span = static_cast<uint32_t>(high) - static_cast<uint32_t>(low);
+    if (span > 0x7FFFFFFEu)
+        return low;
+    return static_cast<int>(ZrRandomNext() % (span + 1u) + static_cast<uint32_t>(low));
+}
