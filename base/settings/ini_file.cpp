@@ -48,6 +48,76 @@ bool NeedsQuotes(const wchar_t* value) {
     return wcschr(value, L';') != nullptr;
 }
 
+bool WriteAll(HANDLE file, const std::string& bytes) {
+    DWORD written = 0;
+    return bytes.empty() ||
+           (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+            written == bytes.size());
+}
+
+// Attributes of the file being replaced that its successor takes over, so that a
+// hidden file stays hidden. Read-only is not among them: such a file cannot be
+// saved at all.
+constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+enum class Replacement {
+    Done,
+    Failed,   // the new content could not be written: the old file is left as it was
+    Refused,  // no temporary file could be made, or the old file may not be replaced
+};
+
+// Writes the bytes to a temporary file in the same folder that then replaces the
+// file, so that a write failing part-way (a full disk) leaves the old file whole.
+Replacement ReplaceThroughTemporary(const wchar_t* path, const std::string& bytes) {
+    wchar_t folder[MAX_PATH];
+    ZrGetFolder(folder, path, sizeof(folder));
+    if (!*folder)
+        ZrStrCpy(folder, L".", sizeof(folder));
+    wchar_t temporary[MAX_PATH];
+    if (!GetTempFileNameW(folder, L"zri", 0, temporary))
+        return Replacement::Refused;
+    HANDLE file = CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileW(temporary);
+        return Replacement::Refused;
+    }
+    bool complete = WriteAll(file, bytes);
+    complete = FlushFileBuffers(file) && complete;
+    CloseHandle(file);
+    if (!complete) {
+        DeleteFileW(temporary);
+        return Replacement::Failed;
+    }
+    DWORD old = GetFileAttributesW(path);
+    if (old != INVALID_FILE_ATTRIBUTES && (old & keptAttributes) &&
+        !SetFileAttributesW(temporary, old & keptAttributes)) {
+        DeleteFileW(temporary);
+        return Replacement::Refused;
+    }
+    if (MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Replacement::Done;
+    DeleteFileW(temporary);
+    return Replacement::Refused;
+}
+
+// The plain save: truncates the file and writes it where it is. It works while
+// another handle holds the file open with read and write sharing (a reader such
+// as Load), and keeps the file's attributes. A write failing part-way leaves the
+// file damaged, so it is only the fallback.
+bool WriteInPlace(const wchar_t* path, const std::string& bytes) {
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool complete = SetEndOfFile(file) && WriteAll(file, bytes);
+    complete = FlushFileBuffers(file) && complete;
+    CloseHandle(file);
+    return complete;
+}
+
 }  // namespace
 
 ZrIniPair* ZrIniSection::FindKey(const wchar_t* key) {
@@ -120,21 +190,22 @@ bool ZrIniFile::Load(const wchar_t* path) {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return true;
+        return false;
     LARGE_INTEGER size = {};
-    GetFileSizeEx(file, &size);
+    bool read = GetFileSizeEx(file, &size) != FALSE;
     DWORD wanted = size.QuadPart > LONGLONG(largestFile) ? largestFile : DWORD(size.QuadPart);
     // Two spare zero bytes keep every decoding inside the buffer.
-    char* bytes = static_cast<char*>(malloc(size_t(wanted) + 2));
-    DWORD read = 0;
-    if (bytes && ReadFile(file, bytes, wanted, &read, nullptr)) {
-        bytes[read] = 0;
-        bytes[read + 1] = 0;
-        Parse(bytes, int(read));
+    char* bytes = read ? static_cast<char*>(malloc(size_t(wanted) + 2)) : nullptr;
+    DWORD got = 0;
+    read = bytes && ReadFile(file, bytes, wanted, &got, nullptr);
+    if (read) {
+        bytes[got] = 0;
+        bytes[got + 1] = 0;
+        Parse(bytes, int(got));
     }
     free(bytes);
     CloseHandle(file);
-    return true;
+    return read;
 }
 
 void ZrIniFile::Parse(void* bytes, int byteCount) {
@@ -191,12 +262,14 @@ void ZrIniFile::Parse(void* bytes, int byteCount) {
     free(allocation);
 }
 
-void ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort) {
+bool ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort) {
     if (!path || !*path)
-        return;
+        return false;
     if (count == 0) {
-        DeleteFileW(path);
-        return;
+        if (DeleteFileW(path))
+            return true;
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
     if (sort)
         Sort();
@@ -240,33 +313,16 @@ void ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort) {
         char* ansi = nullptr;
         int length = ZrWideToAnsiAlloc(text.c_str(), &ansi, -1);
         if (length < 0 || !ansi)
-            return;
+            return false;
         bytes.assign(ansi, size_t(length));
         free(ansi);
     }
-
-    wchar_t folder[MAX_PATH];
-    ZrGetFolder(folder, path, sizeof(folder));
-    if (!*folder)
-        ZrStrCpy(folder, L".", sizeof(folder));
-    wchar_t temporary[MAX_PATH];
-    if (!GetTempFileNameW(folder, L"zri", 0, temporary))
-        return;
-    HANDLE file = CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileW(temporary);
-        return;
+    switch (ReplaceThroughTemporary(path, bytes)) {
+    case Replacement::Done: return true;
+    case Replacement::Failed: return false;
+    case Replacement::Refused: break;
     }
-    DWORD written = 0;
-    bool complete =
-        bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-                          written == bytes.size());
-    complete = FlushFileBuffers(file) && complete;
-    CloseHandle(file);
-    if (!complete ||
-        !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        DeleteFileW(temporary);
+    return WriteInPlace(path, bytes);
 }
 
 ZrIniSection* ZrIniFile::GetSection(int index) {

@@ -39,16 +39,20 @@ public:
     ZrIniFile& operator=(const ZrIniFile&) = delete;
 
     void Clear();
-    // Reads at most the first 16 MiB; a file that cannot be opened leaves the
-    // object empty. Always true.
+    // Reads at most the first 16 MiB. False, leaving the object empty, when the
+    // file cannot be opened or read.
     bool Load(const wchar_t* path);
     // Clears and parses count bytes (the buffer may be changed in place).
     void Parse(void* bytes, int count);
     // Writes the file through a temporary file in the same folder that then
-    // replaces it, so a failure part-way leaves the old file. No sections:
+    // replaces it, so a failure part-way leaves the old file; the file's
+    // hidden and system attributes carry over. When the replace is refused (the
+    // file is held open without delete sharing, e.g. by a reader as Load opens
+    // it), the file is truncated and written in place instead. No sections:
     // the file is deleted. UTF-16 when unicode is set or some text is not
-    // ANSI-safe; sorted first when sort is set.
-    void Save(const wchar_t* path, bool unicode, bool sort);
+    // ANSI-safe; sorted first when sort is set. True when the file holds the
+    // new content (or, without sections, no longer exists).
+    bool Save(const wchar_t* path, bool unicode, bool sort);
 
     ZrIniSection* GetSection(int index);
     ZrIniSection* FindSection(const wchar_t* name, bool create);

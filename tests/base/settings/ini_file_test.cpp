@@ -227,33 +227,39 @@ TEST_F(IniFileTest, ReadsEveryEncoding) {
         bigEndian += {char(unit >> 8), char(unit & 0xFF)};
     WriteBytes(path, bigEndian);
     ZrIniFile ini;
-    ini.Load(path.c_str());
+    EXPECT_TRUE(ini.Load(path.c_str()));
     EXPECT_EQ(Get(ini, L"Song", L"Title"), name);
 }
 
-TEST_F(IniFileTest, MissingFileLoadsEmpty) {
+TEST_F(IniFileTest, LoadSaysWhetherTheFileWasRead) {
     ZrIniFile ini;
     ini.SetInt(L"A", L"b", 1);
-    EXPECT_TRUE(ini.Load((folder + L"missing.ini").c_str()));
+    EXPECT_FALSE(ini.Load((folder + L"missing.ini").c_str()));
+    EXPECT_EQ(ini.GetSectionCount(), 0);
+    ini.SetInt(L"A", L"b", 1);
+    EXPECT_FALSE(ini.Load(folder.c_str()));
+    EXPECT_EQ(ini.GetSectionCount(), 0);
+    WriteBytes(path, "");
+    EXPECT_TRUE(ini.Load(path.c_str()));
     EXPECT_EQ(ini.GetSectionCount(), 0);
 }
 
 TEST_F(IniFileTest, SavesAnsiUnlessUnicodeIsAskedOrNeeded) {
     ZrIniFile ini;
     ini.SetStr(L"S", L"k", L"plain");
-    ini.Save(path.c_str(), false, false);
+    EXPECT_TRUE(ini.Save(path.c_str(), false, false));
     EXPECT_EQ(ReadBytes(path), "[S]\r\nk=plain\r\n");
 
-    ini.Save(path.c_str(), true, false);
+    EXPECT_TRUE(ini.Save(path.c_str(), true, false));
     EXPECT_EQ(ReadBytes(path), "\xFF\xFE" + Utf16(L"[S]\r\nk=plain\r\n"));
 
     // Hangul is in neither code page of these runs.
     ini.SetStr(L"S", L"g", L"\ud55c");
-    ini.Save(path.c_str(), false, false);
+    EXPECT_TRUE(ini.Save(path.c_str(), false, false));
     EXPECT_EQ(ReadBytes(path), "\xFF\xFE" + Utf16(L"[S]\r\nk=plain\r\ng=\ud55c\r\n"));
 
     ZrIniFile back;
-    back.Load(path.c_str());
+    EXPECT_TRUE(back.Load(path.c_str()));
     EXPECT_EQ(Get(back, L"S", L"g"), L"\ud55c");
     EXPECT_EQ(FilesInFolder(), 1);
 }
@@ -264,9 +270,9 @@ TEST_F(IniFileTest, TextsWithoutAnExactAnsiFormSurviveSaveAndLoad) {
     for (const wchar_t* value : values) {
         ZrIniFile ini;
         ini.SetStr(L"S", L"k", value);
-        ini.Save(path.c_str(), false, false);
+        EXPECT_TRUE(ini.Save(path.c_str(), false, false));
         ZrIniFile back;
-        back.Load(path.c_str());
+        EXPECT_TRUE(back.Load(path.c_str()));
         EXPECT_EQ(Get(back, L"S", L"k"), value);
     }
 }
@@ -278,9 +284,9 @@ TEST_F(IniFileTest, ValuesWithSemicolonsSurviveSaveAndLoad) {
         ZrIniFile ini;
         for (int i = 0; i < int(std::size(values)); ++i)
             ini.SetStr(L"Paths", (L"v" + std::to_wstring(i)).c_str(), values[i]);
-        ini.Save(path.c_str(), unicode, false);
+        EXPECT_TRUE(ini.Save(path.c_str(), unicode, false));
         ZrIniFile back;
-        back.Load(path.c_str());
+        EXPECT_TRUE(back.Load(path.c_str()));
         for (int i = 0; i < int(std::size(values)); ++i)
             EXPECT_EQ(Get(back, L"Paths", (L"v" + std::to_wstring(i)).c_str()), values[i])
                 << unicode << " " << i;
@@ -296,10 +302,10 @@ TEST_F(IniFileTest, EmptyObjectDeletesTheFileAndUnnamedSectionsAreNotWritten) {
     ZrIniFile ini;
     ini.SetStr(L"", L"k", L"v");
     ASSERT_EQ(ini.GetSectionCount(), 1);
-    ini.Save(path.c_str(), false, false);
+    EXPECT_TRUE(ini.Save(path.c_str(), false, false));
     EXPECT_EQ(ReadBytes(path), "");
     ZrIniFile empty;
-    empty.Save(path.c_str(), false, false);
+    EXPECT_TRUE(empty.Save(path.c_str(), false, false));
     EXPECT_EQ(ReadBytes(path), "<missing>");
 }
 
@@ -308,24 +314,69 @@ TEST_F(IniFileTest, SortOrdersSectionsAndKeysLogically) {
     ini.SetStr(L"b", L"Item10", L"x");
     ini.SetStr(L"b", L"Item9", L"y");
     ini.SetStr(L"a", L"k", L"z");
-    ini.Save(path.c_str(), false, true);
+    EXPECT_TRUE(ini.Save(path.c_str(), false, true));
     EXPECT_EQ(ReadBytes(path), "[a]\r\nk=z\r\n[b]\r\nItem9=y\r\nItem10=x\r\n");
 }
 
-TEST_F(IniFileTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
-    WriteBytes(path, "[old]\r\nk=v\r\n");
-    // An open handle without delete sharing keeps the file from being replaced.
-    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+TEST_F(IniFileTest, SaveWritesThroughOtherHandlesAndKeepsTheAttributes) {
+    // A handle without delete sharing refuses the replace by the temporary
+    // file, so the save writes in place; either way the attributes stay.
+    const struct {
+        const char* what;
+        DWORD access;  // 0: no other handle
+        DWORD attributes;
+    } cases[] = {
+        {"no other handle", 0, FILE_ATTRIBUTE_NORMAL},
+        {"hidden", 0, FILE_ATTRIBUTE_HIDDEN},
+        {"hidden system", 0, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        {"a reader", GENERIC_READ, FILE_ATTRIBUTE_NORMAL},
+        {"a writer", GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL},
+        {"hidden with a reader", GENERIC_READ, FILE_ATTRIBUTE_HIDDEN},
+    };
+    const DWORD shown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    for (const auto& c : cases) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteBytes(path, "[old]\r\nk=a much longer old value than the new one\r\n");
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes)) << c.what;
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.access) {
+            held = CreateFileW(path.c_str(), c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.what;
+        }
+        ZrIniFile ini;
+        ini.SetStr(L"new", L"k", L"w");
+        EXPECT_TRUE(ini.Save(path.c_str(), false, false)) << c.what;
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        EXPECT_EQ(ReadBytes(path), "[new]\r\nk=w\r\n") << c.what;
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) & shown, c.attributes & shown) << c.what;
+        EXPECT_EQ(FilesInFolder(), 1) << c.what;
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(IniFileTest, FailedSaveReturnsFalseAndLeavesTheOldFile) {
     ZrIniFile ini;
     ini.SetStr(L"new", L"k", L"w");
-    ini.Save(path.c_str(), false, false);
+    EXPECT_FALSE(ini.Save((folder + L"missing\\test.ini").c_str(), false, false));
+    EXPECT_FALSE(ini.Save(folder.c_str(), false, false));
+    EXPECT_FALSE(ini.Save(L"", false, false));
+
+    // A handle that shares nothing refuses the replace and the write in place.
+    WriteBytes(path, "[old]\r\nk=v\r\n");
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(ini.Save(path.c_str(), false, false));
+    ZrIniFile empty;
+    EXPECT_FALSE(empty.Save(path.c_str(), false, false));
     CloseHandle(held);
     EXPECT_EQ(ReadBytes(path), "[old]\r\nk=v\r\n");
     EXPECT_EQ(FilesInFolder(), 1);
-    ini.Save(path.c_str(), false, false);
-    EXPECT_EQ(ReadBytes(path), "[new]\r\nk=w\r\n");
+
+    EXPECT_TRUE(empty.Save(path.c_str(), false, false));
+    EXPECT_EQ(ReadBytes(path), "<missing>");
+    EXPECT_TRUE(empty.Save(path.c_str(), false, false));
 }
 
 TEST_F(IniFileTest, OnlyTheFirst16MiBAreRead) {
@@ -339,7 +390,7 @@ TEST_F(IniFileTest, OnlyTheFirst16MiBAreRead) {
     bytes.resize(17 * 1024 * 1024, ' ');
     WriteBytes(path, bytes);
     ZrIniFile ini;
-    ini.Load(path.c_str());
+    EXPECT_TRUE(ini.Load(path.c_str()));
     EXPECT_EQ(Get(ini, L"A", L"k"), L"1");
     EXPECT_EQ(ini.FindSection(L"B", false), nullptr);
 }
