@@ -49,6 +49,11 @@ function(orvan_add_gix target)
   add_library(${target} MODULE ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".gix")
   orvan_target_defaults(${target})
+  if(ORVAN_ARCH STREQUAL "x86")
+    # The .def file exports gix_CreateInstance by its plain name; the linker
+    # binds that name to the stdcall symbol gix_CreateInstance@12 on purpose.
+    target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+  endif()
 endfunction()
 
 # The text a Windows test program sees for a path of this machine (Wine maps Z: to /).
@@ -67,8 +72,9 @@ endfunction()
 # CODEPAGES registers the executable once per Windows ANSI code page (Wine takes
 # it from the Unix locale); the test name gets the code page as a suffix.
 # Tests find their inputs through the environment: ORVAN_SOURCE_DIR,
-# ORVAN_BINARY_DIR, ORVAN_DIST_DIR (the installed tree) and ORVAN_SHARED_DATA
-# (real-world samples; skip when the folder is missing).
+# ORVAN_BINARY_DIR, ORVAN_DIST_DIR (the installed tree), ORVAN_TEST_PLUGINS
+# (the test plug-ins of tests/plugins) and ORVAN_SHARED_DATA (real-world
+# samples; skip when the folder is missing).
 function(orvan_add_gtest)
   cmake_parse_arguments(arg "" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBRARIES;CODEPAGES;ENVIRONMENT" ${ARGN})
   if(NOT arg_TIMEOUT)
@@ -81,10 +87,12 @@ function(orvan_add_gtest)
   orvan_windows_path(source_dir "${CMAKE_SOURCE_DIR}")
   orvan_windows_path(binary_dir "${CMAKE_CURRENT_BINARY_DIR}")
   orvan_windows_path(dist_dir "${ORVAN_DIST_DIR}/${ORVAN_ARCH}")
+  orvan_windows_path(test_plugins_dir "${CMAKE_BINARY_DIR}/tests/plugins")
   get_filename_component(shared_abs "${ORVAN_SHARED_DATA}" ABSOLUTE)
   orvan_windows_path(shared_dir "${shared_abs}")
   set(env ORVAN_SOURCE_DIR=${source_dir} ORVAN_BINARY_DIR=${binary_dir}
-          ORVAN_DIST_DIR=${dist_dir} ORVAN_SHARED_DATA=${shared_dir} ${arg_ENVIRONMENT})
+          ORVAN_DIST_DIR=${dist_dir} ORVAN_SHARED_DATA=${shared_dir}
+          ORVAN_TEST_PLUGINS=${test_plugins_dir} ${arg_ENVIRONMENT})
 
   if(NOT arg_CODEPAGES OR NOT WIN32)
     set(arg_CODEPAGES default)

@@ -2,31 +2,34 @@
 // settings for the settings window.
 #pragma once
 
-#include <cstddef>
-
 #include "gix/gix_ids.h"
 #include "gix/gix_unknown.h"
 
-// Passed to IGixConfigEnumerator::AddSection.
+// Passed to IGixConfigEnumerator::AddSection. 24 bytes; 12 in a 32-bit build.
 struct GixConfigSection {
     const wchar_t* name;
     const wchar_t* label;  // null shows the name
     const wchar_t* description;
 };
 
+static_assert(sizeof(GixConfigSection) == GixLayout(24, 12));
+static_assert(offsetof(GixConfigSection, label) == GixLayout(8, 4));
+static_assert(offsetof(GixConfigSection, description) == GixLayout(16, 8));
+
 // Item types of GixConfigItem.
 enum GixConfigItemType : uint32_t {
-    kGixConfigOnOff = 0,
-    kGixConfigInteger = 1,
-    kGixConfigFloat = 2,
-    kGixConfigButton = 4,
-    kGixConfigChoice = 5,
-    kGixConfigText = 7,
+    GixConfigOnOff = 0,
+    GixConfigInteger = 1,
+    GixConfigFloat = 2,
+    GixConfigButton = 4,
+    GixConfigChoice = 5,
+    GixConfigText = 7,
 };
 
 #pragma pack(push, 4)
 // Passed to IGixConfigEnumerator::AddItem; an array of items ends with one
-// whose section is null.
+// whose section is null. Packed: 76 bytes; 40 in a 32-bit build, its natural
+// layout.
 struct GixConfigItem {
     uint32_t type;  // GixConfigItemType
     const wchar_t* section;
@@ -41,18 +44,16 @@ struct GixConfigItem {
 };
 #pragma pack(pop)
 
+static_assert(sizeof(GixConfigItem) == GixLayout(76, 40));
 static_assert(offsetof(GixConfigItem, section) == 4);
-#if defined(_WIN64)
-static_assert(sizeof(GixConfigItem) == 76);
-static_assert(offsetof(GixConfigItem, key) == 12);
-static_assert(offsetof(GixConfigItem, label) == 20);
-static_assert(offsetof(GixConfigItem, defaultValue) == 28);
-static_assert(offsetof(GixConfigItem, minimum) == 36);
-static_assert(offsetof(GixConfigItem, maximum) == 44);
-static_assert(offsetof(GixConfigItem, suggestions) == 52);
-static_assert(offsetof(GixConfigItem, suggestionLabels) == 60);
-static_assert(offsetof(GixConfigItem, description) == 68);
-#endif
+static_assert(offsetof(GixConfigItem, key) == GixLayout(12, 8));
+static_assert(offsetof(GixConfigItem, label) == GixLayout(20, 12));
+static_assert(offsetof(GixConfigItem, defaultValue) == GixLayout(28, 16));
+static_assert(offsetof(GixConfigItem, minimum) == GixLayout(36, 20));
+static_assert(offsetof(GixConfigItem, maximum) == GixLayout(44, 24));
+static_assert(offsetof(GixConfigItem, suggestions) == GixLayout(52, 28));
+static_assert(offsetof(GixConfigItem, suggestionLabels) == GixLayout(60, 32));
+static_assert(offsetof(GixConfigItem, description) == GixLayout(68, 36));
 
 // Every value is addressed by section and key (UTF-16). Setters' results are unused.
 struct IGixConfig : IGixUnknown {

@@ -4,11 +4,18 @@
 #include "gix/gix_ids.h"
 #include "gix/gix_unknown.h"
 
+// Origins of IGixFile::Seek.
+enum GixSeekOrigin : uint32_t {
+    GixSeekBegin = 0,
+    GixSeekCurrent = 1,
+    GixSeekEnd = 2,
+};
+
 struct IGixFile : IGixUnknown {
     static constexpr const GUID& kIid = IID_IGixFile;
     // 3: bytes read (0 at the end or on failure).
     virtual uint32_t GIX_CALL Read(void* buffer, uint32_t bytes) = 0;
-    // 4: origin 0 start, 1 current, 2 end; the new position, or -1 (unchanged).
+    // 4: from a GixSeekOrigin; the new position, or -1 (unchanged).
     virtual int64_t GIX_CALL Seek(int64_t offset, uint32_t origin) = 0;
     // 5: size in bytes, -1 when unknown.
     virtual int64_t GIX_CALL GetSize() = 0;

@@ -18,7 +18,7 @@ uint32_t WithProvider(IGixUnknown* object, uint32_t fallback, Use use) {
     IGixUnkProvider* provider = nullptr;
     if (!object ||
         object->QueryInterface(&IID_IGixUnkProvider, reinterpret_cast<void**>(&provider)) !=
-            kGixOk ||
+            GixOk ||
         !provider) {
         return fallback;
     }
@@ -97,7 +97,8 @@ inline uint32_t ZrGetGixLocalFile(IGixUnknown* object, const wchar_t* path, IGix
 }
 
 // A file reading buffer without copying it (the buffer must outlive the
-// file); name must not be null. 1 or 0.
+// file); name must not be null. 1 or 0. The size reaches the provider as a
+// pointer to it, in both bitnesses.
 inline uint32_t ZrGetGixMemoryFile(IGixUnkProvider* provider, const void* buffer, uint64_t size,
                                    const wchar_t* name, IGixFile** out) {
     *out = nullptr;

@@ -9,24 +9,74 @@ struct IGixConfigEnumerator;
 struct IGixFile;
 struct IGixFolder;
 struct IGixPlayer;
-struct IGixTagInfo;
+
+// The one interface version a player module may report.
+enum : uint32_t {
+    GixPlayerInterfaceVersion = 3,
+};
+
+// Bits of GixPlayerModuleInfo::tagFlags.
+enum : uint32_t {
+    GixPlayerReadsTags = 1u << 0,  // Select writes the song's tags
+};
+
+#pragma pack(push, 4)
+// Returned by IGixPlayerModule::GetModuleInfo; owned by the module; the
+// decoder's layout. A null text reads as empty. 104 bytes; 80 in a 32-bit build.
+struct GixPlayerModuleInfo {
+    uint32_t size;              // not checked by the host
+    uint32_t interfaceVersion;  // GixPlayerInterfaceVersion
+    uint32_t pluginVersion;
+    int32_t instanceLimit;  // as GixDecoderModuleInfo's
+    GUID pluginId;
+    const wchar_t* description;
+    const wchar_t* credits;
+    const wchar_t* extensions;           // what it plays, '/'-separated
+    const wchar_t* multiSongExtensions;  // extensions whose files hold several songs
+    const wchar_t* reserved1;
+    const wchar_t* reserved2;
+    uint32_t tagFlags;  // GixPlayerReadsTags
+    uint32_t hasConfig;
+    uint64_t reserved3;
+    uint64_t reserved4;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(GixPlayerModuleInfo) == GixLayout(104, 80));
+static_assert(offsetof(GixPlayerModuleInfo, interfaceVersion) == 4);
+static_assert(offsetof(GixPlayerModuleInfo, pluginVersion) == 8);
+static_assert(offsetof(GixPlayerModuleInfo, instanceLimit) == 12);
+static_assert(offsetof(GixPlayerModuleInfo, pluginId) == 16);
+static_assert(offsetof(GixPlayerModuleInfo, description) == 32);
+static_assert(offsetof(GixPlayerModuleInfo, credits) == GixLayout(40, 36));
+static_assert(offsetof(GixPlayerModuleInfo, extensions) == GixLayout(48, 40));
+static_assert(offsetof(GixPlayerModuleInfo, multiSongExtensions) == GixLayout(56, 44));
+static_assert(offsetof(GixPlayerModuleInfo, reserved1) == GixLayout(64, 48));
+static_assert(offsetof(GixPlayerModuleInfo, reserved2) == GixLayout(72, 52));
+static_assert(offsetof(GixPlayerModuleInfo, tagFlags) == GixLayout(80, 56));
+static_assert(offsetof(GixPlayerModuleInfo, hasConfig) == GixLayout(84, 60));
+static_assert(offsetof(GixPlayerModuleInfo, reserved3) == GixLayout(88, 64));
+static_assert(offsetof(GixPlayerModuleInfo, reserved4) == GixLayout(96, 72));
 
 struct IGixPlayerModule : IGixUnknown {
     static constexpr const GUID& kIid = IID_IGixPlayerModule;
-    // 3: the kind's own module-information record.
-    virtual uint32_t GIX_CALL GetModuleInfo(const void** info) = 0;
+    // 3: stores the module's record, valid while the module lives.
+    virtual uint32_t GIX_CALL GetModuleInfo(const GixPlayerModuleInfo** info) = 0;
     // 4: the number of songs, 0 on failure.
     virtual uint32_t GIX_CALL Open(const GixOpenRequest* request, IGixFile* file,
                                    IGixFolder* folder, IGixPlayer** out) = 0;
     virtual uint32_t GIX_CALL EnumConfig(IGixConfigEnumerator* enumerator) = 0;  // 5
-    virtual uint32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key,
-                                          int64_t intValue, double floatValue,
-                                          const wchar_t* strValue) = 0;  // 6
+    // 6: as IGixDecoderModule::ApplyConfig.
+    virtual int32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key,
+                                         int64_t intValue, double floatValue,
+                                         const wchar_t* strValue) = 0;
 };
 
 // Values of IGixPlayer::GetState; any other value means stopped.
-constexpr uint32_t kGixPlayerPlaying = 1;
-constexpr uint32_t kGixPlayerPaused = 2;
+enum : uint32_t {
+    GixPlayerPlaying = 1,
+    GixPlayerPaused = 2,
+};
 
 struct IGixPlayer : IGixUnknown {
     static constexpr const GUID& kIid = IID_IGixPlayer;
@@ -50,6 +100,7 @@ struct IGixPlayer : IGixUnknown {
     virtual uint32_t GIX_CALL SetWindowRect(int32_t left, int32_t top, int32_t width,
                                             int32_t height) = 0;
     virtual uint32_t GIX_CALL ShowWindow(uint32_t show) = 0;
-    virtual uint32_t GIX_CALL SetLoop(uint32_t on) = 0;          // 16
-    virtual uint32_t GIX_CALL UpdateConfig(void* reserved) = 0;  // 17
+    virtual uint32_t GIX_CALL SetLoop(uint32_t on) = 0;  // 16
+    // 17: as IGixDecoder::UpdateConfig.
+    virtual uint64_t GIX_CALL UpdateConfig(void* reserved) = 0;
 };

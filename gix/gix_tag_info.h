@@ -8,11 +8,42 @@
 struct IGixFile;
 struct IGixFolder;
 
+// Tag-request flags: the mask of tags a caller wants, passed to Select and
+// Convert and to every tag reader of the host.
+enum GixTagRequest : uint32_t {
+    GixTagTitle = 1u << 0,
+    GixTagArtist = 1u << 1,
+    GixTagAlbum = 1u << 2,
+    GixTagGenre = 1u << 3,
+    GixTagDate = 1u << 4,
+    GixTagComment = 1u << 5,
+    GixTagTrackNumbers = 1u << 6,  // track and disc numbers and totals
+    GixTagAlbumArtist = 1u << 7,
+    GixTagCopyright = 1u << 8,
+    GixTagReplayGain = 1u << 9,
+    GixTagPictures = 1u << 10,
+    // Every other tag. A plug-in also reads this bit as the request to write
+    // tags at all: without it Select writes none.
+    GixTagOthers = 1u << 31,
+};
+
+// Tag formats IGixTagInfo::ReadStandardTag reads from a file for a plug-in.
+enum GixStandardTag : uint32_t {
+    GixStandardTagNone = 0,  // reads nothing and answers 1
+    GixStandardTagId3v2 = 1,
+    GixStandardTagApe = 2,
+    GixStandardTagPsf = 3,
+    GixStandardTagAsf = 4,
+    GixStandardTagRiffInfo = 5,
+    GixStandardTagLyrics3 = 7,
+    GixStandardTagId3v1 = 8,
+};
+
 struct IGixTagInfo : IGixUnknown {
     static constexpr const GUID& kIid = IID_IGixTagInfo;
-    // 3: reads a tag format the host knows from file: 1 ID3v2, 2 APE, 3 PSF,
-    // 4 ASF, 5 RIFF INFO, 7 Lyrics3, 8 ID3v1; type 0 returns 1 and reads
-    // nothing; other types return -1. The file position is restored.
+    // 3: reads a tag format the host knows (GixStandardTag) from file into
+    // the store; GixStandardTagNone returns 1 and reads nothing; other types
+    // return -1. flags are GixTagRequest bits. The file position is restored.
     virtual int32_t GIX_CALL ReadStandardTag(IGixFile* file, IGixFolder* folder, uint32_t type,
                                              uint32_t flags) = 0;
     // 4: bytes the value of tag name needs; copies as much as fits, terminated.

@@ -8,15 +8,26 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // Calling convention of every slot and of the entry point (COM's: stdcall on
 // 32-bit Windows, the one convention on x64).
 #define GIX_CALL STDMETHODCALLTYPE
 
-constexpr HRESULT kGixOk = 0;
-constexpr HRESULT kGixInvalidArg = static_cast<HRESULT>(0x80070057);   // E_INVALIDARG
-constexpr HRESULT kGixNoInterface = static_cast<HRESULT>(0x80004002);  // E_NOINTERFACE
+constexpr HRESULT GixOk = 0;
+constexpr HRESULT GixInvalidArg = static_cast<HRESULT>(0x80070057);   // E_INVALIDARG
+constexpr HRESULT GixNoInterface = static_cast<HRESULT>(0x80004002);  // E_NOINTERFACE
+
+// Records that hold pointers have the natural layout of each bitness: the
+// documented offsets are those of the 64-bit build, and a 32-bit build (whose
+// runner hosts 32-bit plug-ins) lays the same fields out with 4-byte pointers.
+// Each record states both layouts with GixLayout(offset in 64-bit, offset in
+// 32-bit), checked at compile time in both builds.
+constexpr size_t GixLayout(size_t offset64, size_t offset32) {
+    return sizeof(void*) == 8 ? offset64 : offset32;
+}
+static_assert(sizeof(void*) == 8 || sizeof(void*) == 4);
 
 constexpr bool GixIsEqualId(const GUID& a, const GUID& b) {
     if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)

@@ -10,14 +10,14 @@ class ZrGixUnknownImpl : public Interface {
 public:
     HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) override {
         if (!out)
-            return kGixInvalidArg;
+            return GixInvalidArg;
         if (iid && (GixIsEqualId(*iid, Interface::kIid) || GixIsEqualId(*iid, IID_IGixUnknown))) {
             *out = static_cast<Interface*>(this);
             AddRef();
-            return kGixOk;
+            return GixOk;
         }
         *out = nullptr;
-        return kGixNoInterface;
+        return GixNoInterface;
     }
 
     uint32_t GIX_CALL AddRef() override {

@@ -9,12 +9,12 @@
 extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out,
                                                IGixUnkProvider* /*host*/) {
     if (!out)
-        return kGixInvalidArg;
+        return GixInvalidArg;
     *out = nullptr;
     if (!iid || !GixIsEqualId(*iid, IID_IGixDecoderModule))
-        return kGixNoInterface;
+        return GixNoInterface;
     *out = static_cast<IGixDecoderModule*>(new ZrMpcDecoderModule());
-    return kGixOk;
+    return GixOk;
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {

@@ -12,8 +12,6 @@
 namespace {
 
 constexpr uint32_t kSongCount = 1;
-constexpr int32_t kFormatFloat64 = -64;
-constexpr uint32_t kCapabilitySeekable = 1;
 constexpr int64_t kSeekFailed = -1;
 constexpr uint64_t kLargestReportedSize = 0x7FFFFFFF;
 
@@ -77,12 +75,13 @@ ZrMpcDecoder* ZrMpcDecoder::Open(IGixFile* file) {
     info.song = 1;
     info.songCount = kSongCount;
     info.sampleRate = stream.sample_freq;
-    info.sampleFormat = kFormatFloat64;
+    info.sampleKind = GixSamplePcm;
+    info.sampleFormat = GixSampleFloat64;
     info.channels = stream.channels;
     info.length = static_cast<uint64_t>(static_cast<double>(AudibleFrames(stream)) /
                                         stream.sample_freq * 10000000.0);
     info.maxRenderFrames = 0;
-    info.capabilities = kCapabilitySeekable;
+    info.capabilities = GixCanSeek;
     return decoder;
 }
 
@@ -92,7 +91,7 @@ uint32_t GIX_CALL ZrMpcDecoder::Select(uint32_t song, const GixSoundInfo** info,
         *info = nullptr;
     if (song > kSongCount)
         return 0;
-    if (tags && (flags & kGixSelectTags)) {
+    if (tags && (flags & GixTagOthers)) {
         mpc_streaminfo stream;
         mpc_demux_get_info(demux_, &stream);
         wchar_t text[kMpcTagTextChars];
@@ -181,7 +180,7 @@ uint64_t GIX_CALL ZrMpcDecoder::Seek(uint64_t frame, uint32_t /*flags*/) {
     return reached;
 }
 
-uint32_t GIX_CALL ZrMpcDecoder::UpdateConfig(void* /*reserved*/) {
+uint64_t GIX_CALL ZrMpcDecoder::UpdateConfig(void* /*reserved*/) {
     return 0;
 }
 
@@ -192,11 +191,11 @@ mpc_int32_t ZrMpcDecoder::ReadFile(mpc_reader* reader, void* buffer, mpc_int32_t
 }
 
 mpc_bool_t ZrMpcDecoder::SeekFile(mpc_reader* reader, mpc_int32_t offset) {
-    return FileOf(reader)->Seek(offset, 0) != kSeekFailed;
+    return FileOf(reader)->Seek(offset, GixSeekBegin) != kSeekFailed;
 }
 
 mpc_int32_t ZrMpcDecoder::TellFile(mpc_reader* reader) {
-    return static_cast<mpc_int32_t>(FileOf(reader)->Seek(0, 1));
+    return static_cast<mpc_int32_t>(FileOf(reader)->Seek(0, GixSeekCurrent));
 }
 
 mpc_int32_t ZrMpcDecoder::GetFileSize(mpc_reader* reader) {

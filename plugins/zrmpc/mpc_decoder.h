@@ -19,7 +19,7 @@ public:
                              uint32_t flags) override;
     uint32_t GIX_CALL Render(void* buffer, uint32_t frames) override;
     uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) override;
-    uint32_t GIX_CALL UpdateConfig(void* reserved) override;
+    uint64_t GIX_CALL UpdateConfig(void* reserved) override;
 
 private:
     // One decoded frame of up to two channels, 1152 samples each, as doubles;

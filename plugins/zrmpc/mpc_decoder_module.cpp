@@ -8,15 +8,13 @@ namespace {
 constexpr GUID kPluginGuid = {
     0x70471345, 0xDDE6, 0x432B, {0xB3, 0x40, 0x37, 0xE7, 0xFC, 0xCC, 0x41, 0x66}};
 
-constexpr uint32_t kInterfaceVersion = 200;
 constexpr uint32_t kPluginVersion = 12;
-constexpr uint32_t kTagFlagsExtraTags = 2;
 
 }  // namespace
 
 ZrMpcDecoderModule::ZrMpcDecoderModule() {
     info_.size = sizeof(GixDecoderModuleInfo);
-    info_.interfaceVersion = kInterfaceVersion;
+    info_.interfaceVersion = GixDecoderInterfaceVersion200;
     info_.pluginVersion = kPluginVersion;
     info_.instanceLimit = 0;
     info_.pluginId = kPluginGuid;
@@ -26,7 +24,7 @@ ZrMpcDecoderModule::ZrMpcDecoderModule() {
                     L"Benoit Amiaux, Miles Egan and The Musepack Development Team";
     info_.extensions = L".mp+/.mpc";
     info_.multiSongExtensions = L"";
-    info_.tagFlags = kTagFlagsExtraTags;
+    info_.tagFlags = GixModuleExtraTags;
     info_.hasConfig = 0;
 }
 
@@ -55,7 +53,7 @@ uint32_t GIX_CALL ZrMpcDecoderModule::EnumConfig(IGixConfigEnumerator* /*enumera
     return 0;
 }
 
-uint32_t GIX_CALL ZrMpcDecoderModule::ApplyConfig(const wchar_t*, const wchar_t*, int64_t, double,
-                                                  const wchar_t*) {
+int32_t GIX_CALL ZrMpcDecoderModule::ApplyConfig(const wchar_t*, const wchar_t*, int64_t, double,
+                                                 const wchar_t*) {
     return 0;
 }

@@ -13,8 +13,8 @@ public:
     uint32_t GIX_CALL Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder,
                            IGixDecoder** out) override;
     uint32_t GIX_CALL EnumConfig(IGixConfigEnumerator* enumerator) override;
-    uint32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
-                                  double floatValue, const wchar_t* strValue) override;
+    int32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
+                                 double floatValue, const wchar_t* strValue) override;
 
 private:
     ~ZrMpcDecoderModule() override = default;

@@ -21,7 +21,7 @@ bool GixPluginLibrary::Load(const std::wstring& path) {
         Unload();
         return false;
     }
-    if (ZrCreateDecoderModule(create, nullptr, &module_) != kGixOk || !module_) {
+    if (ZrCreateDecoderModule(create, nullptr, &module_) != GixOk || !module_) {
         module_ = nullptr;
         error_ = path + L" has no decoder module";
         Unload();

@@ -49,7 +49,7 @@ int Run(int argc, wchar_t** argv) {
     const GixSoundInfo* info = nullptr;
     if (decoder->Select(1, &info, nullptr, 0) != 1 || !info) {
         status = Fail(L"Select(1) failed");
-    } else if (info->sampleFormat != -64) {
+    } else if (info->sampleFormat != GixSampleFloat64) {
         status = Fail(L"only 64-bit float output is written");
     } else {
         std::vector<double> samples;

@@ -84,7 +84,7 @@ TEST_F(Zrmpc, CreatesADecoderModuleAndNothingElse) {
     ASSERT_NE(create, nullptr);
 
     void* out = reinterpret_cast<void*>(1);
-    ASSERT_EQ(create(&IID_IGixDecoderModule, &out, nullptr), kGixOk);
+    ASSERT_EQ(create(&IID_IGixDecoderModule, &out, nullptr), GixOk);
     ASSERT_NE(out, nullptr);
     auto* module = static_cast<IGixDecoderModule*>(out);
     EXPECT_EQ(module->AddRef(), 2u);
@@ -95,7 +95,7 @@ TEST_F(Zrmpc, CreatesADecoderModuleAndNothingElse) {
          {&IID_IGixDecoder, &IID_IGixFile, &IID_IGixPlayerModule, &IID_IGixConverterModule,
           &IID_IGixOutDeviceModule, &IID_IGixUnArcModule}) {
         out = reinterpret_cast<void*>(1);
-        EXPECT_EQ(create(other, &out, nullptr), kGixNoInterface);
+        EXPECT_EQ(create(other, &out, nullptr), GixNoInterface);
         EXPECT_EQ(out, nullptr);
     }
 }
@@ -142,7 +142,7 @@ TEST_F(Zrmpc, DescribesItselfInItsModuleRecord) {
     ZrmpcModule()->GetModuleInfo(&again);
     EXPECT_EQ(again, info);
     EXPECT_EQ(ZrmpcModule()->EnumConfig(nullptr), 0u);
-    EXPECT_EQ(ZrmpcModule()->ApplyConfig(L"", L"", 0, 0.0, L""), 0u);
+    EXPECT_EQ(ZrmpcModule()->ApplyConfig(L"", L"", 0, 0.0, L""), 0);
 }
 
 TEST_F(Zrmpc, OpenRefusesWhatIsNotMusepackAndKeepsTheFileWhileTheDecoderLives) {
@@ -256,7 +256,7 @@ TEST_F(Zrmpc, SelectWritesTheBitRateAndTheReplayGainWhenAsked) {
         ASSERT_TRUE(decoder);
 
         GixRef<RecordingTags> tags(new RecordingTags());
-        EXPECT_EQ(decoder->Select(1, nullptr, tags.get(), ~kGixSelectTags), 1u);
+        EXPECT_EQ(decoder->Select(1, nullptr, tags.get(), ~GixTagOthers), 1u);
         EXPECT_TRUE(tags->values.empty()) << "tags written without bit 31";
 
         wchar_t text[kMpcTagTextChars];
@@ -274,7 +274,7 @@ TEST_F(Zrmpc, SelectWritesTheBitRateAndTheReplayGainWhenAsked) {
             expected.emplace_back("Replaygain_Album_Peak", Narrow(text));
         }
         const GixSoundInfo* info = nullptr;
-        EXPECT_EQ(decoder->Select(1, &info, tags.get(), kGixSelectTags), 1u);
+        EXPECT_EQ(decoder->Select(1, &info, tags.get(), GixTagOthers), 1u);
         EXPECT_NE(info, nullptr);
         EXPECT_EQ(tags->values, expected);
         EXPECT_EQ(tags->otherCalls, 0);
@@ -282,7 +282,7 @@ TEST_F(Zrmpc, SelectWritesTheBitRateAndTheReplayGainWhenAsked) {
     // mpcgain measured this sine at about -11.6 dB and a peak of 0.7.
     GixRef<IGixDecoder> decoder(OpenOnDisk(FixturePath(L"replaygain.mpc")));
     GixRef<RecordingTags> tags(new RecordingTags());
-    decoder->Select(1, nullptr, tags.get(), kGixSelectTags);
+    decoder->Select(1, nullptr, tags.get(), GixTagOthers);
     ASSERT_EQ(tags->values.size(), 5u);
     EXPECT_EQ(tags->values[0].second, "97kbps(VBR)");
     EXPECT_EQ(tags->values[1].second, "-11.62 dB");

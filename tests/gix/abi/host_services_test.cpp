@@ -146,14 +146,14 @@ GUID gAskedFor;
 HRESULT GIX_CALL RecordingEntryPoint(const GUID* iid, void** out, IGixUnkProvider*) {
     gAskedFor = *iid;
     *out = nullptr;
-    return kGixNoInterface;
+    return GixNoInterface;
 }
 
 TEST(ZrCreateModule, AsksForTheKindsModuleInterface) {
     void* out = nullptr;
     EXPECT_EQ(ZrCreateDecoderModule(RecordingEntryPoint, nullptr,
                                     reinterpret_cast<IGixDecoderModule**>(&out)),
-              kGixNoInterface);
+              GixNoInterface);
     EXPECT_TRUE(GixIsEqualId(gAskedFor, IID_IGixDecoderModule));
     ZrCreateConverterModule(RecordingEntryPoint, nullptr,
                             reinterpret_cast<IGixConverterModule**>(&out));

@@ -22,7 +22,7 @@ Result CallSlot(void* object, int slot, Args... args) {
 class PluginLoading : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* folder = std::getenv("ORVAN_BINARY_DIR");
+        const char* folder = std::getenv("ORVAN_TEST_PLUGINS");
         ASSERT_NE(folder, nullptr);
         std::wstring path(folder, folder + strlen(folder));
         path += L"\\gix_abi_test_module.gix";
@@ -42,7 +42,7 @@ protected:
 
     void* CreateModule() {
         void* module = nullptr;
-        EXPECT_EQ(createInstance_(&IID_IGixDecoderModule, &module, nullptr), kGixOk);
+        EXPECT_EQ(createInstance_(&IID_IGixDecoderModule, &module, nullptr), GixOk);
         return module;
     }
 
@@ -53,7 +53,7 @@ protected:
 
 TEST_F(PluginLoading, EntryPointAnswersOnlyItsKind) {
     void* module = reinterpret_cast<void*>(1);
-    EXPECT_EQ(createInstance_(&IID_IGixPlayerModule, &module, nullptr), kGixNoInterface);
+    EXPECT_EQ(createInstance_(&IID_IGixPlayerModule, &module, nullptr), GixNoInterface);
     EXPECT_EQ(module, nullptr);
     module = CreateModule();
     ASSERT_NE(module, nullptr);
@@ -66,16 +66,16 @@ TEST_F(PluginLoading, UnknownSlotsFollowTheObjectRules) {
     void* module = CreateModule();
     ASSERT_NE(module, nullptr);
     EXPECT_EQ((CallSlot<HRESULT, const GUID*, void**>(module, 0, &IID_IGixDecoderModule, nullptr)),
-              kGixInvalidArg);
+              GixInvalidArg);
 
     void* other = reinterpret_cast<void*>(1);
     EXPECT_EQ((CallSlot<HRESULT, const GUID*, void**>(module, 0, &IID_IGixDecoder, &other)),
-              kGixNoInterface);
+              GixNoInterface);
     EXPECT_EQ(other, nullptr);
 
     for (const GUID* iid : {&IID_IGixDecoderModule, &IID_IGixUnknown}) {
         void* same = nullptr;
-        EXPECT_EQ((CallSlot<HRESULT, const GUID*, void**>(module, 0, iid, &same)), kGixOk);
+        EXPECT_EQ((CallSlot<HRESULT, const GUID*, void**>(module, 0, iid, &same)), GixOk);
         EXPECT_EQ(same, module);
         EXPECT_EQ(CallSlot<uint32_t>(module, 2), 1u);  // the reference QueryInterface added
     }
@@ -106,9 +106,9 @@ TEST_F(PluginLoading, ModuleAndDecoderSlotsReachTheirOperations) {
               3u);
     ASSERT_NE(decoder, nullptr);
     EXPECT_EQ((CallSlot<uint32_t, void*>(module, 5, nullptr)), 0x0E5Cu);
-    EXPECT_EQ((CallSlot<uint32_t, const wchar_t*, const wchar_t*, int64_t, double, const wchar_t*>(
+    EXPECT_EQ((CallSlot<int32_t, const wchar_t*, const wchar_t*, int64_t, double, const wchar_t*>(
                   module, 6, L"section", L"key", 0x100000002LL, 2.5, L"text")),
-              0xA99u);
+              -0xA99);
 
     const GixSoundInfo* sound = nullptr;
     EXPECT_EQ((CallSlot<uint32_t, uint32_t, const GixSoundInfo**, void*, uint32_t>(
@@ -128,7 +128,7 @@ TEST_F(PluginLoading, ModuleAndDecoderSlotsReachTheirOperations) {
     EXPECT_EQ(samples[39], 0x5A);
     EXPECT_EQ((CallSlot<uint64_t, uint64_t, uint32_t>(decoder, 5, 0x100000000ull, 1u)),
               0x100000001ull);
-    EXPECT_EQ((CallSlot<uint32_t, void*>(decoder, 6, nullptr)), 0x0C0Fu);
+    EXPECT_EQ((CallSlot<uint64_t, void*>(decoder, 6, nullptr)), 0x1000000000C0Full);
 
     EXPECT_EQ(liveObjects_(), 2);
     EXPECT_EQ(CallSlot<uint32_t>(decoder, 2), 0u);

@@ -1,8 +1,8 @@
 // A decoder plug-in whose every operation answers with a value that names it,
 // so that a host calling through raw slot indices can tell which one it reached.
-#include "gix/gix_decoder.h"
-#include "gix/gix_unk_provider.h"
-#include "gix/gix_unknown_impl.h"
+// The whole interface, so that the 32-bit build of this library checks the
+// layout of every record at compile time.
+#include "gix/gix_api.h"
 
 #include <cstring>
 
@@ -39,7 +39,9 @@ public:
         return frames;
     }
     uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) override { return frame + flags; }
-    uint32_t GIX_CALL UpdateConfig(void* reserved) override { return reserved ? 0 : 0x0C0F; }
+    uint64_t GIX_CALL UpdateConfig(void* reserved) override {
+        return reserved ? 0 : 0x1000000000C0Full;
+    }
 
 private:
     GixSoundInfo info_;
@@ -68,10 +70,10 @@ public:
         return 3;
     }
     uint32_t GIX_CALL EnumConfig(IGixConfigEnumerator*) override { return 0x0E5C; }
-    uint32_t GIX_CALL ApplyConfig(const wchar_t*, const wchar_t* key, int64_t intValue,
-                                  double floatValue, const wchar_t*) override {
+    int32_t GIX_CALL ApplyConfig(const wchar_t*, const wchar_t* key, int64_t intValue,
+                                 double floatValue, const wchar_t*) override {
         // Shows that the 64-bit and floating-point arguments arrive in place.
-        return key && key[0] == L'k' && intValue == 0x100000002LL && floatValue == 2.5 ? 0xA99 : 0;
+        return key && key[0] == L'k' && intValue == 0x100000002LL && floatValue == 2.5 ? -0xA99 : 0;
     }
 
 private:
@@ -80,17 +82,17 @@ private:
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HRESULT GIX_CALL
-    gix_CreateInstance(const GUID* iid, void** out, IGixUnkProvider*) {
+// Both exported by name through abi_test_module.def.
+extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out, IGixUnkProvider*) {
     if (!out)
-        return kGixInvalidArg;
+        return GixInvalidArg;
     *out = nullptr;
     if (!iid || !GixIsEqualId(*iid, IID_IGixDecoderModule))
-        return kGixNoInterface;
+        return GixNoInterface;
     *out = static_cast<IGixDecoderModule*>(new TestDecoderModule);
-    return kGixOk;
+    return GixOk;
 }
 
-extern "C" __declspec(dllexport) LONG GixTestLiveObjects() {
+extern "C" LONG GixTestLiveObjects() {
     return gLiveObjects;
 }
