@@ -1,0 +1,55 @@
+// One loaded MIDI song: its file, the parser with the event list, and the
+// song's lengths with loop and fade. Writes the song out again as one flat
+// Standard MIDI File for plug-ins that play ".mid" files.
+#pragma once
+
+#include <cstdint>
+
+#include "gix/gix_file.h"
+#include "gix/gix_folder.h"
+#include "midi/midi_parser.h"
+
+class ZrMidiData {
+public:
+    ZrMidiData() = default;
+    ~ZrMidiData();
+    ZrMidiData(const ZrMidiData&) = delete;
+    ZrMidiData& operator=(const ZrMidiData&) = delete;
+
+    // Loads ".mid", ".rmi" and ".mds" files; info, when given, receives the
+    // song's tags and MIDI fields. False leaves the object as it was.
+    bool Load(IGixFile* file, IGixFolder* folder, ZrMidiInfo* info, int32_t portMode,
+              int32_t fadeMs, int32_t loopCount);
+    // Writes the flat format-0 file; *out receives a new file (one reference)
+    // named like the song, or null with false.
+    bool WriteSmf(IGixFile** out, int32_t mapMode, int32_t fadeMs, int32_t loopCount,
+                  bool fadeInFile, bool extraPass);
+
+    IGixFile* File() const { return file; }
+    ZrMidiParser& Parser() { return parser; }
+    const ZrMidiParser& Parser() const { return parser; }
+    ZrMidiEvent* Events() const { return events; }
+    uint32_t EventCount() const { return parser.EventCount(); }
+    int32_t LoopIndex() const { return parser.LoopIndex(); }
+
+    int32_t length = 0;
+    int32_t fade = 0;
+    int32_t loopLength = 0;
+    int32_t loopCount = 0;
+    int32_t total = 0;
+    int32_t end = 0;
+
+private:
+    void SetTiming(int32_t fadeMs, int32_t count);
+
+    IGixFile* file = nullptr;
+    IGixUnknown* converter = nullptr;
+    ZrMidiParser parser;
+    ZrMidiEvent* events = nullptr;
+};
+
+// True for a ".mid", ".mds" or ".rmi" file that parses and holds no note on.
+bool ZrIsSilentMidiFile(IGixFile* file);
+// The first of the song's name with ".rcp", ".r36", ".g36", ".mid", ".rmi"
+// that the folder opens and that loads; the caller deletes it. Null when none.
+ZrMidiData* ZrFindMidiCompanion(IGixFile* file, IGixFolder* folder);
