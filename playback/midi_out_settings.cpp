@@ -1,0 +1,79 @@
+#include "playback/midi_out_settings.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+wchar_t ZrEmptyPortName[1] = {0};  // shared by every empty port, never freed
+
+wchar_t* CopyName(const wchar_t* name) {
+    if (!name || !*name)
+        return ZrEmptyPortName;
+    size_t bytes = (wcslen(name) + 1) * sizeof(wchar_t);
+    auto* copy = static_cast<wchar_t*>(std::malloc(bytes));
+    if (!copy)
+        return ZrEmptyPortName;
+    std::memcpy(copy, name, bytes);
+    return copy;
+}
+
+void FreeName(wchar_t* name) {
+    if (name != ZrEmptyPortName)
+        std::free(name);
+}
+
+}  // namespace
+
+ZrMidiOutSettings::ZrMidiOutSettings() {
+    TemplateName[0] = 0;
+    for (auto& port : ports)
+        port = ZrEmptyPortName;
+}
+
+ZrMidiOutSettings::~ZrMidiOutSettings() {
+    for (auto* port : ports)
+        FreeName(port);
+}
+
+void ZrMidiOutSettings::Assign(const ZrMidiOutSettings* other) {
+    if (!other || other == this)
+        return;
+    std::memcpy(TemplateName, other->TemplateName, sizeof(TemplateName));
+    TemplateName[255] = 0;
+    Reset = other->Reset;
+    ResetWait = other->ResetWait;
+    Offset = other->Offset;
+    NumDevice = other->NumDevice;
+    midiOutReset = other->midiOutReset;
+    for (unsigned i = 0; i < 8; ++i)
+        SetPort(i, other->ports[i]);
+}
+
+int ZrMidiOutSettings::Differs(const ZrMidiOutSettings* other) const {
+    if (!other)
+        return 1;
+    for (unsigned i = 0; i < 8; ++i)
+        if (wcscmp(ports[i], other->ports[i]) != 0)
+            return 1;
+    return NumDevice != other->NumDevice ? 1 : 0;
+}
+
+void ZrMidiOutSettings::SetPort(unsigned index, const wchar_t* name) {
+    if (index > 7)
+        return;
+    wchar_t* copy = CopyName(name);
+    FreeName(ports[index]);
+    ports[index] = copy;
+}
+
+const wchar_t* ZrMidiOutSettings::GetPort(unsigned index) const {
+    return index <= 7 ? ports[index] : ZrEmptyPortName;
+}
+
+int ZrMidiOutSettings::PlayerChoice() const {
+    // The plug-in managers are not part of the program yet: no port A names
+    // a plug-in.
+    return 0;
+}
