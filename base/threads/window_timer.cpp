@@ -1,35 +1,45 @@
 #include "base/threads/window_timer.h"
 
-#include "base/threads/zr_random.h"
+namespace {
+
+const wchar_t hiddenWindowClass[] = L"ZrHiddenWindow";
+
+// Registers the class of every hidden window once per process, on the first
+// window any thread makes; a failed registration is tried again by the next
+// window. The class stays registered until the process ends.
+bool RegisterHiddenWindowClass(HINSTANCE instance) {
+    static SRWLOCK lock = SRWLOCK_INIT;
+    static bool registered = false;
+    AcquireSRWLockExclusive(&lock);
+    if (!registered) {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = hiddenWindowClass;
+        registered = RegisterClassExW(&windowClass) != 0;
+    }
+    bool result = registered;
+    ReleaseSRWLockExclusive(&lock);
+    return result;
+}
+
+}  // namespace
 
 HWND ZrCreateHiddenWindow(WNDPROC procedure) {
-    wchar_t className[64];
-    for (int i = 0; i < 63; ++i)
-        className[i] = wchar_t(ZrRandomRange('A', 'Z'));
-    className[63] = 0;
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = procedure ? procedure : DefWindowProcW;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = className;
-    if (!RegisterClassExW(&windowClass))
+    if (!RegisterHiddenWindowClass(instance))
         return nullptr;
-    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, className, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                  nullptr, instance, nullptr);
-    if (!window)
-        UnregisterClassW(className, instance);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, hiddenWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
+                                  nullptr, nullptr, instance, nullptr);
+    if (window && procedure)
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
     return window;
 }
 
 void ZrDestroyHiddenWindow(HWND window) {
-    if (!window)
-        return;
-    wchar_t className[256];
-    int length = GetClassNameW(window, className, 256);
-    DestroyWindow(window);
-    if (length > 0)
-        UnregisterClassW(className, GetModuleHandleW(nullptr));
+    if (window)
+        DestroyWindow(window);
 }
 
 ZrWindowTimer::ZrWindowTimer(ZrTimerCallback callback_, void* owner_)

@@ -29,9 +29,12 @@ public:
     int interval;  // the current period in ms, 0 while stopped
 };
 
-// A hidden WS_POPUP tool window of a newly registered class of 63 random
-// letters A-Z with the given window procedure (DefWindowProcW when null);
-// null when the class or the window cannot be made.
+// A hidden WS_POPUP tool window with the given window procedure
+// (DefWindowProcW when null; a given one takes over once the window exists).
+// Every such window is of one class that the first call registers for the life
+// of the process, so making a window draws nothing from the random generator
+// and works before start-up. Null when the class or the window cannot be made.
+// Any thread may call it; the window belongs to that thread.
 HWND ZrCreateHiddenWindow(WNDPROC procedure);
-// Destroys such a window and unregisters its class.
+// Destroys such a window on the thread that made it.
 void ZrDestroyHiddenWindow(HWND window);

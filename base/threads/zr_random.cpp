@@ -53,13 +53,14 @@ void SeedLocked(Generator& g, uint32_t seed) {
 
 void ZrRandomInit() {
     InitializeCriticalSection(&gGenerator.lock);
-    ZrRandomSeed(GetTickCount() + GetCurrentProcessId());
+    SeedLocked(gGenerator, GetTickCount() + GetCurrentProcessId());
 }
 
 void ZrRandomDone() {
     DeleteCriticalSection(&gGenerator.lock);
 }
 
+// Declared only for the tests (tests/base/threads/random_seed.h).
 void ZrRandomSeed(uint32_t seed) {
     EnterCriticalSection(&gGenerator.lock);
     SeedLocked(gGenerator, seed);

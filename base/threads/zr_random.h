@@ -8,8 +8,6 @@
 // the start-up); ZrRandomDone deletes the lock.
 void ZrRandomInit();
 void ZrRandomDone();
-// Seeds as ZrRandomInit does, with a given seed; the lock must exist.
-void ZrRandomSeed(uint32_t seed);
 // The next tempered 32-bit output.
 uint32_t ZrRandomNext();
 // Uniform in low..high inclusive; low, without drawing, when high - low taken

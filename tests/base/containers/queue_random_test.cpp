@@ -1,6 +1,6 @@
 // ZrQueue, and the random generator against an independent MT19937.
 #include "base/containers/zr_queue.h"
-#include "base/threads/zr_random.h"
+#include "tests/base/threads/random_seed.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "base/files/folders.h"
 #include "base/text/string_table.h"
 #include "base/files/temp_folder.h"
-#include "base/threads/zr_random.h"
+#include "tests/base/threads/random_seed.h"
 
 namespace {
 

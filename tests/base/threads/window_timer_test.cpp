@@ -4,6 +4,7 @@
 
 #include "base/settings/app_init.h"
 #include "base/threads/window_timer.h"
+#include "tests/base/threads/random_seed.h"
 
 namespace {
 
@@ -40,6 +41,17 @@ struct Ticks {
         ticks->timer = timer;
     }
 };
+
+// Runs first in its program: timers may be made before the start-up has run
+// (no random generator yet).
+TEST(WindowTimerBeforeStartUp, Ticks) {
+    Ticks ticks;
+    ZrWindowTimer timer(Ticks::Callback, &ticks);
+    timer.Start(20);
+    ASSERT_NE(timer.window, nullptr);
+    Pump(200);
+    EXPECT_FALSE(ticks.at.empty());
+}
 
 class WindowTimerTest : public ::testing::Test {
 protected:
@@ -98,24 +110,60 @@ TEST_F(WindowTimerTest, StartWithZeroStopsAndKeepsTheWindow) {
     EXPECT_TRUE(ticks.at.empty());
 }
 
-TEST_F(WindowTimerTest, HiddenWindowHasARandomClassThatGoesWithIt) {
-    wchar_t className[256];
+TEST_F(WindowTimerTest, HiddenWindowsShareOneClassThatStays) {
+    wchar_t firstClass[256] = {}, secondClass[256] = {};
     {
-        ZrWindowTimer timer(Ticks::Callback, nullptr);
-        timer.Start(1000);
-        ASSERT_NE(timer.window, nullptr);
-        EXPECT_FALSE(IsWindowVisible(timer.window));
-        EXPECT_EQ(GetWindowLongW(timer.window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW);
-        EXPECT_EQ(GetClassNameW(timer.window, className, 256), 63);
-        for (int i = 0; i < 63; ++i)
-            EXPECT_TRUE(className[i] >= L'A' && className[i] <= L'Z');
-        WNDCLASSEXW info = {};
-        info.cbSize = sizeof(info);
-        EXPECT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), className, &info));
+        ZrWindowTimer first(Ticks::Callback, nullptr);
+        ZrWindowTimer second(Ticks::Callback, nullptr);
+        first.Start(1000);
+        second.Start(1000);
+        ASSERT_NE(first.window, nullptr);
+        ASSERT_NE(second.window, nullptr);
+        EXPECT_NE(first.window, second.window);
+        EXPECT_FALSE(IsWindowVisible(first.window));
+        EXPECT_EQ(GetWindowLongW(first.window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW);
+        EXPECT_EQ(GetWindowLongW(first.window, GWL_STYLE) & WS_POPUP, LONG(WS_POPUP));
+        ASSERT_GT(GetClassNameW(first.window, firstClass, 256), 0);
+        ASSERT_GT(GetClassNameW(second.window, secondClass, 256), 0);
+        EXPECT_STREQ(firstClass, secondClass);
     }
+    // Destroying the windows keeps the class for the next one.
     WNDCLASSEXW info = {};
     info.cbSize = sizeof(info);
-    EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), className, &info));
+    EXPECT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), firstClass, &info));
+    HWND next = ZrCreateHiddenWindow(nullptr);
+    ASSERT_NE(next, nullptr);
+    ZrDestroyHiddenWindow(next);
+    EXPECT_FALSE(IsWindow(next));
+}
+
+TEST_F(WindowTimerTest, MakingAWindowDrawsNothingFromTheRandomGenerator) {
+    ZrRandomSeed(4357);
+    uint32_t expected[4];
+    for (uint32_t& value : expected)
+        value = ZrRandomNext();
+    ZrRandomSeed(4357);
+    ZrWindowTimer timer(Ticks::Callback, nullptr);
+    timer.Start(1000);
+    HWND box = ZrCreateHiddenWindow(nullptr);
+    for (uint32_t value : expected)
+        EXPECT_EQ(ZrRandomNext(), value);
+    ZrDestroyHiddenWindow(box);
+}
+
+TEST_F(WindowTimerTest, AGivenWindowProcedureReceivesTheMessages) {
+    static UINT received;
+    received = 0;
+    WNDPROC procedure = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message >= WM_APP)
+            received = message;
+        return DefWindowProcW(window, message, wParam, lParam);
+    };
+    HWND window = ZrCreateHiddenWindow(procedure);
+    ASSERT_NE(window, nullptr);
+    SendMessageW(window, WM_APP + 7, 0, 0);
+    EXPECT_EQ(received, UINT(WM_APP + 7));
+    ZrDestroyHiddenWindow(window);
 }
 
 TEST_F(WindowTimerTest, ATimerThatNeverStartedMakesNoWindow) {
