@@ -488,11 +488,9 @@ void tickSlides(Conversion& conv, TrackWork& track, uint32_t tick) {
 
 }  // namespace
 
-void selectWave(Conversion& conv, uint16_t wave, WavePosition& position) {
-    if (wave < 8)
-        return;
-    uint32_t number = wave - 8u;
-    uint8_t slot = number < 32768 ? conv.waves->slotOf[number] : 255;
+uint16_t selectUserWave(Conversion& conv, uint16_t number, WavePosition& position) {
+    uint16_t wave = static_cast<uint16_t>(number + 8u);
+    uint8_t slot = conv.waves->slotOf[number & 0x7FFF];
     if (slot == 255)
         fatal(9, MSG_UNKNOWN_WAVE, static_cast<int>(wave));
     const WaveSlot& w = conv.waves->slots[slot];
@@ -501,6 +499,7 @@ void selectWave(Conversion& conv, uint16_t wave, WavePosition& position) {
     position.end = w.dataPos + w.sampleCount * 2;
     position.loopKind = w.loopKind;
     position.direction = 1;
+    return wave;
 }
 
 void restartModulatorsAtPhrase(Conversion& conv, TrackWork& track, uint32_t tick, uint16_t step) {

@@ -23,7 +23,7 @@ void tickModulators(Conversion& conv, TrackWork& track, uint32_t tick);
 // Track fade and song fade volume for one tick.
 void tickFades(Conversion& conv, TrackWork& track, uint32_t tick);
 
-// Selects a waveform for a modulator: codes below 8 are built in; 8 and above
-// are user waveforms (number + 8), whose position is set to the first sample.
+// Selects user waveform `number` (0..32767) for a modulator: sets the position
+// to its first sample and returns the wave code the modulator keeps (number + 8).
 // An unregistered user waveform stops the conversion with exit code 9.
-void selectWave(Conversion& conv, uint16_t wave, WavePosition& position);
+uint16_t selectUserWave(Conversion& conv, uint16_t number, WavePosition& position);

@@ -68,21 +68,76 @@ bool fadeAffects(const TrackWork& self, const TrackWork& other, uint16_t a, uint
     return other.trackAssign == a && (other.trackChannel & 0x0F) == (c & 0x0F);
 }
 
-const uint8_t kSystemMessageLength[16] = {0, 2, 3, 2, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 1};
+// Length of a system message F1..FF, its status byte included; a status
+// without a message of its own (F4, F5, F7, F9, FD) is passed on alone.
+uint32_t systemMessageLength(uint8_t status) {
+    static const uint8_t kLengths[16] = {0, 2, 3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    return kLengths[status & 0x0F];
+}
 
+// The bytes of a system message read in one 0xF4 command, written as one
+// F7 packet: when the message is complete, when another status interrupts
+// it, or when the command's data ends (the rest may follow in the next one).
+struct SystemPacket {
+    uint8_t bytes[3];
+    uint32_t length = 0;
+
+    void add(uint8_t b) { bytes[length++] = b; }
+
+    void write(Conversion& conv, TrackWork& track, uint32_t tick) {
+        if (length == 0)
+            return;
+        TrackBuffer& out = conv.chunks[track.trackNumber];
+        out.putVarLen(static_cast<int32_t>(tick - track.lastEventTick));
+        out.reserve(2 + length);
+        out.put(0xF7);
+        out.put(static_cast<uint8_t>(length));
+        for (uint32_t i = 0; i < length; ++i)
+            out.put(bytes[i]);
+        track.runningStatus = 0;
+        track.lastEventTick = tick;
+        length = 0;
+    }
+};
+
+void writeExclusive(Conversion& conv, TrackWork& track, uint32_t tick) {
+    TrackBuffer& out = conv.chunks[track.trackNumber];
+    out.putVarLen(static_cast<int32_t>(tick - track.lastEventTick));
+    out.reserve(1);
+    out.put(0xF0);
+    out.putVarLen(track.rawCount + 1);
+    out.reserve(track.rawCount + 1u);
+    for (uint32_t i = 0; i < track.rawCount; ++i)
+        out.put(track.rawBuffer[i]);
+    out.put(0xF7);
+    track.runningStatus = 0;
+    track.lastEventTick = tick;
+}
+
+// MIDI data of command 0xF4. The status, and the data bytes of a message not
+// yet complete, stay in the track between consecutive 0xF4 commands.
 void passMidiData(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t pos, uint32_t count) {
     ZmdSource& src = conv.source;
     src.require(pos, count);
     const uint8_t* data = src.data;
     uint32_t end = pos + count;
-    bool statusRead = false;
-    TrackBuffer& out = conv.chunks[track.trackNumber];
+    SystemPacket packet;
     while (pos < end) {
-        if (data[pos] >= 0x80 && !(track.rawStatus == 0xF0 && data[pos] == 0xF7)) {
-            track.rawStatus = data[pos++];
-            statusRead = true;
-            if (track.rawStatus == 0xF0)
-                track.rawCount = 0;
+        uint8_t b = data[pos];
+        if (b >= 0x80 && !(track.rawStatus == 0xF0 && b == 0xF7)) {
+            packet.write(conv, track, tick);
+            ++pos;
+            track.rawStatus = b;
+            track.rawCount = 0;
+            if (b > 0xF0) {
+                packet.add(b);
+                if (systemMessageLength(b) == 1) {
+                    packet.write(conv, track, tick);
+                    // System messages leave no running status: data bytes
+                    // after a complete one carry no message.
+                    track.rawStatus = 0;
+                }
+            }
             continue;
         }
         uint8_t status = track.rawStatus;
@@ -95,55 +150,33 @@ void passMidiData(Conversion& conv, TrackWork& track, uint32_t tick, uint32_t po
             }
             if (pos < end) {
                 ++pos;
-                out.putVarLen(static_cast<int32_t>(tick - track.lastEventTick));
-                out.reserve(1);
-                out.put(0xF0);
-                out.putVarLen(track.rawCount + 1);
-                out.reserve(track.rawCount + 1u);
-                for (uint32_t i = 0; i < track.rawCount; ++i)
-                    out.put(track.rawBuffer[i]);
-                out.put(0xF7);
-                track.runningStatus = 0;
-                track.lastEventTick = tick;
+                writeExclusive(conv, track, tick);
                 track.rawCount = 0;
             }
-        } else if (status >= 0xF1) {
-            uint32_t length = kSystemMessageLength[status & 0x0F];
-            uint8_t bytes[4];
-            uint32_t n = 0;
-            if (statusRead)
-                bytes[n++] = status;
-            for (uint32_t i = 1; i < length && pos < end && data[pos] < 0x80; ++i)
-                bytes[n++] = data[pos++];
-            out.putVarLen(static_cast<int32_t>(tick - track.lastEventTick));
-            out.reserve(2 + n);
-            out.put(0xF7);
-            out.put(static_cast<uint8_t>(n));
-            for (uint32_t i = 0; i < n; ++i)
-                out.put(bytes[i]);
-            track.runningStatus = 0;
-            track.lastEventTick = tick;
-            track.rawCount = 0;
-            statusRead = false;
-            if (n == 0)
-                ++pos;  // a data byte without a message to carry it
+        } else if (status > 0xF0) {
+            packet.add(data[pos++]);
+            if (++track.rawCount + 1u == systemMessageLength(status)) {
+                packet.write(conv, track, tick);
+                track.rawCount = 0;
+                track.rawStatus = 0;
+            }
         } else if (status >= 0x80) {
             uint32_t kind = status & 0xF0;
-            if (kind == 0xC0 || kind == 0xD0) {
-                putTrackChannelEvent2(conv, track, tick, kind, data[pos++]);
-            } else {
-                if (pos + 1 >= end || data[pos + 1] >= 0x80) {
-                    ++pos;  // an incomplete message is dropped
-                    continue;
-                }
-                putTrackChannelEvent(conv, track, tick, kind, data[pos], data[pos + 1]);
-                pos += 2;
+            uint32_t needed = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+            track.rawBuffer[track.rawCount++] = data[pos++];
+            if (track.rawCount == needed) {
+                if (needed == 1)
+                    putTrackChannelEvent2(conv, track, tick, kind, track.rawBuffer[0]);
+                else
+                    putTrackChannelEvent(conv, track, tick, kind, track.rawBuffer[0],
+                                         track.rawBuffer[1]);
+                track.rawCount = 0;
             }
-            track.rawCount = 0;
         } else {
             ++pos;  // data without any status
         }
     }
+    packet.write(conv, track, tick);
 }
 
 }  // namespace
@@ -196,7 +229,9 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         uint32_t length = src.dword(p + 1);
         uint32_t text = p + 5;
         src.require(text, length);
-        if (length > 0 && src.data[text] >= 0x20)
+        // A text that starts with a control character (DEL among them) is not written.
+        uint8_t first = length > 0 ? src.data[text] : 0;
+        if (first >= 0x20 && first != 0x7F)
             putTrackMeta(conv, track, tick, 0x01, src.data + text, length);
         p = text + length;
         break;
@@ -507,8 +542,10 @@ void interpretCommandHigh(Conversion& conv, TrackWork& track, uint32_t tick) {
         p += 4;
         passMidiData(conv, track, tick, p, count);
         p += count;
-        if (src.byte(p) != 0xF4)
+        if (src.byte(p) != 0xF4) {
             track.rawStatus = 0;
+            track.rawCount = 0;
+        }
         break;
     }
     case 0xF5:

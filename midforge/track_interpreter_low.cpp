@@ -209,9 +209,7 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
     case 0xB0: {
         uint16_t w = src.word(p);
         p += 2;
-        uint16_t wave = (w & 0x8000) ? static_cast<uint16_t>((w & 0x7FFF) + 8) : w;
-        selectWave(conv, wave, track.pmPosition);
-        track.pmWave = wave;
+        track.pmWave = (w & 0x8000) ? selectUserWave(conv, w & 0x7FFF, track.pmPosition) : w;
         track.pmApplied = 0;
         if (track.modulationMode == -1)
             track.modulationMode = 1;
@@ -345,9 +343,7 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         ArccState& arcc = track.arcc[(src.byte(p) >> 1) & 3];
         uint16_t w = src.word(p + 1);
         p += 3;
-        uint16_t wave = (w & 0x8000) ? static_cast<uint16_t>((w & 0x7FFF) + 8) : w;
-        selectWave(conv, wave, arcc.position);
-        arcc.wave = wave;
+        arcc.wave = (w & 0x8000) ? selectUserWave(conv, w & 0x7FFF, arcc.position) : w;
         arcc.flags &= static_cast<uint8_t>(~1);
         if (arcc.stageMode == -1)
             arcc.stageMode = 0;

@@ -197,8 +197,6 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
         if (!isRest) {
             if (track.keySplitOn)
                 applyKeySplit(conv, track, tick, note);
-            if (gate == kGateHeld)
-                track.autoBendLength = static_cast<int32_t>(heldNotesLength(conv, track, step));
             putTrackChannelEvent(conv, track, tick, 0x90,
                                  static_cast<uint8_t>(track.slotNote[slot]), velocity);
             track.slotVelocity[slot] = velocity;
@@ -226,8 +224,12 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
     }
 
 finishNote:
-    if (track.autoBendFlags & 1)
-        setupAutoBend(track, gate == kGateHeld ? track.autoBendLength : step);
+    if (track.autoBendFlags & 1) {
+        // The slide spans this note: its step, extended over the held notes
+        // that follow it, whether it starts a phrase or continues one.
+        uint32_t length = gate == kGateHeld ? heldNotesLength(conv, track, step) : step;
+        setupAutoBend(track, static_cast<int32_t>(length));
+    }
     track.portaMode &= 0x7F;
     track.lastNote = static_cast<uint8_t>(track.transpose + note);
 }

@@ -262,6 +262,16 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
+    {"TextStartingWithAControlCharacter",
+     {"D2 00 00 00 00 02 7F 41 D2 00 00 00 00 02 0A 41 D2 00 00 00 00 02 20 41 D2 00 00 00 00 00 "
+      "3C 01 01 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Text_t, \" A\"\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, End_track\n"},
     {"SignalBetweenTracks",
      {"FB 3C 01 01 64 FF", "81 04 BE 00 00 3E 01 01 64 FF"},
      {},
@@ -317,6 +327,44 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 62, 100\n"
      "2, 0, System_exclusive, 3, 65, 16, 247\n"
      "2, 2, End_track\n"},
+    {"MidiDataSystemMessages",
+     {"F4 00 00 00 00 01 F8 81 01 "
+      "F4 00 00 00 00 02 F6 F8 81 01 "
+      "F4 00 00 00 00 04 F8 90 3C 64 81 01 "
+      "F4 00 00 00 00 02 F1 05 81 01 "
+      "F4 00 00 00 00 03 F2 01 02 81 01 "
+      "F4 00 00 00 00 02 F8 05 81 01 "
+      "F4 00 00 00 00 03 F3 03 F1 81 01 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, System_exclusive_packet, 1, 248\n"
+     "2, 1, System_exclusive_packet, 1, 246\n"
+     "2, 1, System_exclusive_packet, 1, 248\n"
+     "2, 2, System_exclusive_packet, 1, 248\n"
+     "2, 2, Note_on_c, 0, 60, 100\n"
+     "2, 3, System_exclusive_packet, 2, 241, 5\n"
+     "2, 4, System_exclusive_packet, 3, 242, 1, 2\n"
+     "2, 5, System_exclusive_packet, 1, 248\n"
+     "2, 6, System_exclusive_packet, 2, 243, 3\n"
+     "2, 6, System_exclusive_packet, 1, 241\n"
+     "2, 7, End_track\n"},
+    {"MidiDataSplitAcrossCommands",
+     {"F4 00 00 00 00 02 90 3C F4 00 00 00 00 01 40 81 01 "
+      "F4 00 00 00 00 03 F0 41 10 F4 00 00 00 00 02 42 F7 81 01 "
+      "F4 00 00 00 00 02 C0 05 F4 00 00 00 00 01 06 81 01 "
+      "F4 00 00 00 00 02 F2 01 F4 00 00 00 00 01 02 81 01 "
+      "F4 00 00 00 00 02 90 3E 81 01 F4 00 00 00 00 01 40 81 01 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 64\n"
+     "2, 1, System_exclusive, 4, 65, 16, 66, 247\n"
+     "2, 2, Program_c, 0, 5\n"
+     "2, 2, Program_c, 0, 6\n"
+     "2, 3, System_exclusive_packet, 2, 242, 1\n"
+     "2, 3, System_exclusive_packet, 1, 2\n"
+     "2, 6, End_track\n"},
     {"PitchModulationSwitchOff",
      {"E2 01 01 00 00 3C 01 01 64 FF"},
      {},
@@ -446,6 +494,44 @@ const CommandCase kCommandCases[] = {
      "2, 8, Pitch_bend_c, 0, 11776\n"
      "2, 9, Pitch_bend_c, 0, 12288\n"
      "2, 16, Note_on_c, 0, 60, 0\n"
+     "2, 16, End_track\n"},
+    {"AutoBendOnAHeldNoteThatContinuesThePhrase",
+     {"E0 C0 00 00 04 00 3C 08 0A 64 3C 04 FF FF 64 80 02 01 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 0, Pitch_bend_c, 0, 8320\n"
+     "2, 1, Pitch_bend_c, 0, 8448\n"
+     "2, 2, Pitch_bend_c, 0, 8576\n"
+     "2, 3, Pitch_bend_c, 0, 8704\n"
+     "2, 4, Pitch_bend_c, 0, 8832\n"
+     "2, 5, Pitch_bend_c, 0, 8960\n"
+     "2, 6, Pitch_bend_c, 0, 9088\n"
+     "2, 7, Pitch_bend_c, 0, 9216\n"
+     "2, 8, Pitch_bend_c, 0, 8448\n"
+     "2, 9, Pitch_bend_c, 0, 8704\n"
+     "2, 10, Pitch_bend_c, 0, 8960\n"
+     "2, 11, Pitch_bend_c, 0, 9216\n"
+     "2, 13, Note_on_c, 0, 60, 0\n"
+     "2, 14, End_track\n"},
+    {"AutoBendOverHeldNotesOfEqualStep",
+     {"E0 C0 00 00 04 00 3C 06 0A 64 3C 04 FF FF 64 3C 04 FF FF 64 80 02 01 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 0, Pitch_bend_c, 0, 8362\n"
+     "2, 1, Pitch_bend_c, 0, 8533\n"
+     "2, 2, Pitch_bend_c, 0, 8703\n"
+     "2, 3, Pitch_bend_c, 0, 8874\n"
+     "2, 4, Pitch_bend_c, 0, 9045\n"
+     "2, 5, Pitch_bend_c, 0, 9215\n"
+     "2, 6, Pitch_bend_c, 0, 8320\n"
+     "2, 7, Pitch_bend_c, 0, 8448\n"
+     "2, 8, Pitch_bend_c, 0, 8576\n"
+     "2, 9, Pitch_bend_c, 0, 8704\n"
+     "2, 15, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
     {"PortamentoNote",
      {"84 3C 40 10 10 80 FF"},
@@ -648,6 +734,14 @@ const CommandCase kCommandCases[] = {
      "",
      "1C 00 05 00 00 00 06 02 00 00 00 00 00 00 00 04 00 00 00 00 00 00 00 00 00 00 01 00 02 00 03 "
      "00 FF"},
+    {"PlainWaveformCodes",
+     {"95 01 E2 01 01 00 01 B0 00 08 C9 00 00 08 3C 04 04 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 4, Note_on_c, 0, 60, 0\n"
+     "2, 4, End_track\n"},
     {"KeyOffOmittedWithR",
      {"A4 01 3C 01 01 64 3E 01 01 64 FF"},
      {"-r"},

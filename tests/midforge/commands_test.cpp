@@ -207,6 +207,7 @@ const FaultCase kFaultCases[] = {
      0,
      ""},
     {"UnregisteredWaveform", "3C 01 01 64 B0 80 05 FF", "", {}, 9, SJIS_UNKNOWN_WAVE("13")},
+    {"UnregisteredArccWaveform", "3C 01 01 64 C9 00 80 05 FF", "", {}, 9, SJIS_UNKNOWN_WAVE("13")},
     {"WaveformBeyondTheSlots",
      "C9 00 81 00 3C 01 01 64 FF",
      manyWaveforms(257) + "FF",
