@@ -158,13 +158,21 @@ void loopEnd(Conversion& conv, TrackWork& track, uint32_t tick) {
 
 namespace {
 
-// One event of a finished chunk, with its status byte always present.
+// One event of a finished chunk.
 struct ChunkEvent {
     uint32_t tick;
     uint32_t start;   // offset of the event's bytes in the chunk (behind the delta)
     uint32_t length;  // bytes behind the delta, the status byte included when it was written
     uint8_t status;
     bool runningStatus;  // the status byte was left out
+};
+
+// Where the walk over a chunk stopped before its end.
+struct ChunkFault {
+    bool found = false;
+    bool unknownStatus = false;  // else a data byte without running status, or a broken event
+    uint8_t byte = 0;
+    uint32_t tick = 0;
 };
 
 bool readVarLen(const uint8_t* data, uint32_t end, uint32_t& pos, uint32_t& value) {
@@ -180,9 +188,12 @@ bool readVarLen(const uint8_t* data, uint32_t end, uint32_t& pos, uint32_t& valu
     return false;
 }
 
-// Splits a chunk into events; false when a byte cannot be read as an event
-// (the message is written and the chunk stays as it is).
-bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, uint32_t capacity) {
+// Splits a chunk into events up to its end of track; false when a byte
+// cannot be read as an event (the fault tells which, `count` the events
+// read before it). Exclusive (F0) and meta events are walked; the escape F7
+// and the other system statuses are not.
+bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, uint32_t capacity,
+                ChunkFault& fault) {
     const uint8_t* data = chunk.data;
     uint32_t end = chunk.length;
     uint32_t pos = 8;
@@ -194,6 +205,9 @@ bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, u
         if (!readVarLen(data, end, pos, delta))
             return false;
         tick += delta;
+        fault.tick = tick;
+        if (pos >= end)
+            return false;
         ChunkEvent& event = events[count];
         event.tick = tick;
         event.start = pos;
@@ -206,14 +220,15 @@ bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, u
             if (eventStatus < 0xF0)
                 status = eventStatus;
         } else if (status == 0) {
-            fprintf(stderr, "err_[%.2X]\n", data[pos]);
+            fault.found = true;
+            fault.byte = data[pos];
             return false;
         }
         event.status = eventStatus;
         if (eventStatus < 0xF0) {
             uint32_t kind = eventStatus & 0xF0;
             pos += (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-        } else if (eventStatus == 0xF0 || eventStatus == 0xF7) {
+        } else if (eventStatus == 0xF0) {
             uint32_t length;
             if (!readVarLen(data, end, pos, length))
                 return false;
@@ -225,7 +240,9 @@ bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, u
                 return false;
             pos += length;
         } else {
-            fprintf(stderr, "F?(%.2x): error!\n", eventStatus);
+            fault.found = true;
+            fault.unknownStatus = true;
+            fault.byte = eventStatus;
             return false;
         }
         if (pos > end)
@@ -242,25 +259,31 @@ bool isMeta(const TrackBuffer& chunk, const ChunkEvent& event, uint8_t type) {
     return event.status == 0xFF && chunk.data[event.start + 1] == type;
 }
 
+// The first data byte of a channel event.
+const uint8_t* channelData(const TrackBuffer& chunk, const ChunkEvent& event) {
+    return chunk.data + event.start + (event.runningStatus ? 0 : 1);
+}
+
+bool isNoteOff(const TrackBuffer& chunk, const ChunkEvent& event) {
+    uint32_t kind = event.status & 0xF0;
+    return kind == 0x80 || (kind == 0x90 && channelData(chunk, event)[1] == 0);
+}
+
+// Writes an event with a new delta and its bytes as they were: a channel
+// event keeps a status byte it had, and gets one where the cut removed the
+// event whose status it ran on (`statusInEffect` is the output's running status).
 void appendEvent(TrackBuffer& out, uint32_t& lastTick, uint32_t tick, const TrackBuffer& chunk,
-                 const ChunkEvent& event, uint8_t& runningStatus) {
+                 const ChunkEvent& event, uint8_t& statusInEffect) {
     out.putVarLen(static_cast<int32_t>(tick - lastTick));
     lastTick = tick;
-    const uint8_t* bytes = chunk.data + event.start;
-    uint32_t length = event.length;
-    if (!event.runningStatus) {
-        ++bytes;
-        --length;
+    out.reserve(event.length + 1);
+    if (event.status < 0xF0) {
+        if (event.runningStatus && event.status != statusInEffect)
+            out.put(event.status);
+        statusInEffect = event.status;
     }
-    out.reserve(length + 1);
-    if (event.status >= 0xF0 || event.status != runningStatus || runningStatusOff == 255)
-        out.put(event.status);
-    if (event.status < 0xF0)
-        runningStatus = event.status;
-    if (event.status == 0xF0 || event.status == 0xF7)
-        runningStatus = 0;
-    for (uint32_t i = 0; i < length; ++i)
-        out.put(bytes[i]);
+    memcpy(out.data + out.length, chunk.data + event.start, event.length);
+    out.length += event.length;
 }
 
 }  // namespace
@@ -273,14 +296,14 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
     ChunkEvent* events =
         static_cast<ChunkEvent*>(mmMalloc(sizeof(ChunkEvent) * capacity, "cut events"));
     uint32_t count = 0;
-    if (!parseChunk(chunk, events, count, capacity)) {
-        mmFree(events, "cut events");
-        return;
-    }
+    ChunkFault fault;
+    bool walked = parseChunk(chunk, events, count, capacity, fault);
+
     // The section starts at the first event at t1 (behind the marker's own
     // cue point in the track that holds it), else at the first one after t1.
     uint32_t first = count;
     bool insertCue = false;
+    bool cueAtStart = false;
     for (uint32_t i = 0; i < count; ++i) {
         if (events[i].tick < t1)
             continue;
@@ -292,6 +315,7 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
                     if (isMeta(chunk, events[j], 0x07)) {
                         first = j + 1;
                         insertCue = false;
+                        cueAtStart = true;
                         break;
                     }
                 }
@@ -299,28 +323,74 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
         }
         break;
     }
+    if (!walked) {
+        // The chunk stays as it is; the message tells where the walk stopped:
+        // before the section's start was found, or from there on.
+        if (fault.found && !fault.unknownStatus)
+            fprintf(stderr, "err_[%.2X]\n", fault.byte);
+        else if (fault.found && (fault.tick < t1 || (fault.tick == t1 && cueSearch && !cueAtStart)))
+            fprintf(stderr, "[@%.2X]err\n", fault.byte);
+        else if (fault.found)
+            fprintf(stderr, "F?(%.2x): error!\n", fault.byte);
+        mmFree(events, "cut events");
+        return;
+    }
+
+    // In the track that holds the marker, a cue point ends the section; the
+    // events at t2 written before that cue belong to the section.
+    uint32_t closingCue = count;
+    if (cueSearch)
+        for (uint32_t i = first; i < count && events[i].tick <= t2; ++i)
+            if (isMeta(chunk, events[i], 0x07)) {
+                closingCue = i;
+                break;
+            }
+
+    // Notes sounding when the section starts, per channel and key: their
+    // note-offs inside the section are kept, so that no note is left hanging.
+    uint8_t* sounding = static_cast<uint8_t*>(mmCalloc(16 * 128, "cut notes"));
+    for (uint32_t i = 0; i < first; ++i) {
+        uint32_t kind = events[i].status & 0xF0;
+        if (kind != 0x80 && kind != 0x90)
+            continue;
+        uint8_t& keyCount =
+            sounding[(events[i].status & 0x0F) * 128 + (channelData(chunk, events[i])[0] & 0x7F)];
+        if (isNoteOff(chunk, events[i])) {
+            if (keyCount > 0)
+                --keyCount;
+        } else if (keyCount < 255) {
+            ++keyCount;
+        }
+    }
+
     bool* keep = static_cast<bool*>(mmCalloc(count + 1u, "cut keep"));
     uint32_t sectionEnd = first;
     for (; sectionEnd < count; ++sectionEnd) {
         uint32_t i = sectionEnd;
         const ChunkEvent& event = events[i];
-        if (event.tick >= t2 || isMeta(chunk, event, 0x2F))
+        if (i == closingCue || isMeta(chunk, event, 0x2F))
             break;
-        if (cueSearch && isMeta(chunk, event, 0x07))
+        if (closingCue == count && event.tick >= t2)
             break;
         uint32_t kind = event.status & 0xF0;
-        if (kind == 0x80 || kind == 0x90)
+        if (kind == 0x80 || kind == 0x90) {
+            uint8_t& keyCount =
+                sounding[(event.status & 0x0F) * 128 + (channelData(chunk, event)[0] & 0x7F)];
+            if (isNoteOff(chunk, event) && keyCount > 0) {
+                --keyCount;
+                keep[i] = true;
+            }
             continue;
+        }
         keep[i] = true;
         if (kind != 0xB0 && kind != 0xC0 && kind != 0xE0)
             continue;
         // Only the last control change of a controller, program and bend are kept.
-        const uint8_t* data = chunk.data + event.start + (event.runningStatus ? 0 : 1);
+        const uint8_t* data = channelData(chunk, event);
         for (uint32_t j = first; j < i; ++j) {
             if (!keep[j] || events[j].status != event.status)
                 continue;
-            const uint8_t* other = chunk.data + events[j].start + (events[j].runningStatus ? 0 : 1);
-            if (kind != 0xB0 || other[0] == data[0])
+            if (kind != 0xB0 || channelData(chunk, events[j])[0] == data[0])
                 keep[j] = false;
         }
     }
@@ -330,9 +400,9 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
     memcpy(out.data, chunk.data, 8);
     out.length = 8;
     uint32_t lastTick = 0;
-    uint8_t runningStatus = 0;
+    uint8_t statusInEffect = 0;
     for (uint32_t i = 0; i < first; ++i)
-        appendEvent(out, lastTick, events[i].tick, chunk, events[i], runningStatus);
+        appendEvent(out, lastTick, events[i].tick, chunk, events[i], statusInEffect);
     if (insertCue) {
         static const uint8_t kCue[6] = {0xFF, 0x07, 0x03, '[', '@', ']'};
         out.putVarLen(static_cast<int32_t>(t1 - lastTick));
@@ -340,21 +410,24 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
         out.reserve(6);
         for (uint8_t b : kCue)
             out.put(b);
+        // The event behind the inserted cue writes its status byte out.
+        statusInEffect = 0;
     }
     uint32_t sectionTick = t1 < lastTick ? lastTick : t1;
     for (uint32_t i = first; i < sectionEnd; ++i)
         if (keep[i])
-            appendEvent(out, lastTick, sectionTick, chunk, events[i], runningStatus);
+            appendEvent(out, lastTick, sectionTick, chunk, events[i], statusInEffect);
     for (uint32_t i = sectionEnd; i < count; ++i) {
         uint32_t tick = events[i].tick >= t2 ? sectionTick + (events[i].tick - t2) : sectionTick;
         if (tick < lastTick)
             tick = lastTick;
-        appendEvent(out, lastTick, tick, chunk, events[i], runningStatus);
+        appendEvent(out, lastTick, tick, chunk, events[i], statusInEffect);
     }
     out.closeChunk();
     mmFree(chunk.data, "MTrk");
     chunk = out;
     mmFree(keep, "cut keep");
+    mmFree(sounding, "cut notes");
     mmFree(events, "cut events");
 }
 

@@ -895,8 +895,6 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 48, Note_on_c, 0, 60, 0\n"
      "2, 48, Cue_point_t, \"[@]\"\n"
-     "2, 48, Control_c, 0, 7, 64\n"
-     "2, 48, Note_on_c, 0, 62, 0\n"
      "2, 48, Control_c, 0, 7, 80\n"
      "2, 48, Cue_point_t, \"[@]\"\n"
      "2, 48, Note_on_c, 0, 64, 100\n"
@@ -906,6 +904,7 @@ const CommandCase kCommandCases[] = {
      "3, 24, Note_on_c, 1, 67, 0\n"
      "3, 24, Note_on_c, 1, 67, 100\n"
      "3, 48, Cue_point_t, \"[@]\"\n"
+     "3, 48, Note_on_c, 1, 67, 0\n"
      "3, 48, Note_on_c, 1, 67, 0\n"
      "3, 48, Note_on_c, 1, 69, 100\n"
      "3, 72, Note_on_c, 1, 69, 0\n"
@@ -930,8 +929,6 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 48, Note_on_c, 0, 60, 0\n"
      "2, 48, Cue_point_t, \"[!]\"\n"
-     "2, 48, Control_c, 0, 10, 16\n"
-     "2, 48, Note_on_c, 0, 62, 0\n"
      "2, 48, Control_c, 0, 10, 32\n"
      "2, 48, Cue_point_t, \"[!]\"\n"
      "2, 48, Note_on_c, 0, 64, 100\n"
@@ -944,6 +941,114 @@ const CommandCase kCommandCases[] = {
      "3, 96, Note_on_c, 1, 67, 100\n"
      "3, 144, Note_on_c, 1, 67, 0\n"
      "3, 144, End_track\n"},
+    {"SectionClosedInAnotherTrack",
+     {"3C 30 30 64 C5 03 00 90 40 3E 30 30 64 90 50 40 30 30 64 FF",
+      "43 30 30 64 43 30 30 64 C5 03 00 45 30 30 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Cue_point_t, \"[@]\"\n"
+     "2, 48, Control_c, 0, 7, 64\n"
+     "2, 48, Note_on_c, 0, 62, 0\n"
+     "2, 48, Control_c, 0, 7, 80\n"
+     "2, 48, Note_on_c, 0, 64, 100\n"
+     "2, 96, Note_on_c, 0, 64, 0\n"
+     "2, 96, End_track\n"
+     "3, 0, Note_on_c, 1, 67, 100\n"
+     "3, 48, Cue_point_t, \"[@]\"\n"
+     "3, 48, Note_on_c, 1, 67, 0\n"
+     "3, 48, Note_on_c, 1, 67, 0\n"
+     "3, 48, Cue_point_t, \"[@]\"\n"
+     "3, 48, Note_on_c, 1, 69, 100\n"
+     "3, 96, Note_on_c, 1, 69, 0\n"
+     "3, 96, End_track\n"},
+    {"SectionEndsTheNotesSoundingAtItsStart",
+     {"3C 30 30 64 C5 03 00 3E 30 30 64 C5 03 00 40 30 30 64 FF",
+      "44 30 30 64 43 30 30 64 43 30 30 64 FF", "45 20 40 64 80 10 10 43 30 30 64 43 30 30 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Cue_point_t, \"[@]\"\n"
+     "2, 48, Cue_point_t, \"[@]\"\n"
+     "2, 48, Note_on_c, 0, 64, 100\n"
+     "2, 96, Note_on_c, 0, 64, 0\n"
+     "2, 96, End_track\n"
+     "3, 0, Note_on_c, 1, 68, 100\n"
+     "3, 48, Cue_point_t, \"[@]\"\n"
+     "3, 48, Note_on_c, 1, 68, 0\n"
+     "3, 48, Note_on_c, 1, 67, 0\n"
+     "3, 48, Note_on_c, 1, 67, 100\n"
+     "3, 96, Note_on_c, 1, 67, 0\n"
+     "3, 96, End_track\n"
+     "4, 0, Note_on_c, 2, 69, 100\n"
+     "4, 48, Cue_point_t, \"[@]\"\n"
+     "4, 48, Note_on_c, 2, 69, 0\n"
+     "4, 48, Note_on_c, 2, 67, 0\n"
+     "4, 48, Note_on_c, 2, 67, 100\n"
+     "4, 96, Note_on_c, 2, 67, 0\n"
+     "4, 96, End_track\n"},
+    {"SectionKeepsStatusBytes",
+     {"3C 01 01 64 A0 10 CC 80 00 00 00 A0 20 C5 01 00 A0 28 81 01 "
+      "A0 30 3C 02 02 64 A0 40 3E 02 02 64 F5 00 00 00 00 A0 48 FF",
+      "CC 80 01 00 01 81 04 C5 03 00 81 02 C5 03 00 81 02 FF"},
+     {"-l255", "-z1"},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, Control_c, 0, 10, 16\n"
+     "2, 1, MIDI_port, 0\n"
+     "2, 1, Control_c, 0, 10, 32\n"
+     "2, 1, Sequencer_specific, 2, 88, 0\n"
+     "2, 1, Control_c, 0, 10, 40\n"
+     "2, 2, Control_c, 0, 10, 48\n"
+     "2, 2, Pitch_bend_c, 0, 8192\n"
+     "2, 2, Note_on_c, 0, 60, 100\n"
+     "2, 4, Cue_point_t, \"[@]\"\n"
+     "2, 4, Note_on_c, 0, 60, 0\n"
+     "2, 4, Control_c, 0, 10, 64\n"
+     "2, 4, Note_on_c, 0, 62, 0\n"
+     "2, 4, Sequencer_specific, 2, 88, 1\n"
+     "2, 4, Control_c, 0, 10, 72\n"
+     "2, 6, End_track\n"
+     "3, 0, MIDI_port, 1\n"
+     "3, 4, Cue_point_t, \"[@]\"\n"
+     "3, 4, Cue_point_t, \"[@]\"\n"
+     "3, 6, End_track\n",
+     "",
+     "",
+     "00 90 3C 64 01 3C 00 00 B0 0A 10 00 FF 21 01 00 00 B0 0A 20 00 FF 7F 02 58 00 00 B0 0A 28 "
+     "01 0A 30 00 E0 00 40 00 90 3C 64 02 FF 07 03 5B 40 5D 00 90 3C 00 00 B0 0A 40 00 90 3E 00 "
+     "00 FF 7F 02 58 01 00 B0 0A 48 02 FF 2F 00"},
+    {"SectionCutStopsAtEscapeEvents",
+     {"3C 30 30 64 C5 03 00 F4 00 00 00 00 01 F8 3E 30 30 64 C5 03 00 40 30 30 64 FF",
+      "F4 00 00 00 00 01 F8 43 30 30 64 43 30 30 64 43 30 30 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Cue_point_t, \"[@]\"\n"
+     "2, 48, System_exclusive_packet, 1, 248\n"
+     "2, 48, Note_on_c, 0, 62, 100\n"
+     "2, 96, Note_on_c, 0, 62, 0\n"
+     "2, 96, Cue_point_t, \"[@]\"\n"
+     "2, 96, Note_on_c, 0, 64, 100\n"
+     "2, 144, Note_on_c, 0, 64, 0\n"
+     "2, 144, End_track\n"
+     "3, 0, System_exclusive_packet, 1, 248\n"
+     "3, 0, Note_on_c, 1, 67, 100\n"
+     "3, 48, Note_on_c, 1, 67, 0\n"
+     "3, 48, Note_on_c, 1, 67, 100\n"
+     "3, 96, Note_on_c, 1, 67, 0\n"
+     "3, 96, Note_on_c, 1, 67, 100\n"
+     "3, 144, Note_on_c, 1, 67, 0\n"
+     "3, 144, End_track\n",
+     "F?(f7): error!\n[@F7]err\n"},
     {"ArmAndJumpWhenArmed",
      {"D0 >m 3C 01 01 64 D4 m: 00 >skip 3E 01 01 64 skip: 40 01 01 64 FF"},
      {},

@@ -17,6 +17,9 @@ struct CommandCase {
     std::string events;  // midicsv lines of every track chunk, headers and ends left out
     std::string err = "";
     std::string common = "";
+    // When given: the bytes of the first track chunk behind its header, in
+    // hexadecimal (midicsv does not show whether a status byte was written).
+    std::string trackBytes = "";
 };
 
 extern const CommandCase kCommandCases[];

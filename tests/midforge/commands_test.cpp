@@ -25,6 +25,31 @@ std::string eventLines(const std::string& csv) {
     return result;
 }
 
+uint32_t chunkLength(const std::string& smf, size_t chunk) {
+    if (smf.size() < chunk + 8)
+        return 0;
+    return static_cast<uint8_t>(smf[chunk + 4]) << 24 | static_cast<uint8_t>(smf[chunk + 5]) << 16 |
+           static_cast<uint8_t>(smf[chunk + 6]) << 8 | static_cast<uint8_t>(smf[chunk + 7]);
+}
+
+// The events of the first track chunk behind the conductor.
+std::string firstTrackChunk(const std::string& smf) {
+    size_t track = 14 + 8 + chunkLength(smf, 14);
+    if (smf.size() < track + 8)
+        return "";
+    return smf.substr(track + 8, chunkLength(smf, track));
+}
+
+std::string hexBytes(const std::string& bytes) {
+    std::string hex;
+    for (char c : bytes) {
+        char text[4];
+        snprintf(text, sizeof text, "%s%02X", hex.empty() ? "" : " ", static_cast<uint8_t>(c));
+        hex += text;
+    }
+    return hex;
+}
+
 class CommandTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandTest, WritesTheExpectedEvents) {
@@ -33,6 +58,8 @@ TEST_P(CommandTest, WritesTheExpectedEvents) {
     std::string smf = convertWithMidforge(songOf(c), c.switches, &run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(eventLines(midiToCsv(smf)), c.events);
+    if (!c.trackBytes.empty())
+        EXPECT_EQ(hexBytes(firstTrackChunk(smf)), c.trackBytes);
     // The Windows build's test compares its output bytes with these.
     std::string outputs = joinPath(getenv("ORVAN_BINARY_DIR"), "native_outputs");
     makeFolderPath(outputs);
@@ -55,18 +82,6 @@ std::vector<uint8_t> oneTrackSong(const std::string& data, const std::string& co
     song.common = common;
     song.tracks.push_back({0x8000, 0, data, ""});
     return assembleZmd(song);
-}
-
-// The bytes of the first track chunk behind the conductor.
-std::string firstTrackChunk(const std::string& smf) {
-    size_t conductor = 14;
-    if (smf.size() < conductor + 8)
-        return "";
-    uint32_t length = static_cast<uint8_t>(smf[conductor + 4]) << 24 |
-                      static_cast<uint8_t>(smf[conductor + 5]) << 16 |
-                      static_cast<uint8_t>(smf[conductor + 6]) << 8 |
-                      static_cast<uint8_t>(smf[conductor + 7]);
-    return smf.substr(conductor + 8 + length + 8);
 }
 
 TEST(TrackBytes, RunningStatusUnlessSwitchS) {
