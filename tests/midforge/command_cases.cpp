@@ -77,6 +77,16 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
+    {"PanAndVelocityLowerLimits",
+     {"A0 10 A1 E0 93 0A 94 F0 3C 01 01 CA FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 10, 16\n"
+     "2, 0, Control_c, 0, 10, 0\n"
+     "2, 0, Note_on_c, 0, 60, 10\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, End_track\n"},
     {"Transpose",
      {"AB 02 3C 01 01 64 AB 7F 3C 01 01 64 AB FE 3C 01 01 64 FF"},
      {},
@@ -104,6 +114,21 @@ const CommandCase kCommandCases[] = {
      "2, 2, Note_on_c, 0, 60, 0\n"
      "2, 2, Pitch_bend_c, 0, 8874\n"
      "2, 2, Pitch_bend_c, 0, 8192\n"
+     "2, 2, End_track\n"},
+    {"BendUnitsRounding",
+     {"A5 02 B9 00 01 3C 01 01 64 E1 80 00 01 3C 01 01 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 101, 0\n"
+     "2, 0, Control_c, 0, 100, 0\n"
+     "2, 0, Control_c, 0, 6, 2\n"
+     "2, 0, Pitch_bend_c, 0, 8256\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, Pitch_bend_c, 0, 8192\n"
+     "2, 1, Note_on_c, 0, 60, 100\n"
+     "2, 2, Note_on_c, 0, 60, 0\n"
      "2, 2, End_track\n"},
     {"ControlChangeAndNrpn",
      {"BC 0B 50 CF 00 05 80 40 3C 01 01 64 FF"},
@@ -214,6 +239,20 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
+    {"RunningStatusAfterRolandExclusive",
+     {"CA 41 10 42 3C 01 01 64 F3 41 00 00 00 00 02 01 02 3C 01 01 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, System_exclusive, 8, 65, 16, 66, 18, 1, 2, 125, 247\n"
+     "2, 1, Note_on_c, 0, 60, 100\n"
+     "2, 2, Note_on_c, 0, 60, 0\n"
+     "2, 2, End_track\n",
+     "",
+     "",
+     "00 90 3C 64 01 3C 00 00 F0 08 41 10 42 12 01 02 7D F7 00 90 3C 64 01 3C 00 00 FF 2F 00"},
     {"AssignToDefaultPort",
      {"CC FF FF 00 03 3C 01 01 64 FF"},
      {},
@@ -226,6 +265,16 @@ const CommandCase kCommandCases[] = {
      "2, 1, End_track\n",
      "",
      "30 01 FF"},
+    {"AssignToPortE",
+     {"CC 80 04 00 03 3C 01 01 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, MIDI_port, 4\n"
+     "2, 0, Pitch_bend_c, 3, 8192\n"
+     "2, 0, Note_on_c, 3, 60, 100\n"
+     "2, 1, Note_on_c, 3, 60, 0\n"
+     "2, 1, End_track\n"},
     {"Repeat",
      {"CD ops: 00 02 00 00 3C 01 01 64 CE <ops FF"},
      {},
@@ -269,6 +318,17 @@ const CommandCase kCommandCases[] = {
      "1, 0, Tempo, 500000\n"
      "1, 0, End_track\n"
      "2, 0, Text_t, \" A\"\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, End_track\n"},
+    {"MetaTextTypes",
+     {"F8 00 00 00 00 03 01 00 00 \"t\" 00 F8 00 00 00 00 03 09 00 00 \"d\" 00 "
+      "F8 00 00 00 00 03 0A 00 00 F8 00 00 00 00 01 00 00 00 3C 01 01 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Text_t, \"t\"\n"
+     "2, 0, Unknown_meta_event, 9, 1, 100\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
@@ -479,6 +539,81 @@ const CommandCase kCommandCases[] = {
      "2, 7, Control_c, 0, 11, 65\n"
      "2, 8, Note_on_c, 0, 60, 0\n"
      "2, 8, End_track\n"},
+    {"ArccDepthEnvelope",
+     {"F7 00 80 0B E5 00 01 01 10 E6 00 01 00 08 C9 00 00 02 DB 00 F0 01 08 02 3C 18 18 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 11, 127\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 0, Control_c, 0, 11, 125\n"
+     "2, 1, Control_c, 0, 11, 123\n"
+     "2, 2, Control_c, 0, 11, 121\n"
+     "2, 3, Control_c, 0, 11, 119\n"
+     "2, 4, Control_c, 0, 11, 117\n"
+     "2, 5, Control_c, 0, 11, 115\n"
+     "2, 6, Control_c, 0, 11, 113\n"
+     "2, 7, Control_c, 0, 11, 111\n"
+     "2, 8, Control_c, 0, 11, 113\n"
+     "2, 9, Control_c, 0, 11, 115\n"
+     "2, 10, Control_c, 0, 11, 117\n"
+     "2, 11, Control_c, 0, 11, 119\n"
+     "2, 12, Control_c, 0, 11, 121\n"
+     "2, 13, Control_c, 0, 11, 123\n"
+     "2, 14, Control_c, 0, 11, 125\n"
+     "2, 15, Control_c, 0, 11, 127\n"
+     "2, 16, Control_c, 0, 11, 123\n"
+     "2, 17, Control_c, 0, 11, 119\n"
+     "2, 18, Control_c, 0, 11, 115\n"
+     "2, 19, Control_c, 0, 11, 111\n"
+     "2, 20, Control_c, 0, 11, 107\n"
+     "2, 21, Control_c, 0, 11, 103\n"
+     "2, 22, Control_c, 0, 11, 99\n"
+     "2, 23, Control_c, 0, 11, 95\n"
+     "2, 24, Note_on_c, 0, 60, 0\n"
+     "2, 24, End_track\n"},
+    {"ArccSwitchedOffWithoutDepths",
+     {"F7 00 C0 0B 40 E5 00 01 01 10 E6 00 01 00 08 C9 00 00 02 3C 04 04 64 E5 00 00 00 3C 04 04 "
+      "64 "
+      "FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 11, 127\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 0, Control_c, 0, 11, 125\n"
+     "2, 1, Control_c, 0, 11, 123\n"
+     "2, 2, Control_c, 0, 11, 121\n"
+     "2, 3, Control_c, 0, 11, 119\n"
+     "2, 4, Note_on_c, 0, 60, 0\n"
+     "2, 4, Control_c, 0, 11, 64\n"
+     "2, 4, Note_on_c, 0, 60, 100\n"
+     "2, 8, Note_on_c, 0, 60, 0\n"
+     "2, 8, End_track\n"},
+    {"ArccDelaysSaved",
+     {"F7 00 80 0B E5 00 01 01 10 E6 00 01 00 08 C9 00 00 02 E7 00 00 01 00 04 3C 08 08 64 80 02 "
+      "02 "
+      "3C 08 08 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 11, 127\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 4, Control_c, 0, 11, 125\n"
+     "2, 5, Control_c, 0, 11, 123\n"
+     "2, 6, Control_c, 0, 11, 121\n"
+     "2, 7, Control_c, 0, 11, 119\n"
+     "2, 8, Note_on_c, 0, 60, 0\n"
+     "2, 8, Control_c, 0, 11, 117\n"
+     "2, 9, Control_c, 0, 11, 115\n"
+     "2, 10, Control_c, 0, 11, 127\n"
+     "2, 10, Note_on_c, 0, 60, 100\n"
+     "2, 14, Control_c, 0, 11, 125\n"
+     "2, 15, Control_c, 0, 11, 123\n"
+     "2, 16, Control_c, 0, 11, 121\n"
+     "2, 17, Control_c, 0, 11, 119\n"
+     "2, 18, Note_on_c, 0, 60, 0\n"
+     "2, 18, End_track\n"},
     {"AutoBend",
      {"E0 F0 00 00 10 00 00 02 00 08 3C 10 10 64 FF"},
      {},
@@ -533,6 +668,18 @@ const CommandCase kCommandCases[] = {
      "2, 9, Pitch_bend_c, 0, 8704\n"
      "2, 15, Note_on_c, 0, 60, 0\n"
      "2, 16, End_track\n"},
+    {"AutoBendInSemitoneUnits",
+     {"E1 40 00 64 3C 04 04 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 0, Pitch_bend_c, 0, 8362\n"
+     "2, 1, Pitch_bend_c, 0, 8533\n"
+     "2, 2, Pitch_bend_c, 0, 8703\n"
+     "2, 3, Pitch_bend_c, 0, 8874\n"
+     "2, 4, Note_on_c, 0, 60, 0\n"
+     "2, 4, End_track\n"},
     {"PortamentoNote",
      {"84 3C 40 10 10 80 FF"},
      {},
@@ -717,6 +864,54 @@ const CommandCase kCommandCases[] = {
      "2, 512, Note_on_c, 0, 60, 0\n"
      "2, 512, End_track\n",
      SJIS_V2_MODE},
+    {"FadeOfATrackByNumber",
+     {"81 01 D6 7F FF 00 03 07 7F FF 01 00 FF", "90 7F 3E 04 04 64 FF", "90 7F 40 04 04 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 4, End_track\n"
+     "3, 0, Control_c, 1, 7, 127\n"
+     "3, 0, Note_on_c, 1, 62, 100\n"
+     "3, 4, Note_on_c, 1, 62, 0\n"
+     "3, 4, End_track\n"
+     "4, 0, Control_c, 2, 7, 127\n"
+     "4, 0, Note_on_c, 2, 64, 100\n"
+     "4, 1, Control_c, 2, 7, 0\n"
+     "4, 3, Note_on_c, 2, 64, 0\n"
+     "4, 4, End_track\n"},
+    {"FadeOfAnAssignAndChannel",
+     {"81 01 D6 80 00 00 02 07 7F FF 01 00 FF", "90 7F 3E 04 04 64 FF", "90 7F 40 04 04 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 4, End_track\n"
+     "3, 0, Control_c, 1, 7, 127\n"
+     "3, 0, Note_on_c, 1, 62, 100\n"
+     "3, 4, Note_on_c, 1, 62, 0\n"
+     "3, 4, End_track\n"
+     "4, 0, Control_c, 2, 7, 127\n"
+     "4, 0, Note_on_c, 2, 64, 100\n"
+     "4, 1, Control_c, 2, 7, 0\n"
+     "4, 3, Note_on_c, 2, 64, 0\n"
+     "4, 4, End_track\n"},
+    {"FadeOfTheTracksOnTheSameAssign",
+     {"81 01 D6 80 00 FF FF 07 7F FF 01 00 FF", "CC 80 01 00 01 90 7F 3E 04 04 64 FF",
+      "90 7F 40 04 04 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 4, End_track\n"
+     "3, 0, MIDI_port, 1\n"
+     "3, 0, Control_c, 1, 7, 127\n"
+     "3, 0, Pitch_bend_c, 1, 8192\n"
+     "3, 0, Note_on_c, 1, 62, 100\n"
+     "3, 4, Note_on_c, 1, 62, 0\n"
+     "3, 4, End_track\n"
+     "4, 0, Control_c, 2, 7, 127\n"
+     "4, 0, Note_on_c, 2, 64, 100\n"
+     "4, 1, Control_c, 2, 7, 0\n"
+     "4, 3, Note_on_c, 2, 64, 0\n"
+     "4, 4, End_track\n"},
     {"UserWaveform",
      {"95 01 B0 80 05 E2 01 01 00 01 E3 01 00 02 3C 08 08 64 FF"},
      {},
@@ -1166,6 +1361,7 @@ const CommandCase kCommandCases[] = {
      "1, 2, Channel_prefix, 0\n"
      "1, 2, Cue_point_t, \"\"\n"
      "1, 2, End_track\n"},
+
 };
 
 const size_t kCommandCaseCount = sizeof kCommandCases / sizeof kCommandCases[0];
