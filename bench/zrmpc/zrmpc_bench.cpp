@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "tests/gixhost/gix_disk_file.h"
-#include "tests/gixhost/gix_memory_file.h"
+#include "tests/gixhost/gix_test_files.h"
 #include "tests/gixhost/gix_plugin_library.h"
 #include "tests/mpc_reference/mpc_reference_decoder.h"
 
@@ -86,7 +85,7 @@ int main() {
     uint64_t libraryFrames = 0, pluginFrames = 0;
     std::vector<double> buffer;
     for (int round = 0; round < kRounds; ++round) {
-        GixMemoryFile* file = GixMemoryFile::Create(music, L"music.mpc");
+        ZrGixMemoryFile* file = GixMemoryFileOf(music, L"music.mpc");
         for (int turn = 0; turn < 2; ++turn) {
             const bool plugin = (round + turn) % 2 == 0;
             const double start = Now();

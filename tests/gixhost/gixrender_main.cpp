@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/gixhost/gix_disk_file.h"
+#include "tests/gixhost/gix_test_files.h"
 #include "tests/gixhost/gix_plugin_library.h"
 #include "tests/gixhost/gix_render.h"
 
@@ -34,7 +34,7 @@ int Run(int argc, wchar_t** argv) {
     GixPluginLibrary library;
     if (!library.Load(argv[1]))
         return Fail(library.error());
-    GixDiskFile* file = GixDiskFile::Open(argv[2]);
+    ZrGixLocalFile* file = GixOpenLocalFile(argv[2]);
     if (!file)
         return Fail(std::wstring(L"cannot open ") + argv[2]);
     GixOpenRequest request{};

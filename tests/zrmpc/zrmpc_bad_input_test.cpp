@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "tests/gixhost/gix_memory_file.h"
+#include "tests/gixhost/gix_test_files.h"
 #include "tests/gixhost/gix_render.h"
 #include "tests/zrmpc/zrmpc_test_support.h"
 
@@ -29,7 +29,7 @@ struct Outcome {
 
 Outcome Exercise(std::vector<unsigned char> bytes, uint64_t frameLimit, uint32_t seed) {
     Outcome outcome;
-    GixRef<GixMemoryFile> file(GixMemoryFile::Create(std::move(bytes), L"input.mpc"));
+    GixRef<ZrGixMemoryFile> file(GixMemoryFileOf(bytes, L"input.mpc"));
     GixOpenRequest request{};
     request.size = sizeof(request);
     GixRef<IGixDecoder> decoder;

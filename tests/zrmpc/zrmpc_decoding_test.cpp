@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/gixhost/gix_memory_file.h"
+#include "tests/gixhost/gix_test_files.h"
 #include "tests/gixhost/gix_render.h"
 #include "tests/zrmpc/zrmpc_test_support.h"
 
@@ -207,6 +207,18 @@ TEST_F(ZrmpcDecoding, RenderKeepsTheRestOfADecodedFrameForTheNextCall) {
     EXPECT_EQ(FirstDifference(rendered, expected), -1);
 }
 
+// Reads bytes in place and reports a size of its own, to show the decoder a
+// file larger than any test would write.
+class SizedMemoryFile : public ZrGixMemoryFile {
+public:
+    SizedMemoryFile(const std::vector<unsigned char>& bytes, int64_t size)
+        : ZrGixMemoryFile(bytes.data(), bytes.size(), L"sine44_stereo.mpc"), size_(size) {}
+    int64_t GIX_CALL GetSize() override { return size_; }
+
+private:
+    int64_t size_;
+};
+
 TEST_F(ZrmpcDecoding, ReadsAFileOfTwoGigabytesOrMoreAsOfUnknownSize) {
     // libmpcdec keeps sizes in 32 signed bits; such sizes reach it as 0 and
     // the stream still plays.
@@ -214,8 +226,7 @@ TEST_F(ZrmpcDecoding, ReadsAFileOfTwoGigabytesOrMoreAsOfUnknownSize) {
     Input input = Load(path);
     for (int64_t size : {int64_t{0x7FFFFFFF}, int64_t{0x80000000}, int64_t{5} << 30}) {
         SCOPED_TRACE(size);
-        GixRef<GixMemoryFile> file(GixMemoryFile::Create(input.bytes, L"sine44_stereo.mpc"));
-        file->ReportSize(size);
+        GixRef<SizedMemoryFile> file(new SizedMemoryFile(input.bytes, size));
         GixOpenRequest request{};
         request.size = sizeof(request);
         GixRef<IGixDecoder> decoder;

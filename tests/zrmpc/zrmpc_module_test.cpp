@@ -13,7 +13,7 @@
 #include "gix/gix_tag_info.h"
 #include "gix/gix_unk_provider.h"
 #include "plugins/zrmpc/mpc_tag_text.h"
-#include "tests/gixhost/gix_memory_file.h"
+#include "tests/gixhost/gix_test_files.h"
 #include "tests/zrmpc/zrmpc_test_support.h"
 
 namespace {
@@ -149,8 +149,8 @@ TEST_F(Zrmpc, OpenRefusesWhatIsNotMusepackAndKeepsTheFileWhileTheDecoderLives) {
     GixRef<IGixDecoder> decoder(OpenOnDisk(FixturePath(L"not_musepack.mpc")));
     EXPECT_FALSE(decoder);
 
-    GixRef<GixMemoryFile> file(
-        GixMemoryFile::Create(GixReadWholeFile(FixturePath(L"short44_stereo.mpc")), L"short.mpc"));
+    GixRef<ZrGixMemoryFile> file(
+        GixMemoryFileOf(GixReadWholeFile(FixturePath(L"short44_stereo.mpc")), L"short.mpc"));
     GixOpenRequest request{};
     request.size = sizeof(request);
     IGixDecoder* opened = reinterpret_cast<IGixDecoder*>(1);
@@ -162,7 +162,7 @@ TEST_F(Zrmpc, OpenRefusesWhatIsNotMusepackAndKeepsTheFileWhileTheDecoderLives) {
     EXPECT_EQ(file->AddRef(), 2u);
     EXPECT_EQ(file->Release(), 1u);
 
-    GixRef<GixMemoryFile> empty(GixMemoryFile::Create({}, L"empty.mpc"));
+    GixRef<ZrGixMemoryFile> empty(GixMemoryFileOf({}, L"empty.mpc"));
     opened = reinterpret_cast<IGixDecoder*>(1);
     EXPECT_EQ(ZrmpcModule()->Open(&request, empty.get(), nullptr, &opened), 0u);
     EXPECT_EQ(opened, nullptr);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/gixhost/gix_disk_file.h"
+#include "tests/gixhost/gix_test_files.h"
 
 std::wstring EnvironmentPath(const char* name) {
     const char* value = std::getenv(name);
@@ -66,7 +66,7 @@ HMODULE ZrmpcLibrary() {
 }
 
 IGixDecoder* OpenOnDisk(const std::wstring& path) {
-    GixRef<GixDiskFile> file(GixDiskFile::Open(path));
+    GixRef<ZrGixLocalFile> file(GixOpenLocalFile(path));
     if (!file || !ZrmpcModule())
         return nullptr;
     GixOpenRequest request{};

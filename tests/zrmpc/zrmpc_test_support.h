@@ -8,7 +8,7 @@
 
 #include "gix/gix_decoder.h"
 #include "gix/gix_unknown_impl.h"
-#include "tests/gixhost/gix_disk_file.h"
+#include "tests/gixhost/gix_test_files.h"
 #include "tests/gixhost/gix_plugin_library.h"
 #include "tests/mpc_reference/mpc_reference_decoder.h"
 
