@@ -1,5 +1,6 @@
 #include "base/files/mapped_file_name.h"
 
+#include "base/files/program_library.h"
 #include "base/text/zr_string.h"
 
 namespace {
@@ -8,16 +9,6 @@ constexpr int kPathUnits = 260;
 
 typedef DWORD(WINAPI* GetMappedFileNameProc)(HANDLE process, LPVOID address, LPWSTR name,
                                              DWORD units);
-
-// psapi.dll from the system folder, never from the search path.
-HMODULE LoadPsapi() {
-    wchar_t path[kPathUnits];
-    UINT length = GetSystemDirectoryW(path, kPathUnits);
-    if (length == 0 || length >= kPathUnits)
-        return nullptr;
-    ZrStrCat(path, L"\\psapi.dll", sizeof(path));
-    return LoadLibraryW(path);
-}
 
 }  // namespace
 
@@ -42,7 +33,7 @@ bool ZrDevicePathToDrivePath(const wchar_t* devicePath, const wchar_t* driveStri
 bool ZrGetMappedFileName(const void* address, wchar_t* buffer, int bytes) {
     if (bytes >= 2)
         buffer[0] = 0;
-    HMODULE psapi = LoadPsapi();
+    HMODULE psapi = ZrLoadSystemLibrary(L"psapi.dll");
     if (!psapi)
         return false;
     auto getMappedFileName = reinterpret_cast<GetMappedFileNameProc>(

@@ -33,3 +33,25 @@ HMODULE ZrLoadProgramLibrary(const wchar_t* fileName) {
     path.push_back(L'\0');
     return LoadLibraryExW(path.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
+
+HMODULE ZrLoadSystemLibrary(const wchar_t* fileName) {
+    if (!fileName || !*fileName) {
+        return nullptr;
+    }
+    std::vector<wchar_t> path(MAX_PATH);
+    UINT length = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+    if (length >= path.size()) {
+        path.resize(length + 1);
+        length = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+    }
+    if (length == 0 || length >= path.size()) {
+        return nullptr;
+    }
+    path.resize(length);
+    if (path.back() != L'\\') {
+        path.push_back(L'\\');
+    }
+    path.insert(path.end(), fileName, fileName + wcslen(fileName));
+    path.push_back(L'\0');
+    return LoadLibraryExW(path.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}

@@ -8,3 +8,7 @@
 // that the loaded one imports are resolved from that folder first as well.
 // Returns null when the file is missing or cannot be loaded.
 HMODULE ZrLoadProgramLibrary(const wchar_t* fileName);
+
+// Loads a library of Windows from the system folder by its full path, never
+// through the search path. Returns null when it is missing or cannot be loaded.
+HMODULE ZrLoadSystemLibrary(const wchar_t* fileName);

@@ -1,0 +1,5 @@
+#include "playback/playback_clock.h"
+
+#include <mmsystem.h>
+
+ZrPlaybackClockApi ZrPlaybackClock = {timeGetTime, Sleep};
