@@ -153,3 +153,7 @@ void ZrFileNameList::Clear() {
         delete static_cast<ZrFileName*>(items.items[i]);
     items.Clear(0);
 }
+
+int ZrFileName::GetSubSongNumber() const {
+    return ZrGetSubSongNumber(member && member[0] ? member : container);
+}

@@ -30,6 +30,9 @@ public:
     // Extension with its dot of the container, or of the member; or empty.
     const wchar_t* GetExt() const;
     const wchar_t* GetMemberExt() const;
+    // The song number after "::" in the member path, or in the container path
+    // when there is no member; 0 when there is none.
+    int GetSubSongNumber() const;
 
     const wchar_t* container;
     const wchar_t* member;

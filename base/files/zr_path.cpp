@@ -141,3 +141,11 @@ wchar_t* ZrSlashToBackslash(wchar_t* text) {
 wchar_t* ZrBackslashToSlash(wchar_t* text) {
     return ReplaceUnit(text, L'\\', L'/');
 }
+
+int ZrGetSubSongNumber(const wchar_t* path) {
+    const wchar_t* mark = path ? ZrStrStr(path, L"::") : nullptr;
+    if (!mark)
+        return 0;
+    int number = ZrStrToInt(mark + 2, 0);
+    return number > 0 ? number : 0;
+}

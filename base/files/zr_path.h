@@ -29,3 +29,7 @@ wchar_t* ZrRemoveBackslash(wchar_t* text);
 // Every '/' to '\', or every '\' to '/', in place.
 wchar_t* ZrSlashToBackslash(wchar_t* text);
 wchar_t* ZrBackslashToSlash(wchar_t* text);
+
+// The song number after the first "::" of a path (as "song.nsf::0003");
+// 0 when there is none or it is not positive.
+int ZrGetSubSongNumber(const wchar_t* path);
