@@ -77,18 +77,18 @@ bool OnlyOneIsNull(const Name* name, const Value* value) {
 
 HRESULT GIX_CALL ZrGixTagInfo::QueryInterface(const GUID* iid, void** out) {
     if (!out)
-        return kGixInvalidArg;
+        return GixInvalidArg;
     if (iid && GixIsEqualId(*iid, IID_IHuxTagInfo)) {
         *out = static_cast<IHuxTagInfo*>(this);
-        return kGixOk;
+        return GixOk;
     }
     if (iid && (GixIsEqualId(*iid, IID_IGixTagInfo) || GixIsEqualId(*iid, IID_IGixUnknown))) {
         *out = static_cast<IGixTagInfo*>(this);
         AddRef();
-        return kGixOk;
+        return GixOk;
     }
     *out = nullptr;
-    return kGixNoInterface;
+    return GixNoInterface;
 }
 
 uint32_t GIX_CALL ZrGixTagInfo::AddRef() {

@@ -210,7 +210,7 @@ HRESULT GIX_CALL ZrMediaInfo::QueryInterface(const GUID* iid, void** out) {
     if (out && iid && GixIsEqualId(*iid, CLSID_ZrMediaInfo)) {
         *out = this;
         AddRef();
-        return kGixOk;
+        return GixOk;
     }
     return ZrGixTagInfo::QueryInterface(iid, out);
 }
@@ -338,7 +338,7 @@ uint32_t GIX_CALL ZrMediaInfo::SetOverwrite(uint32_t on) {
 int32_t GIX_CALL ZrMediaInfo::ReadStandardTag(IGixFile* file, IGixFolder*, uint32_t type,
                                               uint32_t flags) {
     builtinReaderWanted = 0;
-    if (type == ZrStandardTagNone)
+    if (type == GixStandardTagNone)
         return 1;
     ZrStandardTagReader reader = ZrFindStandardTagReader(type);
     if (!reader)
@@ -487,7 +487,7 @@ void ZrMediaInfo::CopyTo(IGixTagInfo* target) {
     if (!pictures)
         return;
     void* found = nullptr;
-    if (target->QueryInterface(&CLSID_ZrMediaInfo, &found) != kGixOk || !found)
+    if (target->QueryInterface(&CLSID_ZrMediaInfo, &found) != GixOk || !found)
         return;
     ZrMediaInfo* record = static_cast<ZrMediaInfo*>(found);
     for (IGixFile** p = pictures; *p; ++p) {

@@ -16,18 +16,6 @@ inline constexpr GUID CLSID_ZrMediaInfo = {
 
 constexpr int ZrKnownTagCount = 39;
 
-// Types of ReadStandardTag.
-enum : uint32_t {
-    ZrStandardTagNone = 0,
-    ZrStandardTagId3v2 = 1,
-    ZrStandardTagApe = 2,
-    ZrStandardTagPsf = 3,
-    ZrStandardTagAsf = 4,
-    ZrStandardTagRiffInfo = 5,
-    ZrStandardTagLyrics3 = 7,
-    ZrStandardTagId3v1 = 8,
-};
-
 class ZrMediaInfo : public ZrGixTagInfo {
 public:
     // The pool starts in the caller's buffer (kept alive by the caller).

@@ -18,13 +18,13 @@ int ReadPsf(IGixFile* file, IGixTagInfo* store, ZrTagFlags) {
 
 ZrStandardTagReader ZrFindStandardTagReader(uint32_t type) {
     switch (type) {
-    case ZrStandardTagId3v2: return ZrReadId3v2;
-    case ZrStandardTagApe: return ZrReadApeTag;
-    case ZrStandardTagPsf: return ReadPsf;
-    case ZrStandardTagAsf: return ZrReadAsf;
-    case ZrStandardTagRiffInfo: return ZrReadRiffInfo;
-    case ZrStandardTagLyrics3: return ZrReadLyrics3;
-    case ZrStandardTagId3v1: return ZrReadId3v1;
+    case GixStandardTagId3v2: return ZrReadId3v2;
+    case GixStandardTagApe: return ZrReadApeTag;
+    case GixStandardTagPsf: return ReadPsf;
+    case GixStandardTagAsf: return ZrReadAsf;
+    case GixStandardTagRiffInfo: return ZrReadRiffInfo;
+    case GixStandardTagLyrics3: return ZrReadLyrics3;
+    case GixStandardTagId3v1: return ZrReadId3v1;
     default: return nullptr;
     }
 }

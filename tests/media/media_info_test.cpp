@@ -112,7 +112,7 @@ TEST(MediaInfo, EveryEncodingPairLandsInOneValue) {
     // The older interface's setters reach the same value.
     record->Clear();
     IHuxTagInfo* hux = nullptr;
-    ASSERT_EQ(record->QueryInterface(&IID_IHuxTagInfo, reinterpret_cast<void**>(&hux)), kGixOk);
+    ASSERT_EQ(record->QueryInterface(&IID_IHuxTagInfo, reinterpret_cast<void**>(&hux)), GixOk);
     hux->SetValueW("Artist", L"Hux");
     EXPECT_STREQ(record->Lookup(L"Artist"), L"Hux");
     EXPECT_EQ(record->AddRef(), 2u);
