@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/files/zr_path.h"
-#include "gix/gix_memory_file.h"
+#include "gix/memory_file.h"
 #include "media/builtin_tag_readers.h"
 #include "media/media_info.h"
 
