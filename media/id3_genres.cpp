@@ -137,7 +137,7 @@ const wchar_t* const kGenres[] = {
     L"Terror",
     L"Indie",
     L"BritPop",
-    L"Negerpunk",
+    L"Afro-Punk",  // the name later lists give this number in place of a slur
     L"Polsk Punk",
     L"Beat",
     L"Christian Gangsta Rap",
