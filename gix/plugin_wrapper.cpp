@@ -1,0 +1,32 @@
+#include "gix/plugin_wrapper.h"
+
+#include "gix/plugin_record.h"
+
+IZrGixWrapper::IZrGixWrapper(ZrGix* owner, bool runner) : viaRunner(runner ? 1 : 0), record(owner) {
+    if (!runner)
+        record->AddLiveWrapper(this, true);
+}
+
+IZrGixWrapper::~IZrGixWrapper() {
+    record->RemoveLiveWrapper(this, viaRunner == 0);
+}
+
+uint32_t IZrGixWrapper::RequestConfigUpdate() {
+    InterlockedExchange(&updatePending, 1);
+    return 0;
+}
+
+bool IZrGixWrapper::TakeConfigUpdate() {
+    return InterlockedCompareExchange(&updatePending, 0, 1) == 1;
+}
+
+uint32_t IZrGixWrapper::AddRef() {
+    return static_cast<uint32_t>(InterlockedIncrement(&refCount));
+}
+
+uint32_t IZrGixWrapper::Release() {
+    const LONG count = InterlockedDecrement(&refCount);
+    if (count == 0)
+        delete this;
+    return static_cast<uint32_t>(count);
+}

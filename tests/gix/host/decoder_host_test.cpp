@@ -1,0 +1,285 @@
+// Plug-in records, the decoder manager and the decoder service over a tree
+// of test-decoder copies with recipes of their own.
+#include "gix/decoder_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/files/zr_path.h"
+#include "gix/config_enumerator.h"
+#include "gix/gix_file.h"
+#include "gix/memory_file.h"
+#include "tests/gix/host/host_test_support.h"
+
+namespace {
+
+class PluginTree : public ::testing::Test {
+protected:
+    // Copies the test decoder to Plugins\<relative> with the recipe lines.
+    std::wstring Add(const std::wstring& relative, const std::string& recipe) {
+        const char* folder = std::getenv("ORVAN_TEST_PLUGINS");
+        std::wstring source =
+            std::wstring(folder, folder + strlen(folder)) + L"\\gix_test_decoder.gix";
+        std::wstring target = folders.root() + L"x64\\Plugins\\" + relative;
+        std::wstring parent = target.substr(0, target.rfind(L'\\'));
+        ZrCreateFolders(parent.c_str(), true);
+        EXPECT_TRUE(CopyFileW(source.c_str(), target.c_str(), FALSE));
+        const std::wstring logPath = LogPath();
+        std::string log(logPath.begin(), logPath.end());
+        WriteBytes(target + L".recipe", recipe + "\nloadlog=" + log + "\n");
+        return target;
+    }
+    std::wstring LogPath() const { return folders.root() + L"loads.log"; }
+    int Loads() const {
+        std::string text = ReadBytes(LogPath());
+        int count = 0;
+        for (size_t at = 0; (at = text.find("load", at)) != std::string::npos; at += 4)
+            ++count;
+        return count;
+    }
+    std::wstring CachePath() const { return folders.settings() + L"cache\\decoder.ini"; }
+
+    HostFolders folders;
+};
+
+IGixFile* MemoryFile(const wchar_t* name) {
+    static const char bytes[4] = {};
+    return new ZrGixMemoryFile(bytes, sizeof(bytes), name);
+}
+
+TEST_F(PluginTree, TheCacheSparesLibrariesThatDidNotChange) {
+    Add(L"a.gix", "exts=.tda\nversion=1");
+    Add(L"deep\\1\\2\\3\\4\\b.gix", "exts=.tdb\nversion=1");
+    Add(L"deep\\1\\2\\3\\4\\5\\too_deep.gix", "exts=.tdc\nversion=1");
+    ZrCreateFolders((folders.settings() + L"cache").c_str(), true);
+
+    ZrDecGixManager* manager = new ZrDecGixManager;
+    ASSERT_TRUE(manager->Load(CachePath().c_str(), nullptr, nullptr));
+    EXPECT_EQ(manager->GetCount(), 2);
+    EXPECT_EQ(Loads(), 2);
+    ASSERT_NE(manager->FindForFile(L".tdb::0003"), nullptr);
+    EXPECT_STREQ(manager->FindForFile(L".TDB")->GetRelativePath(),
+                 L"..\\x64\\Plugins\\deep\\1\\2\\3\\4\\b.gix");
+    EXPECT_TRUE(manager->IsSupported(L".mid"));  // played by the program itself
+    EXPECT_EQ(manager->FindForFile(L".mid"), nullptr);
+    ASSERT_TRUE(manager->SaveCache(CachePath().c_str()));
+    delete manager;
+
+    manager = new ZrDecGixManager;
+    manager->Load(CachePath().c_str(), nullptr, nullptr);
+    EXPECT_EQ(manager->GetCount(), 2);
+    EXPECT_EQ(Loads(), 2);  // nothing loaded
+    EXPECT_NE(manager->FindForFile(L".tda"), nullptr);
+    delete manager;
+
+    // A newer file time reloads that plug-in only.
+    std::wstring a = folders.root() + L"x64\\Plugins\\a.gix";
+    HANDLE file =
+        CreateFileW(a.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME time;
+    GetSystemTimeAsFileTime(&time);
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    manager = new ZrDecGixManager;
+    manager->Load(CachePath().c_str(), nullptr, nullptr);
+    EXPECT_EQ(Loads(), 3);
+    delete manager;
+}
+
+TEST_F(PluginTree, ChoiceByExtensionFollowsThePluginOrder) {
+    Add(L"old.gix", "exts=.tdx/.tdy\nversion=1");
+    Add(L"new.gix", "exts=.tdx\nversion=2");
+    Add(L"same_b.gix", "exts=.tdy\nversion=1");
+    Add(L"broken.gix", "exts=.tdz\ninterface=150");
+    ZrDecGixManager* manager = new ZrDecGixManager;
+    manager->Load(nullptr, nullptr, nullptr);
+    auto chosen = [&](const wchar_t* ext) {
+        ZrGix* record = manager->FindForFile(ext);
+        return record ? std::wstring(ZrGetFileName(record->GetRelativePath())) : L"-";
+    };
+    EXPECT_EQ(chosen(L".tdx"), L"new.gix");  // higher version
+    EXPECT_EQ(chosen(L".tdy"), L"old.gix");  // same version: file name order
+    EXPECT_EQ(chosen(L".tdz"), L"-");        // refused interface version
+    EXPECT_EQ(manager->FindByPath(L"..\\x64\\Plugins\\broken.gix")->LoadSuccess, 0);
+    manager->FindByPath(L"..\\x64\\Plugins\\new.gix")->Enabled = 0;
+    EXPECT_EQ(chosen(L".tdx"), L"old.gix");
+    manager->FindByPath(L"..\\x64\\Plugins\\old.gix")
+        ->SetDisableExts(ZrGixHostSection, L"DisableExts", L".TDY");
+    EXPECT_EQ(chosen(L".tdy"), L"same_b.gix");
+    EXPECT_EQ(chosen(L".tdx"), L"old.gix");
+    wchar_t* list = nullptr;
+    manager->GetSupportedExts(&list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list, L".CDA;.CUE;.MDS;.MID;.RMI;.TDX;.TDY");
+    free(list);
+    delete manager;
+}
+
+TEST_F(PluginTree, InstanceLimitsAndLiveWrappersKeepTheLibraryLoaded) {
+    Add(L"three.gix", "exts=.td3\nlimit=3");
+    Add(L"single.gix", "exts=.td1\nlimit=-1");
+    Add(L"runner.gix", "exts=.tdr\nlimit=1");
+    ZrDecGixManager* manager = new ZrDecGixManager;
+    manager->Load(nullptr, nullptr, nullptr);
+    ZrDecGix* three = manager->FindForFile(L".td3");
+    ASSERT_NE(three, nullptr);
+    IGixDecoderWrapper* first = three->CreateWrapper();
+    IGixDecoderWrapper* second = three->CreateWrapper();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(three->GetLiveCount(), 2);
+    EXPECT_EQ(three->CreateWrapper(), nullptr);  // the third goes to the runner: refused
+    EXPECT_EQ(manager->FindForFile(L".tdr")->CreateWrapper(), nullptr);
+
+    ZrDecGix* single = manager->FindForFile(L".td1");
+    single->AlwaysViaExe = 1;
+    IGixDecoderWrapper* only = single->CreateWrapper();
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(single->CreateWrapper(), nullptr);
+    only->Release();
+
+    IGixFile* file = MemoryFile(L"x.td3");
+    ASSERT_EQ(first->Open(nullptr, file, nullptr), 1u);
+    file->Release();
+    second->Release();
+    manager->UnloadIdle(0);
+    EXPECT_TRUE(three->IsLoaded());
+    EXPECT_NE(three->GetLibrary(), nullptr);
+    const GixSoundInfo* info = nullptr;
+    EXPECT_EQ(first->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
+    first->Release();
+    EXPECT_EQ(three->GetLiveCount(), 0);
+    manager->UnloadIdle(0);
+    EXPECT_FALSE(three->IsLoaded());
+    EXPECT_EQ(three->GetLibrary(), nullptr);
+    delete manager;
+}
+
+TEST_F(PluginTree, TheDecoderServiceOpensAnotherPluginsFilesAndStopsLoops) {
+    Add(L"outer.gix", "exts=.tdo\ndelegate=.tdi");
+    Add(L"inner.gix", "exts=.tdi\nformat=-32\nframes=300");
+    Add(L"self.gix", "exts=.tds\ndelegate=.tds");
+    Add(L"ping.gix", "exts=.tdp\ndelegate=.tdq");
+    Add(L"pong.gix", "exts=.tdq\ndelegate=.tdp");
+    ZrDecGixManager* manager = new ZrDecGixManager;
+    manager->Load(nullptr, nullptr, nullptr);
+
+    // Through the provider's raw slot 3, as the plug-in calls it.
+    ZrDecGix* outer = manager->FindForFile(L".tdo");
+    ASSERT_TRUE(outer->Load());
+    GixOpenRequest request = {};
+    request.size = sizeof(request);
+    request.sampleFormat = GixSampleFloat64;
+    IGixFile* file = MemoryFile(L"song.tdi");
+    void* decoder = nullptr;
+    EXPECT_EQ((CallSlot<uint32_t, const GUID*, void*, void*, void*, void*, void**>(
+                  outer, 3, &IID_IGixDecoder, &request, file, nullptr, nullptr, &decoder)),
+              1u);
+    file->Release();
+    ASSERT_NE(decoder, nullptr);
+    IGixDecoder* dec = static_cast<IGixDecoder*>(decoder);
+    const GixSoundInfo* info = nullptr;
+    ASSERT_EQ(dec->Select(1, &info, nullptr, 0), 1u);
+    EXPECT_EQ(info->sampleFormat, GixSampleFloat64);
+    double samples[2 * 400];
+    EXPECT_EQ(dec->Render(samples, 400), 300u);
+    for (int frame : {0, 150, 299}) {  // every frame found again, in order
+        EXPECT_EQ(samples[2 * frame], frame / 1048576.0);
+        EXPECT_EQ(samples[2 * frame + 1], 0.5);
+    }
+    dec->Release();
+
+    // A decoder that opens its own extension, and two that open each other.
+    for (const wchar_t* name : {L"x.tds", L"x.tdp"}) {
+        IGixDecoderWrapper* wrapper = manager->FindForFile(ZrGetExt(name))->CreateWrapper();
+        ASSERT_NE(wrapper, nullptr);
+        IGixFile* source = MemoryFile(name);
+        EXPECT_EQ(wrapper->Open(nullptr, source, nullptr), 0u) << name;
+        source->Release();
+        wrapper->Release();
+    }
+    delete manager;
+}
+
+TEST_F(PluginTree, TheProviderHandsOutStoresAndFilesThroughItsSlot) {
+    std::wstring path = Add(L"guid.gix", "exts=.tdg\nguid=5");
+    ZrDecGixManager* manager = new ZrDecGixManager;
+    manager->Load(nullptr, nullptr, nullptr);
+    ZrDecGix* record = manager->FindForFile(L".tdg");
+    ASSERT_TRUE(record->Load());
+    auto create = [record](const GUID* iid, void* p1, void* p2, void* p3, void* p4) {
+        void* out = reinterpret_cast<void*>(1);
+        uint32_t ok = CallSlot<uint32_t, const GUID*, void*, void*, void*, void*, void**>(
+            record, 3, iid, p1, p2, p3, p4, &out);
+        return std::make_pair(ok, out);
+    };
+    int32_t flag = 7;
+    auto store = create(&IID_IGixConfig, nullptr, &flag, nullptr, nullptr);
+    ASSERT_EQ(store.first, 1u);
+    EXPECT_EQ(flag, 0);
+    auto again = create(&IID_IGixConfig, nullptr, nullptr, nullptr, nullptr);
+    static_cast<IGixConfig*>(store.second)->SetInt(L"S", L"K", 11);
+    EXPECT_EQ(static_cast<IGixConfig*>(again.second)->GetInt(L"S", L"K", 0), 11);
+    static_cast<IGixConfig*>(store.second)->Release();
+    static_cast<IGixConfig*>(again.second)->Release();
+
+    auto local = create(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixLocalFile),
+                        const_cast<wchar_t*>(path.c_str()), nullptr, nullptr);
+    ASSERT_EQ(local.first, 1u);
+    EXPECT_GT(static_cast<IGixFile*>(local.second)->GetSize(), 0);
+    static_cast<IGixFile*>(local.second)->Release();
+    EXPECT_EQ(create(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixLocalFile),
+                     const_cast<wchar_t*>(L"C:\\no\\such.file"), nullptr, nullptr)
+                  .first,
+              0u);
+
+    char bytes[10] = "abcdefghi";
+    uint64_t size = 9;
+    auto memory = create(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile), bytes, &size,
+                         const_cast<wchar_t*>(L"dir\\m.bin"));
+    ASSERT_EQ(memory.first, 1u);
+    EXPECT_EQ(static_cast<IGixFile*>(memory.second)->GetSize(), 9);
+    static_cast<IGixFile*>(memory.second)->Release();
+    auto unnamed =
+        create(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile), bytes, &size, nullptr);
+    EXPECT_EQ(unnamed.first, 0u);
+    EXPECT_EQ(unnamed.second, nullptr);
+
+    // Settings items: the host's first, then the plug-in's eight types.
+    ZrGixConfigEnumerator* items = new ZrGixConfigEnumerator;
+    EXPECT_EQ(record->EnumConfig(items), 1u);
+    ASSERT_EQ(items->GetSectionCount(), 2);
+    EXPECT_STREQ(items->GetSection(0)->name, ZrGixHostSection);
+    EXPECT_EQ(items->GetSection(0)->itemCount, 4);
+    EXPECT_EQ(items->GetSection(1)->itemCount, 8);
+    items->Release();
+    EXPECT_EQ(record->ApplyConfig(ZrGixHostSection, L"Volume", -1, 0, nullptr), 0);
+    EXPECT_EQ(record->GetVolume(), 400u);
+    EXPECT_EQ(record->ApplyConfig(ZrGixHostSection, L"SampleRate", -1, 0, nullptr), 2);
+    EXPECT_EQ(record->GetSampleRate(), 192000u);
+    EXPECT_EQ(record->ApplyConfig(L"Test", L"Reload", 1, 0, nullptr), 3);
+    EXPECT_EQ(record->LoadSuccess, -1);
+    delete manager;
+}
+
+TEST(ZrGix, BitnessComesFromTheLastPlatformFolderOfThePath) {
+    ZrDecGixManager manager(L"C:\\p\\x64\\");
+    struct Case {
+        const wchar_t* path;
+        uint32_t bits;
+    };
+    const Case cases[] = {{L"x64\\Plugins\\x86\\a.gix", 32},
+                          {L"x86\\Plugins\\x64\\a.gix", 64},
+                          {L"Plugins\\a.gix", 64},
+                          {L"..\\X86\\Plugins\\a.gix", 32}};
+    for (const Case& c : cases) {
+        ZrGix* record = manager.CreateRecord(c.path, manager.GetBaseFolder());
+        EXPECT_EQ(record->GetBits(), c.bits) << c.path;
+        record->Release();
+    }
+}
+
+}  // namespace

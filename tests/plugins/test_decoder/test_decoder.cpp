@@ -1,0 +1,331 @@
+// A configurable decoder for the host tests. Its recipe is the text file
+// "<library name>.recipe" beside the library, one "key=value" a line:
+//   interface, version, limit, tags, config (numbers); guid (1: a fixed
+//   GUID made from the version); exts, multi (extension lists); rate,
+//   channels, format, frames, songs, seek (output); openfail, renderfail
+//   (fail Open / fail Render after that many frames); delegate (an
+//   extension opened again through the host's decoder service); loadlog (a
+//   file that gets one line each time the library is loaded).
+// Rendered frames count: the left sample is the frame index divided by 2^20
+// (a 32-bit float exactly), the others hold 0.5.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "gix/gix_config.h"
+#include "gix/gix_decoder.h"
+#include "gix/gix_file.h"
+#include "gix/gix_unk_provider.h"
+#include "gix/gix_unknown_impl.h"
+
+namespace {
+
+struct Recipe {
+    uint32_t interfaceVersion = 200;
+    uint32_t version = 1;
+    int32_t limit = 0;
+    uint32_t tags = 1;
+    uint32_t hasConfig = 1;
+    uint32_t guid = 0;
+    wchar_t exts[256] = L".tdec";
+    wchar_t multi[256] = L"";
+    uint32_t rate = 44100;
+    uint32_t channels = 2;
+    int32_t format = -32;
+    uint64_t frames = 1000;
+    uint32_t songs = 1;
+    uint32_t seek = 1;
+    uint32_t openFail = 0;
+    int64_t renderFail = -1;
+    wchar_t delegate[32] = L"";
+    wchar_t loadLog[MAX_PATH] = L"";
+};
+
+Recipe recipe;
+GixDecoderModuleInfo moduleInfo;
+HMODULE self = nullptr;
+
+void ReadRecipe() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(self, path, MAX_PATH);
+    wcscat(path, L".recipe");
+    FILE* file = _wfopen(path, L"rt, ccs=UTF-8");
+    if (!file)
+        return;
+    wchar_t line[512];
+    while (fgetws(line, 512, file)) {
+        wchar_t* end = line + wcslen(line);
+        while (end > line && (end[-1] == L'\n' || end[-1] == L'\r'))
+            *--end = 0;
+        wchar_t* equal = wcschr(line, L'=');
+        if (!equal)
+            continue;
+        *equal = 0;
+        const wchar_t* key = line;
+        const wchar_t* value = equal + 1;
+        const long long number = _wtoi64(value);
+        if (!wcscmp(key, L"interface"))
+            recipe.interfaceVersion = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"version"))
+            recipe.version = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"limit"))
+            recipe.limit = static_cast<int32_t>(number);
+        else if (!wcscmp(key, L"tags"))
+            recipe.tags = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"config"))
+            recipe.hasConfig = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"guid"))
+            recipe.guid = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"exts"))
+            wcsncpy(recipe.exts, value, 255);
+        else if (!wcscmp(key, L"multi"))
+            wcsncpy(recipe.multi, value, 255);
+        else if (!wcscmp(key, L"rate"))
+            recipe.rate = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"channels"))
+            recipe.channels = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"format"))
+            recipe.format = static_cast<int32_t>(number);
+        else if (!wcscmp(key, L"frames"))
+            recipe.frames = static_cast<uint64_t>(number);
+        else if (!wcscmp(key, L"songs"))
+            recipe.songs = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"seek"))
+            recipe.seek = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"openfail"))
+            recipe.openFail = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"renderfail"))
+            recipe.renderFail = number;
+        else if (!wcscmp(key, L"delegate"))
+            wcsncpy(recipe.delegate, value, 31);
+        else if (!wcscmp(key, L"loadlog"))
+            wcsncpy(recipe.loadLog, value, MAX_PATH - 1);
+    }
+    fclose(file);
+}
+
+void WriteSample(unsigned char* at, int32_t format, double value) {
+    switch (format) {
+    case -64: memcpy(at, &value, 8); break;
+    case -32: {
+        const float f = static_cast<float>(value);
+        memcpy(at, &f, 4);
+        break;
+    }
+    case 16: {
+        const int16_t s = static_cast<int16_t>(value * 32767.0);
+        memcpy(at, &s, 2);
+        break;
+    }
+    case 24: {
+        const int32_t s = static_cast<int32_t>(value * 8388607.0);
+        at[0] = static_cast<unsigned char>(s);
+        at[1] = static_cast<unsigned char>(s >> 8);
+        at[2] = static_cast<unsigned char>(s >> 16);
+        break;
+    }
+    case 32: {
+        const int32_t s = static_cast<int32_t>(value * 2147483647.0);
+        memcpy(at, &s, 4);
+        break;
+    }
+    default: at[0] = static_cast<unsigned char>(128 + value * 127.0);
+    }
+}
+
+class TestDecoder : public ZrGixUnknownImpl<IGixDecoder> {
+public:
+    TestDecoder(IGixFile* source, IGixDecoder* inner) : file(source), delegated(inner) {
+        file->AddRef();
+        info.size = sizeof(info);
+        info.channels = recipe.channels;
+        info.sampleRate = recipe.rate;
+        info.sampleFormat = recipe.format;
+        info.songCount = recipe.songs;
+        info.length = recipe.rate ? recipe.frames * 10000000ull / recipe.rate : 0;
+        info.capabilities = recipe.seek ? static_cast<uint32_t>(GixCanSeek) : 0u;
+    }
+
+    uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** out, IGixTagInfo* tags,
+                             uint32_t flags) override {
+        if (out)
+            *out = nullptr;
+        if (delegated)
+            return delegated->Select(song, out, tags, flags);
+        if (song > recipe.songs)
+            return 0;
+        info.song = song;
+        position = 0;
+        if (tags && (flags & GixTagOthers)) {
+            wchar_t title[64];
+            swprintf(title, 64, L"Song %u", song);
+            tags->SetValueWW(L"Title", -1, title, -1);
+        }
+        if (out)
+            *out = &info;
+        return song;
+    }
+
+    uint32_t GIX_CALL Render(void* buffer, uint32_t frames) override {
+        if (delegated)
+            return delegated->Render(buffer, frames);
+        if (recipe.renderFail >= 0 && position >= static_cast<uint64_t>(recipe.renderFail))
+            return 0;
+        uint64_t left = recipe.frames - position;
+        if (recipe.renderFail >= 0 && static_cast<uint64_t>(recipe.renderFail) - position < left)
+            left = static_cast<uint64_t>(recipe.renderFail) - position;
+        const uint32_t count = left < frames ? static_cast<uint32_t>(left) : frames;
+        const int bytes = (recipe.format < 0 ? -recipe.format : recipe.format) / 8;
+        unsigned char* at = static_cast<unsigned char*>(buffer);
+        for (uint32_t f = 0; f < count; ++f) {
+            for (uint32_t c = 0; c < recipe.channels; ++c, at += bytes)
+                WriteSample(at, recipe.format,
+                            c == 0 ? static_cast<double>(position + f) / 1048576.0 : 0.5);
+        }
+        position += count;
+        return count;
+    }
+
+    uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) override {
+        if (delegated)
+            return delegated->Seek(frame, flags);
+        position = recipe.seek && frame <= recipe.frames ? frame : 0;
+        return position;
+    }
+
+    uint64_t GIX_CALL UpdateConfig(void*) override {
+        ++updates;
+        return 0;
+    }
+
+protected:
+    ~TestDecoder() override {
+        if (delegated)
+            delegated->Release();
+        file->Release();
+    }
+
+private:
+    IGixFile* file;
+    IGixDecoder* delegated;
+    GixSoundInfo info = {};
+    uint64_t position = 0;
+    uint32_t updates = 0;
+};
+
+class TestModule : public ZrGixUnknownImpl<IGixDecoderModule> {
+public:
+    explicit TestModule(IGixUnkProvider* provider) : host(provider) {}
+
+    uint32_t GIX_CALL GetModuleInfo(const GixDecoderModuleInfo** out) override {
+        if (!out)
+            return 0;
+        *out = &moduleInfo;
+        return 1;
+    }
+
+    uint32_t GIX_CALL Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder,
+                           IGixDecoder** out) override {
+        if (!out)
+            return 0;
+        *out = nullptr;
+        if (!file || recipe.openFail)
+            return 0;
+        IGixDecoder* inner = nullptr;
+        if (recipe.delegate[0]) {
+            // Opens a file of the delegate extension through the host.
+            if (!host)
+                return 0;
+            std::wstring name = std::wstring(L"inner") + recipe.delegate;
+            static const char bytes[16] = {};
+            const uint64_t size = sizeof(bytes);
+            IGixFile* memory = nullptr;
+            if (!host->CreateInstance(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile),
+                                      const_cast<char*>(bytes), const_cast<uint64_t*>(&size),
+                                      const_cast<wchar_t*>(name.c_str()),
+                                      reinterpret_cast<void**>(&memory)))
+                return 0;
+            const uint32_t songs =
+                host->CreateInstance(&IID_IGixDecoder, const_cast<GixOpenRequest*>(request), memory,
+                                     folder, nullptr, reinterpret_cast<void**>(&inner));
+            memory->Release();
+            if (!songs || !inner)
+                return 0;
+        }
+        *out = new TestDecoder(file, inner);
+        return recipe.songs;
+    }
+
+    uint32_t GIX_CALL EnumConfig(IGixConfigEnumerator* enumerator) override {
+        static const wchar_t* const keys[] = {L"OnOff",  L"Integer", L"Float",   L"Button",
+                                              L"Choice", L"Text",    L"Hidden3", L"Hidden6"};
+        static const uint32_t types[] = {0, 1, 2, 4, 5, 7, 3, 6};
+        GixConfigSection section = {L"Test", L"Test decoder", L"Every item type"};
+        enumerator->AddSection(&section);
+        for (int i = 0; i < 8; ++i) {
+            GixConfigItem item{};
+            item.type = types[i];
+            item.section = L"Test";
+            item.key = keys[i];
+            item.defaultValue = L"1";
+            item.minimum = types[i] == 5 ? L"1\tone" : L"0";
+            item.maximum = L"10";
+            enumerator->AddItem(&item);
+        }
+        return 1;
+    }
+
+    int32_t GIX_CALL ApplyConfig(const wchar_t*, const wchar_t* key, int64_t, double,
+                                 const wchar_t*) override {
+        return key && !wcscmp(key, L"Reload") ? 3 : 1;
+    }
+
+private:
+    IGixUnkProvider* host;
+};
+
+void FillModuleInfo() {
+    moduleInfo.size = sizeof(moduleInfo);
+    moduleInfo.interfaceVersion = recipe.interfaceVersion;
+    moduleInfo.pluginVersion = recipe.version;
+    moduleInfo.instanceLimit = recipe.limit;
+    if (recipe.guid)
+        moduleInfo.pluginId = {0x7E570000u + recipe.guid, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+    moduleInfo.description = L"Test decoder";
+    moduleInfo.credits = L"Orvanplay tests";
+    moduleInfo.extensions = recipe.exts;
+    moduleInfo.multiSongExtensions = recipe.multi;
+    moduleInfo.tagFlags = recipe.tags;
+    moduleInfo.hasConfig = recipe.hasConfig;
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        self = instance;
+        ReadRecipe();
+        FillModuleInfo();
+        if (recipe.loadLog[0]) {
+            if (FILE* log = _wfopen(recipe.loadLog, L"ab")) {
+                fputs("load\n", log);
+                fclose(log);
+            }
+        }
+    }
+    return TRUE;
+}
+
+extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out, IGixUnkProvider* host) {
+    if (!out)
+        return GixInvalidArg;
+    *out = nullptr;
+    if (!iid || !GixIsEqualId(*iid, IID_IGixDecoderModule))
+        return GixNoInterface;
+    *out = static_cast<IGixDecoderModule*>(new TestModule(host));
+    return GixOk;
+}
