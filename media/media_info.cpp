@@ -283,14 +283,14 @@ void ZrMediaInfo::StoreOther(const wchar_t* name, const wchar_t* value) {
     ++otherCount;
 }
 
-void ZrMediaInfo::SetValue(const wchar_t* name, const wchar_t* value) {
+uint32_t ZrMediaInfo::SetValue(const wchar_t* name, const wchar_t* value) {
     if (!name) {
         if (!value)
             builtinReaderWanted = 0;
-        return;
+        return 1;
     }
     if (!value)
-        return;
+        return 1;
     int slot = FindKnownSlot(name);
     if (slot < 0) {
         static const wchar_t* const kAliases[][2] = {
@@ -306,6 +306,7 @@ void ZrMediaInfo::SetValue(const wchar_t* name, const wchar_t* value) {
         StoreKnown(slot, value);
     else
         StoreOther(name, value);
+    return 1;
 }
 
 const wchar_t* ZrMediaInfo::Lookup(const wchar_t* name) const {

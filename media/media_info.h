@@ -6,7 +6,7 @@
 
 #include "base/containers/scratch_heap.h"
 #include "gix/gix_file.h"
-#include "gix/gix_tag_info_base.h"
+#include "gix/tag_info_base.h"
 #include "media/tag_flags.h"
 
 // The record's private identifier: QueryInterface with it gives the record
@@ -34,7 +34,7 @@ public:
                                  const wchar_t* mimeType, const wchar_t* description, int32_t width,
                                  int32_t height, const void* data, uint32_t bytes) override;
 
-    void SetValue(const wchar_t* name, const wchar_t* value) override;
+    uint32_t SetValue(const wchar_t* name, const wchar_t* value) override;
     virtual void Clear();
 
     // The stored value of name, or an empty text; never null.
