@@ -207,18 +207,8 @@ bool ZrLyric::OpenFromBuffer(const unsigned char* bytes, unsigned long size, int
 
     ZrArray lines;
     ZrTimedPart parts[MaxTagsPerLine];
-    for (wchar_t* line = text; *line;) {
-        wchar_t* end = line;
-        while (*end && *end != L'\r' && *end != L'\n')
-            ++end;
-        wchar_t* next = end;
-        while (*next == L'\r' || *next == L'\n')
-            ++next;
-        *end = 0;
-        wchar_t* current = line;
-        line = next;
-        if (!*current)
-            continue;
+    wchar_t* cursor = text;
+    while (wchar_t* current = ZrCutLine(cursor)) {
 
         // Each tag found is cut out and the search starts again from the
         // line's beginning; a '[' that begins no tag is stepped over.

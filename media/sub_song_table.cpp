@@ -370,16 +370,8 @@ bool ZrSongList::Read(IGixFile* file, IGixFolder* folder) {
         return false;
     }
 
-    for (wchar_t* line = text; line && *line;) {
-        wchar_t* end = line;
-        while (*end && *end != L'\r' && *end != L'\n')
-            ++end;
-        wchar_t* next = end;
-        while (*next == L'\r' || *next == L'\n')
-            ++next;
-        *end = 0;
-        wchar_t* current = line;
-        line = next;
+    wchar_t* cursor = text;
+    while (wchar_t* current = ZrCutLine(cursor)) {
 
         wchar_t* mark = ZrStrStr(current, L"::");
         if (!mark)

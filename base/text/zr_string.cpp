@@ -349,3 +349,19 @@ int ZrSPrintf(wchar_t* dst, int bytes, const wchar_t* format, ...) {
     dst[units - 1] = 0;
     return result;
 }
+
+wchar_t* ZrCutLine(wchar_t*& cursor) {
+    while (cursor && *cursor) {
+        wchar_t* line = cursor;
+        wchar_t* end = line;
+        while (*end && *end != L'\r' && *end != L'\n')
+            ++end;
+        cursor = end;
+        while (*cursor == L'\r' || *cursor == L'\n')
+            ++cursor;
+        *end = 0;
+        if (*line)
+            return line;
+    }
+    return nullptr;
+}

@@ -115,3 +115,8 @@ wchar_t* ZrEscapeAmpersand(wchar_t* dst, const wchar_t* src, int bytes);
 // bytes/2 units, always terminated; a text that does not fit leaves an empty
 // string and returns -1.
 int ZrSPrintf(wchar_t* dst, int bytes, const wchar_t* format, ...);
+
+// Cuts the next non-empty line out of a writable text: terminates it in place,
+// moves cursor past its CR and LF characters (so empty lines are skipped) and
+// returns it; null at the end of the text.
+wchar_t* ZrCutLine(wchar_t*& cursor);

@@ -220,3 +220,28 @@ TEST(ZrSPrintf, FormatsWithTheWindowsRunTimeRules) {
 }
 
 }  // namespace
+
+TEST(CutLine, GivesEachNonEmptyLineOnceWhateverTheLineEnds) {
+    const struct {
+        const wchar_t* text;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {L"", {}},
+        {L"\r\n\n\r", {}},
+        {L"one", {L"one"}},
+        {L"one\r\ntwo\r\n", {L"one", L"two"}},
+        {L"\n\none\n\r\n\rtwo", {L"one", L"two"}},
+        {L"a\rb\nc", {L"a", L"b", L"c"}},
+    };
+    for (const auto& c : cases) {
+        std::wstring buffer = c.text;
+        wchar_t* cursor = buffer.data();
+        std::vector<std::wstring> got;
+        while (wchar_t* line = ZrCutLine(cursor))
+            got.push_back(line);
+        EXPECT_EQ(got, c.lines) << "text of " << wcslen(c.text) << " units";
+        EXPECT_EQ(ZrCutLine(cursor), nullptr);
+    }
+    wchar_t* none = nullptr;
+    EXPECT_EQ(ZrCutLine(none), nullptr);
+}
