@@ -93,6 +93,7 @@ void ZrMidiSequencer::CloseSong() {
     status.position = 0;
     status.state = 0;
     status.ClearEvents();
+    status.SetMapping(nullptr);
     info.Clear();
     playLength = 0;
     opened = 0;
@@ -237,7 +238,10 @@ void ZrMidiSequencer::ApplySettings(const ZrSeqSettings* seq, const ZrMidiOutSet
             DeleteThread();
             outSettings.Offset = 0;
         } else {
+            EnterCriticalSection(&status.lock);
             status.analyser = nullptr;
+            status.SetMapping(nullptr);
+            LeaveCriticalSection(&status.lock);
             if (thread)
                 thread->ApplyOutSettings(outSettings);
         }

@@ -3,26 +3,63 @@
 #include <mutex>
 
 #include "midi/midi_event.h"
+#include "playback/status_mapping.h"
 
 ZrPlayStatus::ZrPlayStatus() {
     InitializeCriticalSection(&lock);
 }
 
 ZrPlayStatus::~ZrPlayStatus() {
+    if (ZrStatusMapping* held = mapping.exchange(nullptr))
+        held->Release();
     DeleteCriticalSection(&lock);
+}
+
+void ZrPlayStatus::SetMapping(ZrStatusMapping* value) {
+    EnterCriticalSection(&lock);
+    ZrStatusMapping* old = mapping;
+    if (value != old) {
+        if (value)
+            value->AddRef();
+        mapping = value;
+        if (old)
+            old->Release();
+    }
+    LeaveCriticalSection(&lock);
+}
+
+void ZrPlayStatus::SetState(int32_t value) {
+    state = value;
+    if (!mapping)
+        return;
+    EnterCriticalSection(&lock);
+    if (ZrStatusMapping* held = mapping)
+        held->WriteState(value);
+    LeaveCriticalSection(&lock);
 }
 
 void ZrPlayStatus::SetPosition(uint32_t ms) {
     position = ms;
+    if (mapping) {
+        EnterCriticalSection(&lock);
+        if (ZrStatusMapping* held = mapping)
+            held->WritePosition(ms);
+        LeaveCriticalSection(&lock);
+    }
     if (!events)
         return;
     EnterCriticalSection(&lock);
     uint32_t at = ms;
     if (loopIndex >= 0 && loopIndex < eventCount && at > loopEnd) {
         uint32_t loopStart = events[loopIndex].time;
-        // An empty loop is never wrapped.
-        if (loopStart < loopEnd)
-            at = loopStart + (at - loopEnd) % (loopEnd - loopStart);
+        // Stepping back by the loop length while beyond the loop end lands in
+        // (loop start, loop end]; done in one step. An empty loop, or a loop
+        // event at or after the loop end, is never wrapped: stepping would
+        // never leave it.
+        if (loopStart < loopEnd) {
+            uint32_t past = (at - loopEnd) % (loopEnd - loopStart);
+            at = past ? loopStart + past : loopEnd;
+        }
     }
     int32_t result = 0;
     if (eventCount > 0) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 struct ZrMidiEvent;
+class ZrSpectrumAnalyzer;
+class ZrStatusMapping;
 
 class ZrPlayStatus {
 public:
@@ -17,14 +19,20 @@ public:
 
     // Stores the position and finds the current event index of the MIDI
     // event list (following the loop back from the loop end).
+    // Mirrored into the mapping when one is attached.
     void SetPosition(uint32_t ms);
-    void SetState(int32_t value) { state = value; }
+    void SetState(int32_t value);
+    // Holds a reference on the new mapping (null detaches) and releases the
+    // one on the old.
+    void SetMapping(ZrStatusMapping* value);
     // No event list, loop index -1, no lyric list, no MIDI information.
     void ClearEvents();
 
-    CRITICAL_SECTION lock;  // guards the event index search
+    CRITICAL_SECTION lock;  // guards the mapping pointer and the event index search
     std::atomic<uint32_t> position = 0;
-    void* analyser = nullptr;  // the player's spectrum analyser, null when off
+    // Changed only under the lock; tested without it before taking it.
+    std::atomic<ZrStatusMapping*> mapping = nullptr;
+    ZrSpectrumAnalyzer* analyser = nullptr;  // the player's analyser, null when off
     ZrMidiEvent* events = nullptr;
     int32_t eventCount = 0;
     std::atomic<int32_t> eventIndex = 0;
@@ -45,7 +53,9 @@ public:
     std::atomic<int32_t> fadeInPercent = 0;
     int32_t fileType = 255;
     uint8_t midiInfo[8] = {};
-    // The sequencer's clock base: timeGetTime at the song's start.
+    // Kept by the MIDI sequencer for its thread and the MIDI displays: the
+    // clock base (timeGetTime at the song's start), the module code, the
+    // ports the song uses and the song's length in ms without loops.
     std::atomic<uint32_t> clockBase = 0;
     int32_t module = 255;
     uint8_t portFlags[8] = {};

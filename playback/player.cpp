@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-ZrPlayer::ZrPlayer(bool /*analyserOn*/) {
+ZrPlayer::ZrPlayer(bool analyserOn) {
     status.state = 3;
+    status.analyser = analyserOn ? &analyser : nullptr;
 }
 
 ZrPlayer::~ZrPlayer() = default;
@@ -30,16 +31,16 @@ void ZrPlayer::GetVideoSize(int32_t* width, int32_t*) {
 }
 
 void ZrPlayer::LockLink() {
-    for (;;) {
-        if (InterlockedIncrement(&linkLock) == 0)
-            return;
-        InterlockedDecrement(&linkLock);
+    // A value not negative before the increment means another thread holds
+    // it: step back and let that thread run.
+    while (linkLock.fetch_add(1) >= 0) {
+        linkLock.fetch_sub(1);
         Sleep(0);
     }
 }
 
 void ZrPlayer::UnlockLink() {
-    InterlockedDecrement(&linkLock);
+    linkLock.fetch_sub(1);
 }
 
 void ZrPlayer::SetLinkedPlayer(ZrPlayer* player) {

@@ -3,9 +3,11 @@
 // block.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "playback/play_status.h"
+#include "playback/spectrum_analyzer.h"
 
 struct IGixFile;
 struct IGixFolder;
@@ -40,11 +42,19 @@ public:
     // True without a linked player, else whether it runs its fade-out.
     bool IsLinkedPlayerReady();
 
+private:
+    // Guards only the linked player: written by the play controller's
+    // thread, read by this player's play thread while it waits for the
+    // cross-fade. A counting spin lock, -1 when free.
+    std::atomic<int32_t> linkLock{-1};
+
+public:
+    // The status block points at it when the analyser is on.
+    ZrSpectrumAnalyzer analyser;
     ZrPlayStatus status;
 
 protected:
-    volatile long linkLock = -1;
-    ZrPlayer* linked = nullptr;
+    ZrPlayer* linked = nullptr;  // not owned
     IGixFile* file = nullptr;
     IGixFolder* folder = nullptr;
     int32_t playLength = 0;
