@@ -83,18 +83,37 @@ char* ZrStrCpyA(char* dst, const char* src, int bytes) {
 char* ZrStrCatA(char* dst, const char* src, int bytes) {
     if (bytes <= 0)
         return dst;
-    int length = 0;
-    while (length < bytes && dst[length])
-        ++length;
-    if (length >= bytes) {
-        // No terminator inside the buffer: cut there, without leaving half a character.
-        int end = 0;
-        for (int n; (n = CharLength(dst + end)) > 0 && end + n <= bytes - 1;)
+    // The end of the text already there, walked character by character inside
+    // the buffer: a lone lead byte before the terminator ends the text, so the
+    // appended text replaces it instead of forming a character with it.
+    int end = 0;
+    while (end < bytes && dst[end]) {
+        if (!gTables.leadByte[Byte(dst + end)]) {
+            ++end;
+        } else if (end + 1 < bytes && dst[end + 1]) {
+            end += 2;
+        } else {
+            break;
+        }
+    }
+    // Stopped inside the buffer at the terminator, or at a lone lead byte
+    // that has the terminator after it.
+    bool terminated = end < bytes && (!dst[end] || end + 1 < bytes);
+    if (!terminated) {
+        // No terminator inside the buffer, so every byte is set: cut at the
+        // last whole character that leaves room for one, reading no further
+        // than the buffer's last byte.
+        end = 0;
+        for (;;) {
+            int n = gTables.leadByte[Byte(dst + end)] ? 2 : 1;
+            if (end + n > bytes - 1)
+                break;
             end += n;
+        }
         dst[end] = 0;
         return dst;
     }
-    ZrStrCpyA(dst + length, src, bytes - length);
+    ZrStrCpyA(dst + end, src, bytes - end);
     return dst;
 }
 

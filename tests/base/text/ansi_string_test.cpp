@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "tests/base/guarded_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -47,6 +49,52 @@ TEST_F(AnsiStrings, CopyAndAppendNeverSplitACharacter) {
     strcpy(buffer, "x");
     EXPECT_EQ(ZrStrCatA(buffer, "yz", 16), buffer);
     EXPECT_STREQ(buffer, "xyz");
+}
+
+TEST_F(AnsiStrings, AppendTreatsALoneLeadByteAsTheEnd) {
+    // In 932 0x93 is a lead byte: with the terminator after it, it ends the
+    // text and the appended text takes its place; in 1252 it is a letter.
+    const struct {
+        const char* text;
+        const char* appended;
+        int bytes;
+        const char* doubleByte;  // in 932
+        const char* singleByte;  // in 1252
+    } cases[] = {
+        {"a\x93", "bc", 16, "abc",
+         "a\x93"
+         "bc"},  // not 93 62 as one character
+        {"\x93\x93\x93", "z", 16, "\x93\x93z", "\x93\x93\x93z"},
+        {"\x93", "", 16, "", "\x93"},
+        {"ab\x93", "z", 4, "abz", "ab\x93"},
+        {"a\x83\x41", "z", 16, "a\x83\x41z", "a\x83\x41z"},  // a whole character stays
+    };
+    for (const auto& c : cases) {
+        char buffer[16];
+        strcpy(buffer, c.text);
+        EXPECT_EQ(ZrStrCatA(buffer, c.appended, c.bytes), buffer);
+        EXPECT_STREQ(buffer, DoubleByte() ? c.doubleByte : c.singleByte) << c.text;
+    }
+}
+
+TEST_F(AnsiStrings, AppendToATextWithoutTerminatorReadsOnlyTheBuffer) {
+    GuardedMemory memory;
+    ASSERT_TRUE(memory.Ready());
+    const struct {
+        const char* bytes;  // as many as the buffer holds, no terminator
+        const char* doubleByte;
+        const char* singleByte;
+    } cases[] = {
+        {"ab\x93", "ab", "ab"},  // a lead byte is the buffer's last byte
+        {"a\x83\x41", "a", "a\x83"},
+        {"abc", "ab", "ab"},
+    };
+    for (const auto& c : cases) {
+        int bytes = int(strlen(c.bytes));
+        char* buffer = static_cast<char*>(memory.Place(c.bytes, size_t(bytes)));
+        ZrStrCatA(buffer, "xyz", bytes);
+        EXPECT_STREQ(buffer, DoubleByte() ? c.doubleByte : c.singleByte) << c.bytes;
+    }
 }
 
 TEST_F(AnsiStrings, SearchesSkipTrailBytes) {
