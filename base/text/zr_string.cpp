@@ -291,6 +291,9 @@ int ZrStrReplace(wchar_t* dst, int bytes, const wchar_t* src, const wchar_t* pat
         replacement = L"";
     const int patternLength = ZrStrLen(pattern);
     const int replacementBytes = ZrStrLen(replacement) * 2;
+    // An odd last byte cannot hold a unit: the steps work on whole units.
+    const int given = bytes;
+    bytes = bytes > 0 ? bytes & ~1 : bytes;
     int out = 0;       // output position in units
     int total = 0;     // bytes the whole result needs
     bool cut = false;  // a replacement was cut: the output ended there
@@ -323,6 +326,10 @@ int ZrStrReplace(wchar_t* dst, int bytes, const wchar_t* src, const wchar_t* pat
         int last = bytes / 2 - 1;
         dst[out < last ? out : last] = 0;
     }
+    // A result that filled the whole units did not fit; with an odd size it
+    // can still be one byte below it, and callers test against their size.
+    if (total >= bytes && total < given)
+        return given;
     return total;
 }
 

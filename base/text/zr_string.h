@@ -105,7 +105,9 @@ double ZrStrToDouble(const wchar_t* text, double defaultValue);
 
 // Copies src into dst replacing every occurrence of pattern; returns the size
 // in bytes the whole result needs without its terminator: below bytes exactly
-// when everything fitted. An empty pattern appends the replacement.
+// when everything fitted. An empty pattern appends the replacement. Only whole
+// units of the buffer are used: a result that did not fit into an odd size is
+// reported as that size when it falls one byte short of it.
 int ZrStrReplace(wchar_t* dst, int bytes, const wchar_t* src, const wchar_t* pattern,
                  const wchar_t* replacement);
 // Doubles every '&' (captions of menus and labels); returns dst.

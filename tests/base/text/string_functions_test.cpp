@@ -170,7 +170,8 @@ TEST(ZrStrReplace, ReportsTheWholeSizeAndCutsInsideTheBuffer) {
         int needed;
     };
     const Case cases[] = {
-        {L"a&b&c", L"&", L"&&", 64, L"a&&b&&c", 14}, {L"aXbXc", L"X", L"", 64, L"abc", 6},
+        {L"a&b&c", L"&", L"&&", 64, L"a&&b&&c", 14},
+        {L"aXbXc", L"X", L"", 64, L"abc", 6},
         {L"aaaa", L"aa", L"b", 64, L"bb", 4},   // left to right, not overlapping
         {L"abc", L"", L"!", 64, L"abc!", 8},    // empty pattern: appended
         {L"a&b", L"&", L"&&", 8, L"a&&", 8},    // not below bytes: did not fit
@@ -178,6 +179,11 @@ TEST(ZrStrReplace, ReportsTheWholeSizeAndCutsInsideTheBuffer) {
         {L"abcdef", L"x", L"y", 6, L"ab", 12},  // plain cut
         {L"&&&&", L"&", L"&&", 4, L"&", 10},    // nothing is matched once full
         {L"abc", L"", L"!", 8, L"abc", 8},
+        // An odd size: the last byte holds no unit.
+        {L"ab", L"x", L"y", 7, L"ab", 4},
+        {L"abc", L"x", L"y", 7, L"ab", 7},  // one unit short: not below the size
+        {L"a&", L"&", L"&&", 7, L"a&", 7},  // replacement cut to the whole units
+        {L"abc&", L"&", L"", 7, L"ab", 8},  // nothing is matched once the units are full
     };
     for (const Case& c : cases) {
         wchar_t buffer[40];
@@ -187,6 +193,28 @@ TEST(ZrStrReplace, ReportsTheWholeSizeAndCutsInsideTheBuffer) {
             << c.src << L" " << c.bytes;
         EXPECT_STREQ(buffer, c.expected) << c.src << L" " << c.bytes;
         EXPECT_EQ(buffer[c.bytes / 2], L'#') << "wrote beyond the buffer";
+    }
+}
+
+TEST(ZrStrReplace, IsBelowTheSizeExactlyWhenEverythingFitted) {
+    const struct {
+        const wchar_t* src;
+        const wchar_t* pattern;
+        const wchar_t* replacement;
+        const wchar_t* whole;
+    } cases[] = {
+        {L"a&b&c", L"&", L"&&", L"a&&b&&c"},
+        {L"aXbXc", L"X", L"", L"abc"},
+        {L"abc", L"", L"!", L"abc!"},
+        {L"&&", L"&", L"xyz", L"xyzxyz"},
+    };
+    for (const auto& c : cases) {
+        for (int bytes = 0; bytes <= 20; ++bytes) {
+            wchar_t buffer[16];
+            int needed = ZrStrReplace(buffer, bytes, c.src, c.pattern, c.replacement);
+            bool fitted = bytes >= 2 && ZrStrCmp(buffer, c.whole) == 0;
+            EXPECT_EQ(needed < bytes, fitted) << c.src << L" into " << bytes << L" bytes";
+        }
     }
 }
 
