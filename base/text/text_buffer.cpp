@@ -87,7 +87,8 @@ int ZrTextBuffer::Decode(const void* bytes, int count, int requested) {
 wchar_t* ZrTextBuffer::ReadLine(wchar_t* buffer, int bytes) {
     if (bytes >= 2)
         buffer[0] = 0;
-    if (position >= size || bytes <= 0 || !text)
+    // A buffer below one unit holds no line: null, and the line stays unread.
+    if (position >= size || bytes < 2 || !text)
         return nullptr;
     const uint32_t units = size / 2;
     const uint32_t start = position / 2;
@@ -99,14 +100,12 @@ wchar_t* ZrTextBuffer::ReadLine(wchar_t* buffer, int bytes) {
         position = size;
         return nullptr;
     }
-    if (bytes >= 2) {
-        uint32_t keep = end - start;
-        uint32_t room = uint32_t(bytes / 2 - 1);
-        if (keep > room)
-            keep = room;
-        std::memcpy(buffer, text + start, keep * sizeof(wchar_t));
-        buffer[keep] = 0;
-    }
+    uint32_t keep = end - start;
+    uint32_t room = uint32_t(bytes / 2 - 1);
+    if (keep > room)
+        keep = room;
+    std::memcpy(buffer, text + start, keep * sizeof(wchar_t));
+    buffer[keep] = 0;
     if (lineEnd) {
         while (end < units && (text[end] == L'\r' || text[end] == L'\n'))
             ++end;

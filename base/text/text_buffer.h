@@ -30,7 +30,8 @@ public:
     int Decode(const void* bytes, int count, int type);
     // Copies the next line into buffer (bytes, cut to bytes/2 - 1 characters)
     // and returns buffer, or null at the end of the text. Any run of CR and LF
-    // ends a line; a zero unit ends the text.
+    // ends a line; a zero unit ends the text. A buffer of less than one unit
+    // gives null and leaves the line to the next call.
     wchar_t* ReadLine(wchar_t* buffer, int bytes);
 
     IGixFile* file = nullptr;

@@ -107,6 +107,17 @@ TEST(ZrTextBuffer, CutsLongLinesAndGoesOnWithTheNext) {
     EXPECT_EQ(lines[1], L"next");
 }
 
+TEST(ZrTextBuffer, ABufferBelowOneUnitGivesNullAndKeepsTheLine) {
+    const char text[] = "first\nsecond";
+    ZrTextBuffer buffer(text, int(strlen(text)), ZrTextBuffer::kAnsi);
+    for (int bytes : {0, 1}) {
+        wchar_t line[4] = {L'#', L'#', L'#', L'#'};
+        EXPECT_EQ(buffer.ReadLine(line, bytes), nullptr) << bytes;
+        EXPECT_EQ(line[0], L'#') << "wrote into a buffer of " << bytes << " bytes";
+    }
+    EXPECT_EQ(ReadAll(buffer), (Lines{L"first", L"second"}));
+}
+
 // A file whose buffer is given memory, or none.
 class MemoryFile : public ZrGixUnknownImpl<IGixFile> {
 public:
