@@ -45,30 +45,29 @@ ZrFileName& ZrFileName::operator=(const wchar_t* path) {
     return *this;
 }
 
-void ZrFileName::FromFullName(const wchar_t* text) {
+bool ZrFileName::FromFullName(const wchar_t* text) {
     wchar_t local[kFullNameUnits];
     ZrStrCpy(local, text ? text : L"", sizeof(local));
     wchar_t* arrow = ZrStrChr(local, L'>');
     if (arrow) {
         *arrow = 0;
-        Set(local, arrow + 1);
-    } else {
-        SetPath(local);
+        return Set(local, arrow + 1);
     }
+    return SetPath(local);
 }
 
-void ZrFileName::SetPath(const wchar_t* path) {
-    Set(path, nullptr);
+bool ZrFileName::SetPath(const wchar_t* path) {
+    return Set(path, nullptr);
 }
 
-void ZrFileName::Set(const wchar_t* containerPath, const wchar_t* memberPath) {
+bool ZrFileName::Set(const wchar_t* containerPath, const wchar_t* memberPath) {
     // The parts may point into the block that is about to be freed.
     ZrFileName old;
     old.container = container;
     old.member = member;
     old.full = full;
     container = member = full = kEmpty;
-    Build(containerPath, memberPath);
+    return Build(containerPath, memberPath);
     // old's destructor frees the previous block.
 }
 
@@ -84,20 +83,23 @@ const wchar_t* ZrFileName::GetMemberExt() const {
     return ZrGetExt(member);
 }
 
-void ZrFileName::Build(const wchar_t* containerPath, const wchar_t* memberPath) {
+bool ZrFileName::Build(const wchar_t* containerPath, const wchar_t* memberPath) {
     int c = containerPath ? ZrStrLen(containerPath) : 0;
     int m = memberPath ? ZrStrLen(memberPath) : 0;
     if (c == 0 && m == 0)
-        return;  // all three stay the shared empty text
+        return true;  // all three stay the shared empty text
+    // Without a member: the container text once; with one: container,
+    // terminator, then container '>' member and terminator.
+    size_t units = m == 0 ? size_t(c) + 1 : 2 * size_t(c) + size_t(m) + 3;
+    wchar_t* block = static_cast<wchar_t*>(malloc(units * sizeof(wchar_t)));
+    if (!block)
+        return false;  // the name stays empty
     if (m == 0) {
-        wchar_t* block = static_cast<wchar_t*>(malloc(size_t(c + 1) * sizeof(wchar_t)));
         std::memcpy(block, containerPath, size_t(c + 1) * sizeof(wchar_t));
         container = full = block;
         member = kEmpty;
-        return;
+        return true;
     }
-    // container, terminator, then container '>' member and terminator.
-    wchar_t* block = static_cast<wchar_t*>(malloc(size_t(2 * c + m + 3) * sizeof(wchar_t)));
     std::memcpy(block, containerPath, size_t(c) * sizeof(wchar_t));
     block[c] = 0;
     wchar_t* combined = block + c + 1;
@@ -107,6 +109,7 @@ void ZrFileName::Build(const wchar_t* containerPath, const wchar_t* memberPath) 
     container = block;
     full = combined;
     member = combined + c + 1;
+    return true;
 }
 
 void ZrFileName::Free() {

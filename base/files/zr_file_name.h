@@ -21,9 +21,11 @@ public:
 
     // Replaces the name by a combined text (at most 519 characters are kept),
     // split at its first '>': members of nested archives keep their further '>'.
-    void FromFullName(const wchar_t* text);
-    void SetPath(const wchar_t* path);
-    void Set(const wchar_t* container, const wchar_t* member);
+    // These three return false, leaving the empty name, when the memory for
+    // the new name cannot be had (so do the constructors, without a result).
+    bool FromFullName(const wchar_t* text);
+    bool SetPath(const wchar_t* path);
+    bool Set(const wchar_t* container, const wchar_t* member);
 
     // Both parts equal with A-Z folded.
     bool IsEqual(const ZrFileName& other) const;
@@ -39,7 +41,7 @@ public:
     const wchar_t* full;
 
 private:
-    void Build(const wchar_t* containerPath, const wchar_t* memberPath);
+    bool Build(const wchar_t* containerPath, const wchar_t* memberPath);
     void Free();
 };
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/base/heap_failure.h"
+
 #include <string>
 
 namespace {
@@ -48,6 +50,38 @@ TEST(ZrFileName, SplitsAFullNameAtItsFirstArrow) {
     ZrFileName name;
     name.FromFullName(longText.c_str());
     EXPECT_EQ(std::wstring(name.full).size(), 519u);
+}
+
+TEST(ZrFileName, WithoutMemoryTheNameIsLeftEmpty) {
+    ASSERT_TRUE(HeapFailure().Active());
+    const struct {
+        const wchar_t* container;
+        const wchar_t* member;
+    } cases[] = {
+        {L"C:\\a.mid", nullptr},
+        {L"C:\\a.zip", L"x/y.mid"},
+        {L"", L"in.mid"},
+    };
+    for (const auto& c : cases) {
+        ZrFileName name(L"C:\\old.mid");
+        ZrFileName fromFull(name);
+        bool stored, split, empty;
+        {
+            HeapFailure failure;
+            stored = name.Set(c.container, c.member);
+            split = fromFull.FromFullName(L"C:\\b.zip>c.mid");
+            empty = ZrFileName().Set(nullptr, L"");  // the empty name needs no memory
+        }
+        EXPECT_FALSE(stored) << c.container;
+        EXPECT_FALSE(split);
+        EXPECT_TRUE(empty);
+        EXPECT_STREQ(name.container, L"");
+        EXPECT_STREQ(name.member, L"");
+        EXPECT_STREQ(name.full, L"");
+        EXPECT_STREQ(fromFull.full, L"");
+        EXPECT_TRUE(name.Set(c.container, c.member));
+        EXPECT_STREQ(name.member, c.member ? c.member : L"");
+    }
 }
 
 TEST(ZrFileName, ComparesFoldingOnlyAsciiLetters) {
