@@ -37,16 +37,22 @@ bool CheckVistaOrLater() {
 
 }  // namespace
 
-void ZrBuildSettingsFolder(wchar_t* buffer, const wchar_t* appData, int bytes) {
-    if (!appData || !*appData) {
-        ZrStrCpy(buffer, L"Orvane Player\\", bytes);
-        return;
+bool ZrBuildSettingsFolder(wchar_t* buffer, const wchar_t* appData, int bytes) {
+    const wchar_t* const relative = L"Orvane Player\\";
+    const wchar_t* const below = L"Tesmer's Soft\\Orvane Player\\";
+    int length = appData ? ZrStrLen(appData) : 0;
+    bool separator = length > 0 && appData[length - 1] != L'\\';
+    // A folder that would have to be cut (no longer ending in '\', maybe
+    // mid-name) counts as no application-data folder at all.
+    if (length == 0 || (length + separator + ZrStrLen(below) + 1) * 2 > bytes) {
+        ZrStrCpy(buffer, relative, bytes);
+        return false;
     }
     ZrStrCpy(buffer, appData, bytes);
-    int length = ZrStrLen(buffer);
-    if (length == 0 || buffer[length - 1] != L'\\')
+    if (separator)
         ZrStrCat(buffer, L"\\", bytes);
-    ZrStrCat(buffer, L"Tesmer's Soft\\Orvane Player\\", bytes);
+    ZrStrCat(buffer, below, bytes);
+    return true;
 }
 
 int ZrAppInit() {
@@ -72,9 +78,10 @@ int ZrAppInit() {
     return references;
 }
 
-void ZrAppAtExit(void (*function)()) {
+bool ZrAppAtExit(void (*function)()) {
     if (references <= 0)
-        return;
+        return false;  // before start-up, or after the last ZrAppDone: nothing would call it
+    bool added = true;
     EnterCriticalSection(&exitLock);
     if (exitCount < fixedExitFunctions) {
         fixedList[exitCount++] = function;
@@ -86,9 +93,12 @@ void ZrAppAtExit(void (*function)()) {
             heapList = grown;
             heapList[heapCount] = function;
             ++exitCount;
+        } else {
+            added = false;
         }
     }
     LeaveCriticalSection(&exitLock);
+    return added;
 }
 
 int ZrAppDone() {

@@ -5,6 +5,7 @@
 
 #include "base/settings/app_init.h"
 #include "base/text/zr_string.h"
+#include "tests/base/heap_failure.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ TEST(AppInit, LastDoneRunsExitFunctionsLastRegisteredFirst) {
     void (*functions[])() = {Record<0>, Record<1>, Record<2>, Record<3>, Record<4>,
                              Record<5>, Record<6>, Record<7>, Record<8>, Record<9>};
     for (auto function : functions)
-        ZrAppAtExit(function);
-    ZrAppAtExit(nullptr);
+        ASSERT_TRUE(ZrAppAtExit(function));
+    ASSERT_TRUE(ZrAppAtExit(nullptr));
     EXPECT_EQ(ZrAppDone(), 1);
     EXPECT_TRUE(calls.empty());
     EXPECT_NE(ZrModulePath[0], 0);
@@ -33,9 +34,34 @@ TEST(AppInit, LastDoneRunsExitFunctionsLastRegisteredFirst) {
     // A new first reference starts with an empty exit list.
     calls.clear();
     ZrAppInit();
-    ZrAppAtExit(Record<42>);
+    ASSERT_TRUE(ZrAppAtExit(Record<42>));
     ZrAppDone();
     EXPECT_EQ(calls, std::vector<int>{42});
+}
+
+TEST(AppInit, AtExitReportsAFunctionItCannotRegister) {
+    calls.clear();
+    // Before start-up (and after the last ZrAppDone) nothing would call it.
+    EXPECT_FALSE(ZrAppAtExit(Record<1>));
+    ZrAppInit();
+    ZrAppDone();
+    EXPECT_FALSE(ZrAppAtExit(Record<2>));
+
+    // Past the fixed entries the list grows on the heap; when it cannot, the
+    // function is refused and the others still run.
+    ASSERT_TRUE(HeapFailure().Active());
+    ZrAppInit();
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(ZrAppAtExit(Record<3>));
+    bool grown;
+    {
+        HeapFailure failure;
+        grown = ZrAppAtExit(Record<4>);
+    }
+    EXPECT_FALSE(grown);
+    EXPECT_TRUE(ZrAppAtExit(Record<5>));
+    ZrAppDone();
+    EXPECT_EQ(calls, (std::vector<int>{5, 3, 3, 3, 3, 3, 3, 3, 3}));
 }
 
 TEST(AppInit, SetsTheProcessPaths) {
@@ -72,8 +98,33 @@ TEST(AppInit, SettingsFolderFromTheApplicationDataFolder) {
     };
     for (const auto& c : cases) {
         wchar_t folder[MAX_PATH];
-        ZrBuildSettingsFolder(folder, c.appData, sizeof(folder));
+        EXPECT_EQ(ZrBuildSettingsFolder(folder, c.appData, sizeof(folder)),
+                  c.appData && *c.appData);
         EXPECT_STREQ(folder, c.folder);
+    }
+
+    // A folder that does not fit whole is not cut: it counts as none.
+    const std::wstring below = L"\\Tesmer's Soft\\Orvane Player\\";
+    const std::wstring fits = L"C:\\" + std::wstring(259 - below.size() - 3, L'a');
+    const struct {
+        std::wstring appData;
+        bool used;
+    } lengths[] = {
+        {fits, true},
+        {fits + L"\\", true},  // its own '\' is the separator
+        {fits + L"a", false},
+        {L"C:\\" + std::wstring(300, L'a'), false},
+    };
+    for (const auto& c : lengths) {
+        wchar_t folder[MAX_PATH];
+        EXPECT_EQ(ZrBuildSettingsFolder(folder, c.appData.c_str(), sizeof(folder)), c.used)
+            << c.appData.size();
+        if (c.used) {
+            EXPECT_EQ(std::wstring(folder).substr(0, fits.size()), fits);
+            EXPECT_EQ(wcslen(folder), 259u);
+        } else {
+            EXPECT_STREQ(folder, L"Orvane Player\\");
+        }
     }
 }
 
