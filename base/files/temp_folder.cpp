@@ -41,21 +41,34 @@ bool FullPath(const wchar_t* path, wchar_t* buffer) {
 
 }  // namespace
 
-void ZrInitTempFolder(const wchar_t* folderName, const wchar_t* productName) {
+bool ZrInitTempFolder(const wchar_t* folderName, const wchar_t* productName) {
+    ZrStrCpy(ZrTempProductName, productName ? productName : L"", sizeof(ZrTempProductName));
+    ZrTempFolder[0] = 0;
+    ZrTempReadmePath[0] = 0;
+    tempFolderLength = 0;
+    // Without the system's temporary folder, or with one that would have to be
+    // cut, there is no folder: a relative one would be made, and its tree
+    // deleted at shut-down, in whatever the current folder is.
     wchar_t temp[MAX_PATH];
     DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length == 0 || length >= MAX_PATH)
-        temp[0] = 0;
-    ZrStrCpy(ZrTempFolder, temp, sizeof(ZrTempFolder));
-    int used = ZrStrLen(ZrTempFolder);
-    if (used > 0 && ZrTempFolder[used - 1] != L'\\')
-        ZrStrCat(ZrTempFolder, L"\\", sizeof(ZrTempFolder));
-    ZrStrCat(ZrTempFolder, folderName ? folderName : L"", sizeof(ZrTempFolder));
-    ZrStrCat(ZrTempFolder, L"\\", sizeof(ZrTempFolder));
-    ZrStrCpy(ZrTempReadmePath, ZrTempFolder, sizeof(ZrTempReadmePath));
-    ZrStrCat(ZrTempReadmePath, L"_readme.txt", sizeof(ZrTempReadmePath));
+        return false;
+    // %TEMP%, '\' when missing, the name and '\'; the readme's path beside it.
+    wchar_t folder[MAX_PATH + 2];
+    ZrStrCpy(folder, temp, sizeof(folder));
+    if (folder[length - 1] != L'\\')
+        ZrStrCat(folder, L"\\", sizeof(folder));
+    ZrStrCat(folder, folderName ? folderName : L"", sizeof(folder));
+    ZrStrCat(folder, L"\\", sizeof(folder));
+    wchar_t readme[MAX_PATH + 2];
+    ZrStrCpy(readme, folder, sizeof(readme));
+    ZrStrCat(readme, L"_readme.txt", sizeof(readme));
+    if (ZrStrLen(readme) >= MAX_PATH)
+        return false;  // a cut name would point somewhere else
+    ZrStrCpy(ZrTempFolder, folder, sizeof(ZrTempFolder));
+    ZrStrCpy(ZrTempReadmePath, readme, sizeof(ZrTempReadmePath));
     tempFolderLength = ZrStrLen(ZrTempFolder);
-    ZrStrCpy(ZrTempProductName, productName ? productName : L"", sizeof(ZrTempProductName));
+    return true;
 }
 
 const wchar_t* ZrGetTempFolder() {
@@ -66,20 +79,19 @@ wchar_t* ZrMakeTempName(wchar_t* buffer, const wchar_t* suffix, int bytes) {
     if (!buffer || bytes < 2)
         return buffer;
     buffer[0] = 0;
+    if (!*ZrTempFolder)
+        return buffer;  // no folder: never a name relative to the current folder
     if (!suffix)
         suffix = L"";
     int needed = (tempFolderLength + nameLetters + ZrStrLen(suffix) + 1) * int(sizeof(wchar_t));
     if (needed > bytes)
         return buffer;
-    if (*ZrTempFolder) {
-        DWORD attributes = GetFileAttributesW(ZrTempFolder);
-        bool folder =
-            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-        if (!folder)
-            folder = CreateDirectoryW(ZrTempFolder, nullptr) != FALSE;
-        if (folder && GetFileAttributesW(ZrTempReadmePath) == INVALID_FILE_ATTRIBUTES)
-            WriteReadme();
-    }
+    DWORD attributes = GetFileAttributesW(ZrTempFolder);
+    bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!folder)
+        folder = CreateDirectoryW(ZrTempFolder, nullptr) != FALSE;
+    if (folder && GetFileAttributesW(ZrTempReadmePath) == INVALID_FILE_ATTRIBUTES)
+        WriteReadme();
     for (int attempt = 0; attempt < nameTries; ++attempt) {
         ZrStrCpy(buffer, ZrTempFolder, bytes);
         wchar_t letters[nameLetters + 1];

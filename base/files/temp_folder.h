@@ -13,12 +13,16 @@ enum {
     ZrTempReadmeText = 169
 };
 
-// Sets the folder values; creates nothing.
-void ZrInitTempFolder(const wchar_t* folderName, const wchar_t* productName);
+// Sets the folder values; creates nothing. False, leaving the folder values
+// empty (so nothing is made or deleted), when the system's temporary folder
+// cannot be had or the folder and its readme's path would not fit 259
+// characters.
+bool ZrInitTempFolder(const wchar_t* folderName, const wchar_t* productName);
 const wchar_t* ZrGetTempFolder();
 // A path <temp folder><8 letters A-Z><suffix> that does not exist yet (up to
 // 32 tries; the folder and its readme are created on first use); the empty
-// string when none is found or it does not fit. The caller creates the file.
+// string when none is found, it does not fit or there is no folder. The
+// caller creates the file.
 wchar_t* ZrMakeTempName(wchar_t* buffer, const wchar_t* suffix, int bytes);
 // Deletes the readme and the folder with everything left in it.
 void ZrDeleteTempFolder();

@@ -17,7 +17,7 @@ protected:
         ZrAppInit();
         ZrStringTableCreate();
         name = L"OrvanTest" + std::to_wstring(GetCurrentProcessId());
-        ZrInitTempFolder(name.c_str(), L"Orvane Player");
+        ASSERT_TRUE(ZrInitTempFolder(name.c_str(), L"Orvane Player"));
     }
     void TearDown() override {
         ZrDeleteTempFolder();
@@ -138,6 +138,78 @@ TEST_F(TempFolderTest, DeleteTempFolderRemovesEverythingLeft) {
     Touch(path);
     ZrDeleteTempFolder();
     EXPECT_FALSE(Exists(ZrTempFolder));
+}
+
+// Sets an environment variable for its lifetime, then puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : name(name) {
+        wchar_t old[32768];
+        DWORD length = GetEnvironmentVariableW(name, old, 32768);
+        had = length > 0 && length < 32768;
+        if (had)
+            saved = old;
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedVariable() { SetEnvironmentVariableW(name, had ? saved.c_str() : nullptr); }
+
+private:
+    const wchar_t* name;
+    std::wstring saved;
+    bool had = false;
+};
+
+TEST_F(TempFolderTest, ARelativeOrCutFolderIsRefusedAndNothingIsDeleted) {
+    // A work folder of that name in the current folder, which a relative
+    // temporary folder would use and delete at shut-down.
+    wchar_t scratch[MAX_PATH], previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    GetTempPathW(MAX_PATH, scratch);
+    std::wstring current = std::wstring(scratch) + name + L"_current";
+    ASSERT_TRUE(CreateDirectoryW(current.c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW(current.c_str()));
+    CreateDirectoryW(name.c_str(), nullptr);
+    Touch(name + L"\\keep.txt");
+
+    std::wstring temp = scratch;
+    const size_t longestName = 259 - temp.size() - 1 - wcslen(L"_readme.txt");
+    const struct {
+        std::wstring tempVariable;  // empty: left as it is
+        std::wstring folderName;
+        bool accepted;
+    } cases[] = {
+        {L"C:\\" + std::wstring(300, L't'), name, false},   // %TEMP% too long
+        {L"", std::wstring(longestName + 1, L'n'), false},  // the readme's path would be cut
+        {L"", std::wstring(longestName, L'n'), true},
+        {L"", name, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "name of " << c.folderName.size());
+        bool accepted;
+        {
+            ScopedVariable tmp(L"TMP", c.tempVariable.empty() ? temp : c.tempVariable);
+            ScopedVariable tempVariable(L"TEMP", c.tempVariable.empty() ? temp : c.tempVariable);
+            accepted = ZrInitTempFolder(c.folderName.c_str(), L"Orvane Player");
+        }
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_STREQ(ZrTempProductName, L"Orvane Player");
+        if (c.accepted) {
+            EXPECT_EQ(std::wstring(ZrTempFolder), temp + c.folderName + L"\\");
+            EXPECT_EQ(wcslen(ZrTempReadmePath), temp.size() + c.folderName.size() + 12);
+            continue;
+        }
+        EXPECT_STREQ(ZrGetTempFolder(), L"");
+        EXPECT_STREQ(ZrTempReadmePath, L"");
+        wchar_t path[MAX_PATH] = L"#";
+        EXPECT_STREQ(ZrMakeTempName(path, L".tmp", sizeof(path)), L"");
+        ZrDeleteTempFolder();
+        EXPECT_TRUE(Exists(name + L"\\keep.txt"));
+    }
+
+    SetCurrentDirectoryW(previous);
+    DeleteFileW((current + L"\\" + name + L"\\keep.txt").c_str());
+    RemoveDirectoryW((current + L"\\" + name).c_str());
+    RemoveDirectoryW(current.c_str());
 }
 
 }  // namespace
