@@ -11,18 +11,37 @@
 
 namespace {
 
-// Length in units of a filter list with its final NUL.
+// A filter list ends at its first two NULs in a row: after the last pattern,
+// or right after a last name that has no pattern (such a name is no pair).
+// The pattern after a name, or null when the list ends there.
+const wchar_t* PatternAfter(const wchar_t* name) {
+    const wchar_t* pattern = name + wcslen(name) + 1;
+    return *pattern ? pattern : nullptr;
+}
+
+// Length in units of a filter list up to and including its double NUL.
 size_t FilterListLength(const wchar_t* list) {
     const wchar_t* p = list;
     while (*p) {
-        p += wcslen(p) + 1;  // name
-        p += wcslen(p) + 1;  // pattern
+        const wchar_t* pattern = PatternAfter(p);
+        if (!pattern) {
+            p += wcslen(p) + 1;  // on the second NUL
+            break;
+        }
+        p = pattern + wcslen(pattern) + 1;
     }
     return static_cast<size_t>(p - list) + 1;
 }
 
+// A pattern extension with a wildcard (".*" of "*.*") names no extension: a
+// saved name keeps what the user typed.
+bool IsWildcard(const wchar_t* ext) {
+    return ZrStrChr(ext, L'*') || ZrStrChr(ext, L'?');
+}
+
 // On a type change and before the save is accepted: the dialog's default
-// extension follows the selected filter (none for a pattern list with ';').
+// extension follows the selected filter (none for a pattern list with ';' or
+// a wildcard).
 UINT_PTR CALLBACK SaveHook(HWND, UINT message, WPARAM, LPARAM lParam) {
     if (message != WM_NOTIFY) {
         return 0;
@@ -38,7 +57,7 @@ UINT_PTR CALLBACK SaveHook(HWND, UINT message, WPARAM, LPARAM lParam) {
         if (*ext == L'.') {
             ++ext;
         }
-        if (ZrStrChr(ext, L';')) {
+        if (ZrStrChr(ext, L';') || IsWildcard(ext)) {
             extension[0] = L'\0';
         } else {
             ZrStrCpy(extension, ext, 64 * sizeof(wchar_t));
@@ -56,7 +75,10 @@ const wchar_t* ZrFilterPattern(const wchar_t* filters, UINT index) {
     }
     const wchar_t* p = filters;
     for (UINT i = 1; *p; ++i) {
-        const wchar_t* pattern = p + wcslen(p) + 1;
+        const wchar_t* pattern = PatternAfter(p);
+        if (!pattern) {
+            return nullptr;
+        }
         if (i == index) {
             return pattern;
         }
@@ -123,7 +145,8 @@ void ZrFileDialog::ApplySaveType(wchar_t* buffer, int bytes) {
     UINT other = ZrFindFilterByExt(filters, chosen);
     if (other) {
         filterIndex = other;
-    } else {
+    } else if (!IsWildcard(selected)) {
+        // Appending a wildcard would make an invalid name ("list.txt.*").
         ZrStrCat(buffer, selected, bytes);
     }
 }

@@ -33,7 +33,8 @@ public:
     // index that the user left selected. A path whose extension differs from
     // the selected pattern's keeps it when another filter has that extension
     // (which becomes the remembered type); otherwise the pattern's extension is
-    // appended (bounded by bytes).
+    // appended (bounded by bytes), unless it is a wildcard such as the ".*" of
+    // "*.*": then the typed name stays as it is.
     void ApplySaveType(wchar_t* buffer, int bytes);
 
     HWND owner;

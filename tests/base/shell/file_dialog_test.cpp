@@ -9,11 +9,13 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <cwchar>
 #include <string>
 #include <thread>
 
 #include "base/shell/file_dialog.h"
 #include "base/files/zr_file_name.h"
+#include "tests/base/guarded_memory.h"
 
 namespace {
 
@@ -43,6 +45,36 @@ TEST(FileDialogFilters, SetFilterKeepsACopyUpToTheEmptyName) {
     EXPECT_EQ(ZrFilterPattern(dialog.filters, 3), nullptr);
 }
 
+TEST(FileDialogFilters, ANameWithoutPatternEndsTheList) {
+    // The name B has no pattern: its NUL and the next one end the list, and
+    // what follows belongs to no list.
+    const wchar_t list[] = L"A\0*.a\0B\0\0C\0*.c\0\0";
+    EXPECT_STREQ(ZrFilterPattern(list, 1), L"*.a");
+    EXPECT_EQ(ZrFilterPattern(list, 2), nullptr);
+    EXPECT_EQ(ZrFilterPattern(list, 3), nullptr);
+    EXPECT_EQ(ZrFindFilterByExt(list, L".c"), 0u);
+    ZrFileDialog dialog(nullptr);
+    dialog.SetFilter(list);
+    ASSERT_NE(dialog.filters, nullptr);
+    EXPECT_EQ(ZrFilterPattern(dialog.filters, 3), nullptr);
+
+    // Nothing is read past the double NUL.
+    GuardedMemory memory;
+    ASSERT_TRUE(memory.Ready());
+    const struct {
+        const wchar_t* list;
+        size_t units;  // with the final NUL
+    } lists[] = {{L"A\0*.a\0B\0", 9}, {L"B\0", 3}, {L"A\0*.a\0", 7}};
+    for (const auto& c : lists) {
+        auto* placed = static_cast<const wchar_t*>(memory.Place(c.list, c.units * 2));
+        EXPECT_EQ(ZrFilterPattern(placed, 2), nullptr);
+        EXPECT_EQ(ZrFindFilterByExt(placed, L".b"), 0u);
+        dialog.SetFilter(placed);
+        ASSERT_NE(dialog.filters, nullptr);
+        EXPECT_EQ(std::wmemcmp(dialog.filters, placed, c.units), 0);
+    }
+}
+
 struct SaveCase {
     const wchar_t* chosen;
     UINT selected;
@@ -58,6 +90,11 @@ TEST(FileDialogFilters, ASavedNameFollowsTheChosenType) {
         {L"C:\\x\\list.txt", 1, L"C:\\x\\list.txt.zrmu", 1},  // no filter has it
         {L"C:\\x.y\\list", 2, L"C:\\x.y\\list.m3u8", 2},
         {L"C:\\x\\list", 9, L"C:\\x\\list", 9},  // no such pair: nothing added
+        // A wildcard pattern adds nothing: "list.txt.*" would be no valid name.
+        {L"C:\\x\\list.txt", 3, L"C:\\x\\list.txt", 3},
+        {L"C:\\x\\list", 3, L"C:\\x\\list", 3},
+        {L"C:\\x\\list.m3u8", 3, L"C:\\x\\list.m3u8", 2},
+        {L"C:\\x\\list.txt", 4, L"C:\\x\\list.txt", 4},  // "*.zrm;*"
     };
     for (const auto& c : cases) {
         ZrFileDialog dialog(nullptr);
@@ -118,12 +155,12 @@ TEST(FileDialogMultiSelect, NamesBecomePathsInTheFolder) {
     EXPECT_EQ(wcslen(cut.Get(0)->full), 259u);
 }
 
-// Drives a real save dialog: waits for it, types a name, picks nothing else,
-// and presses a button.
+// Drives a real save dialog: waits for it, picks a file type (from 1; 0 leaves
+// it), types a name and presses a button.
 class SaveDialogDriver {
 public:
-    SaveDialogDriver(const wchar_t* caption, const wchar_t* name, int button)
-        : thread_([=, this] { found_ = Drive(caption, name, button); }) {}
+    SaveDialogDriver(const wchar_t* caption, UINT type, const wchar_t* name, int button)
+        : thread_([=, this] { found_ = Drive(caption, type, name, button); }) {}
     ~SaveDialogDriver() {
         if (thread_.joinable())
             thread_.join();
@@ -135,7 +172,7 @@ public:
     }
 
 private:
-    static bool Drive(const wchar_t* caption, const wchar_t* name, int button) {
+    static bool Drive(const wchar_t* caption, UINT type, const wchar_t* name, int button) {
         for (int i = 0; i < 200; ++i) {
             HWND dialog = FindWindowW(L"#32770", caption);
             DWORD process = 0;
@@ -143,6 +180,14 @@ private:
                 GetWindowThreadProcessId(dialog, &process);
             if (dialog && process == GetCurrentProcessId() && IsWindowVisible(dialog)) {
                 Sleep(100);
+                if (HWND types = GetDlgItem(dialog, cmb1); types && type) {
+                    SendMessageW(types, CB_SETCURSEL, type - 1, 0);
+                    // As a user's pick ends: Wine's dialog acts on the first,
+                    // others on the second; a second notice changes nothing.
+                    for (WORD notice : {WORD(CBN_SELENDOK), WORD(CBN_SELCHANGE)})
+                        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, notice),
+                                     reinterpret_cast<LPARAM>(types));
+                }
                 if (name) {
                     SetDlgItemTextW(dialog, edt1, name);  // the file name box
                     if (HWND combo = GetDlgItem(dialog, cmb13))
@@ -163,6 +208,7 @@ private:
 
 struct DialogCase {
     const wchar_t* typed;
+    UINT chosenType;  // picked in the dialog; 0: the one it opens with
     int button;
     int result;
     const wchar_t* file;  // in the folder
@@ -177,9 +223,13 @@ TEST(FileDialogShown, SaveDialogKeepsTheExtensionInStep) {
     CreateDirectoryW(folder.c_str(), nullptr);
 
     const DialogCase cases[] = {
-        {L"list", IDOK, 1, L"list.zrmu", 1},
-        {L"list.m3u8", IDOK, 1, L"list.m3u8", 2},
-        {L"other", IDCANCEL, 0, nullptr, 1},
+        {L"list", 0, IDOK, 1, L"list.zrmu", 1},
+        {L"list.m3u8", 0, IDOK, 1, L"list.m3u8", 2},
+        {L"other", 0, IDCANCEL, 0, nullptr, 1},
+        {L"list", 2, IDOK, 1, L"list.m3u8", 2},
+        // "*.*" chosen: the typed name stays as it is.
+        {L"list.txt", 3, IDOK, 1, L"list.txt", 3},
+        {L"list", 3, IDOK, 1, L"list", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "typed " << std::wstring(c.typed).c_str());
@@ -192,7 +242,7 @@ TEST(FileDialogShown, SaveDialogKeepsTheExtensionInStep) {
         wchar_t buffer[MAX_PATH];
         int result;
         {
-            SaveDialogDriver driver(L"Orvan save test", c.typed, c.button);
+            SaveDialogDriver driver(L"Orvan save test", c.chosenType, c.typed, c.button);
             result = dialog.Execute(false, buffer, sizeof(buffer), false);
             EXPECT_TRUE(driver.found());
         }
