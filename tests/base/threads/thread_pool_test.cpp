@@ -252,4 +252,30 @@ TEST(ThreadPool, ReleaseEndsWorkersStillRunningWorkAfterItReturns) {
     EXPECT_EQ(ZrThreadPoolGet(), nullptr);
 }
 
+TEST(ThreadPool, AWorkerGivenBackAtIdlePriorityIsLentAgainAtNormal) {
+    PoolReference reference;
+    int priorities[2] = {};
+    ZrPoolWorker* workers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        DWORD id;
+        HANDLE thread = ZrThreadPoolBeginThread(
+            [](void* argument) -> unsigned {
+                *static_cast<int*>(argument) = GetThreadPriority(GetCurrentThread());
+                return 0;
+            },
+            &priorities[i], &id, &workers[i]);
+        ASSERT_NE(workers[i], nullptr);
+        ResumeThread(thread);
+        ASSERT_EQ(WaitForSingleObject(ZrThreadPoolGetWaitHandle(thread, workers[i]), 10000),
+                  WAIT_OBJECT_0);
+        ZrThreadPoolEndThread(thread, workers[i]);
+        EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_IDLE);  // waiting for work
+    }
+    // The second borrower got the same worker, idle while it waited, back at
+    // normal priority before its work began.
+    EXPECT_EQ(workers[1], workers[0]);
+    EXPECT_EQ(priorities[0], THREAD_PRIORITY_NORMAL);
+    EXPECT_EQ(priorities[1], THREAD_PRIORITY_NORMAL);
+}
+
 }  // namespace
