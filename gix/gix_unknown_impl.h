@@ -3,6 +3,8 @@
 // builds with the interface headers alone can use it.
 #pragma once
 
+#include <atomic>
+
 #include "gix/gix_unknown.h"
 
 template <class Interface>
@@ -20,12 +22,10 @@ public:
         return GixNoInterface;
     }
 
-    uint32_t GIX_CALL AddRef() override {
-        return static_cast<uint32_t>(InterlockedIncrement(&refCount_));
-    }
+    uint32_t GIX_CALL AddRef() override { return static_cast<uint32_t>(++refCount); }
 
     uint32_t GIX_CALL Release() override {
-        LONG count = InterlockedDecrement(&refCount_);
+        LONG count = --refCount;
         if (count == 0)
             delete this;
         return static_cast<uint32_t>(count);
@@ -39,5 +39,9 @@ protected:
     virtual ~ZrGixUnknownImpl() = default;
 
 private:
-    volatile LONG refCount_ = 1;  // a new object belongs to its creator
+    // A new object belongs to its creator. Lock-free, so it is the plain
+    // 32-bit count that follows the vtable pointer.
+    std::atomic<LONG> refCount{1};
+    static_assert(sizeof(std::atomic<LONG>) == sizeof(LONG) &&
+                  std::atomic<LONG>::is_always_lock_free);
 };

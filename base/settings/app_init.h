@@ -1,6 +1,24 @@
 #pragma once
 #include <windows.h>
 
+// The process start-up. Threads and order:
+// - ZrAppInit and ZrAppDone run on the main thread only (the reference count is
+//   a plain integer). Three owners hold a reference: the program entry, the
+//   main form and the plug-in system's start-up, taken in that order and given
+//   back in the reverse order.
+// - The values below are written only by the first ZrAppInit; any thread may
+//   read them afterwards until the last ZrAppDone (threads started later see
+//   them through their start).
+// - ZrAppAtExit may run on any thread between the first ZrAppInit and the last
+//   ZrAppDone. The exit functions run on the main thread inside the last
+//   ZrAppDone, the last registered first.
+// - The plug-in system's start-up, after its ZrAppInit, sets the temporary
+//   folder (ZrInitTempFolder), takes a thread-pool reference
+//   (ZrThreadPoolAddRef) and then creates the string table
+//   (ZrStringTableCreate); its shut-down destroys the string table, releases
+//   the thread pool and then drops its ZrAppInit reference. So the random
+//   generator and the values below outlive every pooled thread and ZrLoadStr.
+
 // Process-wide values set by the first ZrAppInit and read directly elsewhere.
 extern HMODULE ZrModuleHandle;
 extern wchar_t ZrWindowsFolder[MAX_PATH];

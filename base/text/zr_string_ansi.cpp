@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -26,7 +27,7 @@ constexpr CharTables MakeAsciiTables() {
 }
 
 CharTables gTables = MakeAsciiTables();
-volatile LONG gTablesFill = -1;
+std::atomic<bool> gTablesFilled{false};
 
 unsigned char Byte(const char* p) {
     return static_cast<unsigned char>(*p);
@@ -49,10 +50,8 @@ bool IsBlank(char ch) {
 }  // namespace
 
 void ZrInitCharTables() {
-    if (InterlockedIncrement(&gTablesFill) != 0) {
-        InterlockedDecrement(&gTablesFill);
+    if (gTablesFilled.exchange(true))
         return;
-    }
     for (int i = 0; i < 256; ++i) {
         gTables.leadByte[i] = IsDBCSLeadByte(static_cast<BYTE>(i)) ? 1 : 0;
         // CharLowerA/CharUpperA take a single character in the low word of the pointer.

@@ -4,36 +4,25 @@
 
 namespace {
 
-volatile LONG poolReferences = -1;
-ZrThreadPool* volatile processPool = nullptr;
-volatile DWORD idleTimeout = ZrPoolWorkerIdleTimeout;
+// The process-wide pool and its reference count (-1: no pool), under
+// processLock: shared while the pool is used, exclusive while it is created or
+// detached. The pool is destroyed outside the lock.
+SRWLOCK processLock = SRWLOCK_INIT;
+LONG poolReferences = -1;
+ZrThreadPool* processPool = nullptr;
+
+class SharedProcessLock {
+public:
+    SharedProcessLock() { AcquireSRWLockShared(&processLock); }
+    ~SharedProcessLock() { ReleaseSRWLockShared(&processLock); }
+    SharedProcessLock(const SharedProcessLock&) = delete;
+    SharedProcessLock& operator=(const SharedProcessLock&) = delete;
+};
 
 void DiscardMessages() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
-}
-
-unsigned __stdcall WorkerMain(void* parameter) {
-    ZrPoolWorker* worker = static_cast<ZrPoolWorker*>(parameter);
-    WaitForSingleObject(worker->startEvent, INFINITE);
-    while (worker->function) {
-        // Acknowledge, then wait for the borrower's go (it suspends us between).
-        ResetEvent(worker->startEvent);
-        SetEvent(worker->doneEvent);
-        WaitForSingleObject(worker->startEvent, INFINITE);
-        ResetEvent(worker->startEvent);
-        DiscardMessages();
-        worker->function(worker->argument);
-        worker->function = nullptr;
-        worker->argument = nullptr;
-        SetEvent(worker->doneEvent);
-        if (WaitForSingleObject(worker->startEvent, idleTimeout) == WAIT_TIMEOUT) {
-            worker->pool->Retire(worker);
-            return 0;
-        }
-    }
-    return 0;
 }
 
 int IndexOf(ZrPoolWorker* const* list, int count, ZrPoolWorker* worker) {
@@ -63,9 +52,41 @@ HANDLE BeginPlainThread(ZrThreadFunction work, void* workArgument, DWORD* outThr
 
 }  // namespace
 
+std::atomic<DWORD> ZrThreadPool::idleTimeout{ZrPoolWorkerIdleTimeout};
+
+unsigned __stdcall ZrPoolWorker::Main(void* self) {
+    ZrPoolWorker* worker = static_cast<ZrPoolWorker*>(self);
+    WaitForSingleObject(worker->startEvent, INFINITE);
+    for (;;) {
+        // The work is taken at the acknowledgement: a stop that comes while the
+        // borrower still holds the worker suspended ends the thread only after
+        // that work, which the borrower is owed.
+        ZrThreadFunction work = worker->function;
+        void* workArgument = worker->argument;
+        if (!work || worker->stopRequested)
+            return 0;
+        // Acknowledge, then wait for the borrower's go (it suspends us between).
+        ResetEvent(worker->startEvent);
+        SetEvent(worker->doneEvent);
+        WaitForSingleObject(worker->startEvent, INFINITE);
+        ResetEvent(worker->startEvent);
+        DiscardMessages();
+        work(workArgument);
+        worker->function = nullptr;
+        worker->argument = nullptr;
+        SetEvent(worker->doneEvent);
+        if (worker->stopRequested)
+            return 0;
+        if (WaitForSingleObject(worker->startEvent, ZrThreadPool::idleTimeout) == WAIT_TIMEOUT) {
+            worker->pool->Retire(worker);
+            return 0;
+        }
+    }
+}
+
 ZrPoolWorker::ZrPoolWorker()
-    : function(nullptr), argument(nullptr), thread(nullptr), startEvent(nullptr),
-      doneEvent(nullptr), threadId(0), pool(nullptr) {}
+    : function(nullptr), argument(nullptr), stopRequested(false), thread(nullptr),
+      startEvent(nullptr), doneEvent(nullptr), threadId(0), pool(nullptr) {}
 
 ZrPoolWorker::~ZrPoolWorker() {
     Stop();
@@ -85,8 +106,7 @@ HANDLE ZrPoolWorker::Run(ZrThreadFunction work, void* workArgument, DWORD* outTh
                 doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
             unsigned id = 0;
             if (startEvent && doneEvent)
-                thread =
-                    reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WorkerMain, this, 0, &id));
+                thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Main, this, 0, &id));
             if (!thread)
                 return nullptr;
             threadId = id;
@@ -119,6 +139,7 @@ bool ZrPoolWorker::Stop() {
     if (GetCurrentThreadId() == threadId)
         return false;
     function = nullptr;
+    stopRequested = true;
     SetEvent(startEvent);
     SetThreadPriority(thread, THREAD_PRIORITY_NORMAL);
     WaitForSingleObject(thread, INFINITE);
@@ -127,6 +148,7 @@ bool ZrPoolWorker::Stop() {
     CloseHandle(doneEvent);
     function = nullptr;
     argument = nullptr;
+    stopRequested = false;
     thread = nullptr;
     startEvent = nullptr;
     doneEvent = nullptr;
@@ -204,7 +226,8 @@ HANDLE ZrThreadPool::Acquire(ZrThreadFunction work, void* workArgument, DWORD* o
 }
 
 void ZrThreadPool::GiveBack(ZrPoolWorker* worker) {
-    if (!worker)
+    // Only this pool's own workers; the check reads nothing through worker.
+    if (!worker || worker < workers || worker >= workers + ZrThreadPoolSize)
         return;
     if (worker->thread)
         SetThreadPriority(worker->thread, THREAD_PRIORITY_IDLE);
@@ -215,42 +238,53 @@ void ZrThreadPool::GiveBack(ZrPoolWorker* worker) {
 }
 
 void ZrThreadPoolAddRef() {
-    if (InterlockedIncrement(&poolReferences) == 0)
+    AcquireSRWLockExclusive(&processLock);
+    if (++poolReferences == 0)
         processPool = new ZrThreadPool();
+    ReleaseSRWLockExclusive(&processLock);
 }
 
 void ZrThreadPoolRelease() {
-    if (InterlockedDecrement(&poolReferences) < 0) {
-        ZrThreadPool* pool = processPool;
+    ZrThreadPool* detached = nullptr;
+    AcquireSRWLockExclusive(&processLock);
+    if (--poolReferences < 0) {
+        detached = processPool;
         processPool = nullptr;
-        delete pool;
     }
+    ReleaseSRWLockExclusive(&processLock);
+    // Stopping the workers waits for the work they run, which may itself
+    // begin or end threads: not under the lock.
+    delete detached;
 }
 
+// Declared only for the tests (tests/base/threads/thread_pool_test_access.h).
 ZrThreadPool* ZrThreadPoolGet() {
+    SharedProcessLock lock;
     return processPool;
 }
 
 HANDLE ZrThreadPoolBeginThread(ZrThreadFunction work, void* workArgument, DWORD* outThreadId,
                                ZrPoolWorker** outWorker) {
-    if (ZrThreadPool* pool = processPool)
-        return pool->Acquire(work, workArgument, outThreadId, outWorker);
+    {
+        SharedProcessLock lock;
+        if (processPool)
+            return processPool->Acquire(work, workArgument, outThreadId, outWorker);
+    }
     return BeginPlainThread(work, workArgument, outThreadId, outWorker);
 }
 
 void ZrThreadPoolEndThread(HANDLE thread, ZrPoolWorker* worker) {
-    if (worker) {
-        if (worker->pool)
-            worker->pool->GiveBack(worker);
-    } else if (thread) {
-        CloseHandle(thread);
+    if (!worker) {
+        if (thread)
+            CloseHandle(thread);
+        return;
     }
+    // A worker of a pool released meanwhile was stopped with it: nothing to do.
+    SharedProcessLock lock;
+    if (processPool)
+        processPool->GiveBack(worker);
 }
 
 HANDLE ZrThreadPoolGetWaitHandle(HANDLE thread, ZrPoolWorker* worker) {
     return worker ? worker->doneEvent : thread;
-}
-
-void ZrThreadPoolSetIdleTimeoutForTests(DWORD milliseconds) {
-    idleTimeout = milliseconds;
 }

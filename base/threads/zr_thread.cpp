@@ -15,7 +15,7 @@ int ZrThread::PriorityValue(unsigned index) {
 
 ZrThread::ZrThread(bool pausable)
     : thread(nullptr), threadId(0), worker(nullptr), pauseCounter(pausable ? -1 : -2),
-      startEvent(nullptr), priority(3), terminated(0) {
+      startEvent(nullptr), priority(3), terminated(false) {
     if (pausable) {
         InitializeCriticalSection(&runLock);
         InitializeCriticalSection(&pauseLock);
@@ -23,7 +23,7 @@ ZrThread::ZrThread(bool pausable)
 }
 
 ZrThread::~ZrThread() {
-    terminated = 1;
+    terminated = true;
     Start();
     HANDLE wait = ZrThreadPoolGetWaitHandle(thread, worker);
     if (wait)
@@ -47,14 +47,14 @@ unsigned __stdcall ZrThread::Entry(void* self) {
     } else {
         owner->ThreadProc();
     }
-    owner->terminated = 1;
+    owner->terminated = true;
     return 0;
 }
 
 void ZrThread::Start() {
     if (thread)
         return;
-    if (InterlockedCompareExchange(&pauseCounter, 0, 0) >= -1)
+    if (pauseCounter >= -1)
         startEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     thread = ZrThreadPoolBeginThread(Entry, this, &threadId, &worker);
     if (!thread) {
@@ -74,7 +74,7 @@ void ZrThread::Start() {
 }
 
 void ZrThread::Terminate() {
-    terminated = 1;
+    terminated = true;
     Start();
 }
 
@@ -112,7 +112,7 @@ void ZrThread::Pause(HANDLE event) {
     if (!IsPausable())
         return;
     EnterCriticalSection(&pauseLock);
-    InterlockedIncrement(&pauseCounter);
+    ++pauseCounter;
     if (event)
         SetEvent(event);
     EnterCriticalSection(&runLock);
@@ -123,7 +123,7 @@ void ZrThread::Resume(HANDLE event) {
         return;
     if (event)
         ResetEvent(event);
-    InterlockedDecrement(&pauseCounter);
+    --pauseCounter;
     LeaveCriticalSection(&pauseLock);
     LeaveCriticalSection(&runLock);
 }

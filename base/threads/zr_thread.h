@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
+
 class ZrPoolWorker;
 
 // Base of every long-lived thread of the program. The thread runs on a worker
@@ -51,12 +53,12 @@ protected:
     HANDLE thread;
     DWORD threadId;
     ZrPoolWorker* worker;
-    volatile LONG pauseCounter;  // -2 not pausable, -1 running, 0.. pauses requested
+    std::atomic<LONG> pauseCounter;  // -2 not pausable, -1 running, 0.. pauses requested
     CRITICAL_SECTION runLock;
     CRITICAL_SECTION pauseLock;
     HANDLE startEvent;
     unsigned priority;
-    volatile BYTE terminated;
+    std::atomic<bool> terminated;
 
 private:
     bool IsPausable() const { return pauseCounter != -2; }

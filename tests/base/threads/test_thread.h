@@ -15,7 +15,7 @@ public:
     }
     void ThreadProc() override { body(*this); }
 
-    bool Terminated() const { return terminated != 0; }
+    bool Terminated() const { return terminated; }
     ZrPoolWorker* Worker() const { return worker; }
     HANDLE Handle() const { return thread; }
     DWORD Id() const { return threadId; }

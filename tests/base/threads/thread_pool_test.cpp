@@ -2,24 +2,16 @@
 
 #include <process.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "tests/base/threads/test_thread.h"
+#include "tests/base/threads/thread_pool_test_access.h"
 
 namespace {
 
-struct IdleTimeout {
-    explicit IdleTimeout(DWORD ms) { ZrThreadPoolSetIdleTimeoutForTests(ms); }
-    ~IdleTimeout() { ZrThreadPoolSetIdleTimeoutForTests(ZrPoolWorkerIdleTimeout); }
-};
-
-bool Contains(ZrPoolWorker* const* list, int count, ZrPoolWorker* worker) {
-    for (int i = 0; i < count; ++i)
-        if (list[i] == worker)
-            return true;
-    return false;
-}
+using Access = ZrThreadPoolTestAccess;
 
 void WaitUntil(const std::function<bool()>& condition) {
     for (int i = 0; i < 1000 && !condition(); ++i)
@@ -27,11 +19,7 @@ void WaitUntil(const std::function<bool()>& condition) {
 }
 
 int RetiredCount() {
-    ZrThreadPool* pool = ZrThreadPoolGet();
-    EnterCriticalSection(&pool->lock);
-    int count = pool->retiredCount;
-    LeaveCriticalSection(&pool->lock);
-    return count;
+    return Access::RetiredCount(ZrThreadPoolGet());
 }
 
 TEST(ThreadPool, ExistsBetweenFirstAddRefAndLastRelease) {
@@ -43,8 +31,8 @@ TEST(ThreadPool, ExistsBetweenFirstAddRefAndLastRelease) {
     ZrThreadPoolRelease();
     EXPECT_EQ(ZrThreadPoolGet(), pool);
     // Worker 19 is on top of a fresh pool.
-    EXPECT_EQ(pool->freeCount, 20);
-    EXPECT_EQ(pool->freeStack[19], &pool->workers[19]);
+    EXPECT_EQ(Access::FreeCount(pool), 20);
+    EXPECT_EQ(Access::FreeTop(pool), Access::Worker(pool, 19));
     ZrThreadPoolRelease();
     EXPECT_EQ(ZrThreadPoolGet(), nullptr);
 }
@@ -53,12 +41,12 @@ TEST(ThreadPool, TwentyOneThreadsGetTwentyWorkersAndOnePlainThread) {
     PoolReference reference;
     ZrThreadPool* pool = ZrThreadPoolGet();
     Gate gate;
-    volatile LONG finished = 0;
+    std::atomic<int> finished = 0;
     std::vector<std::unique_ptr<TestThread>> threads;
     for (int i = 0; i < 21; ++i) {
         threads.push_back(std::make_unique<TestThread>([&](TestThread&) {
             gate.Pass();
-            InterlockedIncrement(&finished);
+            ++finished;
         }));
         threads.back()->Start();
     }
@@ -68,7 +56,7 @@ TEST(ThreadPool, TwentyOneThreadsGetTwentyWorkersAndOnePlainThread) {
     EXPECT_EQ(pooled, 20);
     EXPECT_EQ(threads[20]->Worker(), nullptr);
     EXPECT_NE(threads[20]->Handle(), nullptr);
-    EXPECT_EQ(pool->freeCount, 0);
+    EXPECT_EQ(Access::FreeCount(pool), 0);
 
     gate.Open();
     ZrPoolWorker* last = threads[19]->Worker();
@@ -76,8 +64,8 @@ TEST(ThreadPool, TwentyOneThreadsGetTwentyWorkersAndOnePlainThread) {
     for (auto& thread : threads)
         thread.reset();
     EXPECT_EQ(finished, 21);
-    EXPECT_EQ(pool->freeCount, 20);
-    EXPECT_EQ(pool->freeStack[19], last);
+    EXPECT_EQ(Access::FreeCount(pool), 20);
+    EXPECT_EQ(Access::FreeTop(pool), last);
 }
 
 TEST(ThreadPool, GivenBackWorkerIsReusedWithItsThread) {
@@ -121,7 +109,7 @@ TEST(ThreadPool, IdleWorkerOnFreeStackIsResetAndMovedToTheBottom) {
         idle = thread.Worker();
         idleThread = thread.Handle();
     }
-    EXPECT_EQ(pool->freeStack[pool->freeCount - 1], idle);
+    EXPECT_EQ(Access::FreeTop(pool), idle);
     WaitUntil([&] { return RetiredCount() == 1; });
     ASSERT_EQ(RetiredCount(), 1);
     EXPECT_EQ(WaitForSingleObject(idleThread, 5000), WAIT_OBJECT_0);
@@ -133,8 +121,8 @@ TEST(ThreadPool, IdleWorkerOnFreeStackIsResetAndMovedToTheBottom) {
     EXPECT_TRUE(ran);
     EXPECT_NE(next.Worker(), idle);
     EXPECT_EQ(RetiredCount(), 0);
-    EXPECT_EQ(pool->freeStack[0], idle);
-    EXPECT_EQ(idle->thread, nullptr);
+    EXPECT_EQ(Access::FreeAt(pool, 0), idle);
+    EXPECT_EQ(Access::Thread(idle), nullptr);
 }
 
 TEST(ThreadPool, RunReplacesAThreadThatEndedWhileIdle) {
@@ -161,8 +149,8 @@ TEST(ThreadPool, RunReplacesAThreadThatEndedWhileIdle) {
     lentB.Wait(INFINITE);
     WaitUntil([&] { return RetiredCount() == 3; });
     ASSERT_EQ(RetiredCount(), 3);
-    ASSERT_EQ(pool->retired[0], idle);
-    ASSERT_EQ(pool->freeStack[pool->freeCount - 1], idle);
+    ASSERT_EQ(Access::RetiredAt(pool, 0), idle);
+    ASSERT_EQ(Access::FreeTop(pool), idle);
 
     // Tidying stops at the second lent-out worker, so the idle one is taken
     // from the top with its thread ended, and Run gives it a new one.
@@ -173,7 +161,7 @@ TEST(ThreadPool, RunReplacesAThreadThatEndedWhileIdle) {
     EXPECT_EQ(next.Worker(), idle);
     EXPECT_EQ(ranOn, next.Id());
     EXPECT_EQ(RetiredCount(), 2);
-    EXPECT_FALSE(Contains(pool->retired, pool->retiredCount, idle));
+    EXPECT_FALSE(Access::IsRetired(pool, idle));
 }
 
 TEST(ThreadPool, ChurnWithWorkersRetiringMeanwhile) {
@@ -181,11 +169,11 @@ TEST(ThreadPool, ChurnWithWorkersRetiringMeanwhile) {
     // retirement, tidying and restarts; every thread must still run once.
     IdleTimeout shortIdle(3);
     PoolReference reference;
-    static volatile LONG runs;
+    static std::atomic<int> runs;
     runs = 0;
     auto controller = [](void*) -> unsigned {
         for (int i = 0; i < 150; ++i) {
-            TestThread thread([](TestThread&) { InterlockedIncrement(&runs); });
+            TestThread thread([](TestThread&) { ++runs; });
             thread.Start();
             if (i % 3 == 0)
                 Sleep(i % 2 ? 5 : 1);
@@ -200,8 +188,59 @@ TEST(ThreadPool, ChurnWithWorkersRetiringMeanwhile) {
     for (HANDLE handle : controllers)
         CloseHandle(handle);
     EXPECT_EQ(runs, 600);
-    ZrThreadPool* pool = ZrThreadPoolGet();
-    EXPECT_EQ(pool->freeCount, 20);
+    EXPECT_EQ(Access::FreeCount(ZrThreadPoolGet()), 20);
+}
+
+TEST(ThreadPool, CreationAndReleaseRaceWithBorrowers) {
+    // Two owners take and drop references, so the pool is created and
+    // destroyed again and again while borrowers begin threads. A borrower
+    // leaves a pooled worker lent: the release that destroys its pool ends it
+    // after its work. Every thread still runs its work exactly once.
+    static std::atomic<int> runs;
+    static std::atomic<int> refused;
+    runs = 0;
+    refused = 0;
+    auto owner = [](void*) -> unsigned {
+        for (int i = 0; i < 200; ++i) {
+            ZrThreadPoolAddRef();
+            if (i % 4 == 0)
+                Sleep(1);
+            ZrThreadPoolRelease();
+        }
+        return 0;
+    };
+    auto borrower = [](void*) -> unsigned {
+        for (int i = 0; i < 150; ++i) {
+            DWORD id = 0;
+            ZrPoolWorker* worker = nullptr;
+            HANDLE thread = ZrThreadPoolBeginThread(
+                [](void*) -> unsigned {
+                    ++runs;
+                    return 0;
+                },
+                nullptr, &id, &worker);
+            if (!thread) {
+                ++refused;
+                continue;
+            }
+            ResumeThread(thread);
+            if (!worker) {
+                WaitForSingleObject(thread, INFINITE);
+                CloseHandle(thread);
+            }
+        }
+        return 0;
+    };
+    HANDLE threads[6];
+    for (int i = 0; i < 6; ++i)
+        threads[i] = reinterpret_cast<HANDLE>(
+            _beginthreadex(nullptr, 0, i < 2 ? +owner : +borrower, nullptr, 0, nullptr));
+    EXPECT_EQ(WaitForMultipleObjects(6, threads, TRUE, 120000), WAIT_OBJECT_0);
+    for (HANDLE handle : threads)
+        CloseHandle(handle);
+    EXPECT_EQ(ZrThreadPoolGet(), nullptr);
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(runs.load(), 600);
 }
 
 TEST(ThreadPool, StopOnTheWorkersOwnThreadIsRefused) {
@@ -209,9 +248,9 @@ TEST(ThreadPool, StopOnTheWorkersOwnThreadIsRefused) {
     bool stopped = true;
     HANDLE before = nullptr, after = nullptr;
     TestThread thread([&](TestThread& self) {
-        before = self.Worker()->thread;
+        before = Access::Thread(self.Worker());
         stopped = self.Worker()->Stop();
-        after = self.Worker()->thread;
+        after = Access::Thread(self.Worker());
     });
     thread.Start();
     thread.Wait(INFINITE);
@@ -223,15 +262,15 @@ TEST(ThreadPool, StopOnTheWorkersOwnThreadIsRefused) {
 TEST(ThreadPool, ReleaseEndsWorkersStillRunningWorkAfterItReturns) {
     ZrThreadPoolAddRef();
     Gate gate;
-    volatile LONG finished = 0;
+    std::atomic<int> finished = 0;
     DWORD ignored;
     ZrPoolWorker* worker = nullptr;
-    std::pair<Gate*, volatile LONG*> state(&gate, &finished);
+    std::pair<Gate*, std::atomic<int>*> state(&gate, &finished);
     HANDLE thread = ZrThreadPoolBeginThread(
         [](void* argument) -> unsigned {
-            auto* state = static_cast<std::pair<Gate*, volatile LONG*>*>(argument);
+            auto* state = static_cast<std::pair<Gate*, std::atomic<int>*>*>(argument);
             state->first->Pass();
-            InterlockedIncrement(state->second);
+            ++*state->second;
             return 0;
         },
         &state, &ignored, &worker);

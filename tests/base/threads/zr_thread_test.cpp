@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "tests/base/threads/test_thread.h"
 
 namespace {
@@ -27,8 +29,8 @@ TEST_P(ZrThreadTest, WaitZeroOnAFinishedThreadReturnsAtOnce) {
 }
 
 TEST_P(ZrThreadTest, StartRunsThreadProcOnce) {
-    volatile LONG runs = 0;
-    TestThread thread([&](TestThread&) { InterlockedIncrement(&runs); });
+    std::atomic<int> runs = 0;
+    TestThread thread([&](TestThread&) { ++runs; });
     thread.Start();
     thread.Start();
     thread.Wait(INFINITE);
@@ -78,14 +80,14 @@ TEST_P(ZrThreadTest, PriorityIndexMapsToThreadPriorities) {
 }
 
 TEST_P(ZrThreadTest, PauseParksTheThreadAtCheckPauseAndResumeLetsItGoOn) {
-    volatile LONG steps = 0;
-    volatile LONG parks = 0;
+    std::atomic<int> steps = 0;
+    std::atomic<int> parks = 0;
     TestThread thread(
         [&](TestThread& self) {
             while (!self.Terminated()) {
-                InterlockedIncrement(&steps);
+                ++steps;
                 if (self.CheckPause())
-                    InterlockedIncrement(&parks);
+                    ++parks;
                 Sleep(1);
             }
         },
@@ -95,7 +97,7 @@ TEST_P(ZrThreadTest, PauseParksTheThreadAtCheckPauseAndResumeLetsItGoOn) {
     for (int round = 1; round <= 3; ++round) {
         thread.Pause();
         EXPECT_TRUE(thread.IsPauseRequested());
-        LONG parkedAt = steps;
+        int parkedAt = steps;
         Sleep(30);
         EXPECT_EQ(steps, parkedAt);
         thread.Resume();
@@ -110,13 +112,13 @@ TEST_P(ZrThreadTest, PauseParksTheThreadAtCheckPauseAndResumeLetsItGoOn) {
 
 TEST_P(ZrThreadTest, PauseWithAnEventWakesABlockedThread) {
     HANDLE wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    volatile LONG parks = 0;
+    std::atomic<int> parks = 0;
     TestThread thread(
         [&](TestThread& self) {
             while (!self.Terminated()) {
                 WaitForSingleObject(wake, INFINITE);
                 if (self.CheckPause())
-                    InterlockedIncrement(&parks);
+                    ++parks;
             }
         },
         true);
