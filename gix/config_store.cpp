@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,14 +35,14 @@ CRITICAL_SECTION globalLock;
 // Live ZrGixConfig objects; the global lock lives while it is above 0. The
 // count itself is guarded by a spin word.
 int lockUsers = 0;
-volatile LONG lockUsersSpin = 0;
+std::atomic<bool> lockUsersSpin{false};
 
 void TakeSpin() {
-    while (InterlockedCompareExchange(&lockUsersSpin, 1, 0) != 0)
+    while (lockUsersSpin.exchange(true))
         Sleep(1);
 }
 void DropSpin() {
-    InterlockedExchange(&lockUsersSpin, 0);
+    lockUsersSpin = false;
 }
 
 void AddLockUser() {

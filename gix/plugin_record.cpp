@@ -537,12 +537,12 @@ void ZrGix::ResetConfig() {
 }
 
 void ZrGix::TakeSpin() {
-    while (InterlockedCompareExchange(&spin, 1, 0) != 0)
+    while (spin.exchange(true))
         Sleep(1);
 }
 
 void ZrGix::DropSpin() {
-    InterlockedExchange(&spin, 0);
+    spin = false;
 }
 
 void ZrGix::AddLiveWrapper(IZrGixWrapper* wrapper, bool counted) {

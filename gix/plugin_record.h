@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,7 @@ private:
     void RemoveExtsFromManager();
 
     ZrGixManager* manager;
-    volatile LONG spin = 0;
+    std::atomic<bool> spin{false};
     HMODULE library = nullptr;
     wchar_t fullPath[MAX_PATH] = {};
     const wchar_t* relativePath = L"";

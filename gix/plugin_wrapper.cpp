@@ -12,20 +12,20 @@ IZrGixWrapper::~IZrGixWrapper() {
 }
 
 uint32_t IZrGixWrapper::RequestConfigUpdate() {
-    InterlockedExchange(&updatePending, 1);
+    updatePending = true;
     return 0;
 }
 
 bool IZrGixWrapper::TakeConfigUpdate() {
-    return InterlockedCompareExchange(&updatePending, 0, 1) == 1;
+    return updatePending.exchange(false);
 }
 
 uint32_t IZrGixWrapper::AddRef() {
-    return static_cast<uint32_t>(InterlockedIncrement(&refCount));
+    return static_cast<uint32_t>(++refCount);
 }
 
 uint32_t IZrGixWrapper::Release() {
-    const LONG count = InterlockedDecrement(&refCount);
+    const LONG count = --refCount;
     if (count == 0)
         delete this;
     return static_cast<uint32_t>(count);

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 
 class ZrGix;
@@ -30,8 +31,8 @@ protected:
     IZrGixWrapper(const IZrGixWrapper&) = delete;
     IZrGixWrapper& operator=(const IZrGixWrapper&) = delete;
 
-    volatile LONG refCount = 1;
+    std::atomic<LONG> refCount{1};
     uint8_t viaRunner;
     ZrGix* record;  // not counted: the record outlives its wrappers
-    volatile LONG updatePending = 0;
+    std::atomic<bool> updatePending{false};
 };

@@ -94,11 +94,11 @@ HRESULT ZrGixTagInfo::QueryInterface(const GUID* iid, void** out) {
 }
 
 uint32_t ZrGixTagInfo::AddRef() {
-    return static_cast<uint32_t>(InterlockedIncrement(&refCount));
+    return static_cast<uint32_t>(++refCount);
 }
 
 uint32_t ZrGixTagInfo::Release() {
-    const LONG count = InterlockedDecrement(&refCount);
+    const LONG count = --refCount;
     if (count == 0)
         delete this;
     return static_cast<uint32_t>(count);

@@ -4,6 +4,8 @@
 // texts that the derived class supplies.
 #pragma once
 
+#include <atomic>
+
 #include "gix/gix_tag_info.h"
 
 class ZrGixTagInfo : public IGixTagInfo, public IHuxTagInfo {
@@ -49,5 +51,5 @@ protected:
     virtual ~ZrGixTagInfo() = default;
 
 private:
-    volatile LONG refCount = 1;
+    std::atomic<LONG> refCount{1};
 };
