@@ -1,18 +1,14 @@
 #include "base/bindings/png_library.h"
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
 
+#include "base/bindings/library_once.h"
 #include "base/files/program_library.h"
 #include "gix/gix_file.h"
 
 namespace {
 
-// Written under g_pngLock, read without it by the forwarders.
-std::atomic<ZrPngLibrary*> g_png{nullptr};
-std::mutex g_pngLock;
-bool g_pngTried = false;
+ZrLibraryOnce<ZrPngLibrary> pngSlot;
 
 // The libpng version the decoder asks for; libpng accepts any 1.6.x build.
 constexpr char kPngVersion[] = "1.6.58";
@@ -26,29 +22,7 @@ constexpr int kPaletteTo8 = 0x0085;
 constexpr int kPaletteColourType = 3;
 
 inline ZrPngLibrary* Bound() {
-    return g_png.load(std::memory_order_acquire);
-}
-
-bool EnsureLoaded() {
-    if (Bound()) {
-        return true;
-    }
-    std::lock_guard<std::mutex> lock(g_pngLock);
-    if (g_png.load(std::memory_order_relaxed)) {
-        return true;
-    }
-    if (g_pngTried) {
-        return false;
-    }
-    g_pngTried = true;
-    auto* binding = new ZrPngLibrary();
-    if (!binding->Load()) {
-        binding->Unload();
-        delete binding;
-        return false;
-    }
-    g_png.store(binding, std::memory_order_release);
-    return true;
+    return pngSlot.Get();
 }
 
 // What the error handler throws: it must never return into libpng.
@@ -126,16 +100,11 @@ ZrPngLibrary* ZrPng() {
 }
 
 void ZrPngRelease() {
-    std::lock_guard<std::mutex> lock(g_pngLock);
-    ZrPngLibrary* binding = g_png.exchange(nullptr, std::memory_order_acq_rel);
-    if (binding) {
-        binding->Unload();
-        delete binding;
-    }
+    pngSlot.Release();
 }
 
 bool ZrDecodePng(IGixFile* file, ZrPngImage* out, uint32_t convert) {
-    if (!file || !out || !EnsureLoaded()) {
+    if (!file || !out || !pngSlot.Ensure()) {
         return false;
     }
     file->Seek(0, 0);

@@ -1,22 +1,17 @@
 #include "base/bindings/zlib_library.h"
 
-#include <atomic>
-#include <mutex>
-
+#include "base/bindings/library_once.h"
 #include "base/files/program_library.h"
 
 namespace {
 
-// Written under g_zlibLock, read without it by the forwarders.
-std::atomic<ZrZlibLibrary*> g_zlib{nullptr};
-std::mutex g_zlibLock;
-bool g_zlibTried = false;
+ZrLibraryOnce<ZrZlibLibrary> zlibSlot;
 
 // zlib's ZLIB_WINAPI flag: the exports use the WINAPI calling convention.
 constexpr uLong kWinApiFlag = 0x400;
 
 inline ZrZlibLibrary* Bound() {
-    return g_zlib.load(std::memory_order_acquire);
+    return zlibSlot.Get();
 }
 
 }  // namespace
@@ -59,25 +54,7 @@ void ZrZlibLibrary::Clear() {
 }
 
 bool ZrZlibLoad() {
-    if (Bound()) {
-        return true;
-    }
-    std::lock_guard<std::mutex> lock(g_zlibLock);
-    if (g_zlib.load(std::memory_order_relaxed)) {
-        return true;
-    }
-    if (g_zlibTried) {
-        return false;
-    }
-    g_zlibTried = true;
-    auto* binding = new ZrZlibLibrary();
-    if (!binding->Load()) {
-        binding->Unload();
-        delete binding;
-        return false;
-    }
-    g_zlib.store(binding, std::memory_order_release);
-    return true;
+    return zlibSlot.Ensure();
 }
 
 ZrZlibLibrary* ZrZlib() {
@@ -85,12 +62,7 @@ ZrZlibLibrary* ZrZlib() {
 }
 
 void ZrZlibRelease() {
-    std::lock_guard<std::mutex> lock(g_zlibLock);
-    ZrZlibLibrary* binding = g_zlib.exchange(nullptr, std::memory_order_acq_rel);
-    if (binding) {
-        binding->Unload();
-        delete binding;
-    }
+    zlibSlot.Release();
 }
 
 // Forwarders with zlib's names. Neutral values while zlib is not bound: the
