@@ -5,6 +5,7 @@
 #include "base/files/folders.h"
 #include "base/files/temp_folder.h"
 #include "base/settings/app_init.h"
+#include "base/settings/product_names.h"
 #include "base/text/zr_string.h"
 #include "base/threads/thread_pool.h"
 #include "gix/decoder_manager.h"
@@ -26,7 +27,7 @@ void CachePath(ZrGixManager* manager, wchar_t* path, int bytes) {
 void ZrGixSystemInit() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ZrAppInit();
-    ZrInitTempFolder(L"Orvanplay", L"Orvane Player");
+    ZrInitTempFolder(L"Orvanplay", ZR_PRODUCT_NAME);
     ZrThreadPoolAddRef();
     // The player, converter, output-device and archive managers join the
     // list in that order once their kinds exist.

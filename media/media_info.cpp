@@ -12,6 +12,7 @@
 #include "base/text/zr_string.h"
 #include "gix/memory_file.h"
 #include "media/standard_tags.h"
+#include "resources/string_ids.h"
 
 namespace {
 
@@ -25,45 +26,45 @@ struct TagRow {
 
 // Table order: the order of GetKnownName.
 const TagRow kTagTable[ZrKnownTagCount] = {
-    {L"Filepath", nullptr, 64},
-    {L"Title", nullptr, 65},
-    {L"Artist", nullptr, 74},
+    {L"Filepath", nullptr, IDS_LABEL_FILE_PATH},
+    {L"Title", nullptr, IDS_LABEL_TITLE},
+    {L"Artist", nullptr, IDS_LABEL_ARTIST},
     {L"AlbumArtist", nullptr, -1},
     {L"OriginalArtist", nullptr, -1},
-    {L"Lyricist", nullptr, 86},
-    {L"Composer", nullptr, 87},
-    {L"Arranger", nullptr, 81},
-    {L"Performer", nullptr, 88},
-    {L"Conductor", nullptr, 89},
-    {L"Copyright", nullptr, 68},
-    {L"Album", nullptr, 75},
-    {L"Game", nullptr, 79},
-    {L"Genre", nullptr, 77},
-    {L"Date", nullptr, 76},
-    {L"Comment", nullptr, 78},
-    {L"Description", nullptr, 78},
-    {L"Emulator", nullptr, 90},
-    {L"Dumper", nullptr, 80},
-    {L"Machine", nullptr, 85},
-    {L"MIDIFormat", nullptr, 69},
+    {L"Lyricist", nullptr, IDS_LABEL_LYRICIST},
+    {L"Composer", nullptr, IDS_LABEL_COMPOSER},
+    {L"Arranger", nullptr, IDS_LABEL_ARRANGER},
+    {L"Performer", nullptr, IDS_LABEL_PERFORMER},
+    {L"Conductor", nullptr, IDS_LABEL_CONDUCTOR},
+    {L"Copyright", nullptr, IDS_LABEL_COPYRIGHT},
+    {L"Album", nullptr, IDS_LABEL_ALBUM},
+    {L"Game", nullptr, IDS_LABEL_GAME},
+    {L"Genre", nullptr, IDS_LABEL_GENRE},
+    {L"Date", nullptr, IDS_LABEL_DATE},
+    {L"Comment", nullptr, IDS_LABEL_COMMENT},
+    {L"Description", nullptr, IDS_LABEL_COMMENT},
+    {L"Emulator", nullptr, IDS_LABEL_EMULATOR},
+    {L"Dumper", nullptr, IDS_LABEL_DUMPER},
+    {L"Machine", nullptr, IDS_LABEL_MACHINE},
+    {L"MIDIFormat", nullptr, IDS_LABEL_FORMAT},
     {L"MIDITimebase", L"TimeBase", -1},
-    {L"MIDITrack", nullptr, 70},
-    {L"MIDIModule", nullptr, 71},
-    {L"MIDIPort", nullptr, 72},
+    {L"MIDITrack", nullptr, IDS_LABEL_TRACK_COUNT},
+    {L"MIDIModule", nullptr, IDS_LABEL_SOUND_MODULE},
+    {L"MIDIPort", nullptr, IDS_LABEL_PORTS},
     {L"Encoded By", nullptr, -1},
     {L"Encoding Settings", nullptr, -1},
     {L"TrackNumber", nullptr, -1},
     {L"TrackTotal", nullptr, -1},
     {L"DiscNumber", nullptr, -1},
     {L"DiscTotal", nullptr, -1},
-    {L"DiscId", nullptr, 91},
+    {L"DiscId", nullptr, IDS_LABEL_DISC_ID},
     {L"Bitrate", nullptr, -1},
     {L"Replaygain_Track_Gain", L"Track Gain", -1},
     {L"Replaygain_Track_Peak", L"Track Peak", -1},
     {L"Replaygain_Album_Gain", L"Album Gain", -1},
     {L"Replaygain_Album_Peak", L"Album Peak", -1},
-    {L"Refferenced File", nullptr, 92},
-    {L"Plugin", nullptr, 67},
+    {L"Refferenced File", nullptr, IDS_LABEL_REFERENCED_FILE},
+    {L"Plugin", nullptr, IDS_LABEL_PLUGIN},
 };
 
 TagRow sortedTable[ZrKnownTagCount];

@@ -14,6 +14,7 @@
 #include "midi/midi_module.h"
 #include "midi/midi_out_api.h"
 #include "playback/player.h"
+#include "resources/string_ids.h"
 
 namespace {
 
@@ -838,7 +839,7 @@ bool ZrSeqThread::OpenDevices() {
         for (unsigned i = 0; i < 8; ++i)
             if (*openedWith.GetPort(i))
                 names += std::wstring(openedWith.GetPort(i)) + L"\r\n";
-        const wchar_t* format = ZrLoadStr(357);
+        const wchar_t* format = ZrLoadStr(IDS_MIDI_DEVICE_OPEN_FAILED);
         std::wstring text(size_t(2048 + names.size()), L'\0');
         ZrSPrintf(text.data(), int(text.size() * sizeof(wchar_t)), format, names.c_str());
         int answer = ZrTimedMessageBox(nullptr, text.c_str(), L"MIDI Device Error",

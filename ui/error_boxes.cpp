@@ -2,6 +2,7 @@
 
 #include "base/text/string_table.h"
 #include "base/text/zr_string.h"
+#include "resources/string_ids.h"
 #include "ui/application.h"
 #include "ui/screen.h"
 
@@ -13,6 +14,6 @@ void ZrErrorBox(const wchar_t* text, bool fatal) {
 
 void ZrFileNotFoundBox(const wchar_t* path) {
     wchar_t text[1024];
-    ZrSPrintf(text, sizeof(text), ZrLoadStr(ZrFileNotFoundText), path ? path : L"");
+    ZrSPrintf(text, sizeof(text), ZrLoadStr(IDS_FILE_NOT_FOUND), path ? path : L"");
     ZrErrorBox(text, false);
 }

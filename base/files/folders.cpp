@@ -4,8 +4,9 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include "base/settings/app_init.h"
 #include "base/files/zr_path.h"
+#include "base/settings/app_init.h"
+#include "base/settings/product_names.h"
 #include "base/text/zr_string.h"
 
 bool ZrDeleteFolderTree(const wchar_t* path, bool recursive) {
@@ -61,7 +62,7 @@ bool ZrDeleteSettingsFolder() {
     wchar_t appData[MAX_PATH];
     if (SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE)) {
         wchar_t maker[MAX_PATH];
-        ZrCombinePath(maker, appData, L"Tesmer's Soft\\", sizeof(maker));
+        ZrCombinePath(maker, appData, ZR_MAKER_NAME L"\\", sizeof(maker));
         RemoveDirectoryW(maker);
     }
     return true;

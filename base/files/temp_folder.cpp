@@ -2,8 +2,9 @@
 
 #include "base/files/folders.h"
 #include "base/text/string_table.h"
-#include "base/threads/zr_random.h"
 #include "base/text/zr_string.h"
+#include "base/threads/zr_random.h"
+#include "resources/string_ids.h"
 
 wchar_t ZrTempFolder[MAX_PATH];
 wchar_t ZrTempReadmePath[MAX_PATH];
@@ -22,7 +23,7 @@ void WriteReadme() {
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    const wchar_t* text = ZrLoadStr(ZrTempReadmeText);
+    const wchar_t* text = ZrLoadStr(IDS_TEMP_FOLDER_README);
     int length = ZrStrLen(text);
     if (length > readmeLongest)
         length = readmeLongest;

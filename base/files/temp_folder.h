@@ -8,11 +8,6 @@ extern wchar_t ZrTempFolder[MAX_PATH];
 extern wchar_t ZrTempReadmePath[MAX_PATH];
 extern wchar_t ZrTempProductName[128];
 
-// String-table number of the readme's text.
-enum {
-    ZrTempReadmeText = 169
-};
-
 // Sets the folder values; creates nothing. False, leaving the folder values
 // empty (so nothing is made or deleted), when the system's temporary folder
 // cannot be had or the folder and its readme's path would not fit 259

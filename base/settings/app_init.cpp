@@ -5,8 +5,9 @@
 #include <cstdlib>
 
 #include "base/files/zr_path.h"
-#include "base/threads/zr_random.h"
+#include "base/settings/product_names.h"
 #include "base/text/zr_string.h"
+#include "base/threads/zr_random.h"
 
 HMODULE ZrModuleHandle;
 wchar_t ZrWindowsFolder[MAX_PATH];
@@ -38,8 +39,8 @@ bool CheckVistaOrLater() {
 }  // namespace
 
 bool ZrBuildSettingsFolder(wchar_t* buffer, const wchar_t* appData, int bytes) {
-    const wchar_t* const relative = L"Orvane Player\\";
-    const wchar_t* const below = L"Tesmer's Soft\\Orvane Player\\";
+    const wchar_t* const relative = ZR_PRODUCT_NAME L"\\";
+    const wchar_t* const below = ZR_MAKER_NAME L"\\" ZR_PRODUCT_NAME L"\\";
     int length = appData ? ZrStrLen(appData) : 0;
     bool separator = length > 0 && appData[length - 1] != L'\\';
     // A folder that would have to be cut (no longer ending in '\', maybe

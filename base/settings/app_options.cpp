@@ -2,19 +2,18 @@
 
 #include <initializer_list>
 
-#include "base/settings/app_init.h"
 #include "base/files/file_queries.h"
-#include "base/shell/monitor_fit.h"
+#include "base/settings/app_init.h"
 #include "base/settings/reg_key.h"
 #include "base/settings/settings_paths.h"
+#include "base/shell/monitor_fit.h"
 #include "base/text/string_table.h"
 #include "base/text/zr_string.h"
+#include "resources/string_ids.h"
 
 namespace {
 
 // String-table texts of the default fonts.
-constexpr int kDefaultDocumentFont = 170;  // a Japanese fixed-pitch Gothic face
-constexpr int kDefaultInfoFont = 171;      // a Japanese proportional Gothic face
 
 constexpr int32_t kWhite = 0xFFFFFF;
 
@@ -296,14 +295,14 @@ void ZrOptions::LoadView() {
         Color = ZrFileExists(SkinFileName) ? kWhite : kZrClWindowText;
     }
     if (InfoFont[0] == L'\0') {
-        ZrStrCpy(InfoFont, ZrLoadStr(kDefaultInfoFont), sizeof(InfoFont));
+        ZrStrCpy(InfoFont, ZrLoadStr(IDS_DEFAULT_INFO_FONT), sizeof(InfoFont));
     }
 
     key.Open(L"Document", true);
     ZrLoadNumberRows(key, DocumentRows().rows);
     key.GetStr(L"FontName", DocFontName, sizeof(DocFontName));
     if (DocFontName[0] == L'\0') {
-        ZrStrCpy(DocFontName, ZrLoadStr(kDefaultDocumentFont), sizeof(DocFontName));
+        ZrStrCpy(DocFontName, ZrLoadStr(IDS_DEFAULT_DOCUMENT_FONT), sizeof(DocFontName));
     }
 
     key.Open(L"HotKey", true);

@@ -2,8 +2,10 @@
 
 #include <cwchar>
 
-const wchar_t ZrRegMakerKey[] = L"Software\\Tesmer's Soft\\";
-const wchar_t ZrRegProgramKey[] = L"ZrMIDI Player\\";
+#include "base/settings/product_names.h"
+
+const wchar_t ZrRegMakerKey[] = L"Software\\" ZR_MAKER_NAME L"\\";
+const wchar_t ZrRegProgramKey[] = ZR_REGISTRY_PROGRAM_NAME L"\\";
 
 namespace {
 
@@ -158,7 +160,7 @@ bool ZrRegKey::DeleteAllSettings() {
     if (empty) {
         HKEY software;
         if (RegOpenKeyExW(root, L"Software", 0, KEY_ALL_ACCESS, &software) == ERROR_SUCCESS) {
-            RegDeleteKeyW(software, L"Tesmer's Soft");
+            RegDeleteKeyW(software, ZR_MAKER_NAME);
             RegCloseKey(software);
         }
     }

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "base/settings/app_init.h"
 #include "base/files/folders.h"
-#include "base/text/string_table.h"
 #include "base/files/temp_folder.h"
+#include "base/settings/app_init.h"
+#include "base/text/string_table.h"
+#include "resources/string_ids.h"
 #include "tests/base/threads/random_seed.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST_F(TempFolderTest, MakeTempNameCreatesTheFolderAndItsReadme) {
     EXPECT_EQ((unsigned char)bytes[0], 0xFF);
     EXPECT_EQ((unsigned char)bytes[1], 0xFE);
     std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (got - 2) / 2);
-    const wchar_t* expected = ZrLoadStr(ZrTempReadmeText);
+    const wchar_t* expected = ZrLoadStr(IDS_TEMP_FOLDER_README);
     EXPECT_GT(wcslen(expected), 20u);
     EXPECT_EQ(text, expected);
 

@@ -12,6 +12,7 @@
 #include "base/settings/app_options.h"
 #include "base/settings/reg_key.h"
 #include "base/text/string_table.h"
+#include "resources/string_ids.h"
 #include "wrd/wrd_viewer_settings.h"
 
 namespace {
@@ -213,8 +214,8 @@ TEST_F(SettingsRegistry, AFirstStartYieldsTheDefaultsAndWritesOnlyTheProgramPath
     EXPECT_EQ(options.PLS2TAG, 0);
     EXPECT_STREQ(options.Title, L"");
     EXPECT_STREQ(options.MultiSongExts, L"");
-    EXPECT_STREQ(options.InfoFont, ZrLoadStr(171));
-    EXPECT_STREQ(options.DocFontName, ZrLoadStr(170));
+    EXPECT_STREQ(options.InfoFont, ZrLoadStr(IDS_DEFAULT_INFO_FONT));
+    EXPECT_STREQ(options.DocFontName, ZrLoadStr(IDS_DEFAULT_DOCUMENT_FONT));
     EXPECT_STRNE(options.InfoFont, L"");
     EXPECT_STRNE(options.DocFontName, L"");
     // No Skin2 key and no default picture beside the program's folder.

@@ -1,0 +1,93 @@
+// Numbers of the program's string-table texts, shared by strings.rc and the
+// code (ZrLoadStr). Plain #defines, so that the resource compiler's
+// preprocessor reads this file too.
+#pragma once
+
+// Menu items and captions.
+#define IDS_ADD_AND_PLAY 1
+#define IDS_ADD          2
+#define IDS_ADD_AS_NEW   3
+#define IDS_OPEN_AS_NEW  4
+
+// The header comment written at the start of a play-list file.
+#define IDS_PLAYLIST_FILE_HEADER 39
+
+// Play modes.
+#define IDS_PLAY_MODE_SINGLE     47
+#define IDS_PLAY_MODE_REPEAT_ONE 48
+#define IDS_PLAY_MODE_CONTINUOUS 49
+#define IDS_PLAY_MODE_RANDOM     50
+#define IDS_PLAY_MODE_MEDLEY     51
+#define IDS_UNTITLED             52
+
+// Labels of the well-known tags and of the play-list columns.
+#define IDS_LABEL_FILE_PATH       64
+#define IDS_LABEL_TITLE           65
+#define IDS_LABEL_LENGTH          66
+#define IDS_LABEL_PLUGIN          67
+#define IDS_LABEL_COPYRIGHT       68
+#define IDS_LABEL_FORMAT          69
+#define IDS_LABEL_TRACK_COUNT     70
+#define IDS_LABEL_SOUND_MODULE    71
+#define IDS_LABEL_PORTS           72
+#define IDS_LABEL_ARTIST          74
+#define IDS_LABEL_ALBUM           75
+#define IDS_LABEL_DATE            76
+#define IDS_LABEL_GENRE           77
+#define IDS_LABEL_COMMENT         78
+#define IDS_LABEL_GAME            79
+#define IDS_LABEL_DUMPER          80
+#define IDS_LABEL_ARRANGER        81
+#define IDS_LABEL_MACHINE         85
+#define IDS_LABEL_LYRICIST        86
+#define IDS_LABEL_COMPOSER        87
+#define IDS_LABEL_PERFORMER       88
+#define IDS_LABEL_CONDUCTOR       89
+#define IDS_LABEL_EMULATOR        90
+#define IDS_LABEL_DISC_ID         91
+#define IDS_LABEL_REFERENCED_FILE 92
+
+// Questions and messages.
+#define IDS_ASK_CLOSE_PLAYLIST                112
+#define IDS_ASK_REMOVE_MISSING_SONGS          113
+#define IDS_ASK_SAVE_PLAYLIST_CHANGES         116
+#define IDS_ASK_SAVE_M3U_WITH_ARCHIVE_MEMBERS 117
+#define IDS_SAVE_FAILED_FILE_IN_USE           118
+#define IDS_FILE_NOT_FOUND                    119
+#define IDS_CANNOT_PLAY_FILE                  120
+#define IDS_ASK_RESET_AFTER_ABNORMAL_END      121
+#define IDS_ASK_LOSE_ALL_SETTINGS             122
+#define IDS_ASK_DELETE_SETTINGS_AND_EXIT      124
+#define IDS_SETTINGS_DELETED_REMOVE_FOLDER    125
+#define IDS_ASK_RESET_OTHER_SETTINGS          126
+#define IDS_ASK_RESET_EXPLORER_SETTINGS       127
+#define IDS_ASK_SAVE_NON_ANSI_PLAYLIST        132
+#define IDS_PLUGIN_RUNTIME_MISSING            133
+#define IDS_ASK_END_HUNG_INSTANCE             136
+#define IDS_HUNG_INSTANCE_HINT                137
+#define IDS_ASK_TIDY_SETTINGS_FOLDER          138
+#define IDS_TIDYING_SETTINGS_FOLDER           139
+
+// Menu items.
+#define IDS_MENU_ORGANIZE_FAVORITES  160
+#define IDS_MENU_SPEED_KEEPING_PITCH 161
+#define IDS_MENU_PITCH_KEEPING_SPEED 162
+#define IDS_MENU_RESTORE             163
+#define IDS_MENU_MINIMIZE            164
+
+// Progress captions.
+#define IDS_SEARCHING_PLUGINS     167
+#define IDS_INITIALIZING_EXPLORER 168
+
+// The "_readme.txt" of the temporary work folder.
+#define IDS_TEMP_FOLDER_README 169
+
+// Default font names: a fixed-pitch and a proportional Japanese Gothic face.
+#define IDS_DEFAULT_DOCUMENT_FONT 170
+#define IDS_DEFAULT_INFO_FONT     171
+
+// Where the run time of 64-bit plug-ins is downloaded.
+#define IDS_PLUGIN_RUNTIME_URL 334
+
+// The MIDI devices could not be opened.
+#define IDS_MIDI_DEVICE_OPEN_FAILED 357
