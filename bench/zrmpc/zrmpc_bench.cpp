@@ -65,7 +65,7 @@ uint64_t DecodeWithPlugin(IGixDecoderModule* module, IGixFile* file, std::vector
 }  // namespace
 
 int main() {
-    const std::vector<unsigned char> music = GixReadWholeFile(L"" ZRMPC_BENCH_MUSIC);
+    const std::vector<unsigned char> music = ZrReadWholeFile(L"" ZRMPC_BENCH_MUSIC);
     MpcReferenceDecoder probe;
     if (music.empty() || !probe.Open(music.data(), music.size())) {
         std::fprintf(stderr, "bench_zrmpc: cannot read %s\n", ZRMPC_BENCH_MUSIC);
@@ -73,7 +73,7 @@ int main() {
     }
     const double sampleRate = probe.Info().sample_freq;
     probe.Close();
-    GixPluginLibrary library;
+    ZrTestPluginLibrary library;
     if (!library.Load(L"" ZRMPC_BENCH_PLUGIN)) {
         std::fprintf(stderr, "bench_zrmpc: cannot load %s\n", ZRMPC_BENCH_PLUGIN);
         return 1;
@@ -85,12 +85,12 @@ int main() {
     uint64_t libraryFrames = 0, pluginFrames = 0;
     std::vector<double> buffer;
     for (int round = 0; round < kRounds; ++round) {
-        ZrGixMemoryFile* file = GixMemoryFileOf(music, L"music.mpc");
+        ZrGixMemoryFile* file = ZrMemoryFileOf(music, L"music.mpc");
         for (int turn = 0; turn < 2; ++turn) {
             const bool plugin = (round + turn) % 2 == 0;
             const double start = Now();
             if (plugin) {
-                pluginFrames = DecodeWithPlugin(library.module(), file, &buffer);
+                pluginFrames = DecodeWithPlugin(library.Module(), file, &buffer);
             } else {
                 libraryFrames = DecodeWithLibrary(music);
             }

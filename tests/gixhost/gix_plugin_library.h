@@ -8,25 +8,25 @@
 
 #include "gix/gix_decoder.h"
 
-class GixPluginLibrary {
+class ZrTestPluginLibrary {
 public:
-    GixPluginLibrary() = default;
-    ~GixPluginLibrary();
-    GixPluginLibrary(const GixPluginLibrary&) = delete;
-    GixPluginLibrary& operator=(const GixPluginLibrary&) = delete;
+    ZrTestPluginLibrary() = default;
+    ~ZrTestPluginLibrary();
+    ZrTestPluginLibrary(const ZrTestPluginLibrary&) = delete;
+    ZrTestPluginLibrary& operator=(const ZrTestPluginLibrary&) = delete;
 
     // Loads the library at path (a full path, never a bare name) and asks its
-    // gix_CreateInstance for a decoder module; false with error() set otherwise.
+    // gix_CreateInstance for a decoder module; false with Error() set otherwise.
     bool Load(const std::wstring& path);
 
-    HMODULE handle() const { return library_; }
-    IGixDecoderModule* module() const { return module_; }
-    const std::wstring& error() const { return error_; }
+    HMODULE Handle() const { return library; }
+    IGixDecoderModule* Module() const { return decoderModule; }
+    const std::wstring& Error() const { return error; }
 
 private:
     void Unload();
 
-    HMODULE library_ = nullptr;
-    IGixDecoderModule* module_ = nullptr;
-    std::wstring error_;
+    HMODULE library = nullptr;
+    IGixDecoderModule* decoderModule = nullptr;
+    std::wstring error;
 };

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-GixRenderResult GixRenderRest(IGixDecoder* decoder, uint32_t channels, uint32_t chunk,
-                              std::vector<double>* out, uint64_t maxFrames) {
-    GixRenderResult result;
+ZrRenderResult ZrRenderRest(IGixDecoder* decoder, uint32_t channels, uint32_t chunk,
+                            std::vector<double>* out, uint64_t maxFrames) {
+    ZrRenderResult result;
     if (chunk == 0 || channels == 0)
         return result;
     // One spare frame past the request shows a decoder that writes too much.
@@ -44,8 +44,8 @@ void AppendU16(std::vector<unsigned char>* bytes, uint16_t value) {
 
 }  // namespace
 
-bool GixWriteFloatWave(const std::wstring& path, uint32_t sampleRate, uint32_t channels,
-                       const std::vector<double>& samples) {
+bool ZrWriteFloatWave(const std::wstring& path, uint32_t sampleRate, uint32_t channels,
+                      const std::vector<double>& samples) {
     constexpr uint16_t kFormatIeeeFloat = 3;
     constexpr uint16_t kBits = 64;
     const uint64_t dataBytes = samples.size() * sizeof(double);

@@ -9,7 +9,7 @@
 #include "gix/gix_decoder.h"
 #include "gix/gix_unknown_impl.h"
 
-struct GixRenderResult {
+struct ZrRenderResult {
     uint64_t frames = 0;
     bool overrun = false;  // a call returned more frames than it was asked for
     bool tooLong = false;  // the song went on past the frame limit
@@ -19,9 +19,9 @@ struct GixRenderResult {
 // interleaved) until a call returns fewer than asked, appending the samples
 // to out. Stops after maxFrames frames, so that a decoder that never ends
 // cannot hang the caller.
-GixRenderResult GixRenderRest(IGixDecoder* decoder, uint32_t channels, uint32_t chunk,
-                              std::vector<double>* out, uint64_t maxFrames = UINT64_MAX);
+ZrRenderResult ZrRenderRest(IGixDecoder* decoder, uint32_t channels, uint32_t chunk,
+                            std::vector<double>* out, uint64_t maxFrames = UINT64_MAX);
 
 // Writes samples as a WAVE file of 64-bit IEEE floats; false on a write error.
-bool GixWriteFloatWave(const std::wstring& path, uint32_t sampleRate, uint32_t channels,
-                       const std::vector<double>& samples);
+bool ZrWriteFloatWave(const std::wstring& path, uint32_t sampleRate, uint32_t channels,
+                      const std::vector<double>& samples);

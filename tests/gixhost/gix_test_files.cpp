@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-ZrGixLocalFile* GixOpenLocalFile(const std::wstring& path) {
+ZrGixLocalFile* ZrOpenLocalFile(const std::wstring& path) {
     ZrGixLocalFile* file = new ZrGixLocalFile;
     if (!file->Open(path.c_str())) {
         file->Release();
@@ -13,7 +13,7 @@ ZrGixLocalFile* GixOpenLocalFile(const std::wstring& path) {
     return file;
 }
 
-ZrGixMemoryFile* GixMemoryFileOf(const std::vector<unsigned char>& bytes, const wchar_t* name) {
+ZrGixMemoryFile* ZrMemoryFileOf(const std::vector<unsigned char>& bytes, const wchar_t* name) {
     void* buffer = nullptr;
     ZrGixMemoryFile* file = new ZrGixMemoryFile(&buffer, bytes.size(), name);
     if (buffer && !bytes.empty())
@@ -21,7 +21,7 @@ ZrGixMemoryFile* GixMemoryFileOf(const std::vector<unsigned char>& bytes, const 
     return file;
 }
 
-std::vector<unsigned char> GixReadWholeFile(const std::wstring& path) {
+std::vector<unsigned char> ZrReadWholeFile(const std::wstring& path) {
     std::vector<unsigned char> bytes;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

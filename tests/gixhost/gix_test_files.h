@@ -10,10 +10,10 @@
 
 // The file at path opened as the host opens it; null when it cannot be
 // opened. The result holds one reference.
-ZrGixLocalFile* GixOpenLocalFile(const std::wstring& path);
+ZrGixLocalFile* ZrOpenLocalFile(const std::wstring& path);
 
 // A memory file that owns a copy of bytes. The result holds one reference.
-ZrGixMemoryFile* GixMemoryFileOf(const std::vector<unsigned char>& bytes, const wchar_t* name);
+ZrGixMemoryFile* ZrMemoryFileOf(const std::vector<unsigned char>& bytes, const wchar_t* name);
 
 // The whole content of the file at path; empty when it cannot be read.
-std::vector<unsigned char> GixReadWholeFile(const std::wstring& path);
+std::vector<unsigned char> ZrReadWholeFile(const std::wstring& path);

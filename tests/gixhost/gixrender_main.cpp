@@ -31,16 +31,16 @@ int Run(int argc, wchar_t** argv) {
         if (chunk == 0 || chunk > 262144)
             return Fail(L"frames per call must be 1 to 262144");
     }
-    GixPluginLibrary library;
+    ZrTestPluginLibrary library;
     if (!library.Load(argv[1]))
-        return Fail(library.error());
-    ZrGixLocalFile* file = GixOpenLocalFile(argv[2]);
+        return Fail(library.Error());
+    ZrGixLocalFile* file = ZrOpenLocalFile(argv[2]);
     if (!file)
         return Fail(std::wstring(L"cannot open ") + argv[2]);
     GixOpenRequest request{};
     request.size = sizeof(request);
     IGixDecoder* decoder = nullptr;
-    uint32_t songs = library.module()->Open(&request, file, nullptr, &decoder);
+    uint32_t songs = library.Module()->Open(&request, file, nullptr, &decoder);
     file->Release();
     if (songs == 0 || !decoder)
         return Fail(std::wstring(L"the plug-in does not decode ") + argv[2]);
@@ -53,10 +53,10 @@ int Run(int argc, wchar_t** argv) {
         status = Fail(L"only 64-bit float output is written");
     } else {
         std::vector<double> samples;
-        GixRenderResult result = GixRenderRest(decoder, info->channels, chunk, &samples);
+        ZrRenderResult result = ZrRenderRest(decoder, info->channels, chunk, &samples);
         if (result.overrun) {
             status = Fail(L"Render returned more frames than asked");
-        } else if (!GixWriteFloatWave(argv[3], info->sampleRate, info->channels, samples)) {
+        } else if (!ZrWriteFloatWave(argv[3], info->sampleRate, info->channels, samples)) {
             status = Fail(std::wstring(L"cannot write ") + argv[3]);
         } else {
             std::wprintf(L"%llu frames, %u Hz, %u channels\n",

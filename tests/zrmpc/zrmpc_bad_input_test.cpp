@@ -29,7 +29,7 @@ struct Outcome {
 
 Outcome Exercise(std::vector<unsigned char> bytes, uint64_t frameLimit, uint32_t seed) {
     Outcome outcome;
-    GixRef<ZrGixMemoryFile> file(GixMemoryFileOf(bytes, L"input.mpc"));
+    GixRef<ZrGixMemoryFile> file(ZrMemoryFileOf(bytes, L"input.mpc"));
     GixOpenRequest request{};
     request.size = sizeof(request);
     GixRef<IGixDecoder> decoder;
@@ -45,8 +45,8 @@ Outcome Exercise(std::vector<unsigned char> bytes, uint64_t frameLimit, uint32_t
         return outcome;
     }
     std::vector<double> rendered;
-    GixRenderResult result =
-        GixRenderRest(decoder.get(), info->channels, 8192, &rendered, frameLimit);
+    ZrRenderResult result =
+        ZrRenderRest(decoder.get(), info->channels, 8192, &rendered, frameLimit);
     outcome.frames = result.frames;
     outcome.wellBehaved = !result.overrun && !result.tooLong;
     // Seeks into a damaged stream restart it or play on; either way they end.
@@ -55,8 +55,8 @@ Outcome Exercise(std::vector<unsigned char> bytes, uint64_t frameLimit, uint32_t
         const uint64_t target = random() % (result.frames + 2000);
         const uint64_t reached = decoder->Seek(target, 0);
         rendered.clear();
-        GixRenderResult again =
-            GixRenderRest(decoder.get(), info->channels, 4096, &rendered, frameLimit);
+        ZrRenderResult again =
+            ZrRenderRest(decoder.get(), info->channels, 4096, &rendered, frameLimit);
         outcome.wellBehaved = reached <= target && !again.overrun && !again.tooLong;
     }
     return outcome;
@@ -75,7 +75,7 @@ TEST_F(ZrmpcBadInput, RefusedOrEndedEarly) {
             };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.name));
-        std::vector<unsigned char> bytes = GixReadWholeFile(FixturePath(c.name));
+        std::vector<unsigned char> bytes = ZrReadWholeFile(FixturePath(c.name));
         Outcome outcome = Exercise(bytes, 100000, 1);
         EXPECT_TRUE(outcome.wellBehaved);
         EXPECT_EQ(outcome.songs, c.opens ? 1u : 0u);
@@ -99,7 +99,7 @@ TEST_F(ZrmpcBadInput, MutatedCopiesOfGoodFiles) {
         sources.push_back(sv7.front());
     for (const std::wstring& source : sources) {
         SCOPED_TRACE(Narrow(FileNameOf(source)));
-        const std::vector<unsigned char> original = GixReadWholeFile(source);
+        const std::vector<unsigned char> original = ZrReadWholeFile(source);
         ASSERT_GT(original.size(), 100u);
         std::mt19937 random(20261214);
         int opened = 0;

@@ -31,7 +31,7 @@ struct Input {
 };
 
 Input Load(const std::wstring& path) {
-    Input input{path, GixReadWholeFile(path), {}};
+    Input input{path, ZrReadWholeFile(path), {}};
     input.reference = DecodeWithLibrary(input.bytes);
     return input;
 }
@@ -56,8 +56,8 @@ void ExpectTheLibrarysSamplesInCallsOfAnySize(const std::wstring& path) {
         GixRef<IGixDecoder> decoder(OpenAndSelect(path, &info));
         ASSERT_TRUE(decoder);
         std::vector<double> rendered;
-        GixRenderResult result = GixRenderRest(decoder.get(), info->channels, chunk, &rendered,
-                                               input.reference.frames + 1);
+        ZrRenderResult result = ZrRenderRest(decoder.get(), info->channels, chunk, &rendered,
+                                             input.reference.frames + 1);
         EXPECT_FALSE(result.overrun);
         EXPECT_EQ(result.frames, input.reference.frames);
         EXPECT_EQ(FirstDifference(rendered, input.reference.samples), -1);
@@ -234,7 +234,7 @@ TEST_F(ZrmpcDecoding, ReadsAFileOfTwoGigabytesOrMoreAsOfUnknownSize) {
         const GixSoundInfo* info = nullptr;
         ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
         std::vector<double> rendered;
-        GixRenderRest(decoder.get(), info->channels, 8192, &rendered, input.reference.frames + 1);
+        ZrRenderRest(decoder.get(), info->channels, 8192, &rendered, input.reference.frames + 1);
         EXPECT_EQ(FirstDifference(rendered, input.reference.samples), -1);
     }
 }
@@ -261,7 +261,7 @@ TEST_F(ZrmpcDecoding, GixrenderWritesWhatThePlugInRenders) {
     CloseHandle(process.hProcess);
     ASSERT_EQ(exitCode, 0u);
 
-    std::vector<unsigned char> wave = GixReadWholeFile(output);
+    std::vector<unsigned char> wave = ZrReadWholeFile(output);
     DeleteFileW(output.c_str());
     ASSERT_GT(wave.size(), 44u);
     uint16_t format, channels, bits;

@@ -150,7 +150,7 @@ TEST_F(Zrmpc, OpenRefusesWhatIsNotMusepackAndKeepsTheFileWhileTheDecoderLives) {
     EXPECT_FALSE(decoder);
 
     GixRef<ZrGixMemoryFile> file(
-        GixMemoryFileOf(GixReadWholeFile(FixturePath(L"short44_stereo.mpc")), L"short.mpc"));
+        ZrMemoryFileOf(ZrReadWholeFile(FixturePath(L"short44_stereo.mpc")), L"short.mpc"));
     GixOpenRequest request{};
     request.size = sizeof(request);
     IGixDecoder* opened = reinterpret_cast<IGixDecoder*>(1);
@@ -162,7 +162,7 @@ TEST_F(Zrmpc, OpenRefusesWhatIsNotMusepackAndKeepsTheFileWhileTheDecoderLives) {
     EXPECT_EQ(file->AddRef(), 2u);
     EXPECT_EQ(file->Release(), 1u);
 
-    GixRef<ZrGixMemoryFile> empty(GixMemoryFileOf({}, L"empty.mpc"));
+    GixRef<ZrGixMemoryFile> empty(ZrMemoryFileOf({}, L"empty.mpc"));
     opened = reinterpret_cast<IGixDecoder*>(1);
     EXPECT_EQ(ZrmpcModule()->Open(&request, empty.get(), nullptr, &opened), 0u);
     EXPECT_EQ(opened, nullptr);
@@ -249,7 +249,7 @@ TEST_F(Zrmpc, SelectWritesTheBitRateAndTheReplayGainWhenAsked) {
     for (const Case& c : {Case{L"sine44_stereo.mpc", false}, Case{L"replaygain.mpc", true}}) {
         SCOPED_TRACE(Narrow(c.name));
         const std::wstring path = FixturePath(c.name);
-        ReferenceDecoding reference = DecodeWithLibrary(GixReadWholeFile(path));
+        ReferenceDecoding reference = DecodeWithLibrary(ZrReadWholeFile(path));
         const mpc_streaminfo& stream = reference.info;
         ASSERT_EQ(stream.gain_title != 0, c.hasGain);
         GixRef<IGixDecoder> decoder(OpenOnDisk(path));

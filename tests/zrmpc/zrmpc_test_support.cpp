@@ -46,10 +46,10 @@ std::wstring FileNameOf(const std::wstring& path) {
 
 namespace {
 
-GixPluginLibrary& Library() {
+ZrTestPluginLibrary& Library() {
     // Never unloaded: decoders of tests that failed half-way may still live.
-    static GixPluginLibrary* library = [] {
-        auto* loaded = new GixPluginLibrary();
+    static ZrTestPluginLibrary* library = [] {
+        auto* loaded = new ZrTestPluginLibrary();
         loaded->Load(PluginPath());
         return loaded;
     }();
@@ -59,14 +59,14 @@ GixPluginLibrary& Library() {
 }  // namespace
 
 IGixDecoderModule* ZrmpcModule() {
-    return Library().module();
+    return Library().Module();
 }
 HMODULE ZrmpcLibrary() {
-    return Library().handle();
+    return Library().Handle();
 }
 
 IGixDecoder* OpenOnDisk(const std::wstring& path) {
-    GixRef<ZrGixLocalFile> file(GixOpenLocalFile(path));
+    GixRef<ZrGixLocalFile> file(ZrOpenLocalFile(path));
     if (!file || !ZrmpcModule())
         return nullptr;
     GixOpenRequest request{};
