@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+class ZrStringTableTestAccess;
+
 // Cache of the program's string-table texts (language 1041), each loaded once
 // on first use and kept until the table is destroyed, so callers may hold the
 // returned pointers. Any thread may call Get; the lock covers search, load and
@@ -16,10 +18,9 @@ public:
     // when there is no such resource.
     const wchar_t* Get(int number);
 
-    int Count() const { return count; }
-    int Capacity() const { return capacity; }
-
 private:
+    friend class ZrStringTableTestAccess;
+
     struct Entry {
         int number;
         wchar_t text[1];

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "base/text/string_table.h"
+#include "tests/base/text/string_table_test_access.h"
 
 namespace {
+
+using Access = ZrStringTableTestAccess;
 
 TEST(StringTable, CachesEachTextOnce) {
     ZrStringTable table;
@@ -15,7 +18,7 @@ TEST(StringTable, CachesEachTextOnce) {
     EXPECT_NE(wcsstr(first, L"%s"), nullptr);
     EXPECT_NE(wcsstr(first, L"\u898b\u3064\u304b\u308a\u307e\u305b\u3093"), nullptr);
     EXPECT_EQ(table.Get(119), first);
-    EXPECT_EQ(table.Count(), 1);
+    EXPECT_EQ(Access::Count(table), 1);
 }
 
 TEST(StringTable, MissingNumberGivesACachedEmptyText) {
@@ -23,23 +26,23 @@ TEST(StringTable, MissingNumberGivesACachedEmptyText) {
     const wchar_t* missing = table.Get(65000);
     EXPECT_STREQ(missing, L"");
     EXPECT_EQ(table.Get(65000), missing);
-    EXPECT_EQ(table.Count(), 1);
+    EXPECT_EQ(Access::Count(table), 1);
 }
 
 TEST(StringTable, GrowingTheEntriesKeepsTheTexts) {
     ZrStringTable table;
-    EXPECT_EQ(table.Capacity(), 16);
+    EXPECT_EQ(Access::Capacity(table), 16);
     std::vector<const wchar_t*> texts;
     for (int number = 0; number < 16; ++number)
         texts.push_back(table.Get(number == 0 ? 119 : 60000 + number));
-    EXPECT_EQ(table.Capacity(), 16);
+    EXPECT_EQ(Access::Capacity(table), 16);
     texts.push_back(table.Get(169));
-    EXPECT_EQ(table.Capacity(), 32);
-    EXPECT_EQ(table.Count(), 17);
+    EXPECT_EQ(Access::Capacity(table), 32);
+    EXPECT_EQ(Access::Count(table), 17);
     for (int number = 0; number < 16; ++number)
         EXPECT_EQ(table.Get(number == 0 ? 119 : 60000 + number), texts[number]);
     EXPECT_EQ(table.Get(169), texts[16]);
-    EXPECT_EQ(table.Count(), 17);
+    EXPECT_EQ(Access::Count(table), 17);
 }
 
 TEST(StringTable, ThreadsShareOneEntryPerNumber) {
