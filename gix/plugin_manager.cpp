@@ -53,9 +53,10 @@ int64_t FileTimeValue(const FILETIME& time) {
 
 }  // namespace
 
-ZrGixManager::ZrGixManager(const wchar_t* base) {
+ZrGixManager::ZrGixManager(const wchar_t* base, CRITICAL_SECTION* sharedLock)
+    : lock(sharedLock ? sharedLock : &ownLock) {
     ZrStrCpy(baseFolder, base ? base : ZrProgramFolder, sizeof(baseFolder));
-    InitializeCriticalSection(&lock);
+    InitializeCriticalSection(&ownLock);
     ++liveManagers;
 }
 
@@ -65,7 +66,7 @@ ZrGixManager::~ZrGixManager() {
     for (ZrGix* record : records)
         record->Release();
     records.clear();
-    DeleteCriticalSection(&lock);
+    DeleteCriticalSection(&ownLock);
     if (--liveManagers == 0)
         ZrForgetGixRuntime();
 }
@@ -260,6 +261,8 @@ void ZrGixManager::AddBuiltinExt(const wchar_t* extension) {
 }
 
 void ZrGixManager::AddExts(const wchar_t* extensions, const wchar_t* secondList, ZrGix* record) {
+    if (!indexesExtensions)
+        return;
     ForEachExt(extensions, [&](const wchar_t* extension) {
         wchar_t upper[32];
         if (!IndexText(extension, upper, 32))

@@ -28,7 +28,10 @@ public:
     static constexpr int MaxKeepLoaded = 5;
 
     // baseFolder: the program's folder with its '\' (null: the program's own).
-    explicit ZrGixManager(const wchar_t* baseFolder = nullptr);
+    // sharedLock: a lock that outlives the manager and becomes its lock (the
+    // output-device kind's); null: the manager's own.
+    explicit ZrGixManager(const wchar_t* baseFolder = nullptr,
+                          CRITICAL_SECTION* sharedLock = nullptr);
     virtual ~ZrGixManager();
     ZrGixManager(const ZrGixManager&) = delete;
     ZrGixManager& operator=(const ZrGixManager&) = delete;
@@ -67,7 +70,7 @@ public:
     const wchar_t* GetBaseFolder() const { return baseFolder; }
     bool HidesTwins() const { return hideTwins != 0; }
     void SetHideTwins(bool on) { hideTwins = on ? 1 : 0; }
-    CRITICAL_SECTION& GetLock() { return lock; }
+    CRITICAL_SECTION& GetLock() { return *lock; }
     int GetExtEntryCount() const { return static_cast<int>(index.size()); }
     const ZrGixExtEntry& GetExtEntry(int i) const { return index[i]; }
 
@@ -83,6 +86,10 @@ public:
     virtual const wchar_t* KindName() const = 0;
 
 protected:
+    // False for a kind whose third module text is not an extension list
+    // (output devices name themselves there): nothing enters the index.
+    bool indexesExtensions = true;
+
     // An extension the program handles itself, without a plug-in.
     void AddBuiltinExt(const wchar_t* extension);
     void SortAll();
@@ -104,5 +111,6 @@ private:
     int pendingSorts = 0;
     uint8_t hideTwins = 1;
     uint8_t rescanned = 0;
-    CRITICAL_SECTION lock;
+    CRITICAL_SECTION ownLock;
+    CRITICAL_SECTION* lock;
 };

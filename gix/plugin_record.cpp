@@ -581,6 +581,13 @@ bool ZrGix::HasLiveWrappers() {
     return any;
 }
 
+int ZrGix::GetLiveWrapperCount() {
+    TakeSpin();
+    const int count = static_cast<int>(wrappers.size());
+    DropSpin();
+    return count;
+}
+
 IZrGixWrapper* ZrGix::GetLastLiveWrapper() {
     TakeSpin();
     IZrGixWrapper* last = wrappers.empty() ? nullptr : wrappers.back();

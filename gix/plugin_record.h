@@ -68,6 +68,8 @@ public:
     void AddLiveWrapper(IZrGixWrapper* wrapper, bool counted);
     void RemoveLiveWrapper(IZrGixWrapper* wrapper, bool counted);
     int GetLiveCount() const { return liveCount; }
+    // Every wrapper in the live-wrapper list, in process or through the runner.
+    int GetLiveWrapperCount();
     // The last wrapper registered, with one reference; null when none.
     IZrGixWrapper* GetLastLiveWrapper();
 

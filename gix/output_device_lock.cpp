@@ -1,4 +1,4 @@
-#include "playback/output_device_lock.h"
+#include "gix/output_device_lock.h"
 
 namespace {
 
