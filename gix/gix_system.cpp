@@ -9,8 +9,12 @@
 #include "base/text/zr_string.h"
 #include "base/threads/thread_pool.h"
 #include "gix/decoder_manager.h"
+#include "gix/out_device_manager.h"
+#include "gix/player_manager.h"
 
 ZrDecGixManager* ZrDecoderManager = nullptr;
+ZrPlyGixManager* ZrPlayerManager = nullptr;
+ZrDevGixManager* ZrDeviceManager = nullptr;
 ZrGixManager* ZrGixManagers[6] = {};
 
 namespace {
@@ -29,12 +33,18 @@ void ZrGixSystemInit() {
     ZrAppInit();
     ZrInitTempFolder(L"Orvanplay", ZR_PRODUCT_NAME);
     ZrThreadPoolAddRef();
-    // The player, converter, output-device and archive managers join the
-    // list in that order once their kinds exist.
+    // The converter and archive managers join the list (after the player and
+    // after the output-device manager) once their kinds exist.
     ZrDecoderManager = new ZrDecGixManager;
     ZrDecoderManager->SetKeepLoaded(5);
+    ZrPlayerManager = new ZrPlyGixManager;
+    ZrPlayerManager->SetKeepLoaded(3);
+    ZrDeviceManager = new ZrDevGixManager;
+    ZrDeviceManager->SetKeepLoaded(1);
     ZrGixManagers[0] = ZrDecoderManager;
-    ZrGixManagers[1] = nullptr;
+    ZrGixManagers[1] = ZrPlayerManager;
+    ZrGixManagers[2] = ZrDeviceManager;
+    ZrGixManagers[3] = nullptr;
 }
 
 void ZrGixSystemLoadPlugins(ZrGixProgress progress, void* form) {
@@ -57,11 +67,16 @@ void ZrGixSystemDone(bool writeCaches) {
                 ZrGixManagers[i]->SaveCache(path);
         }
     }
-    for (int i = 0; ZrGixManagers[i]; ++i) {
-        delete ZrGixManagers[i];
-        ZrGixManagers[i] = nullptr;
-    }
+    // Released in the order decoder, player, converter, archive, output
+    // device; the output-device lock outlives them all.
+    delete ZrDecoderManager;
+    delete ZrPlayerManager;
+    delete ZrDeviceManager;
+    for (ZrGixManager*& manager : ZrGixManagers)
+        manager = nullptr;
     ZrDecoderManager = nullptr;
+    ZrPlayerManager = nullptr;
+    ZrDeviceManager = nullptr;
     ZrThreadPoolRelease();
     ZrAppDone();
     CoUninitialize();

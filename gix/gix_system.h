@@ -5,10 +5,14 @@
 #include "gix/plugin_manager.h"
 
 class ZrDecGixManager;
+class ZrDevGixManager;
+class ZrPlyGixManager;
 
 // The process-wide managers (null before ZrGixSystemInit and after
 // ZrGixSystemDone); the list is null-terminated, in loading order.
 extern ZrDecGixManager* ZrDecoderManager;
+extern ZrPlyGixManager* ZrPlayerManager;
+extern ZrDevGixManager* ZrDeviceManager;
 extern ZrGixManager* ZrGixManagers[6];
 
 // Main thread, once, from the main form's constructor.

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <cwchar>
 
+#include "gix/decoder_manager.h"
+#include "gix/gix_system.h"
+#include "gix/player_manager.h"
+
 namespace {
 
 wchar_t ZrEmptyPortName[1] = {0};  // shared by every empty port, never freed
@@ -73,7 +77,12 @@ const wchar_t* ZrMidiOutSettings::GetPort(unsigned index) const {
 }
 
 int ZrMidiOutSettings::PlayerChoice() const {
-    // The plug-in managers are not part of the program yet: no port A names
-    // a plug-in.
+    const wchar_t* port = ports[0];
+    if (!port[0])
+        return 0;
+    if (ZrDecoderManager && ZrDecoderManager->FindByPath(port))
+        return 1;
+    if (ZrPlayerManager && ZrPlayerManager->FindByPath(port))
+        return 2;
     return 0;
 }

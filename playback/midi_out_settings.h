@@ -20,7 +20,8 @@ public:
     void SetPort(unsigned index, const wchar_t* name);
     const wchar_t* GetPort(unsigned index) const;
     // 1 when port A names a decoder plug-in, 2 a player plug-in, else 0 (the
-    // ports are midiOut devices).
+    // ports are midiOut devices): port A as a relative path in the
+    // process-wide decoder or player manager.
     int PlayerChoice() const;
 
     wchar_t TemplateName[256];
