@@ -527,6 +527,74 @@ TEST_F(DeviceTree, ARecipeFailsTheNthCallAndTheLogShowsEveryCallOnTheVirtualCloc
     EXPECT_NE(LogLinesWith(L"f\\f.gix", "Open")[1].find("-> 0"), std::string::npos);
 }
 
+TEST_F(DeviceTree, OnTheRealClockWaitReturnsWhenABlockHasPlayed) {
+    AddDevice(L"r\\r.gix", "clock=real\nbuffer=2");
+    ZrDevGixManager manager;
+    manager.Load(nullptr, nullptr, nullptr);
+    constexpr uint32_t Block = 20;  // 20 ms at 1000 Hz
+    IGixOutDeviceWrapper* wrapper = OpenDevice(manager.GetAt(0), 16, Block, L"WAV file 1", 1000);
+    ASSERT_NE(wrapper, nullptr);
+    IGixOutDevice* device = wrapper->GetDevice();
+    std::vector<int16_t> samples(Block * 2);
+    for (int block = 0; block < 3; ++block) {
+        ZrOutputDeviceGuard lock;
+        ASSERT_EQ(device->Write(samples.data(), Block), 1u);
+    }
+    // Three blocks queued, room for two: Wait ends once one has played.
+    WaitThread waiting(device);
+    ASSERT_TRUE(waiting.Ended(20000));
+    ZrOutputDeviceGuard lock;
+    EXPECT_GE(device->GetPosition(), Block);
+    EXPECT_LE(device->GetPosition(), 3 * Block);
+    wrapper->Release();
+}
+
+TEST_F(DeviceTree, TheWavHeaderFollowsDepthAndChannelsAndPadsAnOddDataChunk) {
+    AddDevice(L"h\\h.gix", "clock=virtual");
+    ZrDevGixManager manager;
+    manager.Load(nullptr, nullptr, nullptr);
+    struct Case {
+        int32_t format;
+        uint32_t channels;
+        uint32_t frames;
+        uint16_t tag;
+        uint32_t subFormat;
+        uint32_t riffSize;  // 4 + fmt chunk + data chunk (padded)
+    };
+    const Case cases[] = {
+        {8, 1, 3, 1, 0, 4 + 24 + 8 + 4},         // 3 bytes of data and a pad byte
+        {16, 2, 3, 1, 0, 4 + 24 + 8 + 12},       //
+        {16, 6, 1, 0xFFFE, 1, 4 + 48 + 8 + 12},  // more than two channels
+        {24, 1, 1, 0xFFFE, 1, 4 + 48 + 8 + 4},   // 3 bytes and a pad byte
+        {-64, 1, 1, 0xFFFE, 3, 4 + 48 + 8 + 8},
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.channels);
+        IGixOutDeviceWrapper* wrapper = manager.GetAt(0)->CreateWrapper();
+        ASSERT_NE(wrapper, nullptr);
+        std::vector<char> data(c.frames * c.channels * 8, 0x11);
+        {
+            ZrOutputDeviceGuard lock;
+            ASSERT_EQ(wrapper->Open(L"", L"", 0, 48000, c.channels, c.format, 64), 1u);
+            ASSERT_EQ(wrapper->GetDevice()->Write(data.data(), c.frames), 1u);
+        }
+        wrapper->Release();
+        const std::string bytes =
+            ReadBytes(Out() + L"\\zrwavout-" + std::to_wstring(++opened) + L".wav");
+        const WavContents wav = ParseWav(bytes);
+        ASSERT_TRUE(wav.valid);
+        EXPECT_EQ(wav.formatTag, c.tag);
+        EXPECT_EQ(wav.subFormat, c.subFormat);
+        EXPECT_EQ(wav.channels, c.channels);
+        EXPECT_EQ(wav.rate, 48000u);
+        EXPECT_EQ(wav.blockAlign, c.channels * (c.format < 0 ? -c.format : c.format) / 8);
+        EXPECT_EQ(wav.data.size(), c.frames * wav.blockAlign);
+        EXPECT_EQ(wav.riffSize, c.riffSize);
+        EXPECT_EQ(bytes.size(), 8 + c.riffSize);
+    }
+}
+
 TEST(ZrJoinDeviceName, JoinsNameAndSuffixOrGivesNothingForAnEmptyName) {
     struct Case {
         const wchar_t* name;
