@@ -128,4 +128,40 @@ TEST_F(HostPlugIns, MidiPlayingPluginsAreListedDescribedAndChosenByPortA) {
     EXPECT_EQ(settings.PlayerChoice(), 0);  // before the plug-in system starts
 }
 
+TEST(PluginSystem, StartsTheManagersInOrderLoadsTheirFoldersAndWritesTheirCaches) {
+    ZrAppInit();  // before the scratch folders, which the first start-up would replace
+    {
+        HostFolders folders;
+        auto copy = [&](const std::wstring& source, const std::wstring& relative) {
+            const std::wstring target = folders.program() + relative;
+            ZrCreateFolders(target.substr(0, target.rfind(L'\\')).c_str(), true);
+            ASSERT_TRUE(CopyFileW(source.c_str(), target.c_str(), FALSE));
+        };
+        copy(FromEnv("ORVAN_ZRWAVOUT"), L"Device\\zrwavout\\zrwavout.gix");
+        copy(FromEnv("ORVAN_TEST_PLUGINS") + L"\\gix_test_player.gix", L"Player\\p\\p.gix");
+        ZrGixSystemInit();
+        ASSERT_NE(ZrDecoderManager, nullptr);
+        EXPECT_EQ(ZrGixManagers[0], ZrDecoderManager);
+        EXPECT_EQ(ZrGixManagers[1], static_cast<ZrGixManager*>(ZrPlayerManager));
+        EXPECT_EQ(ZrGixManagers[2], static_cast<ZrGixManager*>(ZrDeviceManager));
+        EXPECT_EQ(ZrGixManagers[3], nullptr);
+        ZrGixSystemLoadPlugins(nullptr, nullptr);
+        EXPECT_EQ(ZrDeviceManager->GetCount(), 1);
+        EXPECT_EQ(ZrPlayerManager->GetCount(), 1);
+        EXPECT_NE(ZrPlayerManager->FindForFile(L".tply"), nullptr);
+        ZrHostDevicePlugIns host(ZrDeviceManager, ZrDecoderManager, ZrPlayerManager);
+        EXPECT_STREQ(host.OutputDisplayName(0), L"WAV file");
+        ZrGixSystemDone(true);
+        EXPECT_EQ(ZrDecoderManager, nullptr);
+        EXPECT_EQ(ZrPlayerManager, nullptr);
+        EXPECT_EQ(ZrDeviceManager, nullptr);
+        EXPECT_EQ(ZrGixManagers[0], nullptr);
+        for (const wchar_t* name :
+             {L"x64_cache_gix_device_{54010E41-E2CF-452C-BA58-C07A593E45AF}.ini",
+              L"x64_cache_gix_player_{8EE4D82C-CC81-429C-AC88-5798A9E14106}.ini"})
+            EXPECT_TRUE(FileExists(folders.settings() + L"cache\\" + name));
+    }
+    ZrAppDone();
+}
+
 }  // namespace
