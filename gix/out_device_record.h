@@ -80,6 +80,9 @@ public:
     // ("(x86)" appended for a 32-bit plug-in), or its file name when that is
     // empty. Lives in the record.
     const wchar_t* GetDisplayName();
+    // The module's flag word (GixOutDeviceNoOverlap), kept where the other
+    // kinds keep their tag flags.
+    uint32_t GetDeviceFlags() const { return GetModuleInfo().TagFlags(); }
 
     bool OnLoad(HMODULE library, GixCreateInstanceProc entryPoint) override;
     void ReleaseModule() override;

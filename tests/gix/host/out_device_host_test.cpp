@@ -222,7 +222,7 @@ TEST_F(DeviceTree, TenSecondsOfTheCounterAtEachDepthReachTheWavFileExactlyAndInO
 }
 
 TEST_F(DeviceTree, PluginsListTheirDevicesAndAreShownAndOrderedByName) {
-    AddDevice(L"b\\wav.gix", "name=WAV file");
+    AddDevice(L"b\\wav.gix", "name=WAV file\nflags=8");
     AddDevice(L"a\\unnamed.gix", "name=");
     AddDevice(L"c\\aaa.gix", "name=aaa output");
     AddDevice(L"broken.gix", "interface=8");
@@ -242,6 +242,8 @@ TEST_F(DeviceTree, PluginsListTheirDevicesAndAreShownAndOrderedByName) {
     EXPECT_STREQ(manager.GetDisplayNameByPath(L"..\\x64\\Device\\b\\wav.gix", name, sizeof(name)),
                  L"WAV fil");
     EXPECT_EQ(manager.GetExtEntryCount(), 0);  // device names are no extensions
+    EXPECT_EQ(manager.FindByPath(L"..\\x64\\Device\\b\\wav.gix")->GetDeviceFlags(),
+              GixOutDeviceNoOverlap);
 
     RecordingEnumerator* list = new RecordingEnumerator;
     manager.FindByPath(L"..\\x64\\Device\\b\\wav.gix")->EnumDevices(list);
