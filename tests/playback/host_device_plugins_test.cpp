@@ -16,6 +16,7 @@
 #include "gix/out_device_manager.h"
 #include "gix/player_manager.h"
 #include "playback/midi_out_settings.h"
+#include "playback/output_devices.h"
 #include "tests/gix/host/host_test_support.h"
 
 namespace {
@@ -38,7 +39,7 @@ class HostPlugIns : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::wstring plugins = FromEnv("ORVAN_TEST_PLUGINS");
-        Copy(FromEnv("ORVAN_ZRWAVOUT"), L"Device\\zrwavout\\zrwavout.gix", "");
+        Copy(FromEnv("ORVAN_ZRWAVOUT"), L"Device\\zrwavout\\zrwavout.gix", "depths2=16");
         Copy(plugins + L"\\gix_test_decoder.gix", L"Plugins\\mididec.gix", "exts=.mid");
         Copy(plugins + L"\\gix_test_decoder.gix", L"Plugins\\other.gix", "exts=.tdx");
         Copy(plugins + L"\\gix_test_player.gix", L"Player\\midiply.gix", "exts=.mid/.tply");
@@ -86,6 +87,24 @@ TEST_F(HostPlugIns, OutputPluginsTheirDevicesAndTheirSettingsSections) {
     EXPECT_EQ(config->GetInt(L"WAV file 1-wav1", L"Gain", 0), 0);
     EXPECT_EQ(config->GetInt(L"WAV file 2-wav2", L"Gain", 0), 7);
     config->Release();
+}
+
+TEST_F(HostPlugIns, TheDeviceListHoldsZrwavoutsDevicesWithTheDepthsTheyAccept) {
+    ZrHostDevicePlugIns host(&devices, &decoders, &players);
+    ZrOutputDevices* list = new ZrOutputDevices(host.OutputPath(0), &host);
+    list->Enumerate();
+    ASSERT_EQ(list->Count(), 2);
+    ZrDevGix* plugin = devices.FindByPath(host.OutputPath(0));
+    for (int i = 0; i < 2; ++i) {
+        ZrDeviceRecord* record = list->At(i);
+        EXPECT_EQ(record->deviceNumber, i);
+        EXPECT_EQ(std::wstring(record->deviceName), L"WAV file " + std::to_wstring(i + 1));
+        // The record's six flags are in the order the plug-in is probed in.
+        plugin->ProbeFormats(record->deviceName, record->deviceId, record->allowed);
+        for (int depth = 0; depth < ZrDepthCount; ++depth)
+            EXPECT_EQ(record->allowed[depth], i == 0 || depth == ZrDepthInt16 ? 1 : 0) << depth;
+    }
+    list->Release();
 }
 
 TEST_F(HostPlugIns, MidiPlayingPluginsAreListedDescribedAndChosenByPortA) {
