@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
+#include "gix/decoder_manager.h"
+#include "gix/gix_system.h"
 
 namespace {
 
@@ -103,6 +105,15 @@ bool ZrIsVideoExt(const wchar_t* ext) {
 bool ZrIsMidiExt(const wchar_t* ext) {
     return InList(ext, kMidi);
 }
+bool ZrIsSupportedExt(const wchar_t* ext) {
+    return ZrDecoderManager && ZrDecoderManager->IsSupported(ext);
+}
+
+bool ZrIsMultiSongFile(const wchar_t* ext) {
+    return ZrDecoderManager && ZrDecoderManager->IsSupported(ext) &&
+           ZrDecoderManager->IsMultiSong(ext);
+}
+
 bool ZrIsMpegAudioExt(const wchar_t* ext) {
     return InList(ext, kMpegAudio);
 }

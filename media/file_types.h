@@ -46,6 +46,14 @@ ZrFormatFamily ZrGetFormatFamily(const wchar_t* ext);
 // An extension, possibly followed by a "::" sub-song part, that is ".cue".
 bool ZrIsCueFile(const wchar_t* ext);
 
+// A decoder plug-in (or the decoder manager itself: .mid .mds .rmi .cda .cue)
+// plays ext. Asks the process-wide decoder manager; false before the plug-in
+// system starts.
+bool ZrIsSupportedExt(const wchar_t* ext);
+// The plug-in chosen for ext lists it as a multi-song extension and does not
+// disable it.
+bool ZrIsMultiSongFile(const wchar_t* ext);
+
 // The current multi-song table holds ext.
 bool ZrIsMultiSongExt(const wchar_t* ext);
 // Replaces the table from a '/'-separated text; null or empty restores the
