@@ -130,6 +130,8 @@ TEST(Pc98SongHeads, PmdMemoTable) {
     const std::vector<std::string> later = {"e1",  "e2", "e3", "Song", "Me",
                                             "Arr", "m1", "m2", "m3"};
     const std::string all = "Title=Song\nArtist=Me\nArranger=Arr\nMemo1=m1\nMemo2=m2\nMemo3=m3\n";
+    // Every tag is set, empty when the song does not hold it.
+    const std::string none = "Title=[a.m]\nMemo1=\nMemo2=\nMemo3=\n";
     std::string cut = Pmd('H', later);
     cut.pop_back();
     cut.back() = '3';  // the last memo runs to the file's end
@@ -141,19 +143,21 @@ TEST(Pc98SongHeads, PmdMemoTable) {
         {"version H", Pmd('H', later), all},
         {"version B", Pmd('B', {"e1", "e2", "Song", "Me", "Arr", "m1", "m2", "m3"}), all},
         {"version @", Pmd('@', {"e1", "Song", "Me", "Arr", "m1", "m2", "m3"}, false), all},
-        {"version A needs the marker", Pmd('A', later, false), "Title=[a.m]\n"},
-        {"version below @", Pmd('?', later), "Title=[a.m]\n"},
-        {"slash ends the table", Pmd('@', {"e1", "Song", "/x", "Arr"}), "Title=Song\n"},
-        {"escapes and PC-98 characters", Pmd('@', {"e1", "\x1B[1m\x85\x40Hi"}), "Title=!Hi\n"},
+        {"version A needs the marker", Pmd('A', later, false), none},
+        {"version below @", Pmd('?', later), none},
+        {"slash ends the table", Pmd('@', {"e1", "Song", "/x", "Arr"}),
+         "Title=Song\nMemo1=\nMemo2=\nMemo3=\n"},
+        {"escapes and PC-98 characters", Pmd('@', {"e1", "\x1B[1m\x85\x40Hi"}),
+         "Title=!Hi\nMemo1=\nMemo2=\nMemo3=\n"},
         {"last text without its end", cut,
          "Title=Song\nArtist=Me\nArranger=Arr\nMemo1=m1\nMemo2=m2\nMemo3=m\n"},
-        {"short file", Pmd('H', later).substr(0, 26), "Title=[a.m]\n"},
-        {"no part table", Pmd('H', later).replace(1, 1, "\x1B"), "Title=[a.m]\n"},
+        {"short file", Pmd('H', later).substr(0, 26), none},
+        {"no part table", Pmd('H', later).replace(1, 1, "\x1B"), none},
         // Addresses below 3 or beyond the file, from a damaged head.
-        {"base below 3", Pmd('H', later).replace(25, 1, "\x02"), "Title=[a.m]\n"},
-        {"base beyond the file", Pmd('H', later).replace(25, 2, "\xFF\x7F"), "Title=[a.m]\n"},
-        {"table beyond the file", Pmd('H', later).replace(37, 2, "\xF0\x7F"), "Title=[a.m]\n"},
-        {"entry beyond the file", Pmd('H', later).replace(48 + 6, 2, "\xF0\x7F"), "Title=[a.m]\n"},
+        {"base below 3", Pmd('H', later).replace(25, 1, "\x02"), none},
+        {"base beyond the file", Pmd('H', later).replace(25, 2, "\xFF\x7F"), none},
+        {"table beyond the file", Pmd('H', later).replace(37, 2, "\xF0\x7F"), none},
+        {"entry beyond the file", Pmd('H', later).replace(48 + 6, 2, "\xF0\x7F"), none},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Dump(row.bytes, L"a.m"), row.tags) << row.what;

@@ -37,7 +37,9 @@ TEST(SongListExport, SongTimes) {
         {59 * Second + 999 * Ms, L"59'99"},
         // Rounded to the nearest millisecond first.
         {4 * Ms + 4999, L"0"},
-        {9 * Ms + 5000, L"0'01"},
+        // Hundredths without a leading zero, as the reader counts them.
+        {9 * Ms + 5000, L"0'1"},
+        {61050 * Ms, L"1:01'5"},
         {3600 * Second + 61 * Second + 500 * Ms, L"1:1:01'50"},
         {36000 * Second, L"10:0:00"},
     };

@@ -75,6 +75,38 @@ TEST(TagReaders, FixturesGiveTheirTags) {
     }
 }
 
+std::string ReadText(const std::wstring& path) {
+    std::string text;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+// Each tag that mutagen reads back from the file it wrote is a line of ours.
+TEST(TagReaders, AgreeWithWhatMutagenReadsBack) {
+    for (const char* file :
+         {"v23.mp3", "v24.mp3", "id3.wav", "ape.wv", "song.wma", "pictures.wma"}) {
+        const std::string expected = ReadText(FixturePath(file) + L".readback");
+        ASSERT_FALSE(expected.empty()) << file;
+        std::string out;
+        EXPECT_EQ(DumpTags(FixturePath(file).c_str(), out), TagDumpDone) << file;
+        for (size_t at = 0, end; (end = expected.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            const std::string line = expected.substr(at, end - at + 1);
+            EXPECT_NE(("\n" + out).find("\n" + line), std::string::npos)
+                << file << ": " << line << "in\n"
+                << out;
+        }
+    }
+}
+
 TEST(TagReaders, UnknownExtensionAndMissingFile) {
     std::string out;
     EXPECT_EQ(DumpTags(FixturePath("stamp").c_str(), out), TagDumpNoReader);
