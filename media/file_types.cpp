@@ -6,6 +6,7 @@
 #include "base/text/zr_string.h"
 #include "gix/decoder_manager.h"
 #include "gix/gix_system.h"
+#include "gix/player_manager.h"
 
 namespace {
 
@@ -106,12 +107,14 @@ bool ZrIsMidiExt(const wchar_t* ext) {
     return InList(ext, kMidi);
 }
 bool ZrIsSupportedExt(const wchar_t* ext) {
-    return ZrDecoderManager && ZrDecoderManager->IsSupported(ext);
+    return (ZrDecoderManager && ZrDecoderManager->IsSupported(ext)) ||
+           (ZrPlayerManager && ZrPlayerManager->IsSupported(ext));
 }
 
 bool ZrIsMultiSongFile(const wchar_t* ext) {
-    return ZrDecoderManager && ZrDecoderManager->IsSupported(ext) &&
-           ZrDecoderManager->IsMultiSong(ext);
+    if (ZrDecoderManager && ZrDecoderManager->IsSupported(ext))
+        return ZrDecoderManager->IsMultiSong(ext);
+    return ZrPlayerManager && ZrPlayerManager->IsMultiSong(ext);
 }
 
 bool ZrIsMpegAudioExt(const wchar_t* ext) {

@@ -47,11 +47,11 @@ ZrFormatFamily ZrGetFormatFamily(const wchar_t* ext);
 bool ZrIsCueFile(const wchar_t* ext);
 
 // A decoder plug-in (or the decoder manager itself: .mid .mds .rmi .cda .cue)
-// plays ext. Asks the process-wide decoder manager; false before the plug-in
-// system starts.
+// or a player plug-in plays ext. Asks the process-wide managers; false
+// before the plug-in system starts.
 bool ZrIsSupportedExt(const wchar_t* ext);
-// The plug-in chosen for ext lists it as a multi-song extension and does not
-// disable it.
+// The plug-in chosen for ext (a decoder's when a decoder plays it, else a
+// player's) lists it as a multi-song extension and does not disable it.
 bool ZrIsMultiSongFile(const wchar_t* ext);
 
 // The current multi-song table holds ext.
