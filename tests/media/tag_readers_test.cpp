@@ -42,6 +42,10 @@ const FixtureCase kCases[] = {
      L"TagType=ID3v2.3\nPicture=Cover (front) image/png 33\nPicture=Cover (back) image/jpeg 35\n"},
     {"v24.mp3", L"Title=\u65e5\u672c\u8a9e\nArtist=Big Endian\nAlbumArtist=Album Artist\n"
                 L"Genre=Rock\nUnsynced Lyrics=la la\nTagType=ID3v2.4\n"},
+    // Written by eyeD3 in UTF-16 with byte-order marks.
+    {"eyed3.mp3", L"Title=Eye Title \u00e9\nArtist=Eye Artist\nAlbum=Eye Album\nGenre=Jazz\n"
+                  L"Comment=eye comment\nTrackNumber=04/10\nTagType=ID3v2.3\n"
+                  L"Picture=Cover (front) image/png 33\n"},
     {"v22.mp3", L"Title=Sync Title\nArtist=Old Artist\nTagType=ID3v2.2\n"},
     {"v1.mp3", L"Title=V1 Title\nArtist=V1 Artist\nAlbum=V1 Album\nGenre=Blues\nDate=2001\n"
                L"TrackNumber=7\nTagType=ID3v1.1\n"},
@@ -53,6 +57,13 @@ const FixtureCase kCases[] = {
                  L"Software=Lavf\n"},
     {"song.wma", L"Title=Wma Title\nArtist=Wma Artist\nAlbum=Wma Album\nGenre=Jazz\nRating=\n"
                  L"Author=Wma Artist\nCodec Type=Audio\nCodec Name=Windows Media Audio V8\n"},
+    // The back cover lies in the metadata library of the header extension,
+    // which comes before the extended content in the file.
+    {"pictures.wma", L"Title=Wma Title\nArtist=Wma Artist\nAlbum=Library Album\nGenre=Jazz\n"
+                     L"Rating=\nCodec Type=Audio\nCodec Name=Windows Media Audio V8\n"
+                     L"Picture=Cover (back) image/jpeg 35\nPicture=Cover (front) image/png 33\n"},
+    {"id3.wav",
+     L"Title=Wave \u00fc Title\nArtist=Wave Artist\nAlbum=Wave Album\nTagType=ID3v2.4\n"},
     {"movie.mov", L"Title=Movie Title\nArtist=Director X\nDate=2010\n"},
     {"song.minipsf", L"Title=\u66f2\nArtist=Psf Artist\nGame=Game\nDate=1998\nlength=1:00\n"
                      L"utf8=1\n"},
@@ -92,7 +103,7 @@ std::string ReadText(const std::wstring& path) {
 // Each tag that mutagen reads back from the file it wrote is a line of ours.
 TEST(TagReaders, AgreeWithWhatMutagenReadsBack) {
     for (const char* file :
-         {"v23.mp3", "v24.mp3", "id3.wav", "ape.wv", "song.wma", "pictures.wma"}) {
+         {"v23.mp3", "v24.mp3", "eyed3.mp3", "id3.wav", "ape.wv", "song.wma", "pictures.wma"}) {
         const std::string expected = ReadText(FixturePath(file) + L".readback");
         ASSERT_FALSE(expected.empty()) << file;
         std::string out;
