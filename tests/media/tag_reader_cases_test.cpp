@@ -246,4 +246,56 @@ TEST(TagReaderCases, ChipTuneAndTrackerHeads) {
             << std::string(row.name, row.name + wcslen(row.name)) << " " << row.bytes.substr(0, 4);
 }
 
+std::string Big(uint32_t n) {
+    return Big32(n);
+}
+
+// Heads of text-based and chunked formats.
+TEST(TagReaderCases, TextAndChunkedHeads) {
+    const std::string sc68Chunks = "SC68" + Little32(44) + "SCMN" + Little32(8) + "Sc Title" +
+                                   "SCAN" + Little32(6) + "Sc Art" + "SCCN" + Little32(6) +
+                                   "Sc Com" + std::string(20, '\0');
+    const std::string mio = std::string(80, '\0') + "descript" + Little32(60) + Little32(0) +
+                            "#title\r\nMio\r\nTitle\r\n##x\r\n#composer\r\nMio Comp\r\n" +
+                            std::string(64, '\0');
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+        std::string tags;
+    } rows[] = {
+        {L"a.vtx",
+         Head(64, {{10, std::string("\xD4\x07", 2)}, {16, std::string("Vtx\0Art\0\0Gen", 12)}}),
+         "Title=Vtx\nArtist=Art\nGenre=Gen\nDate=2004\n"},
+        {L"a.sc68", Head(56, {{0, "SC68 Music-file"}}) + sc68Chunks,
+         "Title=Sc Title\nArtist=Sc Art\nComposer=Sc Com\n"},
+        {L"a.sc68",
+         Head(56, {{0, "SC68 Music-file"}}) + "SCMN" + Little32(0x7FFFFFFF) + "Far" +
+             std::string(20, '\0'),
+         "Title=[a.sc68]\n"},
+        {L"a.vqf",
+         Head(16, {{0, "TWIN97012000"}}) + "NAME" + Big(7) + "Vq Name" + "AUTH" + Big(4) + "Auth" +
+             "DATA" + Big(4) + "xxxx" + "COMT" + Big(5) + "After" + std::string(60, '\0'),
+         "Title=Vq Name\nArtist=Auth\n"},
+        {L"a.vqf",
+         Head(16, {{0, "TWIN97012000"}}) + "NAME" + Big(0x80000000) + "Bad" + std::string(80, '\0'),
+         "Title=[a.vqf]\n"},
+        {L"a.viv", "VIVO 2.0\r\nTitle:Viv Title\r\nAuthor:Viv Artist\r\nProducer:Prod\r\n",
+         "Title=Viv Title\nArtist=Viv Artist\nComment=Prod\n"},
+        {L"a.bms", "#TITLE Bms Title\r\n#ARTIST  Two Blanks\r\n#BPM 150\r\n%URL http://x\r\n",
+         "Title=Bms Title\nArtist=Two Blanks\nBPM=150\nURL=http://x\n"},
+        {L"a.tss", "  #Title <T\\ss Title> x\r\n#title second\r\n", "Title=Tss Title\n"},
+        {L"a.tsd", "T'SoundSystem" + std::string(4, '\0') + "\x07" + "Tsd Tit" + "le",
+         "Title=Tsd Tit\n"},
+        {L"a.tsd", "T'SoundSystem" + std::string(4, '\0') + "\x40" + "Short", "Title=[a.tsd]\n"},
+        {L"a.mio", mio, "Title=Mio Title #x\nComposer=Mio Comp\n"},
+        {L"a.ra", Head(256, {{0, ".ra\xFD"}, {69, std::string("\x05Ra Ti") + "\x03" + "Art"}}),
+         "Title=Ra Ti\nArtist=Art\n"},
+        {L"a.s98", Head(32, {{0, "S981"}, {16, Little32(32)}}) + "S98 Old" + '\0',
+         "Title=S98 Old\nS98Version=1\n"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Dump(row.bytes, row.name), row.tags)
+            << std::string(row.name, row.name + wcslen(row.name));
+}
+
 }  // namespace
