@@ -75,6 +75,8 @@ const FixtureCase kCases[] = {
     // The name's 20th character is not part of the title.
     {"song.xm", L"Title=ABCDEFGHIJKLMNOPQRS\n"},
     {"song.it", L"Title=It Title\nSongMessage=Hello\n"},
+    {"song.opi", L"Title=Fmp Title !\nArtist=Fmp Artist\nArranger=Fmp Arr\n"},
+    {"song.m", L"Title=Pmd Title\nArtist=Pmd Artist\nArranger=Arr\nMemo1=m1\nMemo2=m2\nMemo3=m3\n"},
     {"song.s98", L"Title=S98 Title\nArtist=S98 Artist\nS98Version=3\n"},
 };
 
