@@ -378,14 +378,22 @@ bool ZrSongList::Read(IGixFile* file, IGixFolder* folder) {
             continue;
         *mark = 0;
         wchar_t* filePart = current;
+        wchar_t* fields = mark + 2;
         if (pls) {
             wchar_t* equals = ZrStrChr(filePart, L'=');
             if (!equals)
                 continue;
-            filePart = equals + 1;
+            filePart = ZrStrTrimLeft(equals + 1);
+            // A value the ini writer put in quotes (it holds a ';') loses them.
+            ZrStrTrimRight(fields);
+            const int last = ZrStrLen(fields) - 1;
+            if (*filePart == L'"' && last >= 0 && fields[last] == L'"') {
+                ++filePart;
+                fields[last] = 0;
+            }
         }
         ZrStrTrim(filePart);
-        wchar_t* cursor = mark + 2;
+        wchar_t* cursor = fields;
         wchar_t* type = NextField(&cursor);
         wchar_t* numberText = NextField(&cursor);
         int number;
