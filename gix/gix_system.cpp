@@ -8,13 +8,17 @@
 #include "base/settings/product_names.h"
 #include "base/text/zr_string.h"
 #include "base/threads/thread_pool.h"
+#include "gix/converter_manager.h"
 #include "gix/decoder_manager.h"
 #include "gix/out_device_manager.h"
 #include "gix/player_manager.h"
+#include "gix/unarc_manager.h"
 
 ZrDecGixManager* ZrDecoderManager = nullptr;
 ZrPlyGixManager* ZrPlayerManager = nullptr;
+ZrCnvGixManager* ZrConverterManager = nullptr;
 ZrDevGixManager* ZrDeviceManager = nullptr;
+ZrArcGixManager* ZrArchiveManager = nullptr;
 ZrGixManager* ZrGixManagers[6] = {};
 
 namespace {
@@ -33,18 +37,22 @@ void ZrGixSystemInit() {
     ZrAppInit();
     ZrInitTempFolder(L"Orvanplay", ZR_PRODUCT_NAME);
     ZrThreadPoolAddRef();
-    // The converter and archive managers join the list (after the player and
-    // after the output-device manager) once their kinds exist.
     ZrDecoderManager = new ZrDecGixManager;
     ZrDecoderManager->SetKeepLoaded(5);
     ZrPlayerManager = new ZrPlyGixManager;
     ZrPlayerManager->SetKeepLoaded(3);
+    ZrConverterManager = new ZrCnvGixManager;
+    ZrConverterManager->SetKeepLoaded(3);
     ZrDeviceManager = new ZrDevGixManager;
     ZrDeviceManager->SetKeepLoaded(1);
+    ZrArchiveManager = new ZrArcGixManager;
+    ZrArchiveManager->SetKeepLoaded(2);
     ZrGixManagers[0] = ZrDecoderManager;
     ZrGixManagers[1] = ZrPlayerManager;
-    ZrGixManagers[2] = ZrDeviceManager;
-    ZrGixManagers[3] = nullptr;
+    ZrGixManagers[2] = ZrConverterManager;
+    ZrGixManagers[3] = ZrDeviceManager;
+    ZrGixManagers[4] = ZrArchiveManager;
+    ZrGixManagers[5] = nullptr;
 }
 
 void ZrGixSystemLoadPlugins(ZrGixProgress progress, void* form) {
@@ -71,12 +79,16 @@ void ZrGixSystemDone(bool writeCaches) {
     // device; the output-device lock outlives them all.
     delete ZrDecoderManager;
     delete ZrPlayerManager;
+    delete ZrConverterManager;
+    delete ZrArchiveManager;
     delete ZrDeviceManager;
     for (ZrGixManager*& manager : ZrGixManagers)
         manager = nullptr;
     ZrDecoderManager = nullptr;
     ZrPlayerManager = nullptr;
+    ZrConverterManager = nullptr;
     ZrDeviceManager = nullptr;
+    ZrArchiveManager = nullptr;
     ZrThreadPoolRelease();
     ZrAppDone();
     CoUninitialize();

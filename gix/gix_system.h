@@ -4,6 +4,8 @@
 
 #include "gix/plugin_manager.h"
 
+class ZrArcGixManager;
+class ZrCnvGixManager;
 class ZrDecGixManager;
 class ZrDevGixManager;
 class ZrPlyGixManager;
@@ -12,7 +14,9 @@ class ZrPlyGixManager;
 // ZrGixSystemDone); the list is null-terminated, in loading order.
 extern ZrDecGixManager* ZrDecoderManager;
 extern ZrPlyGixManager* ZrPlayerManager;
+extern ZrCnvGixManager* ZrConverterManager;
 extern ZrDevGixManager* ZrDeviceManager;
+extern ZrArcGixManager* ZrArchiveManager;
 extern ZrGixManager* ZrGixManagers[6];
 
 // Main thread, once, from the main form's constructor.

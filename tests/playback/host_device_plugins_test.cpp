@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "gix/config_store.h"
+#include "gix/converter_manager.h"
 #include "gix/decoder_manager.h"
 #include "gix/gix_system.h"
 #include "gix/out_device_manager.h"
 #include "gix/player_manager.h"
+#include "gix/unarc_manager.h"
 #include "playback/midi_out_settings.h"
 #include "playback/output_devices.h"
 #include "tests/gix/host/host_test_support.h"
@@ -162,8 +164,10 @@ TEST(PluginSystem, StartsTheManagersInOrderLoadsTheirFoldersAndWritesTheirCaches
         ASSERT_NE(ZrDecoderManager, nullptr);
         EXPECT_EQ(ZrGixManagers[0], ZrDecoderManager);
         EXPECT_EQ(ZrGixManagers[1], static_cast<ZrGixManager*>(ZrPlayerManager));
-        EXPECT_EQ(ZrGixManagers[2], static_cast<ZrGixManager*>(ZrDeviceManager));
-        EXPECT_EQ(ZrGixManagers[3], nullptr);
+        EXPECT_EQ(ZrGixManagers[2], static_cast<ZrGixManager*>(ZrConverterManager));
+        EXPECT_EQ(ZrGixManagers[3], static_cast<ZrGixManager*>(ZrDeviceManager));
+        EXPECT_EQ(ZrGixManagers[4], static_cast<ZrGixManager*>(ZrArchiveManager));
+        EXPECT_EQ(ZrGixManagers[5], nullptr);
         ZrGixSystemLoadPlugins(nullptr, nullptr);
         EXPECT_EQ(ZrDeviceManager->GetCount(), 1);
         EXPECT_EQ(ZrPlayerManager->GetCount(), 1);

@@ -5,7 +5,9 @@
 //   channels, format, frames, songs, seek (output); openfail, renderfail
 //   (fail Open / fail Render after that many frames); delegate (an
 //   extension opened again through the host's decoder service); loadlog (a
-//   file that gets one line each time the library is loaded).
+//   file that gets one line each time the library is loaded); wav (1: the
+//   file is a 16-bit PCM WAV file, rendered as 32-bit floats of sample /
+//   32768 at its own rate and channel count).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "gix/gix_config.h"
 #include "gix/gix_decoder.h"
@@ -43,6 +46,7 @@ struct Recipe {
     int64_t renderFail = -1;
     wchar_t delegate[32] = L"";
     wchar_t loadLog[MAX_PATH] = L"";
+    uint32_t wav = 0;
 };
 
 Recipe recipe;
@@ -104,6 +108,8 @@ void ReadRecipe() {
             wcsncpy(recipe.delegate, value, 31);
         else if (!wcscmp(key, L"loadlog"))
             wcsncpy(recipe.loadLog, value, MAX_PATH - 1);
+        else if (!wcscmp(key, L"wav"))
+            recipe.wav = static_cast<uint32_t>(number);
     }
     fclose(file);
 }
@@ -137,9 +143,51 @@ void WriteSample(unsigned char* at, int32_t format, double value) {
     }
 }
 
+// The samples of a 16-bit PCM WAV file (at most 16 MB of them).
+struct Wave {
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    std::vector<int16_t> samples;
+};
+
+uint32_t Little32(const unsigned char* at) {
+    return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
+}
+
+bool ReadWave(IGixFile* file, Wave* wave) {
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[65536];
+    file->Seek(0, GixSeekBegin);
+    for (uint32_t got; bytes.size() < (16u << 20) && (got = file->Read(buffer, sizeof(buffer)));)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) || memcmp(&bytes[8], "WAVE", 4))
+        return false;
+    bool format = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = Little32(&bytes[at + 4]);
+        const size_t body = at + 8;
+        if (size > bytes.size() - body)
+            return false;
+        if (!memcmp(&bytes[at], "fmt ", 4) && size >= 16) {
+            const unsigned tag = bytes[body] | (bytes[body + 1] << 8);
+            wave->channels = bytes[body + 2] | (bytes[body + 3] << 8);
+            wave->rate = Little32(&bytes[body + 4]);
+            const unsigned bits = bytes[body + 14] | (bytes[body + 15] << 8);
+            format = tag == 1 && bits == 16 && wave->channels > 0 && wave->rate > 0;
+        } else if (!memcmp(&bytes[at], "data", 4) && format) {
+            wave->samples.resize(size / 2);
+            memcpy(wave->samples.data(), &bytes[body], wave->samples.size() * 2);
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
 class TestDecoder : public ZrGixUnknownImpl<IGixDecoder> {
 public:
-    TestDecoder(IGixFile* source, IGixDecoder* inner) : file(source), delegated(inner) {
+    TestDecoder(IGixFile* source, IGixDecoder* inner, Wave* read = nullptr)
+        : file(source), delegated(inner) {
         file->AddRef();
         info.size = sizeof(info);
         info.channels = recipe.channels;
@@ -148,6 +196,15 @@ public:
         info.songCount = recipe.songs;
         info.length = recipe.rate ? recipe.frames * 10000000ull / recipe.rate : 0;
         info.capabilities = recipe.seek ? static_cast<uint32_t>(GixCanSeek) : 0u;
+        if (read) {
+            wave.samples.swap(read->samples);
+            wave.channels = read->channels;
+            wave.rate = read->rate;
+            info.channels = wave.channels;
+            info.sampleRate = wave.rate;
+            info.sampleFormat = -32;
+            info.length = wave.samples.size() / wave.channels * 10000000ull / wave.rate;
+        }
     }
 
     uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** out, IGixTagInfo* tags,
@@ -173,6 +230,8 @@ public:
     uint32_t GIX_CALL Render(void* buffer, uint32_t frames) override {
         if (delegated)
             return delegated->Render(buffer, frames);
+        if (wave.channels)
+            return RenderWave(static_cast<float*>(buffer), frames);
         if (recipe.renderFail >= 0 && position >= static_cast<uint64_t>(recipe.renderFail))
             return 0;
         uint64_t left = recipe.frames - position;
@@ -193,6 +252,10 @@ public:
     uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) override {
         if (delegated)
             return delegated->Seek(frame, flags);
+        if (wave.channels) {
+            position = frame <= wave.samples.size() / wave.channels ? frame : 0;
+            return position;
+        }
         position = recipe.seek && frame <= recipe.frames ? frame : 0;
         return position;
     }
@@ -210,8 +273,20 @@ protected:
     }
 
 private:
+    uint32_t RenderWave(float* out, uint32_t frames) {
+        const uint64_t total = wave.samples.size() / wave.channels;
+        const uint64_t left = position < total ? total - position : 0;
+        const uint32_t count = left < frames ? static_cast<uint32_t>(left) : frames;
+        const int16_t* from = wave.samples.data() + position * wave.channels;
+        for (uint64_t i = 0; i < static_cast<uint64_t>(count) * wave.channels; ++i)
+            out[i] = static_cast<float>(from[i] / 32768.0);
+        position += count;
+        return count;
+    }
+
     IGixFile* file;
     IGixDecoder* delegated;
+    Wave wave;
     GixSoundInfo info = {};
     uint64_t position = 0;
     uint32_t updates = 0;
@@ -255,6 +330,13 @@ public:
             memory->Release();
             if (!songs || !inner)
                 return 0;
+        }
+        if (recipe.wav) {
+            Wave read;
+            if (!ReadWave(file, &read))
+                return 0;
+            *out = new TestDecoder(file, nullptr, &read);
+            return 1;
         }
         *out = new TestDecoder(file, inner);
         return recipe.songs;

@@ -1,0 +1,166 @@
+#include "gix/converter_record.h"
+
+#include <cstring>
+
+#include "base/files/folders.h"
+#include "base/files/temp_folder.h"
+#include "gix/converter_manager.h"
+#include "gix/folder_removal.h"
+#include "gix/gix_module_factory.h"
+
+IGixConverterWrapper::IGixConverterWrapper(ZrGix* owner, bool runner)
+    : IZrGixWrapper(owner, runner) {
+    ZrMakeTempName(outputFolder, L"\\", sizeof(outputFolder));
+}
+
+IGixConverterWrapper::~IGixConverterWrapper() {
+    if (converter) {
+        converter->Release();
+        converter = nullptr;
+    }
+    if (outputFolder[0] && GetFileAttributesW(outputFolder) != INVALID_FILE_ATTRIBUTES)
+        ZrRemoveFolderRecursive(outputFolder);
+}
+
+bool IGixConverterWrapper::CreateOutputFolder() {
+    // One level: the temporary work folder exists once a name was made.
+    return outputFolder[0] && ZrCreateFolders(outputFolder, false);
+}
+
+uint32_t IGixConverterWrapper::Convert(IGixFile** out, IGixTagInfo* tags, uint32_t flags) {
+    if (out)
+        *out = nullptr;
+    if (!converter)
+        return 0;
+    if (TakeConfigUpdate())
+        converter->UpdateConfig(nullptr);
+    return converter->Convert(out, tags, flags);
+}
+
+ZrGixConverterWrapper::ZrGixConverterWrapper(ZrGix* owner, IGixConverterModule* converterModule)
+    : IGixConverterWrapper(owner, false), module(converterModule) {
+    module->AddRef();
+}
+
+ZrGixConverterWrapper::~ZrGixConverterWrapper() {
+    // The converter goes before the module that made it.
+    if (converter) {
+        converter->Release();
+        converter = nullptr;
+    }
+    module->Release();
+}
+
+uint32_t ZrGixConverterWrapper::Open(IGixFile* file, IGixFolder* folder) {
+    if (converter || !file || !CreateOutputFolder())
+        return 0;
+    IGixConverter* opened = nullptr;
+    const uint32_t result = module->Open(file, folder, outputFolder, &opened);
+    if (!result || !opened) {
+        if (opened)
+            opened->Release();
+        return 0;
+    }
+    converter = opened;
+    return 1;
+}
+
+ZrCnvGix::ZrCnvGix(ZrCnvGixManager* owner, const wchar_t* relativePath, const wchar_t* baseFolder)
+    : ZrGix(owner, relativePath, baseFolder) {}
+
+ZrCnvGix::~ZrCnvGix() {
+    ReleaseModule();
+}
+
+bool ZrCnvGix::OnLoad(HMODULE, GixCreateInstanceProc entryPoint) {
+    if (!entryPoint)
+        return false;
+    IGixConverterModule* created = nullptr;
+    if (ZrCreateConverterModule(entryPoint, this, &created) != GixOk || !created)
+        return false;
+    const GixConverterModuleInfo* info = nullptr;
+    uint32_t version = ~0u;
+    if (created->GetModuleInfo(&info) && info)
+        memcpy(&version, &info->interfaceVersion, sizeof(version));
+    if (version != GixConverterInterfaceVersion) {
+        created->Release();
+        return false;
+    }
+    module = created;
+    return true;
+}
+
+void ZrCnvGix::ReleaseModule() {
+    if (module) {
+        module->Release();
+        module = nullptr;
+    }
+}
+
+bool ZrCnvGix::QueryModuleInfo() {
+    const GixConverterModuleInfo* info = nullptr;
+    if (!module || !module->GetModuleInfo(&info) || !info)
+        return false;
+    GixConverterModuleInfo copy;
+    memcpy(&copy, info, sizeof(copy));
+    ZrGixModuleInfo flat;
+    if (!flat.Set(64, copy.interfaceVersion, copy.pluginVersion, copy.instanceLimit, copy.pluginId,
+                  copy.hasConfig, copy.tagFlags, copy.description, copy.credits, copy.extensions,
+                  copy.secondExtensions))
+        return false;
+    UpdateModuleInfo(flat);
+    return true;
+}
+
+uint32_t ZrCnvGix::EnumKindConfig(IGixConfigEnumerator* enumerator) {
+    EnumHostConfig(enumerator, true);
+    if (module)
+        module->EnumConfig(enumerator);
+    return module ? 1 : 0;
+}
+
+int32_t ZrCnvGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
+                                  double floatValue, const wchar_t* text) {
+    if (!module)
+        return 0;
+    return module->ApplyConfig(section, key, intValue, floatValue, text);
+}
+
+IGixConverterWrapper* ZrCnvGix::CreateWrapper() {
+    if (!Load() || !module)
+        return nullptr;
+    const GixConverterModuleInfo* info = nullptr;
+    if (!module->GetModuleInfo(&info) || !info)
+        return nullptr;
+    int32_t limit;
+    memcpy(&limit, &info->instanceLimit, sizeof(limit));
+    if (limit == -1) {
+        if (GetLiveCount() > 0)
+            return nullptr;
+        return new ZrGixConverterWrapper(this, module);
+    }
+    if (AlwaysViaExe ||
+        static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u) {
+        OutputDebugStringW(
+            L"gix: a converter instance needs the plug-in runner, which is not available\n");
+        return nullptr;
+    }
+    return new ZrGixConverterWrapper(this, module);
+}
+
+uint32_t ZrCnvGix::ReadTags(IGixFile* file, IGixFolder* folder, IGixTagInfo* tags, uint32_t flags) {
+    if (!Load())
+        return 0;
+    if (!(GetModuleInfo().TagFlags() & GixConverterReadsTags))
+        return 1;
+    IGixConverterWrapper* wrapper = CreateWrapper();
+    if (!wrapper)
+        return 0;
+    uint32_t result = 0;
+    // A failed conversion read no tags: the caller must not take it for
+    // success and skip its own readers.
+    if (wrapper->Open(file, folder))
+        result = wrapper->Convert(nullptr, tags, flags) ? 1 : 0;
+    wrapper->Release();
+    return result;
+}

@@ -1,0 +1,63 @@
+// The plug-in system's start and end with the converter and archive
+// managers among the process-wide ones (the whole order is checked with the
+// output-device plug-ins).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gix/converter_manager.h"
+#include "gix/decoder_manager.h"
+#include "gix/gix_system.h"
+#include "gix/unarc_manager.h"
+#include "tests/gix/kinds/kind_test_support.h"
+
+namespace {
+
+void Collect(const wchar_t* relativePath, void* seen) {
+    static_cast<std::vector<std::wstring>*>(seen)->push_back(relativePath);
+}
+
+int IndexInList(const ZrGixManager* manager) {
+    for (int i = 0; ZrGixManagers[i]; ++i) {
+        if (ZrGixManagers[i] == manager)
+            return i;
+    }
+    return -1;
+}
+
+TEST(PluginSystem, ConverterAndArchiveManagersStartLoadAndKeepTheirCaches) {
+    KindTree tree;
+    tree.Add(KindTree::TestPlugin(L"gix_test_converter.gix"), L"Converter\\tcv.gix", "");
+    tree.Add(KindTree::TestPlugin(L"gix_test_unarc.gix"), L"UnArc\\tar.gix", "");
+    ZrGixSystemInit();
+    ASSERT_NE(ZrConverterManager, nullptr);
+    ASSERT_NE(ZrArchiveManager, nullptr);
+    EXPECT_EQ(IndexInList(ZrConverterManager), 2);
+    EXPECT_EQ(IndexInList(ZrArchiveManager), 4);
+    EXPECT_STREQ(ZrConverterManager->KindName(), L"Converter");
+    EXPECT_STREQ(ZrArchiveManager->KindName(), L"Archive");
+
+    std::vector<std::wstring> seen;
+    ZrGixSystemLoadPlugins(Collect, &seen);
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"..\\x64\\Converter\\tcv.gix",
+                                               L"..\\x64\\UnArc\\tar.gix"}));
+    EXPECT_NE(ZrConverterManager->FindForFile(L".tcv"), nullptr);
+    EXPECT_NE(ZrArchiveManager->FindForFile(L".tar"), nullptr);
+    EXPECT_EQ(ZrArchiveManager->FindForFile(L".tcv"), nullptr);
+
+    ZrGixSystemDone(true);
+    tree.UseOwnTempFolder();
+    EXPECT_EQ(ZrConverterManager, nullptr);
+    EXPECT_EQ(ZrArchiveManager, nullptr);
+    EXPECT_EQ(ZrGixManagers[0], nullptr);
+    const std::wstring cache = tree.folders.settings() + L"cache\\";
+    const std::wstring converters =
+        ReadUtf16(cache + L"x64_cache_gix_converter_{5EAEBADD-4F0F-4058-98AE-EAB3BD32965D}.ini");
+    const std::wstring archives =
+        ReadUtf16(cache + L"x64_cache_gix_unarc_{1475B7D5-A36D-4F49-B5AE-3041BEFD5AC0}.ini");
+    EXPECT_NE(converters.find(L"[..\\x64\\Converter\\tcv.gix]"), std::wstring::npos) << converters;
+    EXPECT_NE(archives.find(L"[..\\x64\\UnArc\\tar.gix]"), std::wstring::npos) << archives;
+}
+
+}  // namespace
