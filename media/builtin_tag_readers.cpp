@@ -12,6 +12,7 @@
 #include "media/quicktime_tags.h"
 #include "media/riff_info.h"
 #include "media/song_title_readers.h"
+#include "midi/midi_file_tags.h"
 
 int ZrReadMpegFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags) {
     for (ZrStandardTagReader reader :
@@ -54,9 +55,10 @@ namespace {
 #define HEAD_ROW(ext, reader, size)                                                                \
     { ext, reader, nullptr, size }
 
-// The rows whose readers this subsystem holds; MIDI files, CUE sheets and CD
-// tracks get theirs with those parts.
+// The rows whose readers exist so far; CUE sheets and CD tracks get theirs
+// with those parts.
 const ZrBuiltinTagReader kRows[] = {
+    FILE_ROW(L".mid", ZrReadMidiFileTags, -1),  // the MIDI part's own reader
     FILE_ROW(L".rmi", ZrReadRiffFileTags, -1),
     FILE_ROW(L".mus", ZrReadMusTitle, -1),
     FILE_ROW(L".mds", ZrReadRiffFileTags, -1),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text/zr_string.h"
+#include "media/riff_info.h"
 #include "midi/midi_memory_file.h"
 
 namespace {
@@ -73,6 +74,8 @@ bool ZrMidiData::Load(IGixFile* source, IGixFolder* folder, ZrMidiInfo* info, in
         file->Release();
     file = source;
     events = parser.Events();
+    moduleInfo.secondPort = int8_t(parser.Info().portFlags[1]);
+    moduleInfo.module = parser.Module();
     if (info) {
         parser.WriteInfo(info);
         end = info->endTime;
@@ -80,6 +83,12 @@ bool ZrMidiData::Load(IGixFile* source, IGixFolder* folder, ZrMidiInfo* info, in
         end = int32_t(parser.Length());
     }
     SetTiming(fadeMs, count);
+    // RMID and MIDS files are RIFF forms that may carry an INFO list.
+    const wchar_t* ext = Extension(name);
+    if (info && (!ZrStrCmpI(ext, L".rmi") || !ZrStrCmpI(ext, L".mds"))) {
+        ZrReadRiffInfo(file, info, ZrTagAll);
+        file->Seek(0, 0);
+    }
     return true;
 }
 

@@ -31,6 +31,10 @@ public:
     ZrMidiEvent* Events() const { return events; }
     uint32_t EventCount() const { return parser.EventCount(); }
     int32_t LoopIndex() const { return parser.LoopIndex(); }
+    // Where a looping song jumps back to its loop point: its last cell.
+    uint32_t LoopEnd() const { return parser.EndTime(); }
+    // A MIDI song's file-type code is its module code.
+    int32_t FileType() const { return parser.Module(); }
 
     int32_t length = 0;
     int32_t fade = 0;
@@ -38,6 +42,7 @@ public:
     int32_t loopCount = 0;
     int32_t total = 0;
     int32_t end = 0;
+    ZrMidiModuleInfo moduleInfo = {0, {}, 255};
 
 private:
     void SetTiming(int32_t fadeMs, int32_t count);

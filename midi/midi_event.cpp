@@ -201,6 +201,24 @@ wchar_t* ZrMidiTextToWide(const uint8_t* bytes, uint32_t length, bool utf8) {
     return text;
 }
 
+wchar_t* ZrMidiSongTextToWide(const uint8_t* bytes, uint32_t length, bool utf8) {
+    wchar_t* converted = ZrMidiTextToWide(bytes, length, utf8);
+    if (!converted)
+        return nullptr;
+    for (wchar_t* p = converted; *p; ++p)
+        if (*p == L'\t' || *p == L'\r' || *p == L'\n')
+            *p = L' ';
+    size_t first = 0;
+    size_t end = wcslen(converted);
+    while (first < end && converted[first] == L' ')
+        ++first;
+    while (end > first && converted[end - 1] == L' ')
+        --end;
+    std::memmove(converted, converted + first, (end - first) * sizeof(wchar_t));
+    converted[end - first] = 0;
+    return converted;
+}
+
 uint32_t ZrMidiReadVarLen(const uint8_t* bytes, uint32_t* value) {
     return ZrMidiReadVarLenBounded(bytes, value, 4);
 }

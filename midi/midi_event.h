@@ -87,6 +87,9 @@ uint8_t ZrMidiClassifySysEx(const uint8_t* bytes, uint32_t length);
 // A new UTF-16 string (free with free()); from UTF-8 when utf8 is set, else
 // from the ANSI code page.
 wchar_t* ZrMidiTextToWide(const uint8_t* bytes, uint32_t length, bool utf8);
+// A song text (title, copyright) as the information shows it: converted as
+// above, tabs and line breaks as blanks, no blanks at either end.
+wchar_t* ZrMidiSongTextToWide(const uint8_t* bytes, uint32_t length, bool utf8);
 
 // Standard MIDI File variable-length number of at most 4 bytes: the bytes
 // used (1..4), or 0 when the fourth byte still has its top bit set.

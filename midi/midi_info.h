@@ -3,34 +3,25 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
 
-// The tag container that the MIDI song information keeps its tags in. A
-// small store of name and value pairs; the media information record of the
-// tag readers takes its place once that exists.
-class ZrMidiTagStore {
-public:
-    virtual ~ZrMidiTagStore() = default;
-    // Stores a tag; lengths in bytes, -1 for zero-terminated texts. A null
-    // name is the host's sign that the built-in reader need not run: ignored.
-    uint32_t SetValueWW(const wchar_t* name, int32_t nameBytes, const wchar_t* value,
-                        int32_t valueBytes);
-    // The value of a tag, an empty text when absent.
-    const wchar_t* GetValue(const wchar_t* name) const;
-    virtual void Clear();
-    void CopyTo(ZrMidiTagStore* other) const;
-    size_t TagCount() const { return tags.size(); }
-    const std::pair<std::wstring, std::wstring>& TagAt(size_t index) const { return tags[index]; }
+#include "media/media_info.h"
 
-private:
-    std::vector<std::pair<std::wstring, std::wstring>> tags;
+// The module facts that a player copies into its status block as they stand:
+// whether the song plays notes on port B, and the module code.
+struct ZrMidiModuleInfo {
+    int8_t secondPort;  // port B's flag: 1 notes, -1 other events only, 0 unused
+    uint8_t reserved[3];
+    int32_t module;  // ZrMidiModule code, 255 none
 };
+static_assert(sizeof(ZrMidiModuleInfo) == 8, "copied into the status block's eight bytes");
 
-class ZrMidiInfo : public ZrMidiTagStore {
+class ZrMidiInfo : public ZrMediaInfo {
 public:
-    ZrMidiInfo() { ResetMidiFields(); }
+    ZrMidiInfo();
+    // Public, unlike the reference-counted base's: the parser and the
+    // sequencer embed their record. Holders that hand it to a plug-in keep it
+    // alive beyond the plug-in's references.
+    ~ZrMidiInfo() override;
     void Clear() override;
 
     int32_t timeBase;
@@ -45,7 +36,11 @@ public:
     uint8_t xf;
     // Per port A..H: 0 not used, 1 used by note-on events, 0xFF only by other events.
     uint8_t portFlags[8];
+    ZrMidiModuleInfo moduleInfo;
 
 private:
     void ResetMidiFields();
+
+    // The base's string pool starts here; longer texts spill to the heap.
+    alignas(8) unsigned char scratch[512];
 };

@@ -218,9 +218,9 @@ int32_t ZrMidiDetectModule(const ZrMidiEvent* cells, uint32_t count, ZrMidiInfo*
     int32_t b = e;
     if (b == 253 || b == 255)
         b = anyBank ? 254 : 253;
-    int32_t o = ZrMidiModuleFromName(info->GetValue(L"Title"));
+    int32_t o = ZrMidiModuleFromName(info->Lookup(L"Title"));
     if (o == 255) {
-        const wchar_t* memo = info->GetValue(L"RCP Memo");
+        const wchar_t* memo = info->Lookup(L"RCP Memo");
         if (memo && *memo)
             o = ZrMidiModuleFromName(memo);
     }

@@ -266,21 +266,7 @@ void ZrMidiParser::ScanTrack(Track& track) {
 void ZrMidiParser::TakeSongText(wchar_t** target, const uint8_t* bytes, uint32_t count) {
     if (*target)
         return;
-    wchar_t* converted = ZrMidiTextToWide(bytes, count, utf8);
-    if (!converted)
-        return;
-    for (wchar_t* p = converted; *p; ++p)
-        if (*p == L'\t' || *p == L'\r' || *p == L'\n')
-            *p = L' ';
-    size_t first = 0;
-    size_t end = wcslen(converted);
-    while (first < end && converted[first] == L' ')
-        ++first;
-    while (end > first && converted[end - 1] == L' ')
-        --end;
-    std::memmove(converted, converted + first, (end - first) * sizeof(wchar_t));
-    converted[end - first] = 0;
-    *target = converted;
+    *target = ZrMidiSongTextToWide(bytes, count, utf8);
 }
 
 ZrMidiEvent* ZrMidiParser::BuildEvents() {
@@ -295,7 +281,7 @@ ZrMidiEvent* ZrMidiParser::BuildEvents() {
         return nullptr;
     }
     if (title)
-        info.SetValueWW(L"Title", -1, title, -1);
+        info.SetValue(L"Title", title);
     module = ZrMidiDetectModule(events, eventCount, &info);
     return events;
 }

@@ -9,11 +9,11 @@ bool ZrMidiParser::WriteInfo(ZrMidiInfo* target) const {
     if (!target)
         return true;
     if (title)
-        target->SetValueWW(L"Title", -1, title, -1);
+        target->SetValue(L"Title", title);
     if (copyright)
-        target->SetValueWW(L"Copyright", -1, copyright, -1);
+        target->SetValue(L"Copyright", copyright);
     if (macBinary)
-        target->SetValueWW(L"Mac Binary", -1, L"Yes", -1);
+        target->SetValue(L"Mac Binary", L"Yes");
     const wchar_t* formatText = L"Unknown MIDI File Format";
     switch (format) {
     case 0: formatText = L"Standard MIDI File Format 0"; break;
@@ -22,8 +22,8 @@ bool ZrMidiParser::WriteInfo(ZrMidiInfo* target) const {
     case 7: formatText = L"MIDI Stream"; break;
     default: break;
     }
-    target->SetValueWW(L"MIDIFormat", -1, formatText, -1);
-    target->SetValueWW(L"MIDIModule", -1, ZrMidiModuleText(module), -1);
+    target->SetValue(L"MIDIFormat", formatText);
+    target->SetValue(L"MIDIModule", ZrMidiModuleText(module));
     std::wstring ports;
     for (int p = 0; p < 8; ++p) {
         uint8_t flag = info.portFlags[p];
@@ -35,16 +35,16 @@ bool ZrMidiParser::WriteInfo(ZrMidiInfo* target) const {
         ZrSPrintf(name, sizeof(name), (flag & 0x80) ? L"(Port-%c)" : L"Port-%c", wchar_t(L'A' + p));
         ports += name;
     }
-    target->SetValueWW(L"MIDIPort", -1, ports.c_str(), -1);
+    target->SetValue(L"MIDIPort", ports.c_str());
     wchar_t number[32];
     ZrSPrintf(number, sizeof(number), L"%d", int(info.timeBase));
-    target->SetValueWW(L"MIDITimebase", -1, number, -1);
+    target->SetValue(L"MIDITimebase", number);
     ZrSPrintf(number, sizeof(number), L"%d", int(info.trackCount));
-    target->SetValueWW(L"MIDITrack", -1, number, -1);
+    target->SetValue(L"MIDITrack", number);
     if (loopTime >= 0) {
         ZrSPrintf(number, sizeof(number), L"%d:%02d.%03d", loopTime / 60000, loopTime / 1000 % 60,
                   loopTime % 1000);
-        target->SetValueWW(L"LoopPoint", -1, number, -1);
+        target->SetValue(L"LoopPoint", number);
     }
     target->timeBase = info.timeBase;
     target->length = int32_t(length);
@@ -58,5 +58,7 @@ bool ZrMidiParser::WriteInfo(ZrMidiInfo* target) const {
     target->damaged = damaged;
     target->hasLyrics = info.hasLyrics;
     target->xf = xf;
+    target->moduleInfo.secondPort = int8_t(info.portFlags[1]);
+    target->moduleInfo.module = module;
     return true;
 }

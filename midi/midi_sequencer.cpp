@@ -1,5 +1,7 @@
 #include "midi/midi_sequencer.h"
 
+#include <cstring>
+
 #include "base/text/zr_string.h"
 #include "gix/gix_file.h"
 #include "gix/gix_folder.h"
@@ -50,11 +52,12 @@ int ZrMidiSequencer::Open(IGixFile* newFile, IGixFolder* newFolder) {
     }
     const ZrMidiParser& parser = loaded->Parser();
     status.length = uint32_t(loaded->length);
-    status.module = parser.Module();
+    status.fileType = loaded->FileType();
+    std::memcpy(status.midiInfo, &loaded->moduleInfo, sizeof(status.midiInfo));
     status.events = loaded->Events();
     status.eventCount = int32_t(loaded->EventCount());
     status.loopIndex = loaded->LoopIndex();
-    status.loopEnd = parser.EndTime();
+    status.loopEnd = loaded->LoopEnd();
     status.state = 3;
     parser.GetPortFlags(status.portFlags);
     delete data;
@@ -70,13 +73,12 @@ int ZrMidiSequencer::Open(IGixFile* newFile, IGixFolder* newFolder) {
     return 1;
 }
 
-uint32_t ZrMidiSequencer::SelectSong(uint32_t number, void* target) {
+uint32_t ZrMidiSequencer::SelectSong(uint32_t number, ZrMediaInfo* target) {
     if (!opened)
         return 0;
     if (target) {
-        auto* store = static_cast<ZrMidiTagStore*>(target);
-        info.CopyTo(store);
-        store->SetValueWW(nullptr, -1, nullptr, -1);
+        info.CopyTo(target);
+        target->SetValue(nullptr, nullptr);
     }
     return number ? number : 1;
 }
@@ -93,6 +95,7 @@ void ZrMidiSequencer::CloseSong() {
     status.position = 0;
     status.state = 0;
     status.ClearEvents();
+    status.fileType = 255;
     status.SetMapping(nullptr);
     info.Clear();
     playLength = 0;

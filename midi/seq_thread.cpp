@@ -11,6 +11,7 @@
 #include "base/text/zr_string.h"
 #include "gix/gix_file.h"
 #include "gix/gix_folder.h"
+#include "midi/midi_info.h"
 #include "midi/midi_module.h"
 #include "midi/midi_out_api.h"
 #include "playback/player.h"
@@ -78,6 +79,12 @@ ZrSeqThread::ZrSeqThread(ZrPlayer* owner, ZrPlayStatus* block, const ZrSeqSettin
     std::memset(songVolume, 100, sizeof(songVolume));
     std::memset(sentVolume, 100, sizeof(sentVolume));
     SetPriority(unsigned(settings.priority));
+}
+
+int32_t ZrSeqThread::SongModule() const {
+    ZrMidiModuleInfo facts;
+    std::memcpy(&facts, status->midiInfo, sizeof(facts));
+    return facts.module;
 }
 
 ZrSeqThread::~ZrSeqThread() {
@@ -522,7 +529,7 @@ void ZrSeqThread::SendStartResets() {
         ServePause();
     int sequence[3] = {};
     int n = 0;
-    if (ZrMidiIsXgModule(status->module)) {
+    if (ZrMidiIsXgModule(SongModule())) {
         sequence[n++] = 1;
         if (kind != 1)
             sequence[n++] = 4;

@@ -45,6 +45,8 @@ protected:
     void ThreadProc() override;
 
 private:
+    // The module code among the song's module facts in the status block.
+    int32_t SongModule() const;
     friend class ZrSeqThreadProbe;
 
     // Sequencer-thread helpers.

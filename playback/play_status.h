@@ -54,10 +54,9 @@ public:
     int32_t fileType = 255;
     uint8_t midiInfo[8] = {};
     // Kept by the MIDI sequencer for its thread and the MIDI displays: the
-    // clock base (timeGetTime at the song's start), the module code, the
-    // ports the song uses and the song's length in ms without loops.
+    // clock base (timeGetTime at the song's start), the ports the song uses
+    // and the song's length in ms without loops.
     std::atomic<uint32_t> clockBase = 0;
-    int32_t module = 255;
     uint8_t portFlags[8] = {};
     uint32_t length = 0;
 };

@@ -11,6 +11,7 @@
 
 struct IGixFile;
 struct IGixFolder;
+class ZrMediaInfo;
 
 class ZrPlayer {
 public:
@@ -20,7 +21,7 @@ public:
     ZrPlayer& operator=(const ZrPlayer&) = delete;
 
     virtual int Open(IGixFile* file, IGixFolder* folder) = 0;
-    virtual uint32_t SelectSong(uint32_t number, void* info) = 0;
+    virtual uint32_t SelectSong(uint32_t number, ZrMediaInfo* info) = 0;
     virtual void Close() = 0;
     virtual bool Play(uint32_t startMs, uint32_t fadeInMs, uint32_t waitMs) = 0;
     virtual void Stop() = 0;

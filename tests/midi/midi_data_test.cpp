@@ -89,7 +89,7 @@ TEST(MidiData, LoadsDirectSongsAndSetsTheTiming) {
     EXPECT_EQ(data.fade, 5000);
     EXPECT_EQ(data.total, 2000 + 5000 + 1000);
     EXPECT_EQ(data.end, 2000);
-    EXPECT_STREQ(info.GetValue(L"LoopPoint"), L"0:01.000");
+    EXPECT_STREQ(info.Lookup(L"LoopPoint"), L"0:01.000");
     ZrMidiData other;
     EXPECT_FALSE(Load(other, LoopSong(), L"song.rcp"));  // no converter for it
     EXPECT_FALSE(Load(other, Bytes(40, 1), L"noise.mid"));

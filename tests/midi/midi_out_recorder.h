@@ -40,6 +40,9 @@ public:
     std::vector<int> failOpen;   // device ids whose open fails
     int stillPlayingCloses = 0;  // close answers MIDIERR_STILLPLAYING this many times
     bool realClock = false;      // pass now and sleep through to the real calls
+    // The clock moves only by Advance: sleeping waits a real millisecond, so
+    // the song stands still between the test's steps.
+    std::atomic<bool> manualClock{false};
 
     std::vector<Sent> Messages() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -127,6 +130,8 @@ private:
         ++current->sleeps;
         if (current->realClock)
             current->savedClock.sleep(ms);
+        else if (current->manualClock)
+            current->savedClock.sleep(1);
         else
             current->clock += ms ? ms : 0;
     }

@@ -125,21 +125,23 @@ TEST(ModuleDetection, WriteInfoPublishesTheSong) {
     ASSERT_NE(parser.BuildEvents(), nullptr);
     ZrMidiInfo info;
     EXPECT_TRUE(parser.WriteInfo(&info));
-    EXPECT_STREQ(info.GetValue(L"Title"), L"Tune");
-    EXPECT_STREQ(info.GetValue(L"Copyright"), L"Copy");
-    EXPECT_STREQ(info.GetValue(L"Mac Binary"), L"");
-    EXPECT_STREQ(info.GetValue(L"MIDIFormat"), L"Standard MIDI File Format 1");
-    EXPECT_STREQ(info.GetValue(L"MIDIModule"), L"GS(SC-55 or later)");
-    EXPECT_STREQ(info.GetValue(L"MIDIPort"), L"Port-A, (Port-C)");
-    EXPECT_STREQ(info.GetValue(L"MIDITimebase"), L"1000");
-    EXPECT_STREQ(info.GetValue(L"MIDITrack"), L"3");
-    EXPECT_STREQ(info.GetValue(L"LoopPoint"), L"1:23.456");
+    EXPECT_STREQ(info.Lookup(L"Title"), L"Tune");
+    EXPECT_STREQ(info.Lookup(L"Copyright"), L"Copy");
+    EXPECT_STREQ(info.Lookup(L"Mac Binary"), L"");
+    EXPECT_STREQ(info.Lookup(L"MIDIFormat"), L"Standard MIDI File Format 1");
+    EXPECT_STREQ(info.Lookup(L"MIDIModule"), L"GS(SC-55 or later)");
+    EXPECT_STREQ(info.Lookup(L"MIDIPort"), L"Port-A, (Port-C)");
+    EXPECT_STREQ(info.Lookup(L"MIDITimebase"), L"1000");
+    EXPECT_STREQ(info.Lookup(L"MIDITrack"), L"3");
+    EXPECT_STREQ(info.Lookup(L"LoopPoint"), L"1:23.456");
     EXPECT_EQ(info.loopTime, 83456);
     EXPECT_EQ(info.length, 84000);
     EXPECT_EQ(info.format, 1);
     EXPECT_EQ(info.portFlags[0], 1);
     EXPECT_EQ(info.portFlags[1], 0);
     EXPECT_EQ(info.portFlags[2], 0xFF);
+    EXPECT_EQ(info.moduleInfo.module, 65);
+    EXPECT_EQ(info.moduleInfo.secondPort, 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <initializer_list>
 #include <thread>
 
 #include "midi/midi_memory_file.h"
@@ -236,6 +238,162 @@ TEST_F(SequencerTest, StateAndSettersOfThePlayer) {
     EXPECT_EQ(sequencer->SetTiming(-1, -1, -1, 0), 1500);  // no loop point: the song's length
     sequencer->Close();
     EXPECT_EQ(sequencer->GetState(), 3);
+}
+
+// One tick per millisecond: note ons at the given times, the end 10 ms after the last.
+Bytes NotesAt(std::initializer_list<uint32_t> times) {
+    TrackBuilder t;
+    t.Tempo(0, 1000000);
+    uint32_t last = 0;
+    uint8_t key = 60;
+    for (uint32_t at : times) {
+        t.Event(at - last, {0x90, key++, 100});
+        last = at;
+    }
+    t.End(10);
+    return Smf(0, 1000, {t});
+}
+
+TEST_F(SequencerTest, SongInformationGoesToTheRecordAndTheStatusBlock) {
+    Open(TwoPortSong());
+    ZrMidiModuleInfo facts;
+    std::memcpy(&facts, sequencer->status.midiInfo, sizeof(facts));
+    EXPECT_EQ(facts.module, 253);    // no reset, no bank: GM
+    EXPECT_EQ(facts.secondPort, 1);  // notes on port B
+    EXPECT_EQ(sequencer->status.fileType, 253);
+    ZrMediaInfo* record = new ZrMidiInfo();
+    EXPECT_EQ(sequencer->SelectSong(1, record), 1u);
+    EXPECT_STREQ(record->Lookup(L"MIDIFormat"), L"Standard MIDI File Format 1");
+    EXPECT_FALSE(record->BuiltinReaderWanted());
+    record->Release();
+    sequencer->CloseSong();
+    EXPECT_EQ(sequencer->status.fileType, 255);
+    EXPECT_EQ(sequencer->status.midiInfo[4], 0);
+}
+
+TEST_F(SequencerTest, PauseHoldsTheSongAndResumeGoesOnFromThere) {
+    recorder.manualClock = true;
+    Open(NotesAt({0, 1000, 2000, 3000}));
+    ASSERT_TRUE(sequencer->Play(0, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 1; }));
+    recorder.Advance(1500);
+    ASSERT_TRUE(WaitFor([&] { return sequencer->GetPosition() >= 1500; }));
+    EXPECT_EQ(NoteOns().size(), 2u);
+    ASSERT_TRUE(sequencer->Pause());
+    EXPECT_EQ(sequencer->GetState(), 2);
+    EXPECT_EQ(sequencer->GetPosition(), 1500u);
+    recorder.Advance(10000);  // time passes while paused
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(NoteOns().size(), 2u);
+    ASSERT_TRUE(sequencer->Resume());
+    EXPECT_EQ(sequencer->GetState(), 1);
+    recorder.Advance(600);  // song time 2100: the third note only
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(NoteOns().size(), 3u);
+    recorder.Advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 4; }));
+    recorder.Advance(100);
+    EXPECT_TRUE(WaitStopped());
+}
+
+TEST_F(SequencerTest, EndPaddingKeepsTheSongPlayingSilently) {
+    recorder.manualClock = true;
+    Open(NotesAt({0, 990}));
+    const ZrPlayStatus& status = sequencer->status;
+    uint32_t last = status.events[status.eventCount - 1].time;
+    sequencer->SetEndPadding(5000);
+    ASSERT_TRUE(sequencer->Play(0, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 1; }));
+    recorder.Advance(last);  // the song's last cell is due
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    recorder.Advance(3000);
+    ASSERT_TRUE(WaitFor([&] { return sequencer->GetPosition() >= last + 3000; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sequencer->GetState(), 1);
+    EXPECT_EQ(sequencer->GetPosition(), last + 3000);
+    recorder.Advance(5000 - last - 3000);  // 5000 ms since the start
+    EXPECT_TRUE(WaitStopped());
+    EXPECT_EQ(NoteOns().size(), 2u);
+}
+
+TEST_F(SequencerTest, SpeedChangeMidSongContinuesFromThePosition) {
+    recorder.manualClock = true;
+    Open(NotesAt({0, 1000, 2000, 3000}));
+    ASSERT_TRUE(sequencer->Play(0, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 1; }));
+    recorder.Advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 2; }));
+    sequencer->SetSpeed(150);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the thread re-bases
+    recorder.Advance(400);  // 600 ms of song; re-basing truncates to whole ms
+    ASSERT_TRUE(WaitFor([&] { return sequencer->GetPosition() >= 1598; }));
+    EXPECT_NEAR(double(sequencer->GetPosition()), 1600.0, 2.0);
+    EXPECT_EQ(NoteOns().size(), 2u);
+    recorder.Advance(300);  // 2050
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 3; }));
+    const auto notes = NoteOns();
+    EXPECT_EQ(notes[2].second - notes[1].second, 700u);
+    sequencer->Stop();
+}
+
+TEST_F(SequencerTest, SetLoopRepeatsWithoutEndOrFade) {
+    TrackBuilder looped;
+    looped.Tempo(0, 1000000).Event(0, {0xB0, 7, 100}).Event(0, {0x90, 60, 100});
+    looped.Event(100, {0xB0, 111, 0}).Event(0, {0x90, 62, 100}).Event(100, {0x80, 62, 0}).End();
+    struct Case {
+        const char* what;
+        Bytes song;
+        uint8_t repeatedKey;
+    } cases[] = {{"no loop point", NotesAt({0, 100}), 61},
+                 {"loop point", Smf(0, 1000, {looped}), 62}};
+    for (const Case& c : cases) {
+        recorder.Clear();
+        Open(c.song);
+        sequencer->SetLoop(true);
+        ASSERT_TRUE(sequencer->Play(0, 0, 0));
+        auto repeats = [&] {
+            int n = 0;
+            for (const auto& m : recorder.Messages())
+                n += m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[1] == c.repeatedKey;
+            return n;
+        };
+        ASSERT_TRUE(WaitFor([&] { return repeats() >= 6; })) << c.what;  // loop count is 2
+        EXPECT_EQ(sequencer->GetState(), 1) << c.what;
+        EXPECT_EQ(sequencer->status.fadeOutRunning, 0) << c.what;
+        for (const auto& m : recorder.Messages())
+            if (m.bytes.size() == 3 && m.bytes[0] == 0xB0 && m.bytes[1] == 7)
+                EXPECT_EQ(m.bytes[2], 100) << c.what;  // no fade lowers the volume
+        sequencer->Stop();
+        EXPECT_EQ(sequencer->GetState(), 3) << c.what;
+    }
+}
+
+TEST_F(SequencerTest, LeadInSendsOneCellPerMillisecond) {
+    TrackBuilder t;
+    t.Tempo(0, 1000000).SysEx(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});  // GM System On
+    t.Event(0, {0xB0, 7, 90}).Event(0, {0xB0, 10, 64}).Event(0, {0xC0, 5});
+    t.Event(100, {0xB0, 1, 3}).Event(500, {0x90, 60, 100}).End(10);
+    Open(Smf(0, 1000, {t}));
+    ASSERT_TRUE(sequencer->Play(0, 0, 0));
+    ASSERT_TRUE(WaitStopped());
+    std::vector<uint32_t> times;
+    for (const auto& m : recorder.Messages()) {
+        bool gmOn = m.bytes.size() == 6 && m.bytes[1] == 0x7E;
+        bool song =
+            m.bytes.size() >= 2 &&
+            ((m.bytes[0] == 0xB0 && (m.bytes[1] == 7 || m.bytes[1] == 10 || m.bytes[1] == 1)) ||
+             m.bytes[0] == 0xC0 || m.bytes[0] == 0x90);
+        if (m.device == 0 && (gmOn || song))
+            times.push_back(m.time);
+    }
+    ASSERT_EQ(times.size(), 6u);
+    uint32_t t0 = times[0];
+    // The GM System On holds the song for the reset wait (200 ms, less the
+    // time to the next cell, 0); the three cells at 0 then go one per
+    // millisecond, and the rest keep their distance from the last of them.
+    EXPECT_EQ(times, (std::vector<uint32_t>{t0, t0 + 201, t0 + 202, t0 + 203, t0 + 303, t0 + 803}));
 }
 
 }  // namespace

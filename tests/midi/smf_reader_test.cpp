@@ -77,7 +77,7 @@ TEST(SmfReader, TracksMergeByTickLowerIndexFirst) {
     ASSERT_NE(parser.Title(), nullptr);
     EXPECT_STREQ(parser.Title(), L"Song Title");
     EXPECT_STREQ(parser.Copyright(), L"(c) Us");
-    EXPECT_STREQ(parser.Info().GetValue(L"Title"), L"Song Title");
+    EXPECT_STREQ(parser.Info().Lookup(L"Title"), L"Song Title");
 }
 
 TEST(SmfReader, DamagedTracksAreCutOrFound) {

@@ -20,7 +20,7 @@ class BarePlayer : public ZrPlayer {
 public:
     explicit BarePlayer(bool analyserOn = false) : ZrPlayer(analyserOn) {}
     int Open(IGixFile*, IGixFolder*) override { return 0; }
-    uint32_t SelectSong(uint32_t, void*) override { return 0; }
+    uint32_t SelectSong(uint32_t, ZrMediaInfo*) override { return 0; }
     void Close() override {}
     bool Play(uint32_t, uint32_t, uint32_t) override { return false; }
     void Stop() override {}
