@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,53 @@ TEST(MidiData, LoadsDirectSongsAndSetsTheTiming) {
     EXPECT_FALSE(Load(other, LoopSong(), L"song.rcp"));  // no converter for it
     EXPECT_FALSE(Load(other, Bytes(40, 1), L"noise.mid"));
     EXPECT_EQ(other.File(), nullptr);
+}
+
+// An INFO list after the song's data chunk of a RIFF form.
+Bytes WithInfoList(Bytes riff) {
+    if (riff.size() & 1)
+        riff.push_back(0);
+    Bytes list = {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    auto item = [&](const char* id, const std::string& text) {
+        list.insert(list.end(), id, id + 4);
+        PutLe32(list, uint32_t(text.size() + 1));
+        list.insert(list.end(), text.begin(), text.end());
+        list.push_back(0);
+        if (list.size() & 1)
+            list.push_back(0);
+    };
+    item("INAM", "Riff Name");
+    item("IART", "Someone");
+    uint32_t listSize = uint32_t(list.size() - 8);
+    std::memcpy(list.data() + 4, &listSize, 4);
+    riff.insert(riff.end(), list.begin(), list.end());
+    uint32_t riffSize = uint32_t(riff.size() - 8);
+    std::memcpy(riff.data() + 4, &riffSize, 4);
+    return riff;
+}
+
+TEST(MidiData, RiffSongsAddTheirInfoTags) {
+    TrackBuilder t;
+    t.Event(0, {0x90, 60, 100}).Event(10, {0x80, 60, 0}).End();
+    TrackBuilder named;
+    named.Meta(0, 0x03, "Song Name").Event(0, {0x90, 60, 100}).Event(10, {0x80, 60, 0}).End();
+    struct Case {
+        Bytes song;
+        const wchar_t* name;
+        const wchar_t* title;
+        const wchar_t* artist;
+    } cases[] = {
+        {WithInfoList(Rmid(Smf(0, 96, {t}))), L"a.rmi", L"Riff Name", L"Someone"},
+        {WithInfoList(Rmid(Smf(0, 96, {named}))), L"a.RMI", L"Song Name", L"Someone"},
+        {WithInfoList(Rmid(Smf(0, 96, {t}))), L"a.mid", L"", L""},  // only RIFF songs
+    };
+    for (const Case& c : cases) {
+        ZrMidiData data;
+        ZrMidiInfo info;
+        ASSERT_TRUE(Load(data, c.song, c.name, &info));
+        EXPECT_STREQ(info.Lookup(L"Title"), c.title) << c.name;
+        EXPECT_STREQ(info.Lookup(L"Artist"), c.artist) << c.name;
+    }
 }
 
 TEST(MidiData, DivisionIsTheFirstMultipleOfTheTimeBaseFrom9600) {
