@@ -11,6 +11,9 @@
 #include "gix/gix_file.h"
 #include "gix/gix_module_factory.h"
 #include "gix/gix_null_folder.h"
+#include "gix/old_decoder.h"
+#include "gix/old_decoder_module.h"
+#include "media/file_types.h"
 
 namespace {
 
@@ -64,10 +67,17 @@ void ZrGixDecoderWrapper::GetStatusMappingName(wchar_t* buffer, int bytes) {
     buffer[0] = 0;
     if (!decoder)
         return;
-    // The older-interface adapter does not exist yet: the handle is the instance.
+    // An older plug-in's song is named by the plug-in's own handle.
+    const void* handle = decoder;
+    ZrGixOldDecoder* older = nullptr;
+    if (decoder->QueryInterface(&IID_ZrGixOldDecoder, reinterpret_cast<void**>(&older)) == GixOk &&
+        older) {
+        handle = older->GetHandle();
+        older->Release();
+    }
     ZrSPrintf(buffer, bytes, L"hux_status_filemapping_%lu_%llu_%llu", GetCurrentProcessId(),
               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(record->GetLibrary())),
-              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(decoder)));
+              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
 }
 
 ZrDecGix::ZrDecGix(ZrDecGixManager* owner, const wchar_t* relativePath, const wchar_t* baseFolder)
@@ -105,15 +115,20 @@ bool ZrDecGix::IsAtDefaults() {
     return ZrGix::IsAtDefaults();
 }
 
-bool ZrDecGix::OnLoad(HMODULE, GixCreateInstanceProc entryPoint) {
-    if (!entryPoint) {
-        // Plug-ins of the older interface need its adapter, not built yet.
-        OutputDebugStringW(L"gix: a library without gix_CreateInstance is not supported yet\n");
-        return false;
-    }
+bool ZrDecGix::OnLoad(HMODULE library, GixCreateInstanceProc entryPoint) {
     IGixDecoderModule* created = nullptr;
-    if (ZrCreateDecoderModule(entryPoint, this, &created) != GixOk || !created)
-        return false;
+    if (entryPoint) {
+        if (ZrCreateDecoderModule(entryPoint, this, &created) != GixOk || !created)
+            return false;
+    } else {
+        // A library of the older interface, through its adapter.
+        wchar_t* multiSong = nullptr;
+        ZrGetMultiSongExts(nullptr, &multiSong);
+        created = ZrLoadHuxModule(library, multiSong, this);
+        free(multiSong);
+        if (!created)
+            return false;
+    }
     const GixDecoderModuleInfo* info = nullptr;
     if (!created->GetModuleInfo(&info) || !info || !IsUsableVersion(info->interfaceVersion)) {
         created->Release();

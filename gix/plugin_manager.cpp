@@ -520,6 +520,8 @@ void ZrGixManager::Touch(ZrGix* record) {
             return;
         }
     }
+    if (keepLoadedSize == 0)
+        return;  // an empty set keeps nothing
     int slot = -1;
     for (int i = 0; i < keepLoadedSize && slot < 0; ++i) {
         if (!keepLoaded[i])

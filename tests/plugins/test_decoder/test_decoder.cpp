@@ -3,7 +3,8 @@
 //   interface, version, limit, tags, config (numbers); guid (1: a fixed
 //   GUID made from the version); exts, multi (extension lists); rate,
 //   channels, format, frames, songs, seek (output); openfail, renderfail
-//   (fail Open / fail Render after that many frames); delegate (an
+//   (fail Open / fail Render after that many frames); selectfail (Select
+//   answers 0 for every song); delegate (an
 //   extension opened again through the host's decoder service); loadlog (a
 //   file that gets one line each time the library is loaded); wav (1: the
 //   file is a 16-bit PCM WAV file, rendered as 32-bit floats of sample /
@@ -43,6 +44,7 @@ struct Recipe {
     uint32_t songs = 1;
     uint32_t seek = 1;
     uint32_t openFail = 0;
+    uint32_t selectFail = 0;
     int64_t renderFail = -1;
     wchar_t delegate[32] = L"";
     wchar_t loadLog[MAX_PATH] = L"";
@@ -102,6 +104,8 @@ void ReadRecipe() {
             recipe.seek = static_cast<uint32_t>(number);
         else if (!wcscmp(key, L"openfail"))
             recipe.openFail = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"selectfail"))
+            recipe.selectFail = static_cast<uint32_t>(number);
         else if (!wcscmp(key, L"renderfail"))
             recipe.renderFail = number;
         else if (!wcscmp(key, L"delegate"))
@@ -213,7 +217,7 @@ public:
             *out = nullptr;
         if (delegated)
             return delegated->Select(song, out, tags, flags);
-        if (song > recipe.songs)
+        if (song > recipe.songs || recipe.selectFail)
             return 0;
         info.song = song;
         position = 0;
