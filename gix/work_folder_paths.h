@@ -1,0 +1,27 @@
+// Paths of the host's temporary files: every extracted member, every ANSI-safe
+// copy and every folder made for them lies inside the temporary work folder.
+// Names and folders that come from an archive are checked here before a file
+// is made from them, so a member name can never place a file elsewhere.
+#pragma once
+
+// True when name can be one part of a path in the work folder as it stands:
+// not empty, not "." or "..", no separator, drive, stream or wildcard
+// character, no control character, no trailing dot or blank (Windows would
+// drop them and name another file), and no device name (CON, NUL, COM1 ...).
+bool ZrIsSafeNamePart(const wchar_t* name);
+
+// True when path lies strictly inside the work folder and names the same
+// place once made absolute and canonical (so no ".." part, no '/' and no
+// dropped trailing dots); a folder path ends with '\'.
+bool ZrIsWorkFolderPath(const wchar_t* path);
+
+// Creates the folder (ending with '\') and every missing level between the
+// work folder and it. A folder that exists already is fine; a folder outside
+// the work folder is never created. True when the folder exists afterwards.
+bool ZrCreateWorkFolderLevels(const wchar_t* folder);
+
+// Removes the levels of folder (ending with '\') below the work folder, the
+// deepest first, each only when it is empty; a missing level is skipped, the
+// first that cannot be removed stops the walk. The work folder itself and
+// anything outside it are never touched.
+void ZrRemoveWorkFolderLevels(const wchar_t* folder);
