@@ -1,0 +1,197 @@
+// The archive entry index over an in-test archive, and the disk folder
+// listed like an archive.
+#include "gix/arc_index.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gix/local_unarc.h"
+#include "tests/gix/archives/archive_test_support.h"
+
+namespace {
+
+// Every slot name in order, fetching as the nodes do.
+std::vector<std::wstring> SlotNames(ZrArcIndex* index) {
+    std::vector<std::wstring> names;
+    index->Lock();
+    for (uint32_t s = 0;; ++s) {
+        ZrArcIndex::Slot* slot = nullptr;
+        if (!index->GetSlot(s, &slot) || !slot)
+            break;
+        names.push_back(slot->entry->path);
+    }
+    index->Unlock();
+    return names;
+}
+
+using Names = std::vector<std::wstring>;
+
+class ArcIndexTest : public WorkFolderTest {};
+
+TEST_F(ArcIndexTest, ListingRulesOverATableOfArchives) {
+    struct Case {
+        const char* what;
+        Names entries;
+        Names slots;
+    };
+    const Case cases[] = {
+        {"folders first, from the names",
+         {L"dir/a.mp3", L"dir/sub/b.mp3", L"c.txt"},
+         {L"dir/", L"dir/a.mp3", L"dir/sub/", L"dir/sub/b.mp3", L"c.txt"}},
+        {"a folder entry after its folder",
+         {L"dir/a.mp3", L"dir/", L"x/"},
+         {L"dir/", L"dir/a.mp3", L"x/"}},
+        {"first entry a dot name lists nothing", {L"./a.mp3", L"b.mp3"}, {}},
+        {"a dot part ends the listing", {L"a.mp3", L"dir/../x", L"b.mp3"}, {L"a.mp3"}},
+        {"a colon ends it", {L"a.mp3", L"C:/x.mp3", L"b.mp3"}, {L"a.mp3"}},
+        {"so does '>'", {L"a.mp3", L"x>y", L"b.mp3"}, {L"a.mp3"}},
+        {"a case twin is dropped", {L"Song.mp3", L"SONG.MP3", L"b.mp3"}, {L"Song.mp3", L"b.mp3"}},
+        {"empty names are skipped", {L"", L"a.mp3"}, {L"a.mp3"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ZrTableArchive::Item> items;
+        for (const std::wstring& name : c.entries)
+            items.push_back({name, "x"});
+        ZrTableArchive* archive = new ZrTableArchive(items);
+        ZrArcIndex* index = new ZrArcIndex(archive, nullptr);
+        archive->Release();
+        EXPECT_EQ(SlotNames(index), c.slots) << c.what;
+        index->Release();
+    }
+}
+
+TEST_F(ArcIndexTest, LookupIsLazyAndFindsFoldersByAnyCase) {
+    std::vector<ZrTableArchive::Item> items = {
+        {L"dir/a.mp3", "aaaa"}, {L"b.mp3", "bb"}, {L"c.mp3", "c"}, {L"d.mp3", "d"}};
+    ZrTableArchive* archive = new ZrTableArchive(items, 4);
+    ZrArcIndex* index = new ZrArcIndex(archive, nullptr);
+    const GixArchiveEntry* entry = nullptr;
+    EXPECT_EQ(index->FindByName(L"DIR/", &entry), 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->path, L"dir/");
+    EXPECT_EQ(index->Count(), 2u);  // only as far as the lookup needed
+    EXPECT_LE(archive->entryCalls, 1);
+
+    // GetSlot past the filled slots gives the first new one.
+    index->Lock();
+    ZrArcIndex::Slot* slot = nullptr;
+    ASSERT_TRUE(index->GetSlot(5, &slot));
+    EXPECT_STREQ(slot->entry->path, L"b.mp3");
+    index->Unlock();
+    // Opening a slot number past the filled ones opens that slot, not the
+    // first new one.
+    IGixFile* file = nullptr;
+    ASSERT_TRUE(index->OpenSlotFile(4, &file, 1));
+    char bytes[4] = {};
+    EXPECT_EQ(file->Read(bytes, 4), 1u);
+    EXPECT_EQ(bytes[0], 'd');
+    EXPECT_EQ(archive->lastBytesWanted, 1u);
+    file->Release();
+    // A folder slot opens nothing, nor does a missing name.
+    EXPECT_FALSE(index->OpenSlotFile(0, &file, 0));
+    EXPECT_FALSE(index->OpenByName(L"nothing.mp3", &file));
+    EXPECT_EQ(file, nullptr);
+    ASSERT_TRUE(index->OpenByName(L"DIR/A.MP3", &file));
+    EXPECT_EQ(archive->lastBytesWanted, 4u);
+    file->Release();
+    EXPECT_EQ(index->FindByName(L"e.mp3", nullptr), -1);
+    archive->Release();
+    index->Release();
+}
+
+TEST_F(ArcIndexTest, AClaimedCountReservesOnlyAReasonableTable) {
+    ZrTableArchive* archive = new ZrTableArchive({{L"a.mp3", "a"}}, 0x7FFFFFFF);
+    ZrArcIndex* index = new ZrArcIndex(archive, nullptr);
+    archive->Release();
+    EXPECT_EQ(SlotNames(index), Names{L"a.mp3"});
+    index->Release();
+}
+
+// Members of an archive are extracted below the index's folder, in the
+// member's folders; names that would climb out land in a folder of their own
+// inside the work folder.
+TEST_F(ArcIndexTest, ExtractedMembersStayInsideTheWorkFolder) {
+    struct Case {
+        const wchar_t* member;
+        const wchar_t* landsAs;  // relative to the work folder, '*' for a fresh folder
+    };
+    const Case cases[] = {
+        {L"dir/sub/song.mp3", L"IDX\\dir\\sub\\song.mp3"},
+        {L"a\\..\\..\\..\\Users\\x\\song.mp3", L"IDX\\song.mp3"},
+        {L"x\\..\\..\\y/song.mp3", L"*song.mp3"},
+        {L"dir /song.mp3", L"*song.mp3"},
+        {L"con/song.mp3", L"*song.mp3"},
+    };
+    for (const Case& c : cases) {
+        ZrTableArchive* archive = new ZrTableArchive({{c.member, "member"}});
+        ZrArcIndex* index = new ZrArcIndex(archive, (work + L"IDX\\").c_str());
+        archive->Release();
+        IGixFile* file = nullptr;
+        ASSERT_TRUE(index->OpenByName(c.member, &file)) << c.member;
+        const wchar_t* real = nullptr;
+        ASSERT_EQ(file->GetRealFileW(&real), 1u) << c.member;
+        const std::wstring path(real);
+        ASSERT_EQ(path.rfind(work, 0), 0u) << path;
+        const std::wstring relative = path.substr(work.size());
+        if (c.landsAs[0] == L'*') {
+            EXPECT_EQ(relative.size(), 9 + wcslen(c.landsAs + 1)) << relative;
+            EXPECT_EQ(relative.substr(9), c.landsAs + 1) << relative;
+        } else {
+            EXPECT_EQ(relative, c.landsAs);
+        }
+        ExpectNothingOutsideWork();
+        file->Release();
+        index->Release();
+        EXPECT_EQ(WorkFiles(), std::set<std::wstring>{}) << c.member;
+    }
+}
+
+TEST_F(ArcIndexTest, DiskFolderListsLikeAnArchive) {
+    const std::wstring folder = sandbox + L"disk\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW((folder + L".git").c_str(), nullptr);
+    CreateDirectoryW((folder + L"sub").c_str(), nullptr);
+    for (const wchar_t* name : {L"a.mp3", L".hidden.mp3", L"sub\\b.mp3", L".git\\c.mp3"}) {
+        HANDLE file =
+            CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, "abc", 3, &written, nullptr);
+        CloseHandle(file);
+    }
+    ZrGixLocalUnArc* listing = new ZrGixLocalUnArc;
+    ASSERT_EQ(listing->Open((folder + L"a.mp3").c_str(), true), 1u);
+    ZrArcIndex* index = new ZrArcIndex(listing, nullptr);
+    Names names = SlotNames(index);
+    std::sort(names.begin(), names.end());  // the file system's order within a folder
+    EXPECT_EQ(names, (Names{L"a.mp3", L"sub/", L"sub/b.mp3"}));
+    IGixFile* file = nullptr;
+    ASSERT_TRUE(index->OpenByName(L"SUB/B.MP3", &file));
+    char bytes[3];
+    EXPECT_EQ(file->Read(bytes, 3), 3u);
+    const wchar_t* real = nullptr;
+    ASSERT_EQ(file->GetRealFileW(&real), 1u);  // the file itself, nothing extracted
+    EXPECT_EQ(std::wstring(real), folder + L"sub\\b.mp3");
+    file->Release();
+    index->Release();
+
+    // Without subfolders; a missing file fails; a folder path lists.
+    const GixArchiveEntry* entry = nullptr;
+    EXPECT_EQ(listing->GetEntry(0, &entry), 1u);
+    listing->Release();
+    listing = new ZrGixLocalUnArc;
+    EXPECT_EQ(listing->Open((folder + L"missing.mp3").c_str(), false), 0u);
+    listing->Release();
+    listing = new ZrGixLocalUnArc;
+    ASSERT_EQ(listing->Open(folder.c_str(), false), 1u);
+    names.clear();
+    for (uint32_t i = 0; listing->GetEntry(i, &entry); ++i)
+        names.push_back(entry->path);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{L"a.mp3", L"sub/"}));
+    EXPECT_EQ(listing->OpenEntry(1, &file, 0) + listing->OpenEntry(0, &file, 0), 1u);
+    file->Release();
+    listing->Release();
+}
+
+}  // namespace
