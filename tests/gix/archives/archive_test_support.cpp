@@ -63,6 +63,10 @@ void WorkFolderTest::SetUp() {
     work = ZrGetTempFolder();
     ASSERT_EQ(work, sandbox + L"work\\");
     CreateDirectoryW(work.c_str(), nullptr);
+    TakeSnapshot();
+}
+
+void WorkFolderTest::TakeSnapshot() {
     sandboxBefore = ZrListTree(sandbox);
     tempBefore = ListOneLevel(TempRoot());
 }

@@ -28,7 +28,9 @@ protected:
     // %TEMP%\OrvanSandbox<pid>\ and the work folder inside it.
     std::wstring sandbox;
     std::wstring work;
-    // Listings taken at SetUp; ExpectNothingOutsideWork compares.
+    // Listings taken at SetUp (or again by TakeSnapshot once a test made its
+    // inputs); ExpectNothingOutsideWork compares.
+    void TakeSnapshot();
     std::set<std::wstring> sandboxBefore;
     std::set<std::wstring> tempBefore;
     void ExpectNothingOutsideWork();
