@@ -1,8 +1,8 @@
 // Doubles and a sandbox for the tests of the host's archive objects: a
-// temporary work folder of the test's own inside a sandbox folder (so that
-// every file made outside the work folder shows in a listing of the sandbox
-// and of %TEMP%), a stream file with switchable limits, and an in-test
-// archive over a table of entries.
+// temporary work folder of the test's own a few levels down a sandbox folder
+// (so that every file made outside the work folder, also by names that climb
+// out of it, shows in a listing of the sandbox), a stream file with
+// switchable limits, and an in-test archive over a table of entries.
 #pragma once
 
 #include <windows.h>
@@ -25,6 +25,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The work folder's place in the sandbox.
+    static constexpr const wchar_t* WorkInSandbox = L"l1\\l2\\work\\";
     // %TEMP%\OrvanSandbox<pid>\ and the work folder inside it.
     std::wstring sandbox;
     std::wstring work;
@@ -32,7 +34,6 @@ protected:
     // inputs); ExpectNothingOutsideWork compares.
     void TakeSnapshot();
     std::set<std::wstring> sandboxBefore;
-    std::set<std::wstring> tempBefore;
     void ExpectNothingOutsideWork();
     // Files (not folders) below the work folder, without its readme.
     std::set<std::wstring> WorkFiles();
