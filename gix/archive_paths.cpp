@@ -2,28 +2,14 @@
 
 #include "base/text/zr_string.h"
 #include "gix/gix_system.h"
-#include "gix/plugin_manager.h"
-
-namespace {
-
-ZrGixManager* ArchiveManager() {
-    for (int i = 0; ZrGixManagers[i]; ++i) {
-        if (ZrStrCmp(ZrGixManagers[i]->KindName(), L"Archive") == 0)
-            return ZrGixManagers[i];
-    }
-    return nullptr;
-}
-
-}  // namespace
+#include "gix/unarc_manager.h"
 
 bool ZrIsArchivePath(const wchar_t* extension) {
-    ZrGixManager* manager = ArchiveManager();
-    return manager && extension && *extension && manager->IsSupported(extension);
+    return ZrArchiveManager && extension && *extension && ZrArchiveManager->IsSupported(extension);
 }
 
 bool ZrIsArchiveMultiSongPath(const wchar_t* extension) {
-    ZrGixManager* manager = ArchiveManager();
-    return manager && extension && *extension && manager->IsMultiSong(extension);
+    return ZrArchiveManager && extension && *extension && ZrArchiveManager->IsMultiSong(extension);
 }
 
 bool ZrIsHttpPath(const wchar_t* path) {
