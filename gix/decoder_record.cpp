@@ -14,6 +14,7 @@
 #include "gix/old_decoder.h"
 #include "gix/old_decoder_module.h"
 #include "media/file_types.h"
+#include "gix/remote_decoder_client.h"
 
 namespace {
 
@@ -80,11 +81,118 @@ void ZrGixDecoderWrapper::GetStatusMappingName(wchar_t* buffer, int bytes) {
               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
 }
 
+ZrGixDecoderWrapperViaExe::ZrGixDecoderWrapperViaExe(ZrDecGix* owner, uint32_t bitness)
+    : IGixDecoderWrapper(owner, true), bits(bitness) {}
+
+ZrGixDecoderWrapperViaExe::~ZrGixDecoderWrapperViaExe() {
+    // The decoder is the client: its last release pools the connection.
+    decoder = nullptr;
+    if (client)
+        client->Release();
+}
+
+bool ZrGixDecoderWrapperViaExe::Prepare(ZrGixModuleInfo* info) {
+    if (!client) {
+        client = ZrRemoteDecoderClient::Create();
+        // The multi-song list of the built-in readers is not part of this host yet.
+        if (!client->Load(nullptr, record->GetFullPath(), L"", bits, record)) {
+            client->Release();
+            client = nullptr;
+            return false;
+        }
+    }
+    return !info || client->GetModuleInfo(info);
+}
+
+uint32_t ZrGixDecoderWrapperViaExe::Open(const GixOpenRequest* request, IGixFile* file,
+                                         IGixFolder* folder) {
+    if (decoder || !file || !Prepare(nullptr))
+        return 0;
+    const uint32_t songs = client->Open(request, file, folder);
+    if (!songs) {
+        client->Release();
+        client = nullptr;
+        return 0;
+    }
+    decoder = client;
+    if (!registered) {
+        record->AddLiveWrapper(this, false);
+        registered = true;
+    }
+    if (priority)
+        client->SetServingThreadPriority(priority);
+    return songs;
+}
+
+void ZrGixDecoderWrapperViaExe::SetPriority(int32_t value) {
+    switch (value) {
+    case -15:
+    case -2:
+    case -1:
+    case 0:
+    case 1:
+    case 2:
+    case 15: break;
+    default: return;
+    }
+    if (value == priority)
+        return;
+    priority = value;
+    if (client)
+        client->SetServingThreadPriority(value);
+}
+
+void ZrGixDecoderWrapperViaExe::GetStatusMappingName(wchar_t* buffer, int bytes) {
+    if (!buffer || bytes < 2)
+        return;
+    buffer[0] = 0;
+    if (client)
+        client->GetStatusMappingName(buffer, bytes);
+}
+
+uint32_t ZrGixDecoderWrapperViaExe::EnumConfig(IGixConfigEnumerator* enumerator) {
+    return Prepare(nullptr) && client->EnumConfig(enumerator) ? 1 : 0;
+}
+
+int32_t ZrGixDecoderWrapperViaExe::ApplyConfig(const wchar_t* section, const wchar_t* key,
+                                               int64_t intValue, double floatValue,
+                                               const wchar_t* text) {
+    return Prepare(nullptr) ? client->ApplyConfig(section, key, intValue, floatValue, text) : 0;
+}
+
+void ZrGixDecoderWrapperViaExe::Unload() {
+    if (client)
+        client->UnloadModule();
+}
+
 ZrDecGix::ZrDecGix(ZrDecGixManager* owner, const wchar_t* relativePath, const wchar_t* baseFolder)
     : ZrGix(owner, relativePath, baseFolder) {}
 
 ZrDecGix::~ZrDecGix() {
     ReleaseModule();
+}
+
+bool ZrDecGix::PrepareViaExe() {
+    if (prepared)
+        return true;
+    ZrGixDecoderWrapperViaExe* wrapper = new ZrGixDecoderWrapperViaExe(this, GetBits());
+    ZrGixModuleInfo info;
+    if (!wrapper->Prepare(&info) || (info.InterfaceVersion() != GixDecoderInterfaceVersion100 &&
+                                     info.InterfaceVersion() != GixDecoderInterfaceVersion200)) {
+        wrapper->Release();
+        return false;
+    }
+    runnerInfo.CopyFrom(info);
+    prepared = wrapper;
+    return true;
+}
+
+void ZrDecGix::SetSettingsWrapper(ZrGixDecoderWrapperViaExe* wrapper) {
+    if (wrapper)
+        wrapper->AddRef();
+    if (settingsWrapper)
+        settingsWrapper->Release();
+    settingsWrapper = wrapper;
 }
 
 uint32_t ZrDecGix::ClampSampleRate(uint32_t value) {
@@ -139,6 +247,12 @@ bool ZrDecGix::OnLoad(HMODULE library, GixCreateInstanceProc entryPoint) {
 }
 
 void ZrDecGix::ReleaseModule() {
+    if (prepared) {
+        prepared->Unload();
+        prepared->Release();
+        prepared = nullptr;
+    }
+    SetSettingsWrapper(nullptr);
     if (module) {
         module->Release();
         module = nullptr;
@@ -146,6 +260,14 @@ void ZrDecGix::ReleaseModule() {
 }
 
 bool ZrDecGix::QueryModuleInfo() {
+    if (!module && prepared) {
+        ZrGixModuleInfo info;
+        if (!prepared->Prepare(&info))
+            return false;
+        runnerInfo.CopyFrom(info);
+        UpdateModuleInfo(info);
+        return true;
+    }
     const GixDecoderModuleInfo* info = nullptr;
     if (!module || !module->GetModuleInfo(&info) || !info)
         return false;
@@ -189,13 +311,17 @@ uint32_t ZrDecGix::EnumKindConfig(IGixConfigEnumerator* enumerator) {
         L"96000Hz には従うプラグインに 96000 を指定します。"
         L"要求に従わないプラグインもあります。";
     enumerator->AddItem(&item);
-    if (module)
+    if (module) {
         module->EnumConfig(enumerator);
-    return module ? 1 : 0;
+        return 1;
+    }
+    if (prepared)
+        return prepared->EnumConfig(enumerator) ? 1 : 0;
+    return 0;
 }
 
 int32_t ZrDecGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
-                                  double, const wchar_t* text) {
+                                  double floatValue, const wchar_t* text) {
     if (section && ZrStrCmp(section, ZrGixHostSection) == 0) {
         if (key && ZrStrCmp(key, L"Volume") == 0) {
             SetVolume(static_cast<uint32_t>(intValue));
@@ -208,24 +334,36 @@ int32_t ZrDecGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, in
         return 0;
     }
     // The newest live decoder's module hears the change; in process every
-    // wrapper shares the record's module, so that is the module itself.
+    // wrapper shares the record's module, so that is the module itself. A
+    // decoder in the runner hears it through its own connection.
+    SetSettingsWrapper(nullptr);
     IZrGixWrapper* live = GetLastLiveWrapper();
     if (live) {
-        const bool viaRunner = live->IsViaRunner();
-        live->Release();
-        if (viaRunner) {
-            SayRunnerMissing(L"applying a setting to a decoder in the runner");
-            return 0;
+        if (live->IsViaRunner()) {
+            ZrGixDecoderWrapperViaExe* viaExe = static_cast<ZrGixDecoderWrapperViaExe*>(live);
+            SetSettingsWrapper(viaExe);
+            live->Release();
+            return viaExe->ApplyConfig(section, key, intValue, floatValue, text);
         }
+        live->Release();
     }
-    if (!module)
-        return 0;
-    return module->ApplyConfig(section, key, intValue, 0.0, text);
+    if (module)
+        return module->ApplyConfig(section, key, intValue, floatValue, text);
+    if (prepared) {
+        SetSettingsWrapper(prepared);
+        return prepared->ApplyConfig(section, key, intValue, floatValue, text);
+    }
+    return 0;
 }
 
 IGixDecoderWrapper* ZrDecGix::CreateWrapper() {
     if (!Load())
         return nullptr;
+    if (prepared) {
+        IGixDecoderWrapper* handed = prepared;
+        prepared = nullptr;
+        return handed;
+    }
     const GixDecoderModuleInfo* info = nullptr;
     if (!module || !module->GetModuleInfo(&info) || !info)
         return nullptr;
@@ -236,11 +374,8 @@ IGixDecoderWrapper* ZrDecGix::CreateWrapper() {
             return nullptr;
         return new ZrGixDecoderWrapper(this, module);
     }
-    if (AlwaysViaExe ||
-        static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u) {
-        SayRunnerMissing(L"a decoder instance");
-        return nullptr;
-    }
+    if (AlwaysViaExe || static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u)
+        return new ZrGixDecoderWrapperViaExe(this, GetBits());
     return new ZrGixDecoderWrapper(this, module);
 }
 

@@ -1,7 +1,6 @@
-// The decoder kind: its plug-in record, its in-process wrapper, and the
-// decoder that the decoder service hands to a plug-in that opens another
-// plug-in's file. Wrappers through the runner come with the runner: until
-// then every path that would use one fails and says so.
+// The decoder kind: its plug-in record, its in-process and runner wrappers,
+// and the decoder that the decoder service hands to a plug-in that opens
+// another plug-in's file.
 #pragma once
 
 #include "gix/gix_decoder.h"
@@ -9,6 +8,8 @@
 #include "gix/plugin_wrapper.h"
 
 class ZrDecGixManager;
+class ZrDecGix;
+class ZrRemoteDecoderClient;
 
 class IGixDecoderWrapper : public IZrGixWrapper {
 public:
@@ -45,6 +46,36 @@ private:
     IGixDecoderModule* module;
 };
 
+// A decoder in the runner of the record's bitness. The connection is made
+// on first use (Open, or the record's module commands) and goes back to the
+// pool of idle runners when the wrapper ends.
+class ZrGixDecoderWrapperViaExe : public IGixDecoderWrapper {
+public:
+    ZrGixDecoderWrapperViaExe(ZrDecGix* record, uint32_t bits);
+
+    uint32_t Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder) override;
+    // Windows thread priorities only (-15, -2, -1, 0, 1, 2, 15), for the
+    // runner's serving thread.
+    void SetPriority(int32_t value) override;
+    void GetStatusMappingName(wchar_t* buffer, int bytes) override;
+
+    // Loads the plug-in in the runner (once); with info, its module information.
+    bool Prepare(ZrGixModuleInfo* info);
+    uint32_t EnumConfig(IGixConfigEnumerator* enumerator);
+    int32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
+                        double floatValue, const wchar_t* text);
+    void Unload();
+
+protected:
+    ~ZrGixDecoderWrapperViaExe() override;
+
+private:
+    ZrRemoteDecoderClient* client = nullptr;
+    uint32_t bits;
+    int32_t priority = 0;
+    bool registered = false;
+};
+
 class ZrDecGix : public ZrGix {
 public:
     static constexpr uint32_t MaxVolume = 400;
@@ -67,6 +98,8 @@ public:
     void SetSampleRate(uint32_t value);
 
     bool OnLoad(HMODULE library, GixCreateInstanceProc entryPoint) override;
+    // A 32-bit plug-in: loaded in the runner, its wrapper kept for the next CreateWrapper.
+    bool PrepareViaExe() override;
     void ReleaseModule() override;
     uint32_t EnumKindConfig(IGixConfigEnumerator* enumerator) override;
     int32_t ApplyKindConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
@@ -80,7 +113,12 @@ protected:
     ~ZrDecGix() override;
 
 private:
+    void SetSettingsWrapper(ZrGixDecoderWrapperViaExe* wrapper);
+
+    ZrGixDecoderWrapperViaExe* prepared = nullptr;
     IGixDecoderModule* module = nullptr;
+    ZrGixDecoderWrapperViaExe* settingsWrapper = nullptr;
+    ZrGixModuleInfo runnerInfo;
     uint32_t volume = 100;
 };
 

@@ -13,6 +13,7 @@
 #include "gix/out_device_manager.h"
 #include "gix/player_manager.h"
 #include "gix/unarc_manager.h"
+#include "gix/remote_channel.h"
 
 ZrDecGixManager* ZrDecoderManager = nullptr;
 ZrPlyGixManager* ZrPlayerManager = nullptr;
@@ -56,6 +57,7 @@ void ZrGixSystemInit() {
 }
 
 void ZrGixSystemLoadPlugins(ZrGixProgress progress, void* form) {
+    ZrRemoteInit();
     for (int i = 0; ZrGixManagers[i]; ++i) {
         wchar_t path[MAX_PATH];
         CachePath(ZrGixManagers[i], path, sizeof(path));
@@ -89,6 +91,8 @@ void ZrGixSystemDone(bool writeCaches) {
     ZrConverterManager = nullptr;
     ZrDeviceManager = nullptr;
     ZrArchiveManager = nullptr;
+    // Every pooled runner connection closes, which lets its runner end.
+    ZrRemoteDone();
     ZrThreadPoolRelease();
     ZrAppDone();
     CoUninitialize();

@@ -16,6 +16,7 @@
 #include "gix/memory_file.h"
 #include "gix/plugin_manager.h"
 #include "gix/plugin_wrapper.h"
+#include "gix/remote_channel.h"
 
 namespace {
 
@@ -66,16 +67,59 @@ int LastIndexOfI(const wchar_t* text, const wchar_t* pattern) {
 HMODULE runtimeLibrary = nullptr;
 int runtimeState = -1;  // -1 not asked yet, 0 missing, 1 present
 
+// The 32-bit run time is found by the x86 runner, which writes the path of
+// the library it loaded into a 520-byte mapping of this process.
+bool FindRuntimeThroughRunner(wchar_t* buffer, int bytes) {
+    if (buffer && bytes >= 2)
+        buffer[0] = 0;
+    wchar_t name[64];
+    ZrSPrintf(name, sizeof(name), L"filemap_%lu",
+              static_cast<unsigned long>(GetCurrentProcessId()));
+    HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 520, name);
+    if (!mapping)
+        return false;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mapping);
+        return false;
+    }
+    wchar_t* view = static_cast<wchar_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 520));
+    bool found = false;
+    if (view) {
+        view[0] = 0;
+        wchar_t runner[MAX_PATH];
+        ZrGetRunnerPath(runner, sizeof(runner), 32);
+        wchar_t commandLine[MAX_PATH + 100];
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        if (runner[0] &&
+            ZrSPrintf(commandLine, sizeof(commandLine), L"\"%s\" \"%s\" runtime_path %lu", runner,
+                      name, static_cast<unsigned long>(GetCurrentProcessId())) > 0 &&
+            CreateProcessW(runner, commandLine, nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
+                           nullptr, nullptr, &startup, &process)) {
+            if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(process.hProcess, 0);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            wchar_t path[MAX_PATH];
+            if (ZrCopyPeerText(path, sizeof(path), view, 520) && path[0]) {
+                found = true;
+                if (buffer && bytes >= 2)
+                    ZrStrCpy(buffer, path, bytes);
+            }
+        }
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return found;
+}
+
 }  // namespace
 
 bool ZrFindGixRuntime(wchar_t* buffer, int bytes, bool is64) {
-    if (!is64) {
-        // The 32-bit run time is asked through the x86 runner, which the
-        // host does not have yet.
-        if (buffer && bytes >= 2)
-            buffer[0] = 0;
-        return false;
-    }
+    if (!is64)
+        return FindRuntimeThroughRunner(buffer, bytes);
     if (runtimeState < 0) {
         // Never from the search path: the program's folder and the system folder only.
         runtimeLibrary =
@@ -181,7 +225,7 @@ bool ZrGix::IsMultiSongExt(const wchar_t* extension) const {
 }
 
 bool ZrGix::PrepareViaExe() {
-    OutputDebugStringW(L"gix: 32-bit plug-ins need the runner, which is not available\n");
+    OutputDebugStringW(L"gix: this kind has no runner wrapper yet\n");
     return false;
 }
 

@@ -103,8 +103,16 @@ TEST_F(PluginTree, InstanceLimitsAndLiveWrappersKeepTheLibraryLoaded) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(three->GetLiveCount(), 2);
-    EXPECT_EQ(three->CreateWrapper(), nullptr);  // the third goes to the runner: refused
-    EXPECT_EQ(manager->FindForFile(L".tdr")->CreateWrapper(), nullptr);
+    // The third goes to the runner, as does every instance of a plug-in with limit 1.
+    IGixDecoderWrapper* third = three->CreateWrapper();
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->IsViaRunner());
+    EXPECT_EQ(three->GetLiveCount(), 2);
+    third->Release();
+    IGixDecoderWrapper* limitOne = manager->FindForFile(L".tdr")->CreateWrapper();
+    ASSERT_NE(limitOne, nullptr);
+    EXPECT_TRUE(limitOne->IsViaRunner());
+    limitOne->Release();
 
     ZrDecGix* single = manager->FindForFile(L".td1");
     single->AlwaysViaExe = 1;

@@ -1,0 +1,214 @@
+// A channel between the player and one other process (as a rule the runner
+// zrrungix): a named page-file mapping that starts with ZrRemoteChannelHeader
+// and three named events. One side serves (a thread of its own carries out
+// one command at a time), the other requests (writes a command with three
+// 64-bit arguments, signals and waits for the answer).
+//
+// Everything that arrives from the other process is untrusted: a runner is
+// another program that may be broken. Every reader copies a field out of the
+// mapping once and checks it before use; strings are read with a bound.
+//
+// Kernel objects keep the default security of the creating process; their
+// names are 48 random letters, a creator refuses objects that existed before
+// it, and an attaching side checks the header (sizes, kind, both process ids
+// and the name) before it trusts the channel.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// Bytes of a channel name buffer that every caller uses: 48 letters and the terminator fit.
+constexpr int ZrChannelNameBytes = 128;
+constexpr int ZrChannelNameLetters = 48;
+
+struct ZrRemoteChannelHeader {
+    uint32_t headerSize;  // 232
+    uint8_t magic[16];
+    uint32_t dataSize;  // bytes behind the header
+    GUID kind;
+    uint32_t servingProcessId;
+    uint32_t requestingProcessId;
+    uint64_t servingThread;  // a handle valid in the requesting process
+    uint64_t servingEnd;     // signalled when the serving work ends, same process
+    wchar_t name[64];
+    int32_t command;
+    uint32_t reserved1;
+    uint64_t argument1;
+    uint64_t argument2;
+    uint64_t argument3;  // the answer on the way out
+    uint32_t closed;     // 1 when the serving side ended after its idle time-out
+    uint32_t reserved2;
+};
+
+static_assert(sizeof(ZrRemoteChannelHeader) == 232);
+static_assert(offsetof(ZrRemoteChannelHeader, dataSize) == 20);
+static_assert(offsetof(ZrRemoteChannelHeader, kind) == 24);
+static_assert(offsetof(ZrRemoteChannelHeader, servingProcessId) == 40);
+static_assert(offsetof(ZrRemoteChannelHeader, requestingProcessId) == 44);
+static_assert(offsetof(ZrRemoteChannelHeader, servingThread) == 48);
+static_assert(offsetof(ZrRemoteChannelHeader, servingEnd) == 56);
+static_assert(offsetof(ZrRemoteChannelHeader, name) == 64);
+static_assert(offsetof(ZrRemoteChannelHeader, command) == 192);
+static_assert(offsetof(ZrRemoteChannelHeader, argument1) == 200);
+static_assert(offsetof(ZrRemoteChannelHeader, argument3) == 216);
+static_assert(offsetof(ZrRemoteChannelHeader, closed) == 224);
+
+// The command that stops (argument 1 = 0) or restarts (other) a serving side's idle timer.
+constexpr int32_t ZrRemoteIdleCommand = -1;
+
+// Channel kinds: their GUIDs and data sizes.
+inline constexpr GUID ZrChannelKindConverter = {
+    0xD7DA396C, 0xAF1D, 0x4869, {0xAD, 0xB1, 0x1D, 0x34, 0x52, 0x1B, 0xDC, 0x45}};
+inline constexpr GUID ZrChannelKindDecoder = {
+    0x3A56FD4B, 0x9058, 0x44CA, {0x99, 0x1F, 0x2F, 0xF7, 0x5C, 0xFF, 0x8A, 0xB7}};
+inline constexpr GUID ZrChannelKindDevice = {
+    0xF2A3FB7A, 0xF9F5, 0x411D, {0x80, 0x86, 0xA9, 0x3A, 0x6F, 0x0D, 0xCA, 0x0B}};
+inline constexpr GUID ZrChannelKindPlayer = {
+    0x29AD9718, 0xF73E, 0x4D2F, {0x93, 0x3B, 0x3E, 0x04, 0x1C, 0xDF, 0x54, 0x12}};
+inline constexpr GUID ZrChannelKindUnArc = {
+    0xC67AA0D3, 0x2D3D, 0x49BA, {0x9F, 0x56, 0xE0, 0xAA, 0x18, 0x71, 0xC7, 0x50}};
+inline constexpr GUID ZrChannelKindDpx = {
+    0xE0D4605E, 0xC67F, 0x464C, {0xB3, 0x45, 0x98, 0x22, 0x7C, 0xF9, 0x2C, 0xED}};
+inline constexpr GUID ZrChannelKindHelp = {
+    0x56E62A9F, 0x019C, 0x4C54, {0x89, 0xFD, 0x9C, 0x1F, 0x03, 0x0F, 0xDF, 0x5F}};
+inline constexpr GUID ZrChannelKindConfig = {
+    0x5F011F35, 0xB1D4, 0x4A22, {0xB9, 0xD8, 0xAD, 0x6B, 0x95, 0x29, 0xDA, 0x70}};
+inline constexpr GUID ZrChannelKindFile = {
+    0xB90D9547, 0xD708, 0x427F, {0xB8, 0x94, 0xB9, 0x51, 0x94, 0x48, 0xFF, 0x4D}};
+inline constexpr GUID ZrChannelKindTagInfo = {
+    0xB7D10274, 0x335A, 0x4AF9, {0xB9, 0x9B, 0x7A, 0xD4, 0xE6, 0x30, 0xD1, 0xE1}};
+
+enum : uint32_t {
+    ZrChannelDataDpx = 7642,
+    ZrChannelDataHelp = 520,
+    ZrChannelDataConfig = 8196,
+    ZrChannelDataFile = 9760,
+    ZrChannelDataTagInfo = 8452,
+};
+
+// Writes (bytes / 2, at most 49) - 1 random letters A-Z and a terminator;
+// nothing with fewer than 4 bytes.
+void ZrMakeChannelName(wchar_t* buffer, int bytes);
+// The program's folder + "..\x86\zrrungix.exe" (bitness 32) or "..\x64\zrrungix.exe".
+void ZrGetRunnerPath(wchar_t* buffer, int bytes, uint32_t bitness);
+// Counted start and end of the runner layer; the last end empties the pool.
+void ZrRemoteInit();
+void ZrRemoteDone();
+// Whether Windows runs natively on AMD64 (known after ZrRemoteInit).
+bool ZrRemoteIsAmd64();
+// Copies a text of at most bytes from a field the other process writes:
+// terminated within the field or refused (buffer emptied, false).
+bool ZrCopyPeerText(wchar_t* buffer, int bufferBytes, const wchar_t* field, int fieldBytes);
+
+// One end of one channel.
+class ZrRemoteBase {
+public:
+    ZrRemoteBase(uint32_t dataSize, const GUID& kind, bool requesting);
+    virtual ~ZrRemoteBase();
+    ZrRemoteBase(const ZrRemoteBase&) = delete;
+    ZrRemoteBase& operator=(const ZrRemoteBase&) = delete;
+
+    // Creates or (create false) attaches to channel name between the serving
+    // process and the requesting process. False with nothing left open.
+    bool OpenChannel(const wchar_t* name, DWORD servingId, DWORD requestingId, bool create);
+    void Close();
+    // Requesting side: starts the runner of the bitness with the kind word on a
+    // new channel; false with nothing left open (a started runner is waited for).
+    bool StartRunner(const wchar_t* kindWord, uint32_t bitness);
+    void SignalExit();
+    // Atomic; the deleting destructor at zero (the serving objects' release).
+    LONG Release();
+    void AddRefChannel() { ++refCount; }
+    // SetThreadPriority on the serving thread whose handle the header carries.
+    void SetServingThreadPriority(int priority);
+    // The file name of the peer process's main module; empty when unknown.
+    void GetPeerModuleName(wchar_t* buffer, int bytes);
+
+    bool IsOpen() const { return header != nullptr; }
+    // True when the channel is open and neither side has given it up.
+    bool IsAlive() const;
+    ZrRemoteChannelHeader* Header() const { return header; }
+    unsigned char* Data() const { return data; }
+    uint32_t DataSize() const { return dataSize; }
+    const GUID& Kind() const { return kind; }
+    HANDLE PeerProcess() const { return peerProcess; }
+    DWORD ServingProcessId() const { return servingId; }
+    DWORD RequestingProcessId() const { return requestingId; }
+    uint32_t RunnerBits() const { return runnerBits; }
+    const wchar_t* ChannelName() const { return channelName; }
+
+protected:
+    void ClearRunnerBits() { runnerBits = 0; }
+    // Closes what a failed open left, without setting the exit event.
+    void Abandon();
+
+    uint32_t dataSize;
+    GUID kind;
+    uint8_t requesting;
+    std::atomic<LONG> refCount{1};
+    ZrRemoteChannelHeader* header = nullptr;
+    unsigned char* data = nullptr;
+    HANDLE mapping = nullptr;
+    HANDLE commandEvent = nullptr;
+    HANDLE doneEvent = nullptr;
+    HANDLE exitEvent = nullptr;
+    HANDLE peerProcess = nullptr;
+    // Bitness of the runner this object started; a serving object keeps its
+    // serving thread id here instead.
+    uint32_t runnerBits = 0;
+    DWORD servingId = 0;
+    DWORD requestingId = 0;
+    wchar_t channelName[64] = {};
+};
+
+// The requesting side.
+class ZrRemoteClientBase : public ZrRemoteBase {
+public:
+    ZrRemoteClientBase(uint32_t dataSize, const GUID& kind);
+
+    // The text naming this channel in the not-answering box.
+    virtual wchar_t* GetDescription(wchar_t* buffer, int bytes) = 0;
+    // Called at reference count zero: true when the object is to be deleted.
+    // An object that pools itself sends its idle command before it is put
+    // into the pool and returns false.
+    virtual bool ReturnToPool();
+
+    // True when the serving side signalled done; the answer is then Answer().
+    bool Call(int32_t command, uint64_t argument1, uint64_t argument2, uint64_t argument3);
+    uint64_t Answer() const;
+    LONG Release();
+};
+
+// The serving side.
+class ZrRemoteServerBase : public ZrRemoteBase {
+public:
+    ZrRemoteServerBase(uint32_t dataSize, const GUID& kind);
+
+    bool Open(const wchar_t* name, DWORD servingId, DWORD requestingId, bool create);
+    void Start(bool initCom);
+    // Waits up to ms for the serving thread to end; WAIT_OBJECT_0 when there is none.
+    DWORD WaitEnd(DWORD ms);
+
+protected:
+    ~ZrRemoteServerBase() override;
+    // Serving thread: every command but the idle command. The arguments are
+    // in the header; the answer goes to argument 3.
+    virtual void Dispatch() = 0;
+    virtual void OnStop() {}
+
+private:
+    static unsigned __stdcall ThreadMain(void* self);
+    void ServeLoop();
+
+    HANDLE servingThread = nullptr;
+    uint8_t initCom = 0;
+};
+
+// The test hooks of the channel (environment only, read once per process):
+// ORVAN_TEST_CALL_TIMEOUT_MS shortens the 5000 ms call time-out and
+// ORVAN_TEST_IDLE_TIMEOUT_MS the 900000 ms idle time-out.
+DWORD ZrRemoteCallTimeout();
+DWORD ZrRemoteIdleTimeout();

@@ -1,0 +1,217 @@
+#include "gix/remote_decoder_client.h"
+
+#include <cstring>
+#include <cwchar>
+
+#include "base/text/zr_string.h"
+#include "gix/remote_pool.h"
+
+uint32_t ZrDecoderFrameBytes(int32_t sampleFormat, uint32_t channels) {
+    switch (sampleFormat) {
+    case GixSampleFloat64:
+    case GixSampleFloat32:
+    case GixSampleInt32:
+    case GixSampleInt24:
+    case GixSampleInt16:
+    case GixSampleUInt8: break;
+    default: return 0;
+    }
+    if (channels == 0 || channels > 256)
+        return 0;
+    const uint32_t bits = static_cast<uint32_t>(sampleFormat < 0 ? -sampleFormat : sampleFormat);
+    return bits / 8 * channels;
+}
+
+ZrRemoteDecoderClient::ZrRemoteDecoderClient()
+    : ZrRemoteGixClient(ZrKindAreaDecoder, ZrChannelKindDecoder) {}
+
+ZrRemoteDecoderClient::~ZrRemoteDecoderClient() {
+    CloseSampleMapping();
+}
+
+ZrRemoteDecoderClient* ZrRemoteDecoderClient::Create() {
+    if (ZrRemoteClientBase* pooled = ZrRemotePoolTake(ZrChannelKindDecoder))
+        return static_cast<ZrRemoteDecoderClient*>(pooled);
+    return new ZrRemoteDecoderClient;
+}
+
+wchar_t* ZrRemoteDecoderClient::GetDescription(wchar_t* buffer, int bytes) {
+    wchar_t path[MAX_PATH];
+    path[0] = 0;
+    if (data)
+        ZrCopyPeerText(path, sizeof(path),
+                       reinterpret_cast<const wchar_t*>(data + ZrModulePluginPath),
+                       ZrModulePathBytes);
+    ZrSPrintf(buffer, bytes, L"RemoteDecoderServer\r\n%s", path);
+    return buffer;
+}
+
+void ZrRemoteDecoderClient::CloseSampleMapping() {
+    if (sampleView)
+        UnmapViewOfFile(sampleView);
+    if (sampleMapping)
+        CloseHandle(sampleMapping);
+    sampleView = nullptr;
+    sampleMapping = nullptr;
+    sampleFrames = 0;
+}
+
+void ZrRemoteDecoderClient::ResetKind() {
+    CloseSampleMapping();
+    frameBytes = 0;
+}
+
+bool ZrRemoteDecoderClient::Load(ZrGixModuleInfo* info, const wchar_t* path,
+                                 const wchar_t* multiSongList, uint32_t bitness,
+                                 IGixUnkProvider* provider) {
+    if (!LoadModule(L"decoder", path, bitness, provider))
+        return false;
+    bool ok = true;
+    uint32_t wantsList;
+    memcpy(&wantsList, KindArea() + ZrDecoderRequestFlagAt, 4);
+    if (wantsList) {
+        Lock();
+        ZrStrCpy(reinterpret_cast<wchar_t*>(KindArea() + ZrDecoderSamplesAt),
+                 multiSongList ? multiSongList : L"", 1024);
+        ok = Call(ZrDecoderMultiSongList, 0, 0, 0) && Answer() != 0;
+        Unlock();
+    }
+    if (ok && info)
+        ok = GetModuleInfo(info);
+    return ok;
+}
+
+uint32_t ZrRemoteDecoderClient::Open(const GixOpenRequest* request, IGixFile* file,
+                                     IGixFolder* folder) {
+    if (!data || !file || !ServeFileAndFolder(file, folder))
+        return 0;
+    Lock();
+    unsigned char* at = KindArea() + ZrDecoderInfoAt;
+    memset(at, 0, sizeof(GixSoundInfo));
+    if (request) {
+        // 96 bytes and the 32-bit field at 96: exactly 100 bytes travel.
+        memcpy(at, request, 96);
+        memcpy(at + 96, reinterpret_cast<const unsigned char*>(request) + 96, 4);
+    } else {
+        const uint32_t size = sizeof(GixSoundInfo);
+        memcpy(at, &size, 4);
+    }
+    uint32_t songs = 0;
+    if (Call(ZrDecoderOpen, request ? 1 : 0, 0, 0))
+        songs = static_cast<uint32_t>(Answer());
+    Unlock();
+    return songs;
+}
+
+void ZrRemoteDecoderClient::GetStatusMappingName(wchar_t* buffer, int bytes) {
+    if (!buffer || bytes < 2)
+        return;
+    buffer[0] = 0;
+    if (!IsAlive())
+        return;
+    ZrCopyPeerText(buffer, bytes,
+                   reinterpret_cast<const wchar_t*>(KindArea() + ZrDecoderStatusNameAt),
+                   ZrChannelNameBytes);
+}
+
+HRESULT ZrRemoteDecoderClient::QueryInterface(const GUID* iid, void** out) {
+    if (!out)
+        return GixInvalidArg;
+    if (iid && (GixIsEqualId(*iid, IID_IGixDecoder) || GixIsEqualId(*iid, IID_IGixUnknown))) {
+        *out = static_cast<IGixDecoder*>(this);
+        AddRef();
+        return GixOk;
+    }
+    *out = nullptr;
+    return GixNoInterface;
+}
+
+uint32_t ZrRemoteDecoderClient::AddRef() {
+    return static_cast<uint32_t>(++refCount);
+}
+
+uint32_t ZrRemoteDecoderClient::Release() {
+    return static_cast<uint32_t>(ZrRemoteClientBase::Release());
+}
+
+uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
+                                       uint32_t flags) {
+    if (info)
+        *info = nullptr;
+    if (!data)
+        return 0;
+    if (tags)
+        ServeTagInfo(tags);
+    Lock();
+    uint32_t answer = 0;
+    if (Call(ZrDecoderSelect, (static_cast<uint64_t>(flags) << 32) | song, info ? 1 : 0, 0))
+        answer = static_cast<uint32_t>(Answer());
+    if (answer) {
+        // A private copy: the runner can change the kind area at any time.
+        memcpy(&soundInfo, KindArea() + ZrDecoderInfoAt, sizeof(soundInfo));
+        CloseSampleMapping();
+        frameBytes = ZrDecoderFrameBytes(soundInfo.sampleFormat, soundInfo.channels);
+        wchar_t name[ZrChannelNameBytes / 2];
+        const bool named = ZrCopyPeerText(
+            name, sizeof(name), reinterpret_cast<const wchar_t*>(KindArea() + ZrDecoderSamplesAt),
+            ZrChannelNameBytes);
+        const uint32_t unit = soundInfo.maxRenderFrames;
+        if (!frameBytes || !named) {
+            answer = 0;
+        } else if (name[0]) {
+            if (unit == 0 || unit > ZrDecoderMaxRenderUnit) {
+                answer = 0;
+            } else {
+                const SIZE_T bytes = static_cast<SIZE_T>(frameBytes) * unit;
+                sampleMapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
+                if (sampleMapping)
+                    sampleView = static_cast<const unsigned char*>(
+                        MapViewOfFile(sampleMapping, FILE_MAP_READ, 0, 0, bytes));
+                if (sampleView)
+                    sampleFrames = unit;
+                else
+                    answer = 0;
+            }
+        }
+        if (!answer) {
+            CloseSampleMapping();
+            frameBytes = 0;
+        }
+    }
+    Unlock();
+    if (answer && info)
+        *info = &soundInfo;
+    DropTagInfo();
+    return answer;
+}
+
+uint32_t ZrRemoteDecoderClient::Render(void* buffer, uint32_t frames) {
+    if (!buffer || !frames || !frameBytes)
+        return 0;
+    Lock();
+    uint32_t copied = 0;
+    if (Call(ZrDecoderRender, frames, 0, 0)) {
+        // Never more than asked for, than the runner may have written, or
+        // than the caller's buffer holds.
+        const uint64_t answer = Answer();
+        const uint32_t capacity = sampleView ? sampleFrames : ZrDecoderInlineBytes / frameBytes;
+        uint64_t count = answer < frames ? answer : frames;
+        if (count > capacity)
+            count = capacity;
+        const unsigned char* from = sampleView ? sampleView : KindArea() + ZrDecoderSamplesAt;
+        memcpy(buffer, from, static_cast<size_t>(count) * frameBytes);
+        copied = static_cast<uint32_t>(count);
+    }
+    Unlock();
+    return copied;
+}
+
+uint64_t ZrRemoteDecoderClient::Seek(uint64_t frame, uint32_t flags) {
+    uint64_t answer = 0;
+    KindCall(ZrDecoderSeek, frame, flags, 0, &answer);
+    return answer;
+}
+
+uint64_t ZrRemoteDecoderClient::UpdateConfig(void*) {
+    return ZrRemoteGixClient::UpdateConfig();
+}

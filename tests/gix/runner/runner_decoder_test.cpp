@@ -1,0 +1,396 @@
+// Decoders in the runner: test-decoder copies forced out of process (the
+// "always via runner" setting, instance limits) against the same plug-in in
+// process; reuse and idle end of the runner; a runner that dies, hangs or
+// answers garbage; 32-bit plug-ins, whose runner cannot start here.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/files/zr_path.h"
+#include "gix/decoder_manager.h"
+#include "gix/gix_file.h"
+#include "gix/memory_file.h"
+#include "gix/not_answering_box_seam.h"
+#include "gix/remote_decoder_client.h"
+#include "gix/remote_pool.h"
+#include "tests/gix/runner/runner_test_support.h"
+
+namespace {
+
+class RunnerDecoders : public ::testing::Test {
+protected:
+    void SetUp() override { ZrShutdownRemotePool(); }
+    void TearDown() override {
+        delete manager;
+        ZrShutdownRemotePool();
+        SetEnvironmentVariableW(L"ORVAN_TEST_RUNNER_FAULT", nullptr);
+    }
+
+    void Add(const std::wstring& relative, const std::string& recipe) {
+        std::wstring source = TestPluginsFolder() + L"\\gix_test_decoder.gix";
+        std::wstring target = folders.root() + relative;
+        std::wstring parent = target.substr(0, target.rfind(L'\\'));
+        ZrCreateFolders(parent.c_str(), true);
+        ASSERT_TRUE(CopyFileW(source.c_str(), target.c_str(), FALSE));
+        WriteBytes(target + L".recipe", recipe + "\n");
+    }
+
+    ZrDecGixManager* Load() {
+        manager = new ZrDecGixManager;
+        manager->Load(nullptr, nullptr, nullptr);
+        return manager;
+    }
+
+    // A wrapper of the record for ext with the file "song<ext>" open.
+    IGixDecoderWrapper* OpenSong(const wchar_t* ext, const GixOpenRequest* request = nullptr) {
+        ZrDecGix* record = manager->FindForFile(ext);
+        if (!record)
+            return nullptr;
+        IGixDecoderWrapper* wrapper = record->CreateWrapper();
+        if (!wrapper)
+            return nullptr;
+        std::wstring name = std::wstring(L"song") + ext;
+        IGixFile* file = new ZrGixMemoryFile(bytes, sizeof(bytes), name.c_str());
+        const uint32_t songs = wrapper->Open(request, file, nullptr);
+        file->Release();
+        if (!songs) {
+            wrapper->Release();
+            return nullptr;
+        }
+        return wrapper;
+    }
+
+    static DWORD RunnerId(IGixDecoderWrapper* wrapper) {
+        return static_cast<ZrRemoteDecoderClient*>(wrapper->GetDecoder())->ServingProcessId();
+    }
+
+    // Every frame of song 1 in chunks of chunk frames, after seeking to start.
+    static std::string Decode(IGixDecoderWrapper* wrapper, uint32_t chunk, uint64_t start = 0) {
+        const GixSoundInfo* info = nullptr;
+        IGixDecoder* decoder = wrapper->GetDecoder();
+        if (decoder->Select(1, &info, nullptr, 0) != 1 || !info)
+            return "no song";
+        const uint32_t frameBytes = ZrDecoderFrameBytes(info->sampleFormat, info->channels);
+        if (start)
+            decoder->Seek(start, 0);
+        std::string out;
+        std::vector<unsigned char> buffer(static_cast<size_t>(chunk) * frameBytes);
+        for (;;) {
+            const uint32_t got = decoder->Render(buffer.data(), chunk);
+            if (got > chunk)
+                return "too many frames";
+            out.append(reinterpret_cast<char*>(buffer.data()), got * frameBytes);
+            if (got < chunk)
+                break;
+        }
+        return out;
+    }
+
+    HostFolders folders;
+    ZrDecGixManager* manager = nullptr;
+    static inline const char bytes[4] = {};
+};
+
+TEST_F(RunnerDecoders, SamplesThroughTheRunnerEqualThoseInProcess) {
+    struct Case {
+        const char* format;
+        uint32_t chunk;
+        uint64_t seek;
+    };
+    const Case cases[] = {{"-32", 8192, 0}, {"-32", 1, 19000}, {"-64", 8192, 12345},
+                          {"16", 1000, 0},  {"24", 8192, 0},   {"8", 4096, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " chunk " + std::to_string(c.chunk));
+        const std::string recipe = std::string("frames=20000\nchannels=3\nformat=") + c.format;
+        Add(L"x64\\Plugins\\local.gix", "exts=.tdl\n" + recipe);
+        Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\n" + recipe);
+        Load();
+        manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
+        IGixDecoderWrapper* local = OpenSong(L".tdl");
+        IGixDecoderWrapper* remote = OpenSong(L".tdr");
+        ASSERT_NE(local, nullptr);
+        ASSERT_NE(remote, nullptr);
+        EXPECT_FALSE(local->IsViaRunner());
+        EXPECT_TRUE(remote->IsViaRunner());
+        const std::string expected = Decode(local, c.chunk, c.seek);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_TRUE(Decode(remote, c.chunk, c.seek) == expected);
+        local->Release();
+        remote->Release();
+        delete manager;
+        manager = nullptr;
+    }
+}
+
+TEST_F(RunnerDecoders, TheRunnerServesTheNextSongAndEndsAfterItsIdleTime) {
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=3000");
+    Load();
+    manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
+    IGixDecoderWrapper* first = OpenSong(L".tdr");
+    ASSERT_NE(first, nullptr);
+    const DWORD runner = RunnerId(first);
+    EXPECT_EQ(Decode(first, 8192).size(), 3000u * 8);
+    first->Release();
+    EXPECT_EQ(ZrRemotePoolCount(), 1);
+
+    IGixDecoderWrapper* second = OpenSong(L".tdr");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(RunnerId(second), runner);
+    EXPECT_EQ(Decode(second, 512).size(), 3000u * 8);
+    second->Release();
+
+    // Pooled and idle: the runner ends by itself after the (shortened) idle time.
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, runner);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(WaitForSingleObject(process, 15000), WAIT_OBJECT_0);
+    CloseHandle(process);
+    IGixDecoderWrapper* third = OpenSong(L".tdr");
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(RunnerId(third), runner);
+    EXPECT_EQ(Decode(third, 8192).size(), 3000u * 8);
+    third->Release();
+}
+
+TEST_F(RunnerDecoders, InstanceLimitsSendFurtherInstancesToTheRunner) {
+    Add(L"x64\\Plugins\\three.gix", "exts=.td3\nlimit=3\nframes=100");
+    Add(L"x64\\Plugins\\one.gix", "exts=.td1\nlimit=1\nframes=100");
+    Load();
+    IGixDecoderWrapper* a = OpenSong(L".td3");
+    IGixDecoderWrapper* b = OpenSong(L".td3");
+    IGixDecoderWrapper* c = OpenSong(L".td3");
+    IGixDecoderWrapper* d = OpenSong(L".td1");
+    ASSERT_TRUE(a && b && c && d);
+    EXPECT_FALSE(a->IsViaRunner());
+    EXPECT_FALSE(b->IsViaRunner());
+    EXPECT_TRUE(c->IsViaRunner());
+    EXPECT_TRUE(d->IsViaRunner());
+    EXPECT_EQ(Decode(c, 64), Decode(a, 64));
+    // A setting reaches the newest live decoder, here the one in the runner.
+    EXPECT_EQ(manager->FindForFile(L".td1")->ApplyConfig(L"Test", L"Reload", 1, 0.0, L""), 3);
+    for (IGixDecoderWrapper* wrapper : {a, b, c, d})
+        wrapper->Release();
+}
+
+TEST_F(RunnerDecoders, ThirtyTwoBitPluginsFailAtOnce) {
+    // Starting an x86 program fails here; the load must say no quickly and
+    // leave nothing behind.
+    Add(L"x86\\Plugins\\old.gix", "exts=.td8\nframes=100");
+    Load();
+    const DWORD handles = [] {
+        DWORD count = 0;
+        GetProcessHandleCount(GetCurrentProcess(), &count);
+        return count;
+    }();
+    const ULONGLONG start = GetTickCount64();
+    ZrDecGix* record = manager->FindByPath(L"..\\x86\\Plugins\\old.gix");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetBits(), 32u);
+    EXPECT_EQ(record->CreateWrapper(), nullptr);
+    EXPECT_FALSE(ZrFindGixRuntime(nullptr, 0, false));
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_EQ(manager->FindForFile(L".td8"), nullptr);
+    DWORD after = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &after);
+    EXPECT_LE(after, handles + 1);
+}
+
+TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=100000");
+    Load();
+    manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
+    IGixDecoderWrapper* wrapper = OpenSong(L".tdr");
+    ASSERT_NE(wrapper, nullptr);
+    const DWORD runner = RunnerId(wrapper);
+    const GixSoundInfo* info = nullptr;
+    ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
+    std::vector<float> buffer(8192 * 2);
+    ASSERT_EQ(wrapper->GetDecoder()->Render(buffer.data(), 8192), 8192u);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, runner);
+    ASSERT_NE(process, nullptr);
+    TerminateProcess(process, 9);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), 8192), 0u);
+    EXPECT_EQ(wrapper->GetDecoder()->Seek(10, 0), 0u);
+    EXPECT_LT(GetTickCount64() - start, 1000u);
+    wrapper->Release();
+    // The dead connection is not handed out again: the next song has a new runner.
+    IGixDecoderWrapper* next = OpenSong(L".tdr");
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(RunnerId(next), runner);
+    EXPECT_EQ(Decode(next, 8192).size(), 100000u * 8);
+    next->Release();
+
+    // A runner that dies inside the render command itself.
+    ZrShutdownRemotePool();
+    SetEnvironmentVariableW(L"ORVAN_TEST_RUNNER_FAULT", L"crash:5");
+    wrapper = OpenSong(L".tdr");
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
+    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), 8192), 8192u);
+    const ULONGLONG crashed = GetTickCount64();
+    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), 8192), 0u);
+    EXPECT_LT(GetTickCount64() - crashed, 1000u);
+    wrapper->Release();
+}
+
+// The box recorder: answers No on its first showing and Yes on the second.
+std::atomic<int> boxesShown{0};
+int AnswerNoThenYes(const wchar_t*, const wchar_t*, UINT) {
+    return ++boxesShown == 1 ? IDNO : IDYES;
+}
+// Stays up until its thread is told to quit, as a message box would.
+int StayUntilQuit(const wchar_t*, const wchar_t*, UINT) {
+    ++boxesShown;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    }
+    return -1;
+}
+
+TEST_F(RunnerDecoders, AHungRunnerRaisesTheBoxWhoseAnswersDoWhatTheySay) {
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=100000");
+    Load();
+    manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
+    ZrNotAnsweringBoxProc saved = ZrNotAnsweringBoxSeam;
+    // Commands: load 1, open 2, select 3, render 4.
+    SetEnvironmentVariableW(L"ORVAN_TEST_RUNNER_FAULT", L"hang:4");
+
+    ZrNotAnsweringBoxSeam = &AnswerNoThenYes;
+    boxesShown = 0;
+    IGixDecoderWrapper* wrapper = OpenSong(L".tdr");
+    ASSERT_NE(wrapper, nullptr);
+    const GixSoundInfo* info = nullptr;
+    ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
+    std::vector<float> buffer(64 * 2);
+    // No: the wait goes on and the box comes back; Yes: the runner is ended.
+    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), 64), 0u);
+    EXPECT_EQ(boxesShown.load(), 2);
+    wrapper->Release();
+
+    // A box that is up when the runner ends closes by itself.
+    ZrShutdownRemotePool();
+    ZrNotAnsweringBoxSeam = &StayUntilQuit;
+    boxesShown = 0;
+    wrapper = OpenSong(L".tdr");
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
+    const DWORD runner = RunnerId(wrapper);
+    std::thread killer([runner] {
+        while (boxesShown.load() == 0)
+            Sleep(10);
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, runner);
+        TerminateProcess(process, 9);
+        CloseHandle(process);
+    });
+    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), 64), 0u);
+    killer.join();
+    EXPECT_EQ(boxesShown.load(), 1);
+    wrapper->Release();
+    ZrNotAnsweringBoxSeam = saved;
+}
+
+TEST_F(RunnerDecoders, GarbageFromTheRunnerIsRefusedWithoutHarm) {
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=100000\nchannels=2");
+    Load();
+    ZrDecGix* record = manager->FindForFile(L".tdr");
+    record->AlwaysViaExe = 1;
+    struct Case {
+        const wchar_t* fault;
+        const char* what;
+    };
+    // Commands: load 1, open 2, select 3, render 4 and later.
+    const Case cases[] = {{L"garbage:2", "open"},
+                          {L"garbage:3", "select"},
+                          {L"garbage:4", "render"},
+                          {L"garbage:6", "seek"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZrShutdownRemotePool();
+        SetEnvironmentVariableW(L"ORVAN_TEST_RUNNER_FAULT", c.fault);
+        ZrRemoteDecoderClient* client = ZrRemoteDecoderClient::Create();
+        ASSERT_TRUE(client->Load(nullptr, record->GetFullPath(), L"", 64, record));
+        IGixFile* file = new ZrGixMemoryFile(bytes, sizeof(bytes), L"song.tdr");
+        client->Open(nullptr, file, nullptr);
+        file->Release();
+        const GixSoundInfo* info = nullptr;
+        const uint32_t selected = client->Select(1, &info, nullptr, 0);
+        // A 16-frame buffer with a guard behind it: nothing may land there.
+        std::vector<float> buffer(16 * 2 + 64, -7.0f);
+        for (int i = 0; i < 3 && selected; ++i) {
+            const uint32_t got = client->Render(buffer.data(), 16);
+            EXPECT_LE(got, 16u);
+            client->Seek(0, 0);
+        }
+        for (size_t i = 32; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], -7.0f);
+        if (selected && info) {
+            EXPECT_NE(ZrDecoderFrameBytes(info->sampleFormat, info->channels), 0u);
+        }
+        client->Release();
+    }
+    // A broken module record is refused as a whole.
+    ZrShutdownRemotePool();
+    SetEnvironmentVariableW(L"ORVAN_TEST_RUNNER_FAULT", L"garbage:2");
+    ZrRemoteDecoderClient* client = ZrRemoteDecoderClient::Create();
+    ZrGixModuleInfo info;
+    EXPECT_FALSE(client->Load(&info, record->GetFullPath(), L"", 64, record));
+    client->Release();
+}
+
+TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesBehind) {
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=30000");
+    Add(L"x64\\Plugins\\local.gix", "exts=.tdl\nframes=30000");
+    Load();
+    manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
+    IGixDecoderWrapper* local = OpenSong(L".tdl");
+    ASSERT_NE(local, nullptr);
+    const std::string expected = Decode(local, 8192);
+    local->Release();
+    // Warm-up, so that lazily made process-wide objects are not counted.
+    IGixDecoderWrapper* warm = OpenSong(L".tdr");
+    ASSERT_NE(warm, nullptr);
+    Decode(warm, 8192);
+    warm->Release();
+    ZrShutdownRemotePool();
+    DWORD before = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &before);
+
+    // Brief here; bench/ runs the same for 30 seconds.
+    std::atomic<int> decoders{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    std::vector<IGixDecoderWrapper*> opened(12);
+    for (int i = 0; i < 12; ++i)
+        opened[i] = OpenSong(L".tdr");  // made on this thread, as the player does
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < 12; i += 4) {
+                if (!opened[i] || Decode(opened[i], 4096) != expected)
+                    ++failures;
+                ++decoders;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (IGixDecoderWrapper* wrapper : opened) {
+        if (wrapper)
+            wrapper->Release();
+    }
+    EXPECT_EQ(decoders.load(), 12);
+    EXPECT_EQ(failures.load(), 0);
+    ZrShutdownRemotePool();
+    DWORD after = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &after);
+    EXPECT_LE(after, before);
+}
+
+}  // namespace
+
+::testing::Environment* const runnerStartUp =
+    ::testing::AddGlobalTestEnvironment(new RunnerStartUp);

@@ -1,0 +1,409 @@
+// Files, folders, tag stores and settings stores served on a channel and
+// used through the other side's proxies, both ends in this process; and a
+// serving side that answers garbage.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gix/config_enumerator.h"
+#include "gix/config_store.h"
+#include "gix/remote_config.h"
+#include "gix/remote_file.h"
+#include "gix/gix_unk_provider.h"
+#include "gix/remote_tag_info.h"
+#include "tests/gix/runner/runner_test_support.h"
+
+namespace {
+
+const DWORD self = GetCurrentProcessId();
+
+std::wstring NewName() {
+    wchar_t name[ZrChannelNameLetters + 1];
+    ZrMakeChannelName(name, sizeof(name));
+    return name;
+}
+
+std::string Pattern(size_t bytes) {
+    std::string data(bytes, '\0');
+    uint32_t x = 12345;
+    for (char& c : data) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return data;
+}
+
+// A memory file whose Seek stops at 1000 bytes, and whose real paths are long.
+class StubbornFile : public ZrGixMemoryFile {
+public:
+    StubbornFile(const std::string& data, const wchar_t* name)
+        : ZrGixMemoryFile(data.data(), data.size(), name) {
+        pathA.assign(400, 'a');
+        pathA += ".bin";
+    }
+    int64_t GIX_CALL Seek(int64_t offset, uint32_t origin) override {
+        return ZrGixMemoryFile::Seek(offset > 1000 ? 1000 : offset, origin);
+    }
+    uint32_t GIX_CALL GetRealFileA(const char** path) override {
+        *path = pathA.c_str();
+        return 1;
+    }
+    std::string pathA;
+};
+
+// Serves file on a new channel and attaches a proxy to it.
+IGixFile* ServeAndAttach(IGixFile* file, ZrRemoteFileServer** server) {
+    const std::wstring name = NewName();
+    *server = new ZrRemoteFileServer;
+    if (!(*server)->Serve(file, nullptr, name.c_str(), self, self, true))
+        return nullptr;
+    IGixFile* proxy = nullptr;
+    ZrRemoteFileClient::Attach(&proxy, name.c_str(), self, self);
+    return proxy;
+}
+
+void Stop(ZrRemoteServerBase* server) {
+    server->SignalExit();
+    server->Release();
+}
+
+std::string ReadAll(IGixFile* file, uint32_t chunk) {
+    std::string out;
+    std::vector<char> buffer(chunk);
+    for (;;) {
+        const uint32_t got = file->Read(buffer.data(), chunk);
+        out.append(buffer.data(), got);
+        if (got < chunk)
+            return out;
+    }
+}
+
+TEST(ServedFiles, AFileArrivesByteForByteInAnyChunking) {
+    const std::string data = Pattern(100 * 1024);
+    IGixFile* file = new ZrGixMemoryFile(data.data(), data.size(), L"C:\\music\\song.bin");
+    ZrRemoteFileServer* server = nullptr;
+    IGixFile* proxy = ServeAndAttach(file, &server);
+    file->Release();
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->GetSize(), static_cast<int64_t>(data.size()));
+    wchar_t name[64];
+    EXPECT_EQ(proxy->GetFileName(name, sizeof(name)), 18u);
+    EXPECT_STREQ(name, L"song.bin");
+    EXPECT_EQ(proxy->GetFileName(name, 4), 18u);
+    EXPECT_STREQ(name, L"");
+    for (uint32_t chunk : {1u, 7u, 8192u, 8193u, 65536u, 200000u}) {
+        SCOPED_TRACE(chunk);
+        ASSERT_EQ(proxy->Seek(0, GixSeekBegin), 0);
+        EXPECT_TRUE(ReadAll(proxy, chunk) == data);
+        EXPECT_EQ(proxy->Read(name, 2), 0u);  // at the end
+    }
+    // Two clones at different places share the window, each keeps its place.
+    IGixFile* clone = nullptr;
+    ASSERT_EQ(proxy->Clone(&clone), 1u);
+    proxy->Seek(50000, GixSeekBegin);
+    char a[300], b[300];
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(proxy->Read(a, 300), 300u);
+        ASSERT_EQ(clone->Read(b, 300), 300u);
+        EXPECT_EQ(std::string(a, 300), data.substr(50000 + i * 300, 300));
+        EXPECT_EQ(std::string(b, 300), data.substr(i * 300, 300));
+    }
+    EXPECT_EQ(proxy->Seek(-10, GixSeekEnd), static_cast<int64_t>(data.size() - 10));
+    EXPECT_EQ(proxy->Read(a, 300), 10u);
+    EXPECT_EQ(proxy->Seek(-1, GixSeekBegin), -1);
+    const void* whole = nullptr;
+    uint64_t size = 0;
+    ASSERT_EQ(clone->GetBuffer(&whole, &size), 1u);
+    EXPECT_TRUE(std::string(static_cast<const char*>(whole), size) == data);
+    clone->Release();
+    proxy->Release();
+    Stop(server);
+}
+
+TEST(ServedFiles, PartialSeeksLongPathsEmptyFilesAndAnEndedServer) {
+    const std::string data = Pattern(3000);
+    StubbornFile* stubborn = new StubbornFile(data, L"stub.bin");
+    ZrRemoteFileServer* server = nullptr;
+    IGixFile* proxy = ServeAndAttach(stubborn, &server);
+    ASSERT_NE(proxy, nullptr);
+    // The served side reads forward to where its file's Seek stopped short.
+    EXPECT_EQ(proxy->Seek(2500, GixSeekBegin), 2500);
+    char bytes[600];
+    EXPECT_EQ(proxy->Read(bytes, 600), 500u);
+    EXPECT_EQ(std::string(bytes, 500), data.substr(2500));
+    EXPECT_EQ(proxy->Seek(2999, GixSeekBegin), 2999);
+    EXPECT_EQ(proxy->Seek(5000, GixSeekBegin), -1);  // a short read on the way
+    EXPECT_EQ(proxy->Read(bytes, 10), 0u);
+    // A real path of 404 ANSI characters arrives whole.
+    const char* path = nullptr;
+    ASSERT_EQ(proxy->GetRealFileA(&path), 1u);
+    EXPECT_EQ(std::string(path), stubborn->pathA);
+    const wchar_t* widePath = nullptr;
+    EXPECT_EQ(proxy->GetRealFileW(&widePath), 0u);
+    EXPECT_EQ(widePath, nullptr);
+    stubborn->Release();
+    // The served side ends: reads give 0 bytes, seeks and the size -1.
+    Stop(server);
+    Sleep(100);
+    proxy->Seek(0, GixSeekBegin);
+    EXPECT_EQ(proxy->Read(bytes, 10), 0u);
+    EXPECT_EQ(proxy->GetSize(), -1);
+    proxy->Release();
+
+    IGixFile* empty = new ZrGixMemoryFile(data.data(), 0, L"empty.bin");
+    proxy = ServeAndAttach(empty, &server);
+    empty->Release();
+    const void* whole = nullptr;
+    uint64_t size = 7;
+    EXPECT_EQ(proxy->GetBuffer(&whole, &size), 0u);
+    EXPECT_EQ(size, 0u);
+    proxy->Release();
+    Stop(server);
+}
+
+TEST(ServedFiles, AFolderListsAndOpensItsFilesAndSubFolders) {
+    TestFolder* folder =
+        new TestFolder(L"album", {{L"a.bin", "first"}, {L"b.bin", Pattern(20000)}});
+    const std::wstring name = NewName();
+    ZrRemoteFileServer* server = new ZrRemoteFileServer;
+    ASSERT_TRUE(server->Serve(nullptr, folder, name.c_str(), self, self, true));
+    ZrRemoteFolderClient* proxy = new ZrRemoteFolderClient;
+    ASSERT_TRUE(proxy->Attach(name.c_str(), self, self));
+    wchar_t text[64];
+    EXPECT_EQ(proxy->GetName(text, sizeof(text)), 12u);
+    EXPECT_STREQ(text, L"album");
+    EXPECT_EQ(proxy->EnumEntries(1, text, sizeof(text), 0), 12u);
+    EXPECT_STREQ(text, L"b.bin");
+    EXPECT_EQ(proxy->EnumEntries(2, text, sizeof(text), 0), 0u);
+    IGixFile* file = nullptr;
+    ASSERT_EQ(proxy->OpenFile(L"b.bin", &file), 1u);
+    EXPECT_TRUE(ReadAll(file, 4096) == Pattern(20000));
+    file->Release();
+    EXPECT_EQ(proxy->OpenFile(L"missing.bin", &file), 0u);
+    EXPECT_EQ(file, nullptr);
+    IGixFolder* sub = nullptr;
+    ASSERT_EQ(proxy->OpenFolder(L"sub", &sub), 1u);
+    ASSERT_EQ(sub->OpenFile(L"inner.bin", &file), 1u);
+    EXPECT_EQ(ReadAll(file, 100), "inner");
+    file->Release();
+    sub->Release();
+    proxy->Release();
+    folder->Release();
+    Stop(server);
+}
+
+// A tag store that records what reaches it.
+class RecordingTags : public ZrGixTagInfo {
+public:
+    uint32_t SetValue(const wchar_t* name, const wchar_t* value) override {
+        if (!name && !value)
+            skipReader = true;
+        else if (name && value)
+            values[name] = value;
+        return 1;
+    }
+    int32_t GIX_CALL ReadStandardTag(IGixFile* file, IGixFolder* folder, uint32_t type,
+                                     uint32_t flags) override {
+        if (!file)
+            return 1;
+        char head[5] = {};
+        file->Read(head, 4);
+        values[L"head"] = std::wstring(head, head + 4);
+        values[L"folder"] = folder ? L"yes" : L"no";
+        return static_cast<int32_t>(type * 100 + flags);
+    }
+    uint32_t GIX_CALL GetValue(const wchar_t* name, wchar_t* buffer, uint32_t bytes) override {
+        auto found = values.find(name);
+        if (found == values.end())
+            return 0;
+        const uint32_t needed = static_cast<uint32_t>((found->second.size() + 1) * 2);
+        if (needed <= bytes)
+            memcpy(buffer, found->second.c_str(), needed);
+        return needed;
+    }
+    uint32_t GIX_CALL SetOverwrite(uint32_t on) override {
+        overwrite = on;
+        return 1;
+    }
+    uint32_t GIX_CALL AddPicture(uint32_t type, const wchar_t* typeName, const wchar_t* mime,
+                                 const wchar_t*, int32_t w, int32_t h, const void* data,
+                                 uint32_t bytes) override {
+        picture.assign(static_cast<const char*>(data), bytes);
+        pictureInfo = std::to_wstring(type) + L"|" + typeName + L"|" + mime + L"|" +
+                      std::to_wstring(w) + L"|" + std::to_wstring(h);
+        return 1;
+    }
+
+    std::map<std::wstring, std::wstring> values;
+    bool skipReader = false;
+    uint32_t overwrite = 7;
+    std::string picture;
+    std::wstring pictureInfo;
+};
+
+TEST(ServedTags, ValuesAndPicturesOfAnySizeArriveIntact) {
+    RecordingTags* store = new RecordingTags;
+    const std::wstring name = NewName();
+    ZrRemoteTagInfoServer* server = new ZrRemoteTagInfoServer;
+    ASSERT_TRUE(server->Serve(store, name.c_str(), self, self, true));
+    ZrRemoteTagInfoClient* tags = new ZrRemoteTagInfoClient;
+    ASSERT_TRUE(tags->Attach(name.c_str(), self, self));
+
+    const std::wstring longValue(4096, L'\x3042');
+    tags->SetValueWW(L"Title", -1, L"short", -1);
+    tags->SetValueWW(L"Comment", -1, longValue.c_str(), -1);
+    tags->SetValueAA("Artist", -1, "ansi", -1);
+    tags->SetValueWW(L"OnlyName", -1, nullptr, -1);  // sends nothing
+    EXPECT_FALSE(store->skipReader);
+    tags->SetValueWW(nullptr, -1, nullptr, -1);
+    EXPECT_TRUE(store->skipReader);
+    EXPECT_EQ(store->values[L"Title"], L"short");
+    EXPECT_TRUE(store->values[L"Comment"] == longValue);
+    EXPECT_EQ(store->values[L"Artist"], L"ansi");
+    EXPECT_EQ(store->values.count(L"OnlyName"), 0u);
+
+    std::vector<wchar_t> buffer(5000, L'x');
+    EXPECT_EQ(tags->GetValue(L"Comment", buffer.data(), 5000 * 2), 8194u);
+    EXPECT_TRUE(std::wstring(buffer.data()) == longValue);
+    EXPECT_EQ(tags->GetValue(L"Missing", buffer.data(), 100), 0u);
+    EXPECT_EQ(buffer[0], 0);
+
+    const std::string picture = Pattern(9000);
+    tags->AddPicture(3, L"Cover (front)", L"image/png", L"", 640, -480, picture.data(),
+                     static_cast<uint32_t>(picture.size()));
+    EXPECT_TRUE(store->picture == picture);
+    EXPECT_EQ(store->pictureInfo, L"3|Cover (front)|image/png|640|-480");
+    tags->SetOverwrite(1);
+    EXPECT_EQ(store->overwrite, 1u);
+
+    // The runner serves the song's file back for the host's tag reader.
+    const std::string song = "ID3-data";
+    IGixFile* file = new ZrGixMemoryFile(song.data(), song.size(), L"song.mp3");
+    TestFolder* folder = new TestFolder(L"album", {});
+    EXPECT_EQ(tags->ReadStandardTag(file, folder, 2, 5), 205);
+    EXPECT_EQ(store->values[L"head"], L"ID3-");
+    EXPECT_EQ(store->values[L"folder"], L"yes");
+    EXPECT_EQ(tags->ReadStandardTag(nullptr, nullptr, 0, 0), 1);
+    file->Release();
+    folder->Release();
+
+    tags->Release();
+    Stop(server);
+    store->Release();
+}
+
+class StoreProvider : public ZrGixUnknownImpl<IGixUnkProvider> {
+public:
+    explicit StoreProvider(IGixConfig* store) : store(store) {}
+    uint32_t GIX_CALL CreateInstance(const GUID* iid, void*, void*, void*, void*,
+                                     void** out) override {
+        *out = nullptr;
+        if (!GixIsEqualId(*iid, IID_IGixConfig))
+            return 0;
+        store->AddRef();
+        *out = store;
+        return 1;
+    }
+    IGixConfig* store;
+};
+
+TEST(ServedSettings, ValuesOfAnySizeRoundTripAndItemsReachTheEnumerator) {
+    HostFolders folders;
+    const GUID id = {0x11112222, 0x3333, 0x4444, {5, 6, 7, 8, 9, 10, 11, 12}};
+    ZrGixConfig* store = new ZrGixConfig(&id, L"settings_test.gix");
+    StoreProvider* provider = new StoreProvider(store);
+    const std::wstring name = NewName();
+    ZrRemoteConfigServer* server = new ZrRemoteConfigServer;
+    ASSERT_TRUE(server->Serve(provider, name.c_str(), self, self, true));
+    ZrRemoteConfigClient* config = new ZrRemoteConfigClient(&id);
+    ASSERT_TRUE(config->Attach(name.c_str(), self, self));
+
+    const std::wstring big(9000, L'v');
+    config->SetStr(L"Main", L"Big", big.c_str());
+    std::vector<wchar_t> out(9100);
+    EXPECT_EQ(config->GetStr(L"Main", L"Big", out.data(), 9100 * 2, L""), 9001u * 2);
+    EXPECT_TRUE(std::wstring(out.data()) == big);
+    const std::wstring longDefault(5000, L'd');
+    EXPECT_EQ(config->GetStr(L"Main", L"Missing", out.data(), 9100 * 2, longDefault.c_str()),
+              5001u * 2);
+    EXPECT_TRUE(std::wstring(out.data()) == longDefault);
+    config->SetInt(L"Main", L"Int", -123456789012345);
+    EXPECT_EQ(config->GetInt(L"Main", L"Int", 0), -123456789012345);
+    config->SetFloat(L"Main", L"Float", 0.1);
+    EXPECT_EQ(config->GetFloat(L"Main", L"Float", 0), 0.1);
+    const std::string blob = Pattern(12000);
+    config->SetBin(L"Main", L"Blob", blob.data(), static_cast<uint32_t>(blob.size()));
+    std::vector<char> bin(12000);
+    EXPECT_EQ(config->GetBin(L"Main", L"Blob", bin.data(), 12000), 12000u);
+    EXPECT_TRUE(std::string(bin.data(), 12000) == blob);
+    // Asked for fewer bytes than stored: nothing copied, all zeroed, the count returned.
+    std::vector<char> small(16, 'z');
+    EXPECT_EQ(config->GetBin(L"Main", L"Blob", small.data(), 16), 12000u);
+    EXPECT_EQ(std::string(small.data(), 16), std::string(16, '\0'));
+
+    ZrGixConfigEnumerator* enumerator = new ZrGixConfigEnumerator;
+    server->SetEnumerator(enumerator);
+    GixConfigSection section = {L"Sound", nullptr, L"help"};
+    EXPECT_EQ(config->AddSection(&section), 1u);
+    GixConfigItem item{};
+    item.type = GixConfigInteger;
+    item.section = L"Sound";
+    item.key = L"Gain";
+    EXPECT_EQ(config->AddItem(&item), 1u);
+    server->SetEnumerator(nullptr);
+    ASSERT_NE(enumerator->GetSection(0), nullptr);
+    enumerator->Release();
+
+    // The player's side gone: reads give the defaults.
+    Stop(server);
+    Sleep(100);
+    EXPECT_EQ(config->GetInt(L"Main", L"Int", 5), 5);
+    EXPECT_EQ(config->GetStr(L"Main", L"Big", out.data(), 20, L"dflt"), 10u);
+    EXPECT_STREQ(out.data(), L"dflt");
+    config->Release();
+    provider->Release();
+    store->Release();
+}
+
+// A serving side that answers every command with lengths past everything.
+class GarbageServer : public ZrRemoteServerBase {
+public:
+    GarbageServer() : ZrRemoteServerBase(ZrChannelDataFile, ZrChannelKindFile) {}
+
+protected:
+    void Dispatch() override {
+        header->argument3 = header->command == ZrFileSeek ? header->argument1 : 0xFFFFFFFFull;
+        memset(data, 0x41, ZrChannelDataFile);
+    }
+};
+
+TEST(ServedFiles, AServingSideThatAnswersGarbageIsRefused) {
+    const std::wstring name = NewName();
+    GarbageServer* server = new GarbageServer;
+    ASSERT_TRUE(server->Open(name.c_str(), self, self, true));
+    server->Start(false);
+    IGixFile* proxy = nullptr;
+    ASSERT_TRUE(ZrRemoteFileClient::Attach(&proxy, name.c_str(), self, self));
+    std::vector<char> buffer(100 + 64, 'g');
+    EXPECT_EQ(proxy->Read(buffer.data(), 100), 0u);  // "read" more than a block
+    EXPECT_EQ(std::string(buffer.data() + 100, 64), std::string(64, 'g'));
+    wchar_t text[300];
+    EXPECT_EQ(proxy->GetFileName(text, sizeof(text)), 0u);  // no terminator
+    EXPECT_STREQ(text, L"");
+    const wchar_t* path = nullptr;
+    proxy->GetRealFileW(&path);
+    EXPECT_TRUE(path == nullptr || wcslen(path) < 260);
+    proxy->Release();
+
+    ZrRemoteFolderClient* folder = new ZrRemoteFolderClient;
+    ASSERT_TRUE(folder->Attach(name.c_str(), self, self));
+    EXPECT_EQ(folder->EnumEntries(0, text, sizeof(text), 0), 0u);
+    IGixFile* opened = nullptr;
+    EXPECT_EQ(folder->OpenFile(L"x", &opened), 0u);  // no channel name comes back
+    folder->Release();
+    Stop(server);
+}
+
+}  // namespace
