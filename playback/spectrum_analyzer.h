@@ -8,6 +8,7 @@
 // its reading of Values().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct ZrComplex {
@@ -26,6 +27,8 @@ public:
 
     // Switching off also forgets the buffers.
     void SetEnabled(bool on);
+    // Read without the lock by the wave-in capture, which idles while off.
+    bool IsEnabled() const { return enabled != 0; }
     // The stream's rate, channels and sample format code (-64 or 16 give a
     // spectrum, other codes none). Set before buffers are attached.
     void SetFormat(int rate, int channels, int format);
@@ -52,7 +55,7 @@ private:
     void Feed(const uint8_t* frames);
     void ForgetBuffers();
 
-    uint8_t enabled = 1;
+    std::atomic<uint8_t> enabled{1};
     ZrComplex values[Points] = {};
     uint32_t size = 0;  // bytes of the attached buffer or of the copy
     int32_t format = 0;

@@ -5,7 +5,7 @@
 //   Open); selected (what Select answers instead of the song asked for);
 //   selectfail (Select answers 0 without its information);
 //   tick (ms the clock moves at each GetPosition and at nothing else; 0:
-//   the real clock); log (a file that gets one line per call: "<Call> <arguments> -> <result>").
+//   the real clock); width, height (the video size Select reports); log (a file that gets one line per call: "<Call> <arguments> -> <result>").
 // It "plays" by its clock: the position runs from Play's start at the speed
 // set, stops at the song's length (or wraps with SetLoop), holds while
 // paused. Its video window is a plain window of the class
@@ -41,6 +41,8 @@ struct Recipe {
     int64_t selected = -1;
     uint32_t selectFail = 0;
     uint32_t tick = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
     wchar_t log[MAX_PATH] = L"";
 };
 
@@ -95,6 +97,10 @@ void ReadRecipe() {
             recipe.selectFail = static_cast<uint32_t>(number);
         else if (!wcscmp(key, L"tick"))
             recipe.tick = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"width"))
+            recipe.width = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"height"))
+            recipe.height = static_cast<uint32_t>(number);
         else if (!wcscmp(key, L"log"))
             wcsncpy(recipe.log, value, MAX_PATH - 1);
     }
@@ -124,6 +130,8 @@ public:
         info.size = sizeof(info);
         info.songCount = recipe.songs;
         info.length = static_cast<uint64_t>(recipe.length) * 10000;
+        info.videoWidth = recipe.width;
+        info.videoHeight = recipe.height;
     }
 
     uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** out, IGixTagInfo* tags,

@@ -1,0 +1,3 @@
+#include "playback/mci_api.h"
+
+ZrMciApi ZrMciCalls = {mciSendCommandW};
