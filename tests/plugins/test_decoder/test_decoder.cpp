@@ -8,7 +8,11 @@
 //   extension opened again through the host's decoder service); loadlog (a
 //   file that gets one line each time the library is loaded); wav (1: the
 //   file is a 16-bit PCM WAV file, rendered as 32-bit floats of sample /
-//   32768 at its own rate and channel count).
+//   32768 at its own rate and channel count); looplen (the song loops by
+//   itself: after its last frame it goes on at frames - looplen, without end), loopcount, fade (ms, reported); block (frames per Render
+//   call at most); kind (1: DSD); unknown (1: the length is reported as -1);
+//   stallat, stallms (Render sleeps stallms once when it reaches that frame);
+//   frames2 (the frames of songs 2 and up; default frames).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -49,6 +53,15 @@ struct Recipe {
     wchar_t delegate[32] = L"";
     wchar_t loadLog[MAX_PATH] = L"";
     uint32_t wav = 0;
+    uint64_t loopLength = 0;
+    uint32_t loopCount = 0;
+    int64_t fadeMs = -1;
+    uint32_t block = 0;
+    uint32_t kind = 0;
+    uint32_t unknown = 0;
+    int64_t stallAt = -1;
+    uint32_t stallMs = 0;
+    int64_t frames2 = -1;
 };
 
 Recipe recipe;
@@ -110,6 +123,24 @@ void ReadRecipe() {
             recipe.renderFail = number;
         else if (!wcscmp(key, L"delegate"))
             wcsncpy(recipe.delegate, value, 31);
+        else if (!wcscmp(key, L"looplen"))
+            recipe.loopLength = static_cast<uint64_t>(number);
+        else if (!wcscmp(key, L"loopcount"))
+            recipe.loopCount = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"fade"))
+            recipe.fadeMs = number;
+        else if (!wcscmp(key, L"block"))
+            recipe.block = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"kind"))
+            recipe.kind = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"unknown"))
+            recipe.unknown = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"stallat"))
+            recipe.stallAt = number;
+        else if (!wcscmp(key, L"stallms"))
+            recipe.stallMs = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"frames2"))
+            recipe.frames2 = number;
         else if (!wcscmp(key, L"loadlog"))
             wcsncpy(recipe.loadLog, value, MAX_PATH - 1);
         else if (!wcscmp(key, L"wav"))
@@ -198,8 +229,14 @@ public:
         info.sampleRate = recipe.rate;
         info.sampleFormat = recipe.format;
         info.songCount = recipe.songs;
-        info.length = recipe.rate ? recipe.frames * 10000000ull / recipe.rate : 0;
         info.capabilities = recipe.seek ? static_cast<uint32_t>(GixCanSeek) : 0u;
+        info.sampleKind = recipe.kind;
+        info.maxRenderFrames = recipe.block;
+        info.loopCount = recipe.loopCount;
+        info.fadeOutLength = recipe.fadeMs < 0 ? -1 : recipe.fadeMs * 10000;
+        info.loopLength =
+            recipe.rate ? static_cast<int64_t>(recipe.loopLength * 10000000ull / recipe.rate) : 0;
+        SetFrames(recipe.frames);
         if (read) {
             wave.samples.swap(read->samples);
             wave.channels = read->channels;
@@ -209,6 +246,12 @@ public:
             info.sampleFormat = -32;
             info.length = wave.samples.size() / wave.channels * 10000000ull / wave.rate;
         }
+    }
+
+    void SetFrames(uint64_t count) {
+        songFrames = count;
+        info.length =
+            recipe.unknown || !recipe.rate ? UINT64_MAX : count * 10000000ull / recipe.rate;
     }
 
     uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** out, IGixTagInfo* tags,
@@ -221,6 +264,9 @@ public:
             return 0;
         info.song = song;
         position = 0;
+        if (!wave.channels)
+            SetFrames(song > 1 && recipe.frames2 >= 0 ? static_cast<uint64_t>(recipe.frames2)
+                                                      : recipe.frames);
         if (tags && (flags & GixTagOthers)) {
             wchar_t title[64];
             swprintf(title, 64, L"Song %u", song);
@@ -238,7 +284,27 @@ public:
             return RenderWave(static_cast<float*>(buffer), frames);
         if (recipe.renderFail >= 0 && position >= static_cast<uint64_t>(recipe.renderFail))
             return 0;
-        uint64_t left = recipe.frames - position;
+        if (recipe.block && frames > recipe.block)
+            frames = recipe.block;
+        if (recipe.stallAt >= 0 && !stalled && position + frames > uint64_t(recipe.stallAt)) {
+            stalled = true;
+            Sleep(recipe.stallMs);
+        }
+        if (recipe.loopLength && recipe.loopLength <= songFrames) {
+            // Loops by itself: the counter goes on from the loop start.
+            unsigned char* at = static_cast<unsigned char*>(buffer);
+            const int bytes = (recipe.format < 0 ? -recipe.format : recipe.format) / 8;
+            for (uint32_t f = 0; f < frames; ++f) {
+                if (position >= songFrames)
+                    position = songFrames - recipe.loopLength;
+                for (uint32_t c = 0; c < recipe.channels; ++c, at += bytes)
+                    WriteSample(at, recipe.format,
+                                c == 0 ? static_cast<double>(position) / 1048576.0 : 0.5);
+                ++position;
+            }
+            return frames;
+        }
+        uint64_t left = songFrames - position;
         if (recipe.renderFail >= 0 && static_cast<uint64_t>(recipe.renderFail) - position < left)
             left = static_cast<uint64_t>(recipe.renderFail) - position;
         const uint32_t count = left < frames ? static_cast<uint32_t>(left) : frames;
@@ -260,7 +326,7 @@ public:
             position = frame <= wave.samples.size() / wave.channels ? frame : 0;
             return position;
         }
-        position = recipe.seek && frame <= recipe.frames ? frame : 0;
+        position = recipe.seek && frame <= songFrames ? frame : 0;
         return position;
     }
 
@@ -293,6 +359,8 @@ private:
     Wave wave;
     GixSoundInfo info = {};
     uint64_t position = 0;
+    uint64_t songFrames = 0;
+    bool stalled = false;
     uint32_t updates = 0;
 };
 

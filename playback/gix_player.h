@@ -1,0 +1,93 @@
+// The player of songs decoded by decoder plug-ins: a main decode context
+// and, for a converted song, a second one on the unconverted file whose
+// frames are added to the main ones. Play creates the play thread, which
+// owns the decode-ahead thread and the output chain. The next song's decoders
+// are taken over while the current one plays out: gapless playback.
+//
+// The operations run on the controller's (main) thread; every value the play
+// thread reads is passed under the play thread's lock. The contexts are
+// replaced only once the decode-ahead thread reached the end of the stream,
+// so it never renders from a context being replaced.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "gix/gix_decoder.h"
+#include "playback/player.h"
+
+class ZrDecodeContext;
+class ZrDecGix;
+class ZrPlayThread;
+
+class ZrGixPlayer : public ZrPlayer {
+public:
+    ZrGixPlayer();
+    ~ZrGixPlayer() override;
+
+    int Open(IGixFile* file, IGixFolder* folder) override;
+    // info: a ZrMediaInfo or null.
+    uint32_t SelectSong(uint32_t number, void* info) override;
+    void Close() override;
+    bool Play(uint32_t startMs, uint32_t fadeInMs, uint32_t waitMs) override;
+    void Stop() override;
+    bool Pause() override;
+    bool Resume() override;
+    uint32_t GetPosition() override;
+    int GetState() override;
+    void FadeOut(int32_t delayMs, int32_t durationMs) override;
+    void SetLoop(bool on) override;
+    void SetPriority(int index) override;
+    void SetSpeed(int percent) override;
+    void SetVolume(int percent) override;
+    int32_t SetTiming(int64_t length, int64_t loop, int64_t fade, int32_t loopCount) override;
+    void SetEndPadding(int32_t ms) override;
+    void GetVideoSize(int32_t* width, int32_t* height) override;
+
+    // Takes over both contexts (second may be null); false (and both deleted)
+    // while the current song is still being decoded.
+    bool QueueNextSong(ZrDecodeContext* main, ZrDecodeContext* second);
+    void SetEcho(int32_t delayMs, int32_t feedback);
+    void SetGain(double factor);
+    void SetMmcss(int32_t task, int32_t priority);
+    bool IsDecodeFinished(uint32_t* ms);
+    bool IsMultiSong() const { return selected.songCount > 1; }
+    void GetSoundInfo(GixSoundInfo* out) const { *out = selected; }
+    ZrDecGix* GetDecoderGix(int index) const;
+    int32_t GetPlayLength() const { return playLength; }
+
+    // For the play and decode-ahead threads.
+    // ms reached, after seeking both contexts (loop folding, resets).
+    uint32_t SeekMs(uint32_t ms, bool force);
+    uint32_t RenderMixed(double* destination, uint32_t frames, uint32_t* silence);
+    bool IsLooping() const { return loop != 0; }
+    bool IsAnyContextDead() const;
+    ZrDecodeContext* MainContext() const { return main; }
+    double GetGain() const { return gain; }
+
+    // Written by the play controller: 1 from its Play, cleared by its SetEndWait.
+    std::atomic<uint8_t> endWait{1};
+
+private:
+    int32_t ComputePlayLength() const;
+    void TakeSongFields();
+    void DropContexts();
+
+    ZrDecodeContext* main = nullptr;
+    ZrDecodeContext* second = nullptr;
+    ZrPlayThread* thread = nullptr;
+    GixSoundInfo selected = {};
+    GixSoundInfo output = {};
+    uint32_t currentSong = 0;
+    int32_t echoDelay = 0;
+    int32_t echoFeedback = 0;
+    double gain = 1.0;
+    int32_t mmcssTask = -1;
+    int32_t mmcssPriority = 1;
+    double* mixScratch = nullptr;
+    uint32_t mixCapacity = 0;
+};
+
+// Whether the main window is minimised; read by the player-plug-in player.
+void ZrSetPlayerMinimized(bool minimized);
+bool ZrIsPlayerMinimized();

@@ -1,0 +1,50 @@
+// What the output chain needs of the output-device plug-ins: opening the
+// device that a device record names, whether any output device is open
+// anywhere, and the name under which a device plug-in is shown. The program
+// installs the binding to the output-device manager at start-up; tests
+// install a fake. Without one nothing can be opened.
+#pragma once
+
+#include <cstdint>
+
+#include "gix/gix_out_device.h"
+
+class ZrDeviceRecord;
+
+// One opened device: the plug-in's device and what the holder of its wrapper
+// must know about it.
+class ZrOpenedDevice {
+public:
+    virtual IGixOutDevice* Device() = 0;
+    // True once after the plug-in's settings changed (the holder then calls
+    // the device's UpdateConfig before its next Write).
+    virtual bool TakeConfigUpdate() = 0;
+    // The plug-in cannot start a stream while the last one still sounds (the
+    // play thread waits for the end of a song before writing the next).
+    virtual bool NoOverlap() = 0;
+    // Closes the device and frees the holder.
+    virtual void Release() = 0;
+
+protected:
+    ~ZrOpenedDevice() = default;
+};
+
+class ZrOutDeviceHost {
+public:
+    // Called under the output-device lock. Opens the device of record's
+    // plug-in (which must exist, be enabled and load) with the format; null
+    // when it cannot.
+    virtual ZrOpenedDevice* Open(const ZrDeviceRecord& record, uint32_t kind, uint32_t rate,
+                                 uint32_t channels, int32_t bits, uint32_t blockFrames) = 0;
+    // Devices open in any output-device plug-in.
+    virtual uint32_t CountOpenDevices() = 0;
+    // The name under which the plug-in of that path is shown; empty when unknown.
+    virtual void GetDisplayName(const wchar_t* pluginPath, wchar_t* buffer, int bytes) = 0;
+
+protected:
+    ~ZrOutDeviceHost() = default;
+};
+
+// Main thread, at start-up (and by tests); null removes it.
+void ZrSetOutDeviceHost(ZrOutDeviceHost* host);
+ZrOutDeviceHost* ZrGetOutDeviceHost();
