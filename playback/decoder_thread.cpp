@@ -47,7 +47,7 @@ void ZrDecoderThread::Abort() {
     SetEvent(dataReady);
 }
 
-void ZrDecoderThread::ThreadProc() {
+void ZrDecoderThread::SizeRing() {
     const uint32_t frameSize = owner->frameSize;
     const uint32_t rate = owner->info.sampleRate;
     const uint64_t ahead =
@@ -57,6 +57,9 @@ void ZrDecoderThread::ThreadProc() {
     EnterCriticalSection(&lock);
     ring.Resize(static_cast<uint32_t>(std::min<uint64_t>(std::max(ahead, twoBlocks), 0x7FFFFFF0)));
     LeaveCriticalSection(&lock);
+}
+
+void ZrDecoderThread::ThreadProc() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     while (!terminated) {
         WaitForSingleObject(runEvent, INFINITE);

@@ -25,6 +25,9 @@ public:
     ~ZrDecoderThread() override;
 
     void ThreadProc() override;
+    // Sizes the ring from the decode-ahead length and the owner's blocks;
+    // before the thread starts.
+    void SizeRing();
 
     // Reader side.
     void Request(void* destination, uint32_t bytes, bool urgent);

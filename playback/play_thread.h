@@ -52,6 +52,8 @@ public:
     // A next track follows the frames decoded so far.
     void NewTrack(const GixSoundInfo& next, ZrStatusMapping* mapping);
     bool IsTerminated() const { return terminated; }
+    // The decode-ahead thread reached the end of the stream.
+    bool IsDecodeEnded() const { return decoder.IsEndOfStream(); }
 
 private:
     friend class ZrDecoderThread;

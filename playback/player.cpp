@@ -55,3 +55,10 @@ bool ZrPlayer::IsLinkedPlayerReady() {
     UnlockLink();
     return ready;
 }
+
+bool ZrPlayer::HasLinkedPlayer() {
+    LockLink();
+    const bool set = linked != nullptr;
+    UnlockLink();
+    return set;
+}

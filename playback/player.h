@@ -42,6 +42,8 @@ public:
     void SetLinkedPlayer(ZrPlayer* player);
     // True without a linked player, else whether it runs its fade-out.
     bool IsLinkedPlayerReady();
+    // Whether a linked player is still set (the cross-fade wait goes on while it is).
+    bool HasLinkedPlayer();
 
 private:
     // Guards only the linked player: written by the play controller's

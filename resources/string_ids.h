@@ -89,5 +89,9 @@
 // Where the run time of 64-bit plug-ins is downloaded.
 #define IDS_PLUGIN_RUNTIME_URL 334
 
+// The output device could not be opened: plug-in path, plug-in name, device
+// name, device id, format kind, rate, depth, channels.
+#define IDS_WAVE_DEVICE_OPEN_FAILED 356
+
 // The MIDI devices could not be opened.
 #define IDS_MIDI_DEVICE_OPEN_FAILED 357

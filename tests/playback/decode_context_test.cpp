@@ -100,8 +100,9 @@ TEST_F(DecodeContextTest, EveryFormatArrivesAsDoublesAndMonoPcmIsWidened) {
             } else {
                 EXPECT_NEAR(frame[0], expected, std::ldexp(1.0, 1 - c.format)) << f;
             }
-            if (c.channels == 1 && c.outChannels == 2)
+            if (c.channels == 1 && c.outChannels == 2) {
                 EXPECT_EQ(frame[1], frame[0]);
+            }
         }
         dc.Reset();
         song->Release();

@@ -1,0 +1,394 @@
+#include "playback/gix_player.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "media/media_info.h"
+#include "midi/midi_data.h"
+#include "playback/decode_context.h"
+#include "playback/play_thread.h"
+#include "playback/status_mapping.h"
+
+namespace {
+std::atomic<uint8_t> playerMinimized{0};
+}
+
+void ZrSetPlayerMinimized(bool minimized) {
+    playerMinimized = minimized ? 1 : 0;
+}
+
+bool ZrIsPlayerMinimized() {
+    return playerMinimized != 0;
+}
+
+ZrGixPlayer::ZrGixPlayer() : ZrPlayer(true) {
+    volumeChangeable = 1;
+}
+
+ZrGixPlayer::~ZrGixPlayer() {
+    Stop();
+    DropContexts();
+    free(mixScratch);
+}
+
+void ZrGixPlayer::DropContexts() {
+    delete main;
+    delete second;
+    main = nullptr;
+    second = nullptr;
+    status.SetMapping(nullptr);
+    status.fileType = 255;
+    playLength = 0;
+    opened = 0;
+    currentSong = 0;
+    memset(&selected, 0, sizeof(selected));
+    memset(&output, 0, sizeof(output));
+}
+
+int ZrGixPlayer::Open(IGixFile*, IGixFolder*) {
+    return 0;
+}
+
+void ZrGixPlayer::Close() {
+    Stop();
+    DropContexts();
+}
+
+int32_t ZrGixPlayer::ComputePlayLength() const {
+    if (!main)
+        return 0;
+    if (main->HasRangeEnd())
+        return static_cast<int32_t>((main->GetRangeEnd() - main->GetRangeStart() + 5000) / 10000);
+    if (main->GetMidiData())
+        return main->GetMidiData()->total;
+    const uint64_t end = main->GetPlayEnd();
+    if (end == UINT64_MAX)
+        return -1;
+    return static_cast<int32_t>(std::min<uint64_t>((end + 5000) / 10000, INT32_MAX));
+}
+
+void ZrGixPlayer::TakeSongFields() {
+    currentSong = main->GetCurrentSong();
+    selected = main->GetSoundInfo();
+    output = main->GetOutputInfo();
+}
+
+bool ZrGixPlayer::QueueNextSong(ZrDecodeContext* nextMain, ZrDecodeContext* nextSecond) {
+    if (thread && !thread->IsDecodeEnded()) {
+        if (nextSecond != nextMain)
+            delete nextSecond;
+        delete nextMain;
+        return false;
+    }
+    if (main != nextMain)
+        delete main;
+    if (second != nextSecond)
+        delete second;
+    main = nextMain;
+    second = nextSecond;
+    if (!main)
+        return false;
+    TakeSongFields();
+    playLength = ComputePlayLength();
+
+    EnterCriticalSection(&status.lock);
+    if (ZrMidiData* midi = main->GetMidiData()) {
+        status.loopEnd = static_cast<uint32_t>(midi->end);
+        status.fileType = main->GetFileType();
+        status.events = midi->Events();
+        status.eventCount = static_cast<int32_t>(midi->EventCount());
+        status.loopIndex = midi->LoopIndex();
+        status.eventIndex = 0;
+        status.lyricEvents = nullptr;
+        status.lyricCount = 0;
+        const ZrMidiInfo& info = main->GetMidiInfo();
+        const uint8_t bytes[8] = {static_cast<uint8_t>(info.format),
+                                  info.macBinary,
+                                  info.damaged,
+                                  info.hasLyrics,
+                                  info.xf,
+                                  0,
+                                  0,
+                                  0};
+        memcpy(status.midiInfo, bytes, sizeof(bytes));
+    } else {
+        status.ClearEvents();
+        status.fileType = main->GetFileType();
+    }
+    LeaveCriticalSection(&status.lock);
+    if (!thread) {
+        status.SetMapping(main->GetStatusMapping());
+        status.SetState(3);
+    } else if (ZrStatusMapping* mapping = main->GetStatusMapping()) {
+        // The output chain moves the status block to it when the track is heard.
+        mapping->WriteState(1);
+    }
+    return true;
+}
+
+uint32_t ZrGixPlayer::SelectSong(uint32_t number, void* info) {
+    if (!main)
+        return 0;
+    if (thread && !thread->IsDecodeEnded())
+        return 0;
+    if (main->SelectSong(number, static_cast<ZrMediaInfo*>(info)) != number) {
+        opened = 0;
+        return 0;
+    }
+    if (second) {
+        const GixSoundInfo& a = main->GetOutputInfo();
+        if (second->SelectSong(number, nullptr) != number ||
+            second->GetOutputInfo().sampleRate != a.sampleRate ||
+            second->GetOutputInfo().channels != a.channels ||
+            second->GetOutputInfo().sampleKind != a.sampleKind) {
+            delete second;
+            second = nullptr;
+        }
+    }
+    TakeSongFields();
+    playLength = ComputePlayLength();
+    ZrPlayLimits limits;
+    ZrGetPlayLimits(&limits);
+    if (playLength == -1) {
+        playLength = limits.DefaultFadeOut + limits.DefaultLengthMS;
+    } else if (selected.loopLength == -1) {
+        playLength += selected.fadeOutLength != -1
+                          ? static_cast<int32_t>(selected.fadeOutLength / 10000)
+                          : limits.DefaultFadeOut;
+    }
+    opened = selected.sampleRate != 0 ? 1 : 0;
+    volumeChangeable = selected.sampleKind == GixSamplePcm ? 1 : 0;
+    if (thread) {
+        // Gapless: the play thread goes on with the new song.
+        main->Rewind(false);
+        if (second)
+            second->Rewind(false);
+        thread->NewTrack(output, main->GetStatusMapping());
+    }
+    return number;
+}
+
+bool ZrGixPlayer::Play(uint32_t startMs, uint32_t fadeInMs, uint32_t waitMs) {
+    if (!main || IsAnyContextDead())
+        return false;
+    if (thread && !thread->IsTerminated()) {
+        thread->SetGain(gain);
+        status.SetState(1);
+        return thread->Start(startMs, speed, static_cast<int32_t>(fadeInMs));
+    }
+    delete thread;
+    thread = nullptr;
+    ZrPlayLimits limits;
+    ZrGetPlayLimits(&limits);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        status.SetPosition(startMs);
+        main->Rewind(false);
+        if (second)
+            second->Rewind(false);
+        thread =
+            new ZrPlayThread(this, static_cast<int32_t>(fadeInMs), limits.DefaultFadeOut, waitMs);
+        thread->SetEcho(echoDelay, echoFeedback);
+        thread->SetSpeed(speed);
+        SetLoop(loop != 0);
+        thread->SetVolume(volume);
+        thread->SetPriority(static_cast<unsigned>(priority));
+        thread->SetMmcss(mmcssTask, mmcssPriority);
+        thread->SetGain(gain);
+        status.SetState(1);
+        if (thread->Start(startMs, speed, static_cast<int32_t>(fadeInMs)))
+            return true;
+        delete thread;
+        thread = nullptr;
+    }
+    return false;
+}
+
+void ZrGixPlayer::Stop() {
+    if (!thread)
+        return;
+    thread->Stop();
+    delete thread;
+    thread = nullptr;
+    status.SetPosition(0);
+    status.SetState(3);
+}
+
+bool ZrGixPlayer::Pause() {
+    if (thread)
+        thread->Pause();
+    status.SetState(status.state);
+    return true;
+}
+
+bool ZrGixPlayer::Resume() {
+    if (thread)
+        thread->Resume();
+    status.SetState(status.state);
+    return true;
+}
+
+uint32_t ZrGixPlayer::GetPosition() {
+    return thread ? thread->GetPosition() : 0;
+}
+
+int ZrGixPlayer::GetState() {
+    const int32_t state = status.state;
+    status.SetState(state);
+    return state;
+}
+
+void ZrGixPlayer::FadeOut(int32_t delayMs, int32_t durationMs) {
+    if (thread)
+        thread->FadeOut(delayMs, durationMs);
+}
+
+void ZrGixPlayer::SetLoop(bool on) {
+    loop = on ? 1 : 0;
+    if (main)
+        main->SetLoopForever(on);
+    if (second)
+        second->SetLoopForever(
+            main && main->GetSoundInfo().loopLength != 0 && main->HasLoop() ? on : false);
+}
+
+void ZrGixPlayer::SetPriority(int index) {
+    ZrPlayer::SetPriority(index);
+    if (thread)
+        thread->SetPriority(static_cast<unsigned>(priority));
+}
+
+void ZrGixPlayer::SetSpeed(int percent) {
+    if (percent <= 0)
+        return;
+    speed = percent;
+    if (thread)
+        thread->SetSpeed(percent);
+}
+
+void ZrGixPlayer::SetVolume(int percent) {
+    if (percent < 0)
+        return;
+    volume = percent;
+    if (thread)
+        thread->SetVolume(percent);
+}
+
+int32_t ZrGixPlayer::SetTiming(int64_t length, int64_t loopTime, int64_t fade, int32_t count) {
+    if (!main) {
+        playLength = 0;
+        return 0;
+    }
+    playLength = main->SetTiming(length, loopTime, fade, count);
+    if (second) {
+        ZrMidiData* midi = main->GetMidiData();
+        if (midi && midi->loopLength != 0) {
+            if (length == -1)
+                length = static_cast<int64_t>(midi->length) * 10000;
+            if (loopTime == -1)
+                loopTime = static_cast<int64_t>(midi->loopLength) * 10000;
+        }
+        second->SetTiming(length, loopTime, fade, count);
+    }
+    return playLength;
+}
+
+void ZrGixPlayer::SetEndPadding(int32_t ms) {
+    endPadding = ms;
+    if (main)
+        main->SetEndPadding(ms);
+    if (second)
+        second->SetEndPadding(ms);
+}
+
+void ZrGixPlayer::GetVideoSize(int32_t* width, int32_t* height) {
+    if (width)
+        *width = static_cast<int32_t>(selected.videoWidth);
+    if (height)
+        *height = static_cast<int32_t>(selected.videoHeight);
+}
+
+void ZrGixPlayer::SetEcho(int32_t delayMs, int32_t feedback) {
+    echoDelay = delayMs;
+    echoFeedback = feedback;
+    if (thread)
+        thread->SetEcho(delayMs, feedback);
+}
+
+void ZrGixPlayer::SetGain(double factor) {
+    gain = factor;
+    if (thread)
+        thread->SetGain(factor);
+}
+
+void ZrGixPlayer::SetMmcss(int32_t task, int32_t priorityValue) {
+    mmcssTask = task;
+    mmcssPriority = priorityValue;
+    if (thread)
+        thread->SetMmcss(task, priorityValue);
+}
+
+bool ZrGixPlayer::IsDecodeFinished(uint32_t* ms) {
+    if (loop || !thread)
+        return false;
+    return thread->IsDecodeFinished(ms);
+}
+
+ZrDecGix* ZrGixPlayer::GetDecoderGix(int index) const {
+    const ZrDecodeContext* context = index == 0 ? main : index == 1 ? second : nullptr;
+    return context ? context->GetRecord() : nullptr;
+}
+
+bool ZrGixPlayer::IsAnyContextDead() const {
+    return (main && main->IsDead()) || (second && second->IsDead());
+}
+
+uint32_t ZrGixPlayer::SeekMs(uint32_t ms, bool force) {
+    if (!main)
+        return 0;
+    const uint32_t rate = main->GetSoundInfo().sampleRate;
+    if (!rate)
+        return 0;
+    const int64_t target = static_cast<int64_t>(static_cast<uint64_t>(ms) * rate / 1000);
+    int64_t frames;
+    if (second) {
+        const int64_t at = main->GetPosition() - main->GetRangeStartFrames();
+        if (at >= target) {
+            main->Rewind(force);
+            second->Rewind(force);
+            frames = 0;
+        } else {
+            frames = at < 0 ? 0 : at;
+        }
+    } else {
+        frames = main->Seek(target, force);
+    }
+    return static_cast<uint32_t>(static_cast<uint64_t>(frames) * 1000 / rate);
+}
+
+uint32_t ZrGixPlayer::RenderMixed(double* destination, uint32_t frames, uint32_t* silence) {
+    if (!main)
+        return 0;
+    uint32_t got = main->Render(destination, frames, silence);
+    if (!second)
+        return got;
+    const size_t samples = static_cast<size_t>(frames) * 2;
+    if (got < frames)
+        std::fill(destination + static_cast<size_t>(got) * 2, destination + samples, 0.0);
+    if (mixCapacity < frames) {
+        double* grown = static_cast<double*>(realloc(mixScratch, samples * sizeof(double)));
+        if (!grown)
+            return got;
+        mixScratch = grown;
+        mixCapacity = frames;
+    }
+    uint32_t secondSilence = 0;
+    const uint32_t other = second->Render(mixScratch, frames, &secondSilence);
+    std::fill(mixScratch + static_cast<size_t>(other) * 2, mixScratch + samples, 0.0);
+    for (size_t i = 0; i < samples; ++i)
+        destination[i] += mixScratch[i];
+    if (silence)
+        *silence = secondSilence;
+    return std::max(got, other);
+}
