@@ -9,7 +9,7 @@
 #include "gix/gix_decoder.h"
 #include "playback/device_record.h"
 #include "playback/out_device_host.h"
-#include "playback/output_device_lock.h"
+#include "gix/output_device_lock.h"
 #include "playback/pitch_scaler.h"
 #include "playback/play_status.h"
 #include "playback/silence.h"
@@ -134,13 +134,9 @@ bool ZrOutBuffer::Negotiate() {
         return false;
     if (kind == GixSampleDsd && (bits == 16 || bits == 8))
         return false;
-    ZrOpenedDevice* opened = nullptr;
-    {
-        ZrOutputDeviceGuard guard;
-        opened = host->Open(record, kind < 0 ? 0 : static_cast<uint32_t>(kind),
-                            static_cast<uint32_t>(rate), static_cast<uint32_t>(channels), bits,
-                            static_cast<uint32_t>(blockFrames));
-    }
+    ZrOpenedDevice* opened =
+        host->Open(record, kind < 0 ? 0 : static_cast<uint32_t>(kind), static_cast<uint32_t>(rate),
+                   static_cast<uint32_t>(channels), bits, static_cast<uint32_t>(blockFrames));
     if (!opened)
         return false;
     const size_t n = static_cast<size_t>(blockFrames) * channels;

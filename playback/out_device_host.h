@@ -1,8 +1,7 @@
 // What the output chain needs of the output-device plug-ins: opening the
 // device that a device record names, whether any output device is open
-// anywhere, and the name under which a device plug-in is shown. The program
-// installs the binding to the output-device manager at start-up; tests
-// install a fake. Without one nothing can be opened.
+// anywhere, and the name under which a device plug-in is shown. By default
+// the process-wide output-device manager answers; tests may install a fake.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +30,8 @@ protected:
 
 class ZrOutDeviceHost {
 public:
-    // Called under the output-device lock. Opens the device of record's
-    // plug-in (which must exist, be enabled and load) with the format; null
-    // when it cannot.
+    // Opens the device of record's plug-in (which must exist, be enabled and
+    // load) with the format, under the output-device lock; null when it cannot.
     virtual ZrOpenedDevice* Open(const ZrDeviceRecord& record, uint32_t kind, uint32_t rate,
                                  uint32_t channels, int32_t bits, uint32_t blockFrames) = 0;
     // Devices open in any output-device plug-in.
@@ -45,6 +43,8 @@ protected:
     ~ZrOutDeviceHost() = default;
 };
 
-// Main thread, at start-up (and by tests); null removes it.
+// Tests install a fake; null returns to the output-device manager.
 void ZrSetOutDeviceHost(ZrOutDeviceHost* host);
+// The installed host, else the one over the process-wide output-device
+// manager (which opens nothing while there is no manager).
 ZrOutDeviceHost* ZrGetOutDeviceHost();
