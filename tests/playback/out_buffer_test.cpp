@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/audio/pcm_convert.h"
+#include "playback/pitch_scaler.h"
 #include "playback/play_status.h"
 #include "playback/player.h"
 #include "tests/playback/fake_device.h"
@@ -231,6 +234,48 @@ TEST(OutBuffer, ADsdStreamIsNeverFadedOrGained) {
     EXPECT_DOUBLE_EQ(out[2 * 99 + 1], 0.5);
     EXPECT_EQ(holder.status.fadeOutRunning, 0);
     EXPECT_EQ(holder.status.fadeOutPercent, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Our time-stretch stand-in beside the test program, as the program ships it.
+bool InstallPitchScaler() {
+    const char* source = std::getenv("ORVAN_PITCHSCALER");
+    if (!source)
+        return false;
+    wchar_t program[MAX_PATH];
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    *wcsrchr(program, L'\\') = 0;
+    const std::wstring target = std::wstring(program) + L"\\pitchscaler.dll";
+    const std::wstring from(source, source + strlen(source));
+    return CopyFileW(from.c_str(), target.c_str(), FALSE) != 0;
+}
+
+TEST(OutBuffer, ASpeedChangeGoesThroughTheTimeStretchAndReachesTheDeviceTwoWritesLater) {
+    ASSERT_TRUE(InstallPitchScaler());
+    ZrSetScalerQuality(3);
+    FakeDeviceHost host;
+    StatusHolder holder;
+    ZrOutBuffer chain;
+    ASSERT_TRUE(chain.Open(&holder.status, 0, Rate, 2, -64, Block));
+    chain.SetSpeed(150);
+    EXPECT_EQ(host.Last()->lastSpeed, -1);
+    std::vector<int> seen;
+    for (int32_t b = 0; b < 3; ++b) {
+        FillBlock(chain, b * Block);
+        ASSERT_EQ(chain.Write(Block), 1u);
+        seen.push_back(host.Last()->lastSpeed);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{-1, 150, 150}));
+    const std::vector<double> out = Doubles(host.Last());
+    ASSERT_EQ(out.size(), 3u * Block * 2);
+    // The scaler's line starts empty: the first frames come out delayed.
+    EXPECT_NE(out[2 * 10 + 1], 0.5);
+    ZrSetScalerQuality(0);
+    chain.Close();
+    ZrFreePitchScaler();
 }
 
 }  // namespace
