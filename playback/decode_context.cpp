@@ -313,8 +313,7 @@ uint32_t ZrDecodeContext::SelectSong(uint32_t number, ZrMediaInfo* info) {
     if (!decoder)
         return 0;
     if (info && midiData) {
-        for (size_t i = 0; i < midiInfo.TagCount(); ++i)
-            info->SetValue(midiInfo.TagAt(i).first.c_str(), midiInfo.TagAt(i).second.c_str());
+        midiInfo.CopyTo(info);
         // The notice that the built-in tag reader is not needed.
         info->SetValueWW(nullptr, 0, L"", -1);
     }

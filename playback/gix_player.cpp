@@ -128,12 +128,12 @@ bool ZrGixPlayer::QueueNextSong(ZrDecodeContext* nextMain, ZrDecodeContext* next
     return true;
 }
 
-uint32_t ZrGixPlayer::SelectSong(uint32_t number, void* info) {
+uint32_t ZrGixPlayer::SelectSong(uint32_t number, ZrMediaInfo* info) {
     if (!main)
         return 0;
     if (thread && !thread->IsDecodeEnded())
         return 0;
-    if (main->SelectSong(number, static_cast<ZrMediaInfo*>(info)) != number) {
+    if (main->SelectSong(number, info) != number) {
         opened = 0;
         return 0;
     }

@@ -26,8 +26,7 @@ public:
     ~ZrGixPlayer() override;
 
     int Open(IGixFile* file, IGixFolder* folder) override;
-    // info: a ZrMediaInfo or null.
-    uint32_t SelectSong(uint32_t number, void* info) override;
+    uint32_t SelectSong(uint32_t number, ZrMediaInfo* info) override;
     void Close() override;
     bool Play(uint32_t startMs, uint32_t fadeInMs, uint32_t waitMs) override;
     void Stop() override;

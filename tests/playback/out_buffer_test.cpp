@@ -41,7 +41,7 @@ class StatusHolder : public ZrPlayer {
 public:
     StatusHolder() : ZrPlayer(false) {}
     int Open(IGixFile*, IGixFolder*) override { return 0; }
-    uint32_t SelectSong(uint32_t, void*) override { return 0; }
+    uint32_t SelectSong(uint32_t, ZrMediaInfo*) override { return 0; }
     void Close() override {}
     bool Play(uint32_t, uint32_t, uint32_t) override { return false; }
     void Stop() override {}
