@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
+#include "gix/converter_manager.h"
 #include "gix/decoder_manager.h"
 #include "gix/gix_system.h"
 #include "gix/player_manager.h"
@@ -104,11 +105,19 @@ bool ZrIsVideoExt(const wchar_t* ext) {
     return InList(ext, kVideo);
 }
 bool ZrIsMidiExt(const wchar_t* ext) {
-    return InList(ext, kMidi);
+    if (InList(ext, kMidi))
+        return true;
+    if (!ZrConverterManager || !ext || !ext[0])
+        return false;
+    // A converter that makes Standard MIDI Files of this extension names ".mid"
+    // in its second list, where the user can also disable it.
+    ZrCnvGix* converter = ZrConverterManager->FindForFile(ext);
+    return converter && converter->IsMultiSongExt(L".mid");
 }
 bool ZrIsSupportedExt(const wchar_t* ext) {
     return (ZrDecoderManager && ZrDecoderManager->IsSupported(ext)) ||
-           (ZrPlayerManager && ZrPlayerManager->IsSupported(ext));
+           (ZrPlayerManager && ZrPlayerManager->IsSupported(ext)) ||
+           (ZrConverterManager && ZrConverterManager->IsSupported(ext));
 }
 
 bool ZrIsMultiSongFile(const wchar_t* ext) {

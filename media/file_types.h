@@ -21,8 +21,8 @@ enum ZrFormatFamily : uint32_t {
 };
 
 bool ZrIsVideoExt(const wchar_t* ext);
-// .mid .rmi .mds; a converter that turns the extension into ".mid" comes with
-// the plug-in managers.
+// .mid .rmi .mds, or an extension whose converter plug-in lists ".mid" among
+// its outputs (and the user has not disabled it there).
 bool ZrIsMidiExt(const wchar_t* ext);
 bool ZrIsMpegAudioExt(const wchar_t* ext);
 bool ZrIsWindowsMediaExt(const wchar_t* ext);
@@ -46,8 +46,8 @@ ZrFormatFamily ZrGetFormatFamily(const wchar_t* ext);
 // An extension, possibly followed by a "::" sub-song part, that is ".cue".
 bool ZrIsCueFile(const wchar_t* ext);
 
-// A decoder plug-in (or the decoder manager itself: .mid .mds .rmi .cda .cue)
-// or a player plug-in plays ext. Asks the process-wide managers; false
+// A decoder plug-in (or the decoder manager itself: .mid .mds .rmi .cda .cue),
+// a player plug-in or a converter plug-in plays ext. Asks the process-wide managers; false
 // before the plug-in system starts.
 bool ZrIsSupportedExt(const wchar_t* ext);
 // The plug-in chosen for ext (a decoder's when a decoder plays it, else a
