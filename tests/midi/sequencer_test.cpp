@@ -362,9 +362,11 @@ TEST_F(SequencerTest, SetLoopRepeatsWithoutEndOrFade) {
         ASSERT_TRUE(WaitFor([&] { return repeats() >= 6; })) << c.what;  // loop count is 2
         EXPECT_EQ(sequencer->GetState(), 1) << c.what;
         EXPECT_EQ(sequencer->status.fadeOutRunning, 0) << c.what;
-        for (const auto& m : recorder.Messages())
-            if (m.bytes.size() == 3 && m.bytes[0] == 0xB0 && m.bytes[1] == 7)
+        for (const auto& m : recorder.Messages()) {
+            if (m.bytes.size() == 3 && m.bytes[0] == 0xB0 && m.bytes[1] == 7) {
                 EXPECT_EQ(m.bytes[2], 100) << c.what;  // no fade lowers the volume
+            }
+        }
         sequencer->Stop();
         EXPECT_EQ(sequencer->GetState(), 3) << c.what;
     }
