@@ -142,8 +142,10 @@ TEST(ThreadPool, RunReplacesAThreadThatEndedWhileIdle) {
         quick.Wait(INFINITE);
         idle = quick.Worker();
     }
-    // The idle worker retires first, the two lent-out ones after it.
-    Sleep(100);
+    // The idle worker retires first, the two lent-out ones after it: their
+    // idle time only starts once their work returns.
+    WaitUntil([&] { return RetiredCount() == 1; });
+    ASSERT_EQ(RetiredCount(), 1);
     gate.Open();
     lentA.Wait(INFINITE);
     lentB.Wait(INFINITE);
