@@ -7,6 +7,7 @@
 #include "gix/converter_manager.h"
 #include "gix/folder_removal.h"
 #include "gix/gix_module_factory.h"
+#include "gix/remote_converter_client.h"
 
 IGixConverterWrapper::IGixConverterWrapper(ZrGix* owner, bool runner)
     : IZrGixWrapper(owner, runner) {
@@ -65,6 +66,59 @@ uint32_t ZrGixConverterWrapper::Open(IGixFile* file, IGixFolder* folder) {
     return 1;
 }
 
+ZrGixConverterWrapperViaExe::ZrGixConverterWrapperViaExe(ZrCnvGix* owner, uint32_t bitness)
+    : IGixConverterWrapper(owner, true), bits(bitness) {}
+
+ZrGixConverterWrapperViaExe::~ZrGixConverterWrapperViaExe() {
+    // The converter is the client: its last release pools the connection.
+    converter = nullptr;
+    if (client)
+        client->Release();
+}
+
+bool ZrGixConverterWrapperViaExe::Connect(ZrGixModuleInfo* info) {
+    if (!client) {
+        client = ZrRemoteConverterClient::Create();
+        if (!client->Load(nullptr, record->GetFullPath(), bits, record)) {
+            client->Release();
+            client = nullptr;
+            return false;
+        }
+    }
+    return !info || client->GetModuleInfo(info);
+}
+
+uint32_t ZrGixConverterWrapperViaExe::Open(IGixFile* file, IGixFolder* folder) {
+    if (converter || !file || !Connect(nullptr) || !CreateOutputFolder())
+        return 0;
+    if (!client->Open(file, folder, outputFolder)) {
+        client->Release();
+        client = nullptr;
+        return 0;
+    }
+    converter = client;
+    if (!registered) {
+        record->AddLiveWrapper(this, false);
+        registered = true;
+    }
+    return 1;
+}
+
+uint32_t ZrGixConverterWrapperViaExe::EnumConfig(IGixConfigEnumerator* enumerator) {
+    return Connect(nullptr) && client->EnumConfig(enumerator) ? 1 : 0;
+}
+
+int32_t ZrGixConverterWrapperViaExe::ApplyConfig(const wchar_t* section, const wchar_t* key,
+                                                 int64_t intValue, double floatValue,
+                                                 const wchar_t* text) {
+    return Connect(nullptr) ? client->ApplyConfig(section, key, intValue, floatValue, text) : 0;
+}
+
+void ZrGixConverterWrapperViaExe::Unload() {
+    if (client)
+        client->UnloadModule();
+}
+
 ZrCnvGix::ZrCnvGix(ZrCnvGixManager* owner, const wchar_t* relativePath, const wchar_t* baseFolder)
     : ZrGix(owner, relativePath, baseFolder) {}
 
@@ -90,7 +144,26 @@ bool ZrCnvGix::OnLoad(HMODULE, GixCreateInstanceProc entryPoint) {
     return true;
 }
 
+bool ZrCnvGix::PrepareViaExe() {
+    if (prepared)
+        return true;
+    // A 32-bit plug-in always runs in the 32-bit runner.
+    ZrGixConverterWrapperViaExe* wrapper = new ZrGixConverterWrapperViaExe(this, 32);
+    ZrGixModuleInfo info;
+    if (!wrapper->Connect(&info) || info.InterfaceVersion() != GixConverterInterfaceVersion) {
+        wrapper->Release();
+        return false;
+    }
+    prepared = wrapper;
+    return true;
+}
+
 void ZrCnvGix::ReleaseModule() {
+    if (prepared) {
+        prepared->Unload();
+        prepared->Release();
+        prepared = nullptr;
+    }
     if (module) {
         module->Release();
         module = nullptr;
@@ -98,6 +171,13 @@ void ZrCnvGix::ReleaseModule() {
 }
 
 bool ZrCnvGix::QueryModuleInfo() {
+    if (!module && prepared) {
+        ZrGixModuleInfo info;
+        if (!prepared->Connect(&info))
+            return false;
+        UpdateModuleInfo(info);
+        return true;
+    }
     const GixConverterModuleInfo* info = nullptr;
     if (!module || !module->GetModuleInfo(&info) || !info)
         return false;
@@ -114,20 +194,33 @@ bool ZrCnvGix::QueryModuleInfo() {
 
 uint32_t ZrCnvGix::EnumKindConfig(IGixConfigEnumerator* enumerator) {
     EnumHostConfig(enumerator, true);
-    if (module)
+    if (module) {
         module->EnumConfig(enumerator);
-    return module ? 1 : 0;
+        return 1;
+    }
+    if (!prepared)
+        return 0;
+    // True even when the runner cannot list them.
+    prepared->EnumConfig(enumerator);
+    return 1;
 }
 
 int32_t ZrCnvGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
                                   double floatValue, const wchar_t* text) {
-    if (!module)
-        return 0;
-    return module->ApplyConfig(section, key, intValue, floatValue, text);
+    if (module)
+        return module->ApplyConfig(section, key, intValue, floatValue, text);
+    return prepared ? prepared->ApplyConfig(section, key, intValue, floatValue, text) : 0;
 }
 
 IGixConverterWrapper* ZrCnvGix::CreateWrapper() {
-    if (!Load() || !module)
+    if (!Load())
+        return nullptr;
+    if (prepared) {
+        IGixConverterWrapper* handed = prepared;
+        prepared = nullptr;
+        return handed;
+    }
+    if (!module)
         return nullptr;
     const GixConverterModuleInfo* info = nullptr;
     if (!module->GetModuleInfo(&info) || !info)
@@ -139,12 +232,8 @@ IGixConverterWrapper* ZrCnvGix::CreateWrapper() {
             return nullptr;
         return new ZrGixConverterWrapper(this, module);
     }
-    if (AlwaysViaExe ||
-        static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u) {
-        OutputDebugStringW(
-            L"gix: a converter instance needs the plug-in runner, which is not available\n");
-        return nullptr;
-    }
+    if (AlwaysViaExe || static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u)
+        return new ZrGixConverterWrapperViaExe(this, GetBits());
     return new ZrGixConverterWrapper(this, module);
 }
 

@@ -1,15 +1,16 @@
-// The converter kind: its plug-in record and its in-process wrapper. A
-// converter turns a file into another file the player can play (a Standard
-// MIDI File made from a MIDI variant, a WAV file) and can read a file's tags.
-// Wrappers through the runner come with the runner: until then every path
-// that would use one fails and says so.
+// The converter kind: its plug-in record and its wrappers in process and in
+// the runner. A converter turns a file into another file the player can play
+// (a Standard MIDI File made from a MIDI variant, a WAV file) and can read a
+// file's tags.
 #pragma once
 
 #include "gix/gix_converter.h"
 #include "gix/plugin_record.h"
 #include "gix/plugin_wrapper.h"
 
+class ZrCnvGix;
 class ZrCnvGixManager;
+class ZrRemoteConverterClient;
 
 class IGixConverterWrapper : public IZrGixWrapper {
 public:
@@ -53,12 +54,41 @@ private:
     IGixConverterModule* module;
 };
 
+// A converter in the runner of the record's bitness. The connection is made
+// on first use (Open, or the record's settings) and goes back to the pool of
+// idle runners when the wrapper ends; the converter is the connection's
+// client, and a converted file is read from the runner.
+class ZrGixConverterWrapperViaExe : public IGixConverterWrapper {
+public:
+    ZrGixConverterWrapperViaExe(ZrCnvGix* record, uint32_t bits);
+
+    // A failed Open of the converter drops the connection; a failure to make
+    // the output folder keeps it for a later Open.
+    uint32_t Open(IGixFile* file, IGixFolder* folder) override;
+
+    // Loads the plug-in in the runner (once); with info, its module information.
+    bool Connect(ZrGixModuleInfo* info);
+    uint32_t EnumConfig(IGixConfigEnumerator* enumerator);
+    int32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
+                        double floatValue, const wchar_t* text);
+    void Unload();
+
+protected:
+    ~ZrGixConverterWrapperViaExe() override;
+
+private:
+    ZrRemoteConverterClient* client = nullptr;
+    uint32_t bits;
+    bool registered = false;
+};
+
 class ZrCnvGix : public ZrGix {
 public:
     ZrCnvGix(ZrCnvGixManager* manager, const wchar_t* relativePath, const wchar_t* baseFolder);
 
-    // A wrapper for one conversion: in process, or null where the instance
-    // limit or the settings would send it to the runner (not available yet).
+    // A wrapper for one conversion, in process or in the runner as the
+    // instance limit and the settings say; null when the plug-in does not
+    // load or its one instance lives.
     IGixConverterWrapper* CreateWrapper();
     // Writes the file's tags into tags through the converter: 1 when the
     // converter read them (or reads none, so the caller reads them by other
@@ -66,6 +96,8 @@ public:
     uint32_t ReadTags(IGixFile* file, IGixFolder* folder, IGixTagInfo* tags, uint32_t flags);
 
     bool OnLoad(HMODULE library, GixCreateInstanceProc entryPoint) override;
+    // A 32-bit plug-in: loaded in the runner, its wrapper kept for the next CreateWrapper.
+    bool PrepareViaExe() override;
     void ReleaseModule() override;
     uint32_t EnumKindConfig(IGixConfigEnumerator* enumerator) override;
     int32_t ApplyKindConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
@@ -76,5 +108,6 @@ protected:
     ~ZrCnvGix() override;
 
 private:
+    ZrGixConverterWrapperViaExe* prepared = nullptr;
     IGixConverterModule* module = nullptr;
 };

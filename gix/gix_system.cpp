@@ -14,6 +14,7 @@
 #include "gix/player_manager.h"
 #include "gix/unarc_manager.h"
 #include "gix/remote_channel.h"
+#include "gix/remote_help_client.h"
 
 ZrDecGixManager* ZrDecoderManager = nullptr;
 ZrPlyGixManager* ZrPlayerManager = nullptr;
@@ -91,7 +92,9 @@ void ZrGixSystemDone(bool writeCaches) {
     ZrConverterManager = nullptr;
     ZrDeviceManager = nullptr;
     ZrArchiveManager = nullptr;
-    // Every pooled runner connection closes, which lets its runner end.
+    // The help viewer closes; every pooled runner connection closes, which
+    // lets its runner end.
+    ZrReleaseHelpClient();
     ZrRemoteDone();
     ZrThreadPoolRelease();
     ZrAppDone();

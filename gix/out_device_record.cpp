@@ -8,17 +8,7 @@
 #include "gix/gix_module_factory.h"
 #include "gix/out_device_manager.h"
 #include "gix/output_device_lock.h"
-
-namespace {
-
-void SayRunnerMissing(const wchar_t* why) {
-    wchar_t text[256];
-    ZrSPrintf(text, sizeof(text), L"gix: %s needs the plug-in runner, which is not available\n",
-              why);
-    OutputDebugStringW(text);
-}
-
-}  // namespace
+#include "gix/remote_device_client.h"
 
 GixOutDeviceFormat IGixOutDeviceWrapper::MakeFormat(uint32_t sampleKind, uint32_t sampleRate,
                                                     uint32_t channels, int32_t formatCode) {
@@ -62,6 +52,68 @@ uint32_t ZrGixOutDeviceWrapper::Open(const wchar_t* deviceName, const wchar_t* d
     return result;
 }
 
+ZrGixOutDeviceWrapperViaExe::ZrGixOutDeviceWrapperViaExe(ZrDevGix* owner, uint32_t bitness)
+    : IGixOutDeviceWrapper(owner, true), bits(bitness) {}
+
+ZrGixOutDeviceWrapperViaExe::~ZrGixOutDeviceWrapperViaExe() {
+    // The device is the client: its last release pools the connection.
+    device = nullptr;
+    if (client)
+        client->Release();
+}
+
+bool ZrGixOutDeviceWrapperViaExe::Connect(ZrGixModuleInfo* info) {
+    if (!client) {
+        client = ZrRemoteDeviceClient::Create();
+        if (!client->Load(nullptr, record->GetFullPath(), bits, record)) {
+            client->Release();
+            client = nullptr;
+            return false;
+        }
+    }
+    return !info || client->GetModuleInfo(info);
+}
+
+uint32_t ZrGixOutDeviceWrapperViaExe::Open(const wchar_t* deviceName, const wchar_t* deviceId,
+                                           uint32_t sampleKind, uint32_t sampleRate,
+                                           uint32_t channels, int32_t formatCode,
+                                           uint32_t framesPerBlock) {
+    if (device || !Connect(nullptr))
+        return 0;
+    const GixOutDeviceFormat format = MakeFormat(sampleKind, sampleRate, channels, formatCode);
+    if (!client->Open(deviceName, deviceId, format, framesPerBlock)) {
+        client->Release();
+        client = nullptr;
+        return 0;
+    }
+    device = client;
+    if (!registered) {
+        record->AddLiveWrapper(this, false);
+        registered = true;
+    }
+    return 1;
+}
+
+void ZrGixOutDeviceWrapperViaExe::EnumDevices(IGixDeviceEnumerator* enumerator) {
+    if (Connect(nullptr))
+        client->EnumDevices(enumerator);
+}
+
+uint32_t ZrGixOutDeviceWrapperViaExe::EnumConfig(IGixConfigEnumerator* enumerator) {
+    return Connect(nullptr) && client->EnumConfig(enumerator) ? 1 : 0;
+}
+
+int32_t ZrGixOutDeviceWrapperViaExe::ApplyConfig(const wchar_t* section, const wchar_t* key,
+                                                 int64_t intValue, double floatValue,
+                                                 const wchar_t* text) {
+    return Connect(nullptr) ? client->ApplyConfig(section, key, intValue, floatValue, text) : 0;
+}
+
+void ZrGixOutDeviceWrapperViaExe::Unload() {
+    if (client)
+        client->UnloadModule();
+}
+
 ZrDevGix::ZrDevGix(ZrDevGixManager* owner, const wchar_t* relativePath, const wchar_t* baseFolder)
     : ZrGix(owner, relativePath, baseFolder) {}
 
@@ -85,7 +137,26 @@ bool ZrDevGix::OnLoad(HMODULE, GixCreateInstanceProc entryPoint) {
     return true;
 }
 
+bool ZrDevGix::PrepareViaExe() {
+    if (prepared)
+        return true;
+    // A 32-bit plug-in always runs in the 32-bit runner.
+    ZrGixOutDeviceWrapperViaExe* wrapper = new ZrGixOutDeviceWrapperViaExe(this, 32);
+    ZrGixModuleInfo info;
+    if (!wrapper->Connect(&info) || info.InterfaceVersion() != GixOutDeviceInterfaceVersion) {
+        wrapper->Release();
+        return false;
+    }
+    prepared = wrapper;
+    return true;
+}
+
 void ZrDevGix::ReleaseModule() {
+    if (prepared) {
+        prepared->Unload();
+        prepared->Release();
+        prepared = nullptr;
+    }
     if (module) {
         module->Release();
         module = nullptr;
@@ -93,6 +164,13 @@ void ZrDevGix::ReleaseModule() {
 }
 
 bool ZrDevGix::QueryModuleInfo() {
+    if (!module && prepared) {
+        ZrGixModuleInfo info;
+        if (!prepared->Connect(&info))
+            return false;
+        UpdateModuleInfo(info);
+        return true;
+    }
     const GixOutDeviceModuleInfo* info = nullptr;
     if (!module || !module->GetModuleInfo(&info) || !info)
         return false;
@@ -112,21 +190,28 @@ bool ZrDevGix::QueryModuleInfo() {
 uint32_t ZrDevGix::EnumKindConfig(IGixConfigEnumerator* enumerator) {
     EnumHostConfig(enumerator, false);
     // Unlike the other kinds, the plug-in's own answer decides.
-    return module && module->EnumConfig(enumerator) ? 1 : 0;
+    if (module)
+        return module->EnumConfig(enumerator) ? 1 : 0;
+    return prepared && prepared->EnumConfig(enumerator) ? 1 : 0;
 }
 
 int32_t ZrDevGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
                                   double floatValue, const wchar_t* text) {
     if (section && ZrStrCmp(section, ZrGixHostSection) == 0)
         return 0;
-    if (!module)
-        return 0;
-    return module->ApplyConfig(section, key, intValue, floatValue, text);
+    if (module)
+        return module->ApplyConfig(section, key, intValue, floatValue, text);
+    return prepared ? prepared->ApplyConfig(section, key, intValue, floatValue, text) : 0;
 }
 
 IGixOutDeviceWrapper* ZrDevGix::CreateWrapper() {
     if (!Load())
         return nullptr;
+    if (prepared) {
+        IGixOutDeviceWrapper* handed = prepared;
+        prepared = nullptr;
+        return handed;
+    }
     const GixOutDeviceModuleInfo* info = nullptr;
     if (!module || !module->GetModuleInfo(&info) || !info)
         return nullptr;
@@ -137,11 +222,8 @@ IGixOutDeviceWrapper* ZrDevGix::CreateWrapper() {
             return nullptr;
         return new ZrGixOutDeviceWrapper(this, module);
     }
-    if (AlwaysViaExe ||
-        static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u) {
-        SayRunnerMissing(L"an output device");
-        return nullptr;
-    }
+    if (AlwaysViaExe || static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u)
+        return new ZrGixOutDeviceWrapperViaExe(this, GetBits());
     return new ZrGixOutDeviceWrapper(this, module);
 }
 
@@ -151,8 +233,8 @@ void ZrDevGix::EnumDevices(IGixDeviceEnumerator* enumerator) {
     ZrOutputDeviceGuard lock;
     if (module)
         module->EnumDevices(enumerator);
-    else
-        SayRunnerMissing(L"listing a 32-bit plug-in's devices");
+    else if (prepared)
+        prepared->EnumDevices(enumerator);
 }
 
 void ZrDevGix::ProbeFormats(const wchar_t* deviceName, const wchar_t* deviceId,

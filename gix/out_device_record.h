@@ -1,16 +1,17 @@
-// The output-device kind: its plug-in record, the wrapper that opens one of
-// the plug-in's devices, the listing of a plug-in's devices and the probing
-// of the sample formats a device accepts. Every sample the player sends to a
-// sound device passes through such a plug-in. Wrappers through the runner
-// come with the runner: until then a wrapper that would go there is not made
-// and says so.
+// The output-device kind: its plug-in record, the wrappers that open one of
+// the plug-in's devices in process or in the runner, the listing of a
+// plug-in's devices and the probing of the sample formats a device accepts.
+// Every sample the player sends to a sound device passes through such a
+// plug-in.
 #pragma once
 
 #include "gix/gix_out_device.h"
 #include "gix/plugin_record.h"
 #include "gix/plugin_wrapper.h"
 
+class ZrDevGix;
 class ZrDevGixManager;
+class ZrRemoteDeviceClient;
 
 // Which depths a device accepts, in the order of the format codes -64, -32,
 // 32, 24, 16, 8.
@@ -58,15 +59,45 @@ private:
     IGixOutDeviceModule* module;
 };
 
+// A device in the runner of the record's bitness. The connection is made on
+// first use (Open, or the record's listing and settings) and goes back to
+// the pool of idle runners when the wrapper ends; the device is the
+// connection's client.
+class ZrGixOutDeviceWrapperViaExe : public IGixOutDeviceWrapper {
+public:
+    ZrGixOutDeviceWrapperViaExe(ZrDevGix* record, uint32_t bits);
+
+    // A failed Open leaves the wrapper unconnected: the next Open connects anew.
+    uint32_t Open(const wchar_t* deviceName, const wchar_t* deviceId, uint32_t sampleKind,
+                  uint32_t sampleRate, uint32_t channels, int32_t formatCode,
+                  uint32_t framesPerBlock) override;
+
+    // Loads the plug-in in the runner (once); with info, its module information.
+    bool Connect(ZrGixModuleInfo* info);
+    void EnumDevices(IGixDeviceEnumerator* enumerator);
+    uint32_t EnumConfig(IGixConfigEnumerator* enumerator);
+    int32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
+                        double floatValue, const wchar_t* text);
+    void Unload();
+
+protected:
+    ~ZrGixOutDeviceWrapperViaExe() override;
+
+private:
+    ZrRemoteDeviceClient* client = nullptr;
+    uint32_t bits;
+    bool registered = false;
+};
+
 class ZrDevGix : public ZrGix {
 public:
     static constexpr int DisplayNameChars = 256;
 
     ZrDevGix(ZrDevGixManager* manager, const wchar_t* relativePath, const wchar_t* baseFolder);
 
-    // A wrapper for one device: in process, or null where the instance limit
-    // or the settings would send it to the runner (not available yet). The
-    // caller owns the reference.
+    // A wrapper for one device, in process or in the runner as the instance
+    // limit and the settings say; null when the plug-in does not load or its
+    // one instance lives. The caller owns the reference.
     IGixOutDeviceWrapper* CreateWrapper();
     // Lets a usable plug-in that loads report its devices, under the
     // output-device lock.
@@ -85,6 +116,8 @@ public:
     uint32_t GetDeviceFlags() const { return GetModuleInfo().TagFlags(); }
 
     bool OnLoad(HMODULE library, GixCreateInstanceProc entryPoint) override;
+    // A 32-bit plug-in: loaded in the runner, its wrapper kept for the next CreateWrapper.
+    bool PrepareViaExe() override;
     void ReleaseModule() override;
     uint32_t EnumKindConfig(IGixConfigEnumerator* enumerator) override;
     int32_t ApplyKindConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
@@ -95,6 +128,7 @@ protected:
     ~ZrDevGix() override;
 
 private:
+    ZrGixOutDeviceWrapperViaExe* prepared = nullptr;
     IGixOutDeviceModule* module = nullptr;
     wchar_t displayName[DisplayNameChars] = {};
 };

@@ -137,6 +137,21 @@ bool ZrCopyPeerText(wchar_t* buffer, int bufferBytes, const wchar_t* field, int 
     return false;
 }
 
+bool ZrCopyPeerChannelName(wchar_t* buffer, const void* field) {
+    wchar_t name[ZrChannelNameBytes / 2];
+    buffer[0] = 0;
+    if (!ZrCopyPeerText(name, sizeof(name), static_cast<const wchar_t*>(field),
+                        ZrChannelNameBytes) ||
+        wcslen(name) != ZrChannelNameLetters)
+        return false;
+    for (const wchar_t* at = name; *at; ++at) {
+        if (*at < L'A' || *at > L'Z')
+            return false;
+    }
+    memcpy(buffer, name, sizeof(wchar_t) * (ZrChannelNameLetters + 1));
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 
 ZrRemoteBase::ZrRemoteBase(uint32_t size, const GUID& channelKind, bool requestingSide)

@@ -102,6 +102,10 @@ bool ZrRemoteIsAmd64();
 // Copies a text of at most bytes from a field the other process writes:
 // terminated within the field or refused (buffer emptied, false).
 bool ZrCopyPeerText(wchar_t* buffer, int bufferBytes, const wchar_t* field, int fieldBytes);
+// Copies a channel name (48 letters A-Z) from a field of ZrChannelNameBytes
+// the other process writes into buffer (at least 49 characters); false and
+// an empty buffer for anything else, an empty field included.
+bool ZrCopyPeerChannelName(wchar_t* buffer, const void* field);
 
 // One end of one channel.
 class ZrRemoteBase {

@@ -5,6 +5,7 @@
 #include "base/text/zr_string.h"
 #include "gix/folder_removal.h"
 #include "gix/gix_module_factory.h"
+#include "gix/remote_unarc_client.h"
 #include "gix/unarc_manager.h"
 
 IGixUnArcWrapper::~IGixUnArcWrapper() {
@@ -99,6 +100,61 @@ uint32_t ZrGixUnArcWrapper::Open(IGixFile* file, IGixFolder* folder, const wchar
     return result;
 }
 
+ZrGixUnArcWrapperViaExe::ZrGixUnArcWrapperViaExe(ZrArcGix* owner, uint32_t bitness)
+    : IGixUnArcWrapper(owner, true), bits(bitness) {}
+
+ZrGixUnArcWrapperViaExe::~ZrGixUnArcWrapperViaExe() {
+    // The archive is the client: its last release pools the connection.
+    instance = nullptr;
+    if (client)
+        client->Release();
+}
+
+bool ZrGixUnArcWrapperViaExe::Connect(ZrGixModuleInfo* info) {
+    if (!client) {
+        client = ZrRemoteUnArcClient::Create();
+        if (!client->Load(nullptr, record->GetFullPath(), bits, record)) {
+            client->Release();
+            client = nullptr;
+            return false;
+        }
+    }
+    return !info || client->GetModuleInfo(info);
+}
+
+uint32_t ZrGixUnArcWrapperViaExe::Open(IGixFile* file, IGixFolder* folder,
+                                       const wchar_t* folderText) {
+    if (instance || !file || !folderText || ZrStrLen(folderText) >= MAX_PATH || !Connect(nullptr))
+        return 0;
+    if (!client->Open(file, folder, folderText)) {
+        client->Release();
+        client = nullptr;
+        return 0;
+    }
+    instance = client;
+    SetTempFolder(folderText);
+    if (!registered) {
+        record->AddLiveWrapper(this, false);
+        registered = true;
+    }
+    return 1;
+}
+
+uint32_t ZrGixUnArcWrapperViaExe::EnumConfig(IGixConfigEnumerator* enumerator) {
+    return Connect(nullptr) && client->EnumConfig(enumerator) ? 1 : 0;
+}
+
+int32_t ZrGixUnArcWrapperViaExe::ApplyConfig(const wchar_t* section, const wchar_t* key,
+                                             int64_t intValue, double floatValue,
+                                             const wchar_t* text) {
+    return Connect(nullptr) ? client->ApplyConfig(section, key, intValue, floatValue, text) : 0;
+}
+
+void ZrGixUnArcWrapperViaExe::Unload() {
+    if (client)
+        client->UnloadModule();
+}
+
 ZrArcGix::ZrArcGix(ZrArcGixManager* owner, const wchar_t* relativePath, const wchar_t* baseFolder)
     : ZrGix(owner, relativePath, baseFolder) {}
 
@@ -124,7 +180,26 @@ bool ZrArcGix::OnLoad(HMODULE, GixCreateInstanceProc entryPoint) {
     return true;
 }
 
+bool ZrArcGix::PrepareViaExe() {
+    if (prepared)
+        return true;
+    // A 32-bit plug-in always runs in the 32-bit runner.
+    ZrGixUnArcWrapperViaExe* wrapper = new ZrGixUnArcWrapperViaExe(this, 32);
+    ZrGixModuleInfo info;
+    if (!wrapper->Connect(&info) || info.InterfaceVersion() != GixUnArcInterfaceVersion) {
+        wrapper->Release();
+        return false;
+    }
+    prepared = wrapper;
+    return true;
+}
+
 void ZrArcGix::ReleaseModule() {
+    if (prepared) {
+        prepared->Unload();
+        prepared->Release();
+        prepared = nullptr;
+    }
     if (module) {
         module->Release();
         module = nullptr;
@@ -132,6 +207,13 @@ void ZrArcGix::ReleaseModule() {
 }
 
 bool ZrArcGix::QueryModuleInfo() {
+    if (!module && prepared) {
+        ZrGixModuleInfo info;
+        if (!prepared->Connect(&info))
+            return false;
+        UpdateModuleInfo(info);
+        return true;
+    }
     const GixUnArcModuleInfo* info = nullptr;
     if (!module || !module->GetModuleInfo(&info) || !info)
         return false;
@@ -149,20 +231,33 @@ bool ZrArcGix::QueryModuleInfo() {
 
 uint32_t ZrArcGix::EnumKindConfig(IGixConfigEnumerator* enumerator) {
     EnumHostConfig(enumerator, true);
-    if (module)
+    if (module) {
         module->EnumConfig(enumerator);
-    return module ? 1 : 0;
+        return 1;
+    }
+    if (!prepared)
+        return 0;
+    // True even when the runner cannot list them.
+    prepared->EnumConfig(enumerator);
+    return 1;
 }
 
 int32_t ZrArcGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
                                   double floatValue, const wchar_t* text) {
-    if (!module)
-        return 0;
-    return module->ApplyConfig(section, key, intValue, floatValue, text);
+    if (module)
+        return module->ApplyConfig(section, key, intValue, floatValue, text);
+    return prepared ? prepared->ApplyConfig(section, key, intValue, floatValue, text) : 0;
 }
 
 IGixUnArcWrapper* ZrArcGix::CreateWrapper() {
-    if (!Load() || !module)
+    if (!Load())
+        return nullptr;
+    if (prepared) {
+        IGixUnArcWrapper* handed = prepared;
+        prepared = nullptr;
+        return handed;
+    }
+    if (!module)
         return nullptr;
     const GixUnArcModuleInfo* info = nullptr;
     if (!module->GetModuleInfo(&info) || !info)
@@ -174,11 +269,7 @@ IGixUnArcWrapper* ZrArcGix::CreateWrapper() {
             return nullptr;
         return new ZrGixUnArcWrapper(this, module);
     }
-    if (AlwaysViaExe ||
-        static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u) {
-        OutputDebugStringW(
-            L"gix: an archive instance needs the plug-in runner, which is not available\n");
-        return nullptr;
-    }
+    if (AlwaysViaExe || static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u)
+        return new ZrGixUnArcWrapperViaExe(this, GetBits());
     return new ZrGixUnArcWrapper(this, module);
 }

@@ -1,15 +1,16 @@
-// The archive kind: its plug-in record and its in-process wrapper. An
-// archive plug-in opens an archive file and hands out its members as files;
-// the opened archive is the wrapper itself, handed out through its IGixUnArc
-// part. Wrappers through the runner come with the runner: until then every
-// path that would use one fails and says so.
+// The archive kind: its plug-in record and its wrappers in process and in
+// the runner. An archive plug-in opens an archive file and hands out its
+// members as files; the opened archive is the wrapper itself, handed out
+// through its IGixUnArc part.
 #pragma once
 
 #include "gix/gix_unarc.h"
 #include "gix/plugin_record.h"
 #include "gix/plugin_wrapper.h"
 
+class ZrArcGix;
 class ZrArcGixManager;
+class ZrRemoteUnArcClient;
 
 // Both a wrapper and the opened archive: AddRef and Release of either part
 // act on the one reference count, and the last Release, through either,
@@ -63,15 +64,45 @@ private:
     IGixUnArcModule* module;
 };
 
+// An archive in the runner of the record's bitness. The connection is made
+// on first use (Open, or the record's settings) and goes back to the pool of
+// idle runners when the wrapper ends; the archive is the connection's
+// client, and members are read from the runner.
+class ZrGixUnArcWrapperViaExe : public IGixUnArcWrapper {
+public:
+    ZrGixUnArcWrapperViaExe(ZrArcGix* record, uint32_t bits);
+
+    // A failed Open drops the connection; the next Open connects anew.
+    uint32_t Open(IGixFile* file, IGixFolder* folder, const wchar_t* tempFolder) override;
+
+    // Loads the plug-in in the runner (once); with info, its module information.
+    bool Connect(ZrGixModuleInfo* info);
+    uint32_t EnumConfig(IGixConfigEnumerator* enumerator);
+    int32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
+                        double floatValue, const wchar_t* text);
+    void Unload();
+
+protected:
+    ~ZrGixUnArcWrapperViaExe() override;
+
+private:
+    ZrRemoteUnArcClient* client = nullptr;
+    uint32_t bits;
+    bool registered = false;
+};
+
 class ZrArcGix : public ZrGix {
 public:
     ZrArcGix(ZrArcGixManager* manager, const wchar_t* relativePath, const wchar_t* baseFolder);
 
-    // A wrapper for one archive: in process, or null where the instance limit
-    // or the settings would send it to the runner (not available yet).
+    // A wrapper for one archive, in process or in the runner as the instance
+    // limit and the settings say; null when the plug-in does not load or its
+    // one instance lives.
     IGixUnArcWrapper* CreateWrapper();
 
     bool OnLoad(HMODULE library, GixCreateInstanceProc entryPoint) override;
+    // A 32-bit plug-in: loaded in the runner, its wrapper kept for the next CreateWrapper.
+    bool PrepareViaExe() override;
     void ReleaseModule() override;
     uint32_t EnumKindConfig(IGixConfigEnumerator* enumerator) override;
     int32_t ApplyKindConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
@@ -82,5 +113,6 @@ protected:
     ~ZrArcGix() override;
 
 private:
+    ZrGixUnArcWrapperViaExe* prepared = nullptr;
     IGixUnArcModule* module = nullptr;
 };

@@ -13,6 +13,10 @@
 #include "base/text/zr_string.h"
 #include "gix/remote_channel.h"
 #include "runner/decoder_server.h"
+#include "runner/converter_server.h"
+#include "runner/device_server.h"
+#include "runner/help_server.h"
+#include "runner/unarc_server.h"
 
 namespace {
 
@@ -61,6 +65,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ZrRemoteServerBase* server = nullptr;
     if (!wcscmp(kind, L"decoder"))
         server = new ZrRunnerDecoderServer;
+    else if (!wcscmp(kind, L"device"))
+        server = new ZrRunnerDeviceServer;
+    else if (!wcscmp(kind, L"converter"))
+        server = new ZrRunnerConverterServer;
+    else if (!wcscmp(kind, L"unarc"))
+        server = new ZrRunnerUnArcServer;
+#ifdef _WIN64
+    else if (!wcscmp(kind, L"help"))
+        server = new ZrRunnerHelpServer;
+#endif
     int code = 1;
     if (server && server->Open(channel, GetCurrentProcessId(), playerId, false)) {
         server->Start(true);

@@ -321,14 +321,15 @@ TEST_F(DeviceTree, InstanceLimitsDecideHowManyDevicesOpenInProcess) {
     struct Case {
         const char* recipe;
         bool alwaysViaExe;
-        int inProcess;  // wrappers made before the next is refused
+        int made;       // wrappers made (at most 8) before the next is refused
+        int inProcess;  // of those, the first ones in process; the rest go to the runner
     };
     const Case cases[] = {
-        {"limit=0", false, 8},                          // never the runner: as many as asked for
-        {"limit=0", true, 0},                           // the setting sends every one to the runner
-        {"limit=1", false, 0},                          // always the runner
-        {"limit=3", false, 2}, {"limit=-1", false, 1},  // one at a time, never the runner
-        {"limit=-1", true, 1},
+        {"limit=0", false, 8, 8},  // never the runner: as many as asked for
+        {"limit=0", true, 8, 0},   // the setting sends every one to the runner
+        {"limit=1", false, 8, 0},  // always the runner
+        {"limit=3", false, 8, 2}, {"limit=-1", false, 1, 1},  // one at a time, never the runner
+        {"limit=-1", true, 1, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -342,14 +343,20 @@ TEST_F(DeviceTree, InstanceLimitsDecideHowManyDevicesOpenInProcess) {
         record->ApplyConfig(ZrGixHostSection, L"AlwaysViaExe", c.alwaysViaExe ? 1 : 0, 0.0,
                             nullptr);
         std::vector<IGixOutDeviceWrapper*> made;
+        int inProcess = 0;
         while (made.size() < 8) {
             IGixOutDeviceWrapper* wrapper = record->CreateWrapper();
             if (!wrapper)
                 break;
+            // In process first, then only the runner.
+            EXPECT_EQ(wrapper->IsViaRunner(), static_cast<int>(made.size()) >= c.inProcess);
+            inProcess += wrapper->IsViaRunner() ? 0 : 1;
             made.push_back(wrapper);
         }
-        EXPECT_EQ(static_cast<int>(made.size()), c.inProcess);
-        EXPECT_EQ(manager.CountOpenDevices(), made.size());
+        EXPECT_EQ(static_cast<int>(made.size()), c.made);
+        EXPECT_EQ(inProcess, c.inProcess);
+        // A runner wrapper counts as an open device once its Open succeeded.
+        EXPECT_EQ(manager.CountOpenDevices(), static_cast<uint32_t>(inProcess));
         for (IGixOutDeviceWrapper* wrapper : made)
             wrapper->Release();
         EXPECT_EQ(manager.CountOpenDevices(), 0u);

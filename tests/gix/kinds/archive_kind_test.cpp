@@ -77,46 +77,57 @@ std::string ReadMember(IGixUnArc* archive, uint32_t index) {
     return bytes;
 }
 
-TEST_F(ArchiveKind, MembersAreListedOpenedAndNested) {
+TEST_F(ArchiveKind, MembersAreListedOpenedAndNestedByBothWrappers) {
     AddArchive(L"tar\\tar.gix", "");
     LoadManager();
     EXPECT_EQ(manager->FindForFile(L".zip"), nullptr);
-    IGixUnArcWrapper* outer = OpenArchive(ArchiveFixture(L"nested.tar"), KindTree::TempName());
-    ASSERT_NE(outer, nullptr);
-    const GixArchiveInfo* info = nullptr;
-    ASSERT_EQ(outer->GetInfo(&info), 1u);
-    EXPECT_EQ(info->entryCount, 3);
-    const std::wstring longName = L"folder_with_a_name_long_enough/folder_with_a_name_long_enough/"
-                                  L"folder_with_a_name_long_enough/"
-                                  L"and_a_file_name_to_pass_the_field.txt";
-    EXPECT_EQ(EntryPaths(outer),
-              (std::vector<std::wstring>{L"readme.txt", L"inner.tar", longName}));
-    EXPECT_EQ(ReadMember(outer, 0), "outer\n");
-    EXPECT_EQ(ReadMember(outer, 2), "long\n");
+    for (const WrapperChoice& choice : BothWrappers) {
+        SCOPED_TRACE(choice.name);
+        ChooseWrapper(manager->FindForFile(L".tar"), choice.viaRunner);
+        IGixUnArcWrapper* outer = OpenArchive(ArchiveFixture(L"nested.tar"), KindTree::TempName());
+        ASSERT_NE(outer, nullptr);
+        EXPECT_EQ(outer->IsViaRunner(), choice.viaRunner);
+        const GixArchiveInfo* info = nullptr;
+        ASSERT_EQ(outer->GetInfo(&info), 1u);
+        EXPECT_EQ(info->entryCount, 3);
+        const std::wstring longName =
+            L"folder_with_a_name_long_enough/folder_with_a_name_long_enough/"
+            L"folder_with_a_name_long_enough/"
+            L"and_a_file_name_to_pass_the_field.txt";
+        EXPECT_EQ(EntryPaths(outer),
+                  (std::vector<std::wstring>{L"readme.txt", L"inner.tar", longName}));
+        EXPECT_EQ(ReadMember(outer, 0), "outer\n");
+        EXPECT_EQ(ReadMember(outer, 2), "long\n");
 
-    // The member inner.tar opened as a file is an archive again.
-    IGixFile* innerFile = nullptr;
-    ASSERT_EQ(outer->OpenEntry(1, &innerFile, 10240), 1u);
-    wchar_t name[64];
-    innerFile->GetFileName(name, sizeof(name));
-    EXPECT_STREQ(name, L"inner.tar");
-    IGixUnArcWrapper* inner = manager->FindForFile(L".tar")->CreateWrapper();
-    ASSERT_NE(inner, nullptr);
-    ASSERT_EQ(inner->Open(innerFile, nullptr, KindTree::TempName().c_str()), 1u);
-    innerFile->Release();
-    EXPECT_EQ(EntryPaths(inner), (std::vector<std::wstring>{L"deep/", L"deep/x.txt", L"y.txt"}));
-    const GixArchiveEntry* entry = nullptr;
-    ASSERT_EQ(inner->GetEntry(1, &entry), 1u);
-    EXPECT_EQ(entry->fileSize, 700u);
-    EXPECT_EQ(ReadMember(inner, 1), std::string(700, 'x'));
-    EXPECT_EQ(ReadMember(inner, 2), "why\n");
-    IGixFile* folderFile = nullptr;
-    EXPECT_EQ(inner->OpenEntry(0, &folderFile, 0), 0u);  // a folder is not a file
-    EXPECT_EQ(inner->GetEntry(3, &entry), 0u);
-    // The inner archive keeps reading after the outer wrapper is gone.
-    outer->Release();
-    EXPECT_EQ(ReadMember(inner, 2), "why\n");
-    inner->Release();
+        // The member inner.tar opened as a file is an archive again.
+        IGixFile* innerFile = nullptr;
+        ASSERT_EQ(outer->OpenEntry(1, &innerFile, 10240), 1u);
+        wchar_t name[64];
+        innerFile->GetFileName(name, sizeof(name));
+        EXPECT_STREQ(name, L"inner.tar");
+        IGixUnArcWrapper* inner = manager->FindForFile(L".tar")->CreateWrapper();
+        ASSERT_NE(inner, nullptr);
+        ASSERT_EQ(inner->Open(innerFile, nullptr, KindTree::TempName().c_str()), 1u);
+        innerFile->Release();
+        EXPECT_EQ(EntryPaths(inner),
+                  (std::vector<std::wstring>{L"deep/", L"deep/x.txt", L"y.txt"}));
+        const GixArchiveEntry* entry = nullptr;
+        ASSERT_EQ(inner->GetEntry(1, &entry), 1u);
+        EXPECT_EQ(entry->fileSize, 700u);
+        // 2026-12-14 00:00 UTC, as the fixture's members carry it.
+        const uint64_t time = static_cast<uint64_t>(entry->lastWriteTime.dwHighDateTime) << 32 |
+                              entry->lastWriteTime.dwLowDateTime;
+        EXPECT_EQ(time, (1797206400ull + 11644473600ull) * 10000000ull);
+        EXPECT_EQ(ReadMember(inner, 1), std::string(700, 'x'));
+        EXPECT_EQ(ReadMember(inner, 2), "why\n");
+        IGixFile* folderFile = nullptr;
+        EXPECT_EQ(inner->OpenEntry(0, &folderFile, 0), 0u);  // a folder is not a file
+        EXPECT_EQ(inner->GetEntry(3, &entry), 0u);
+        // The inner archive keeps reading after the outer wrapper is gone.
+        outer->Release();
+        EXPECT_EQ(ReadMember(inner, 2), "why\n");
+        inner->Release();
+    }
 }
 
 TEST_F(ArchiveKind, DamagedArchivesListWhatIsWhole) {
@@ -334,7 +345,7 @@ TEST_F(ArchiveKind, LinksInAnExtractionFolderAreNeverFollowed) {
 
 // Musepack files inside a tar decode through the archive kind exactly as the
 // same files on disk do.
-TEST_F(ArchiveKind, MusepackMembersDecodeAsTheLooseFiles) {
+TEST_F(ArchiveKind, MusepackMembersDecodeAsTheLooseFilesFromBothWrappers) {
     AddArchive(L"tar.gix", "");
     tree.Add(EnvironmentFolder("ORVAN_DIST_DIR") + L"\\Plugins\\zrmpc\\zrmpc.gix",
              L"Plugins\\zrmpc\\zrmpc.gix", "");
@@ -361,31 +372,37 @@ TEST_F(ArchiveKind, MusepackMembersDecodeAsTheLooseFiles) {
         return samples;
     };
 
-    IGixUnArcWrapper* archive = OpenArchive(ArchiveFixture(L"music.tar"), KindTree::TempName());
-    ASSERT_NE(archive, nullptr);
-    EXPECT_EQ(EntryPaths(archive), (std::vector<std::wstring>{L"a.mpc", L"sub/", L"sub/b.mpc"}));
-    struct Case {
-        uint32_t entry;
-        const wchar_t* loose;
-        uint32_t rate;
-    };
-    for (const Case& c : {Case{0, L"a.mpc", 44100}, Case{2, L"b.mpc", 48000}}) {
-        SCOPED_TRACE(testing::Message() << c.loose);
-        IGixFile* member = nullptr;
-        ASSERT_EQ(archive->OpenEntry(c.entry, &member, 0), 1u);
-        uint32_t memberRate = 0, looseRate = 0;
-        const std::vector<double> fromArchive = decode(member, &memberRate);
-        member->Release();
-        ZrGixLocalFile* file = ZrOpenLocalFile(ArchiveFixture(c.loose));
-        ASSERT_NE(file, nullptr);
-        const std::vector<double> fromDisk = decode(file, &looseRate);
-        file->Release();
-        EXPECT_EQ(memberRate, c.rate);
-        EXPECT_EQ(looseRate, c.rate);
-        ASSERT_GT(fromDisk.size(), 4000u);
-        EXPECT_TRUE(fromArchive == fromDisk);
+    for (const WrapperChoice& choice : BothWrappers) {
+        SCOPED_TRACE(choice.name);
+        ChooseWrapper(manager->FindForFile(L".tar"), choice.viaRunner);
+        IGixUnArcWrapper* archive = OpenArchive(ArchiveFixture(L"music.tar"), KindTree::TempName());
+        ASSERT_NE(archive, nullptr);
+        EXPECT_EQ(archive->IsViaRunner(), choice.viaRunner);
+        EXPECT_EQ(EntryPaths(archive),
+                  (std::vector<std::wstring>{L"a.mpc", L"sub/", L"sub/b.mpc"}));
+        struct Case {
+            uint32_t entry;
+            const wchar_t* loose;
+            uint32_t rate;
+        };
+        for (const Case& c : {Case{0, L"a.mpc", 44100}, Case{2, L"b.mpc", 48000}}) {
+            SCOPED_TRACE(testing::Message() << c.loose);
+            IGixFile* member = nullptr;
+            ASSERT_EQ(archive->OpenEntry(c.entry, &member, 0), 1u);
+            uint32_t memberRate = 0, looseRate = 0;
+            const std::vector<double> fromArchive = decode(member, &memberRate);
+            member->Release();
+            ZrGixLocalFile* file = ZrOpenLocalFile(ArchiveFixture(c.loose));
+            ASSERT_NE(file, nullptr);
+            const std::vector<double> fromDisk = decode(file, &looseRate);
+            file->Release();
+            EXPECT_EQ(memberRate, c.rate);
+            EXPECT_EQ(looseRate, c.rate);
+            ASSERT_GT(fromDisk.size(), 4000u);
+            EXPECT_TRUE(fromArchive == fromDisk);
+        }
+        archive->Release();
     }
-    archive->Release();
 }
 
 TEST_F(ArchiveKind, RefusedModulesAndInstanceLimits) {
@@ -401,8 +418,11 @@ TEST_F(ArchiveKind, RefusedModulesAndInstanceLimits) {
     ASSERT_NE(only, nullptr);
     EXPECT_EQ(single->CreateWrapper(), nullptr);
     only->Release();
-    // Limit 1 always goes to the runner, which is not available: refused.
-    EXPECT_EQ(manager->FindForFile(L".tr1")->CreateWrapper(), nullptr);
+    // Limit 1 always goes to the runner (connected at its first Open).
+    IGixUnArcWrapper* viaRunner = manager->FindForFile(L".tr1")->CreateWrapper();
+    ASSERT_NE(viaRunner, nullptr);
+    EXPECT_TRUE(viaRunner->IsViaRunner());
+    viaRunner->Release();
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ std::string ReadAll(IGixFile* file) {
     return bytes;
 }
 
-TEST_F(ConverterKind, ConvertsIntoItsOwnFolderAndReportsTags) {
+TEST_F(ConverterKind, ConvertsIntoItsOwnFolderAndReportsTagsByBothWrappers) {
     AddConverter(L"tcv\\tcv.gix", "");
     ZrCnvGix* record = LoadAndFind(L".TCV");
     ASSERT_NE(record, nullptr);
@@ -117,42 +117,47 @@ TEST_F(ConverterKind, ConvertsIntoItsOwnFolderAndReportsTags) {
         {"title=Counter\nartist=Orvan\noutput=wav\nframes=10\n", L"song.wav", "RIFF"},
         {"title=Chord\nartist=Orvan\noutput=mid\nnotes=60/64/67\n", L"song.mid", "MThd"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lines);
-        IGixConverterWrapper* wrapper = OpenConverter(record, Song(L"song.tcv", c.lines));
-        ASSERT_NE(wrapper, nullptr);
-        const std::wstring folder = wrapper->GetOutputFolder();
-        EXPECT_TRUE(ZrIsInsideTempFolder(folder.c_str()));
-        RecordedTags* tags = new RecordedTags;
+    for (const WrapperChoice& choice : BothWrappers) {
+        SCOPED_TRACE(choice.name);
+        ChooseWrapper(record, choice.viaRunner);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.lines);
+            IGixConverterWrapper* wrapper = OpenConverter(record, Song(L"song.tcv", c.lines));
+            ASSERT_NE(wrapper, nullptr);
+            EXPECT_EQ(wrapper->IsViaRunner(), choice.viaRunner);
+            const std::wstring folder = wrapper->GetOutputFolder();
+            EXPECT_TRUE(ZrIsInsideTempFolder(folder.c_str()));
+            RecordedTags* tags = new RecordedTags;
+            IGixFile* out = nullptr;
+            ASSERT_EQ(wrapper->Convert(&out, tags, 0xFFFFFFFF), 1u);
+            ASSERT_NE(out, nullptr);
+            wchar_t name[64];
+            out->GetFileName(name, sizeof(name));
+            EXPECT_STREQ(name, c.outputName);
+            EXPECT_TRUE(FileExists(folder + c.outputName));
+            EXPECT_EQ(ReadAll(out).substr(0, 4), c.head);
+            EXPECT_EQ(tags->values[L"Artist"], L"Orvan");
+            tags->Release();
+            out->Release();
+            wrapper->Release();
+            EXPECT_FALSE(FileExists(folder));
+        }
+        // The MIDI file holds the three notes.
+        IGixConverterWrapper* wrapper = OpenConverter(record, Song(L"song.tcv", cases[1].lines));
         IGixFile* out = nullptr;
-        ASSERT_EQ(wrapper->Convert(&out, tags, 0xFFFFFFFF), 1u);
-        ASSERT_NE(out, nullptr);
-        wchar_t name[64];
-        out->GetFileName(name, sizeof(name));
-        EXPECT_STREQ(name, c.outputName);
-        EXPECT_TRUE(FileExists(folder + c.outputName));
-        EXPECT_EQ(ReadAll(out).substr(0, 4), c.head);
-        EXPECT_EQ(tags->values[L"Artist"], L"Orvan");
-        tags->Release();
+        ASSERT_EQ(wrapper->Convert(&out, nullptr, 0), 1u);
+        const std::string midi = ReadAll(out);
         out->Release();
         wrapper->Release();
-        EXPECT_FALSE(FileExists(folder));
+        int noteOns = 0;
+        for (size_t at = 0; (at = midi.find("\x90", at)) != std::string::npos; ++at)
+            ++noteOns;
+        EXPECT_EQ(noteOns, 3);
+        EXPECT_NE(midi.find("Chord"), std::string::npos);
     }
-    // The MIDI file holds the three notes.
-    IGixConverterWrapper* wrapper = OpenConverter(record, Song(L"song.tcv", cases[1].lines));
-    IGixFile* out = nullptr;
-    ASSERT_EQ(wrapper->Convert(&out, nullptr, 0), 1u);
-    const std::string midi = ReadAll(out);
-    out->Release();
-    wrapper->Release();
-    int noteOns = 0;
-    for (size_t at = 0; (at = midi.find("\x90", at)) != std::string::npos; ++at)
-        ++noteOns;
-    EXPECT_EQ(noteOns, 3);
-    EXPECT_NE(midi.find("Chord"), std::string::npos);
 }
 
-TEST_F(ConverterKind, TheConvertedWaveDecodesThroughTheDecoderKind) {
+TEST_F(ConverterKind, TheConvertedWaveOfBothWrappersDecodesThroughTheDecoderKind) {
     AddConverter(L"tcv.gix", "");
     tree.Add(KindTree::TestPlugin(L"gix_test_decoder.gix"), L"Plugins\\wav.gix",
              "exts=.wav\nwav=1");
@@ -161,43 +166,47 @@ TEST_F(ConverterKind, TheConvertedWaveDecodesThroughTheDecoderKind) {
     ZrDecGixManager decoders;
     decoders.Load(nullptr, nullptr, nullptr);
 
-    const uint32_t frames = 3001;
-    IGixConverterWrapper* converter = OpenConverter(
-        record, Song(L"counter.tcv", "output=wav\nrate=8000\nchannels=2\nframes=3001\n"));
-    ASSERT_NE(converter, nullptr);
-    IGixFile* converted = nullptr;
-    ASSERT_EQ(converter->Convert(&converted, nullptr, 0), 1u);
-    wchar_t name[64];
-    converted->GetFileName(name, sizeof(name));
-    ZrDecGix* decoder = decoders.FindForFile(ZrGetExt(name));
-    ASSERT_NE(decoder, nullptr);
-    IGixDecoderWrapper* wrapper = decoder->CreateWrapper();
-    ASSERT_NE(wrapper, nullptr);
-    ASSERT_EQ(wrapper->Open(nullptr, converted, nullptr), 1u);
-    converted->Release();
-    const GixSoundInfo* info = nullptr;
-    ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
-    EXPECT_EQ(info->sampleRate, 8000u);
-    ASSERT_EQ(info->channels, 2u);
-    ASSERT_EQ(info->sampleFormat, -32);
-    std::vector<float> samples(2 * (frames + 100));
-    uint32_t got = 0;
-    for (uint32_t n; (n = wrapper->GetDecoder()->Render(&samples[2 * got], 500)) > 0;)
-        got += n;
-    EXPECT_EQ(got, frames);
-    int wrong = 0;
-    for (uint32_t f = 0; f < frames; ++f) {
-        for (uint32_t c = 0; c < 2; ++c) {
-            const int value = static_cast<int>((f * 37 + c * 1000) % 65536) - 32768;
-            wrong += samples[2 * f + c] != static_cast<float>(value / 32768.0);
+    for (const WrapperChoice& choice : BothWrappers) {
+        SCOPED_TRACE(choice.name);
+        ChooseWrapper(record, choice.viaRunner);
+        const uint32_t frames = 3001;
+        IGixConverterWrapper* converter = OpenConverter(
+            record, Song(L"counter.tcv", "output=wav\nrate=8000\nchannels=2\nframes=3001\n"));
+        ASSERT_NE(converter, nullptr);
+        IGixFile* converted = nullptr;
+        ASSERT_EQ(converter->Convert(&converted, nullptr, 0), 1u);
+        wchar_t name[64];
+        converted->GetFileName(name, sizeof(name));
+        ZrDecGix* decoder = decoders.FindForFile(ZrGetExt(name));
+        ASSERT_NE(decoder, nullptr);
+        IGixDecoderWrapper* wrapper = decoder->CreateWrapper();
+        ASSERT_NE(wrapper, nullptr);
+        ASSERT_EQ(wrapper->Open(nullptr, converted, nullptr), 1u);
+        converted->Release();
+        const GixSoundInfo* info = nullptr;
+        ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
+        EXPECT_EQ(info->sampleRate, 8000u);
+        ASSERT_EQ(info->channels, 2u);
+        ASSERT_EQ(info->sampleFormat, -32);
+        std::vector<float> samples(2 * (frames + 100));
+        uint32_t got = 0;
+        for (uint32_t n; (n = wrapper->GetDecoder()->Render(&samples[2 * got], 500)) > 0;)
+            got += n;
+        EXPECT_EQ(got, frames);
+        int wrong = 0;
+        for (uint32_t f = 0; f < frames; ++f) {
+            for (uint32_t c = 0; c < 2; ++c) {
+                const int value = static_cast<int>((f * 37 + c * 1000) % 65536) - 32768;
+                wrong += samples[2 * f + c] != static_cast<float>(value / 32768.0);
+            }
         }
+        EXPECT_EQ(wrong, 0);
+        wrapper->Release();
+        converter->Release();
     }
-    EXPECT_EQ(wrong, 0);
-    wrapper->Release();
-    converter->Release();
 }
 
-TEST_F(ConverterKind, ReadTagsSucceedsOnlyWhenTheConverterReadThem) {
+TEST_F(ConverterKind, ReadTagsOfBothWrappersSucceedsOnlyWhenTheConverterReadThem) {
     const std::string log = tree.RootNarrow(L"calls.log");
     struct Case {
         const char* recipe;
@@ -220,24 +229,28 @@ TEST_F(ConverterKind, ReadTagsSucceedsOnlyWhenTheConverterReadThem) {
                          "\nexts=" + std::string(ext.begin(), ext.end()));
     }
     LoadAndFind(L".tc1");
-    serial = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.recipe);
-        DeleteFileW(tree.Root(L"calls.log").c_str());
-        const std::wstring ext = L".tc" + std::to_wstring(++serial);
-        ZrCnvGix* record = manager->FindForFile(ext.c_str());
-        ASSERT_NE(record, nullptr);
-        ZrGixLocalFile* file = ZrOpenLocalFile(Song((L"song" + ext).c_str(), "title=Tagged\n"));
-        RecordedTags* tags = new RecordedTags;
-        EXPECT_EQ(record->ReadTags(file, nullptr, tags, 0xFFFFFFFF), c.result);
-        file->Release();
-        if (c.title)
-            EXPECT_EQ(tags->values[L"Title"], c.title);
-        else
-            EXPECT_TRUE(tags->values.empty());
-        tags->Release();
-        EXPECT_EQ(ReadBytes(tree.Root(L"calls.log")), c.calls);
-        EXPECT_EQ(LeftInWorkFolder(), 0);  // the wrapper's folder went with it
+    for (const WrapperChoice& choice : BothWrappers) {
+        SCOPED_TRACE(choice.name);
+        serial = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.recipe);
+            DeleteFileW(tree.Root(L"calls.log").c_str());
+            const std::wstring ext = L".tc" + std::to_wstring(++serial);
+            ZrCnvGix* record = manager->FindForFile(ext.c_str());
+            ASSERT_NE(record, nullptr);
+            ChooseWrapper(record, choice.viaRunner);
+            ZrGixLocalFile* file = ZrOpenLocalFile(Song((L"song" + ext).c_str(), "title=Tagged\n"));
+            RecordedTags* tags = new RecordedTags;
+            EXPECT_EQ(record->ReadTags(file, nullptr, tags, 0xFFFFFFFF), c.result);
+            file->Release();
+            if (c.title)
+                EXPECT_EQ(tags->values[L"Title"], c.title);
+            else
+                EXPECT_TRUE(tags->values.empty());
+            tags->Release();
+            EXPECT_EQ(ReadBytes(tree.Root(L"calls.log")), c.calls);
+            EXPECT_EQ(LeftInWorkFolder(), 0);  // the wrapper's folder went with it
+        }
     }
 }
 
@@ -265,18 +278,23 @@ TEST_F(ConverterKind, EachWrapperOwnsItsFolderToTheLastNestedFile) {
     EXPECT_FALSE(FileExists(secondFolder));
 }
 
-TEST_F(ConverterKind, ASettingsChangeReachesTheConverterOnceBeforeItsNextConvert) {
+TEST_F(ConverterKind, ASettingsChangeReachesTheConverterOfEitherWrapperOnceBeforeItsNextConvert) {
     const std::string log = tree.RootNarrow(L"calls.log");
     AddConverter(L"tcv.gix", "calllog=" + log);
     ZrCnvGix* record = LoadAndFind(L".tcv");
-    IGixConverterWrapper* wrapper = OpenConverter(record, Song(L"song.tcv", "frames=5\n"));
-    ASSERT_NE(wrapper, nullptr);
-    record->NotifyWrappers();
-    record->NotifyWrappers();
-    wrapper->Convert(nullptr, nullptr, 0);
-    wrapper->Convert(nullptr, nullptr, 0);
-    EXPECT_EQ(ReadBytes(tree.Root(L"calls.log")), "UpdateConfig\nConvert tags\nConvert tags\n");
-    wrapper->Release();
+    for (const WrapperChoice& choice : BothWrappers) {
+        SCOPED_TRACE(choice.name);
+        ChooseWrapper(record, choice.viaRunner);
+        DeleteFileW(tree.Root(L"calls.log").c_str());
+        IGixConverterWrapper* wrapper = OpenConverter(record, Song(L"song.tcv", "frames=5\n"));
+        ASSERT_NE(wrapper, nullptr);
+        record->NotifyWrappers();
+        record->NotifyWrappers();
+        wrapper->Convert(nullptr, nullptr, 0);
+        wrapper->Convert(nullptr, nullptr, 0);
+        EXPECT_EQ(ReadBytes(tree.Root(L"calls.log")), "UpdateConfig\nConvert tags\nConvert tags\n");
+        wrapper->Release();
+    }
 }
 
 TEST_F(ConverterKind, RefusedModulesAndInstanceLimits) {
@@ -291,8 +309,11 @@ TEST_F(ConverterKind, RefusedModulesAndInstanceLimits) {
     ASSERT_NE(only, nullptr);
     EXPECT_EQ(single->CreateWrapper(), nullptr);
     only->Release();
-    // Limit 1 always goes to the runner, which is not available: refused.
-    EXPECT_EQ(manager->FindForFile(L".tr1")->CreateWrapper(), nullptr);
+    // Limit 1 always goes to the runner (connected at its first Open).
+    IGixConverterWrapper* viaRunner = manager->FindForFile(L".tr1")->CreateWrapper();
+    ASSERT_NE(viaRunner, nullptr);
+    EXPECT_TRUE(viaRunner->IsViaRunner());
+    viaRunner->Release();
     // A file that is not in the test format is not opened.
     IGixConverterWrapper* wrapper = single->CreateWrapper();
     ZrGixLocalFile* file = ZrOpenLocalFile(ArchiveFixture(L"not_a_tar.tar"));

@@ -11,6 +11,9 @@
 
 #include "base/files/temp_folder.h"
 #include "base/text/string_table.h"
+#include "gix/config_store.h"
+#include "gix/plugin_record.h"
+#include "gix/remote_channel.h"
 #include "tests/gix/host/host_test_support.h"
 
 inline std::wstring EnvironmentFolder(const char* name) {
@@ -30,9 +33,24 @@ struct AppStart {
     ~AppStart() { ZrAppDone(); }
 };
 
+// The two wrappers of every kind: in process, and in the runner, where the
+// "AlwaysViaExe" setting sends a 64-bit plug-in. The runner is
+// "..\x64\zrrungix.exe" beside the test's folder.
+struct WrapperChoice {
+    bool viaRunner;
+    const char* name;
+};
+inline constexpr WrapperChoice BothWrappers[] = {{false, "in process"}, {true, "in the runner"}};
+
+inline void ChooseWrapper(ZrGix* record, bool viaRunner) {
+    record->ApplyConfig(ZrGixHostSection, L"AlwaysViaExe", viaRunner ? 1 : 0, 0.0, nullptr);
+}
+
 class KindTree {
 public:
     KindTree() {
+        // The runner layer (its pool ends with the tree, and with it every runner).
+        ZrRemoteInit();
         ZrStringTableCreate();
         tempName = L"OrvanKinds" + std::to_wstring(GetCurrentProcessId()) + L"_" +
                    std::to_wstring(++serial);
@@ -42,6 +60,7 @@ public:
     // the plug-in system's start-up chose the program's).
     void UseOwnTempFolder() { ZrInitTempFolder(tempName.c_str(), L"Orvane Player"); }
     ~KindTree() {
+        ZrRemoteDone();
         ZrDeleteTempFolder();
         ZrStringTableDestroy();
     }

@@ -8,7 +8,8 @@
 //   only: no Seek back, no Clone, no buffer, no path on disk); openfail (1:
 //   every Open fails); calllog (a file that gets a line for each UpdateConfig
 //   and OpenEntry); loadlog (a file that gets a line each time the library
-//   is loaded).
+//   is loaded); marks (1: the entry fields the host does not read carry
+//   patterns that tell the entries apart, to show they travel unchanged).
 // A member's GetRealFileW extracts it into the archive's temporary folder,
 // under its path inside the archive; a path that would lead out of that
 // folder is never extracted.
@@ -39,6 +40,7 @@ struct Recipe {
     wchar_t second[256] = L"";
     uint32_t forward = 0;
     uint32_t openFail = 0;
+    uint32_t marks = 0;
     wchar_t callLog[MAX_PATH] = L"";
     wchar_t loadLog[MAX_PATH] = L"";
 };
@@ -84,6 +86,8 @@ void ReadRecipe() {
             recipe.forward = static_cast<uint32_t>(number);
         else if (!wcscmp(key, L"openfail"))
             recipe.openFail = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"marks"))
+            recipe.marks = static_cast<uint32_t>(number);
         else if (!wcscmp(key, L"calllog"))
             wcsncpy(recipe.callLog, value, MAX_PATH - 1);
         else if (!wcscmp(key, L"loadlog"))
@@ -319,6 +323,15 @@ private:
         const uint64_t ticks = (seconds + 11644473600ull) * 10000000ull;
         entry.record.lastWriteTime.dwLowDateTime = static_cast<DWORD>(ticks);
         entry.record.lastWriteTime.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+        if (recipe.marks) {
+            const uint32_t index = static_cast<uint32_t>(entries.size());
+            entry.record.unused1 = 0x10000000u + index;
+            entry.record.unused2 = 0x2000000000000000ull + index;
+            for (int i = 0; i < 8; ++i)
+                entry.record.reserved1[i] = static_cast<uint8_t>(0x30 + i + index);
+            for (int i = 0; i < 16; ++i)
+                entry.record.reserved2[i] = static_cast<uint8_t>(0x40 + i + index);
+        }
         entries.push_back(entry);
     }
 

@@ -1,0 +1,95 @@
+#include "gix/remote_converter_client.h"
+
+#include <cstring>
+
+#include "base/text/zr_string.h"
+#include "gix/remote_file.h"
+#include "gix/remote_pool.h"
+
+ZrRemoteConverterClient::ZrRemoteConverterClient()
+    : ZrRemoteGixClient(ZrKindAreaConverter, ZrChannelKindConverter) {}
+
+ZrRemoteConverterClient* ZrRemoteConverterClient::Create() {
+    if (ZrRemoteClientBase* pooled = ZrRemotePoolTake(ZrChannelKindConverter))
+        return static_cast<ZrRemoteConverterClient*>(pooled);
+    return new ZrRemoteConverterClient;
+}
+
+wchar_t* ZrRemoteConverterClient::GetDescription(wchar_t* buffer, int bytes) {
+    wchar_t path[MAX_PATH];
+    path[0] = 0;
+    if (data)
+        ZrCopyPeerText(path, sizeof(path),
+                       reinterpret_cast<const wchar_t*>(data + ZrModulePluginPath),
+                       ZrModulePathBytes);
+    ZrSPrintf(buffer, bytes, L"RemoteConverterServer\r\n%s", path);
+    return buffer;
+}
+
+bool ZrRemoteConverterClient::Load(ZrGixModuleInfo* info, const wchar_t* path, uint32_t bitness,
+                                   IGixUnkProvider* provider) {
+    if (!LoadModule(L"converter", path, bitness, provider))
+        return false;
+    return !info || GetModuleInfo(info);
+}
+
+uint64_t ZrRemoteConverterClient::Open(IGixFile* file, IGixFolder* folder,
+                                       const wchar_t* outputFolder) {
+    if (!data || !file || !outputFolder || !ServeFileAndFolder(file, folder))
+        return 0;
+    Lock();
+    ZrStrCpy(reinterpret_cast<wchar_t*>(KindArea() + ZrConverterFolderAt), outputFolder,
+             ZrModulePathBytes);
+    const uint64_t answer = Call(ZrConverterOpen, 0, 0, 0) ? Answer() : 0;
+    Unlock();
+    return answer;
+}
+
+HRESULT ZrRemoteConverterClient::QueryInterface(const GUID* iid, void** out) {
+    if (!out)
+        return GixInvalidArg;
+    if (iid && (GixIsEqualId(*iid, IID_IGixConverter) || GixIsEqualId(*iid, IID_IGixUnknown))) {
+        *out = static_cast<IGixConverter*>(this);
+        AddRef();
+        return GixOk;
+    }
+    *out = nullptr;
+    return GixNoInterface;
+}
+
+uint32_t ZrRemoteConverterClient::AddRef() {
+    return static_cast<uint32_t>(++refCount);
+}
+
+uint32_t ZrRemoteConverterClient::Release() {
+    return static_cast<uint32_t>(ZrRemoteClientBase::Release());
+}
+
+uint32_t ZrRemoteConverterClient::Convert(IGixFile** out, IGixTagInfo* tags, uint32_t flags) {
+    if (out)
+        *out = nullptr;
+    if (!data)
+        return 0;
+    if (tags)
+        ServeTagInfo(tags);
+    Lock();
+    memset(KindArea() + ZrConverterOutputAt, 0, ZrChannelNameBytes);
+    const bool done = Call(ZrConverterConvert, flags, out ? 0 : 1, 0) && Answer() != 0;
+    wchar_t name[ZrChannelNameLetters + 1];
+    const bool named = done && ZrCopyPeerChannelName(name, KindArea() + ZrConverterOutputAt);
+    Unlock();
+    DropTagInfo();
+    if (!done)
+        return 0;
+    // Tags only: nothing comes back.
+    if (!out)
+        return 1;
+    if (!named)
+        return 0;
+    // The runner serves the output, this process reads it.
+    return ZrRemoteFileClient::Attach(out, name, servingId, requestingId) ? 1 : 0;
+}
+
+uint64_t ZrRemoteConverterClient::UpdateConfig(void*) {
+    return ZrRemoteGixClient::UpdateConfig();
+}
