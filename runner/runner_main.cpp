@@ -15,6 +15,7 @@
 #include "runner/decoder_server.h"
 #include "runner/converter_server.h"
 #include "runner/device_server.h"
+#include "runner/dpx_server.h"
 #include "runner/help_server.h"
 #include "runner/unarc_server.h"
 
@@ -75,6 +76,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     else if (!wcscmp(kind, L"help"))
         server = new ZrRunnerHelpServer;
 #endif
+    else if (!wcscmp(kind, L"dpx") && ZrRunnerDpxServer::Hosts())
+        server = new ZrRunnerDpxServer;
     int code = 1;
     if (server && server->Open(channel, GetCurrentProcessId(), playerId, false)) {
         server->Start(true);
