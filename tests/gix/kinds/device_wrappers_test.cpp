@@ -167,6 +167,35 @@ TEST_F(DeviceWrappers, BothWrappersListOpenAndFeedTheDeviceAlike) {
                            "channels=2 block=441 -> 1");
 }
 
+TEST_F(DeviceWrappers, ProbingThroughEitherWrapperFindsTheSameDepths) {
+    tree.Add(EnvironmentFolder("ORVAN_ZRWAVOUT"), L"Device\\p\\p.gix",
+             "depths1=16\ndepths2=-32,24,8");
+    ZrDevGixManager probed;
+    probed.Load(nullptr, nullptr, nullptr);
+    ZrDevGix* device = probed.FindByPath(L"..\\x64\\Device\\p\\p.gix");
+    ASSERT_NE(device, nullptr);
+    struct Case {
+        const wchar_t* name;
+        std::vector<uint8_t> accepted;  // -64, -32, 32, 24, 16, 8
+    };
+    const Case cases[] = {
+        {L"WAV file 1", {0, 0, 0, 0, 1, 0}},
+        {L"WAV file 2", {0, 1, 0, 1, 0, 1}},
+        {L"no such device", {0, 0, 0, 0, 0, 0}},
+    };
+    for (const WrapperChoice& choice : BothWrappers) {
+        SCOPED_TRACE(choice.name);
+        ChooseWrapper(device, choice.viaRunner);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(Narrow(c.name));
+            std::vector<uint8_t> accepted(ZrProbedDepthCount, 7);
+            device->ProbeFormats(c.name, L"", accepted.data());
+            EXPECT_EQ(accepted, c.accepted);
+        }
+        EXPECT_EQ(probed.CountOpenDevices(), 0u);
+    }
+}
+
 TEST_F(DeviceWrappers, AFloatBlockCrossesTheRunnerAsFourBytesAChannel) {
     const struct {
         int32_t format;
