@@ -9,6 +9,7 @@
 #include "gix/converter_manager.h"
 #include "gix/converter_record.h"
 #include "gix/decoder_manager.h"
+#include "gix/gix_folder.h"
 #include "gix/gix_system.h"
 #include "media/media_info.h"
 #include "playback/decode_context.h"
@@ -104,14 +105,14 @@ TEST_F(TrackLoaderTest, OpensEachKindOfItem) {
     };
     const Case cases[] = {
         {L"a.tdx", L"", true, L"a.tdx", L"a.tdx", true, false, nullptr},
-        {L"missing.tdx", L"", false},
+        {L"missing.tdx", L"", false, nullptr, nullptr, false, false, nullptr},
         // No decoder takes it: the player of another kind opens it itself.
         {L"odd.zzz", L"", true, L"odd.zzz", L"odd.zzz", false, false, nullptr},
-        {L"refused.bad", L"", false},
+        {L"refused.bad", L"", false, nullptr, nullptr, false, false, nullptr},
         {L"disc\\album.cue::1", L"", true, L"t1.tdx", L"album.cue", true, false, nullptr},
         {L"disc\\album.cue::3", L"", true, L"t3.tdx", L"album.cue", true, false, nullptr},
-        {L"disc\\album.cue::4", L"", false},
-        {L"disc\\album.cue::5", L"", false},
+        {L"disc\\album.cue::4", L"", false, nullptr, nullptr, false, false, nullptr},
+        {L"disc\\album.cue::5", L"", false, nullptr, nullptr, false, false, nullptr},
         {L"wave.tcv", L"", true, L"wave.wav", L"wave.tcv", true, true, nullptr},
         // A failed or silent conversion plays the file unconverted.
         {L"broken.tcf", L"", true, L"broken.tcf", L"broken.tcf", false, false, nullptr},
@@ -126,7 +127,7 @@ TEST_F(TrackLoaderTest, OpensEachKindOfItem) {
         // A CD's whole disc opens for the CD player when its decoder fails;
         // one track does not.
         {L"E:\\::AudioCD::####", L"", true, L"Track00.cda", L"Track00.cda", false, false, nullptr},
-        {L"E:\\::AudioCD::03", L"", false},
+        {L"E:\\::AudioCD::03", L"", false, nullptr, nullptr, false, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "item " << std::string(c.item, c.item + wcslen(c.item)));
