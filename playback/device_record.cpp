@@ -127,9 +127,14 @@ void ZrDeviceRecord::MakeCurrent() const {
     current.sampleRate = static_cast<uint32_t>(sampleRate) > ZrDeviceMaxSampleRate
                              ? ZrDeviceMaxSampleRate
                              : sampleRate;
-    current.bufferMs = bufferMs >= ZrDeviceMinBufferMs && bufferMs <= ZrDeviceMaxBufferMs
-                           ? bufferMs
-                           : ZrDeviceMaxBufferMs;
+    // Clamped as the option text is: a short buffer must not become the
+    // longest one (20 ms would otherwise wait 5000 ms a block).
+    if (static_cast<uint32_t>(bufferMs) < ZrDeviceMinBufferMs)
+        current.bufferMs = ZrDeviceMinBufferMs;
+    else if (static_cast<uint32_t>(bufferMs) > ZrDeviceMaxBufferMs)
+        current.bufferMs = ZrDeviceMaxBufferMs;
+    else
+        current.bufferMs = bufferMs;
 }
 
 void ZrGetCurrentDeviceRecord(ZrDeviceRecord* out) {

@@ -60,8 +60,8 @@ public:
 };
 
 // Copies of the current device record and the values derived from it, each
-// read under the output-device lock: the rate at most 192000, the buffer when
-// 25..5000 ms, else 5000.
+// read under the output-device lock: the rate at most 192000, the buffer
+// clamped to 25..5000 ms (compared unsigned, so a negative one is 5000).
 void ZrGetCurrentDeviceRecord(ZrDeviceRecord* out);
 int32_t ZrGetDeviceSampleRate();
 int32_t ZrGetDeviceBufferMs();

@@ -75,6 +75,10 @@ void ZrGixPlayer::TakeSongFields() {
     output = main->GetOutputInfo();
 }
 
+bool ZrGixPlayer::CanQueueNextSong() const {
+    return !thread || thread->IsDecodeEnded();
+}
+
 bool ZrGixPlayer::QueueNextSong(ZrDecodeContext* nextMain, ZrDecodeContext* nextSecond) {
     if (thread && !thread->IsDecodeEnded()) {
         if (nextSecond != nextMain)

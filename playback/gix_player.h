@@ -46,6 +46,9 @@ public:
     // Takes over both contexts (second may be null); false (and both deleted)
     // while the current song is still being decoded.
     bool QueueNextSong(ZrDecodeContext* main, ZrDecodeContext* second);
+    // Whether QueueNextSong would take the contexts now: nothing plays, or
+    // decoding has reached the end of the song.
+    bool CanQueueNextSong() const;
     void SetEcho(int32_t delayMs, int32_t feedback);
     void SetGain(double factor);
     void SetMmcss(int32_t task, int32_t priority);

@@ -53,6 +53,8 @@ public:
     void SetPluginVisible(bool visible);
     // Size 100; rate, format code and channels of the song when one is open.
     void GetSoundInfo(GixSoundInfo* out) const;
+    // The player plug-in of the open song, null when none.
+    ZrPlyGix* GetRecord() const { return record; }
 
 private:
     bool StartPending() const { return fadeInStart && !playIssued; }

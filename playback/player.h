@@ -44,6 +44,10 @@ public:
     bool IsLinkedPlayerReady();
     // Whether a linked player is still set (the cross-fade wait goes on while it is).
     bool HasLinkedPlayer();
+    // A song is open and selected.
+    bool IsOpened() const { return opened != 0; }
+    // The volume of the song may change (0 for DSD streams).
+    bool IsVolumeChangeable() const { return volumeChangeable != 0; }
 
 private:
     // Guards only the linked player: written by the play controller's

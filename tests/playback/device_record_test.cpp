@@ -133,9 +133,9 @@ TEST(DeviceRecord, MakeCurrentDerivesRateAndBuffer) {
     struct Case {
         int rate, buffer, currentRate, currentBuffer;
     } cases[] = {
-        {0, 1000, 0, 1000},         {48000, 25, 48000, 25}, {192001, 5000, 192000, 5000},
-        {-1, 20, 192000, 5000},  // outside the range: 5000, not clamped
-        {44100, 5001, 44100, 5000},
+        {0, 1000, 0, 1000},         {48000, 25, 48000, 25},   {192001, 5000, 192000, 5000},
+        {-1, 20, 192000, 25},  // a short buffer is clamped up, never made the longest
+        {44100, 5001, 44100, 5000}, {44100, -1, 44100, 5000},
     };
     for (const Case& c : cases) {
         ZrDeviceRecord record;

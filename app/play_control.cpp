@@ -1,0 +1,304 @@
+#include "app/play_control.h"
+
+#include <algorithm>
+
+#include "base/files/file_queries.h"
+#include "base/text/zr_string.h"
+#include "base/threads/zr_random.h"
+#include "playback/media_player.h"
+#include "playback/playback_clock.h"
+
+namespace {
+
+constexpr uint32_t MonitorMs = 50;
+// Once decoding reached the song's end the monitor looks more often.
+constexpr uint32_t MonitorEndMs = 25;
+// The pre-opened song is handed over when less than this remains to be heard.
+constexpr uint32_t HandOverMs = 1000;
+constexpr int MaxTries = 16;
+
+bool IsCdPath(const ZrFileName& item) {
+    return item.full && ZrStrStrI(item.full, L"::AudioCD::") != nullptr;
+}
+
+}  // namespace
+
+bool ZrPlayControlHost::ItemExists(const ZrFileName& item) {
+    return ZrFileExists(item.container);
+}
+void ZrPlayControlHost::ShowPosition(uint32_t) {}
+void ZrPlayControlHost::OnFileNotFound(const ZrFileName&, bool) {}
+void ZrPlayControlHost::OnOpenFailed(const ZrFileName&, bool) {}
+void ZrPlayControlHost::OnOpened(const ZrFileName&) {}
+void ZrPlayControlHost::OnPlaybackStopped() {}
+
+ZrPlayControl::ZrPlayControl(ZrMediaPlayer* mediaPlayer, ZrPlayControlHost* owner)
+    : controller(mediaPlayer), host(owner) {}
+
+void ZrPlayControl::StopMonitor() {
+    host->StopTimers();
+    monitorPeriod = 0;
+    monitorArmed = false;
+}
+
+bool ZrPlayControl::OpenEntry(const ZrFileName& item, bool reportErrors, bool play,
+                              bool singlePlay) {
+    if (busy)
+        return false;
+    busy = true;
+    if (!IsCdPath(item) && !host->ItemExists(item)) {
+        host->OnFileNotFound(item, reportErrors);
+        busy = false;
+        return false;
+    }
+
+    const bool crossFade =
+        switchRequest != 0 || settings.crossFade || settings.playMode == ZrPlayModeMedley;
+    const bool gapless = switchRequest == 2;
+    switchRequest = 0;
+    uint8_t handedOver = 0;
+    const bool opened = controller->Open(item, nullptr, crossFade, gapless ? &handedOver : nullptr);
+    if (!opened)
+        host->OnOpenFailed(item, reportErrors);
+
+    StopMonitor();
+    if (opened) {
+        host->SetCurrentEntry(host->IsInList(item) ? &item : nullptr);
+        settings.singlePlay = singlePlay;
+        listEnd = false;
+        host->OnOpened(item);
+    }
+    controller->DropPreOpened();
+    busy = false;
+    if (host->IsInList(item) && !singlePlay)
+        host->MarkPlayed(item);
+
+    if (opened && play) {
+        if (settings.singlePlay || settings.singleRepeat || settings.playMode != ZrPlayModeMedley) {
+            medleyStart = 0;
+            StartPlayback(-1, handedOver != 0);
+        } else {
+            const int32_t length = static_cast<int32_t>(controller->GetLength());
+            const int32_t tail = settings.medleyTimeMs / 2 + settings.fadeOut;
+            int32_t start =
+                static_cast<int32_t>(static_cast<int64_t>(ZrRandomRange(0, 80)) * length / 100);
+            if (start + tail >= length)
+                start = length > tail ? length - tail : 0;
+            medleyStart = start;
+            PlayFrom(start, settings.fadeIn);
+        }
+    }
+    lastOpen = ZrPlaybackClock.now();
+    return opened;
+}
+
+bool ZrPlayControl::StartPlayback(int32_t fadeInMs, bool alreadyPlaying) {
+    fadingToStop = false;
+    if (!controller->IsOpen()) {
+        StopPlayback();
+        return false;
+    }
+    if (busy)
+        return false;
+    host->ShowPosition(alreadyPlaying ? controller->GetPosition() : 0);
+    busy = true;
+    const bool started = alreadyPlaying || controller->Play(0, false, fadeInMs);
+    busy = false;
+    if (!started) {
+        StopPlayback();
+        return false;
+    }
+    controller->SetEndWait(!settings.singlePlay || settings.singleRepeat);
+    StartMonitor();
+    return true;
+}
+
+void ZrPlayControl::PlayFrom(int32_t positionMs, int32_t fadeInMs) {
+    if (busy || !controller->IsOpen())
+        return;
+    controller->PlayFrom(positionMs, fadeInMs);
+    StartMonitor();
+}
+
+void ZrPlayControl::TogglePause() {
+    if (busy)
+        return;
+    const int state = controller->GetState();
+    if (state == 1 || state == 4) {
+        if (controller->Pause()) {
+            UpdatePosition();
+            StopMonitor();
+        }
+    } else if (state == 2) {
+        controller->Resume();
+        StartMonitor();
+    } else {
+        StopPlayback();
+    }
+}
+
+void ZrPlayControl::StopPlayback() {
+    if (busy)
+        return;
+    StopMonitor();
+    controller->Stop();
+    host->ShowPosition(0);
+    host->OnPlaybackStopped();
+}
+
+void ZrPlayControl::FadeToStop() {
+    if (controller->GetState() == 2)
+        controller->Resume();
+    controller->FadeOut(0, settings.fadeOut);
+    fadingToStop = true;
+}
+
+void ZrPlayControl::StartMonitor() {
+    monitorPeriod = MonitorMs;
+    host->StartMonitorTimer(MonitorMs);
+}
+
+uint32_t ZrPlayControl::UpdatePosition() {
+    const uint32_t position = controller->GetPosition();
+    host->ShowPosition(position);
+    return position;
+}
+
+void ZrPlayControl::PlayMonitorTick() {
+    if (monitorArmed || busy)
+        return;
+    const int state = controller->GetState();
+    if (state == 3 || state == 0) {
+        StopMonitor();
+        if (state == 3)
+            host->PostAdvance(ZrAdvanceSongEnded);
+        else
+            StopPlayback();
+        return;
+    }
+    monitorArmed = true;
+    const int32_t position = static_cast<int32_t>(UpdatePosition());
+    const int32_t length = static_cast<int32_t>(controller->GetLength());
+
+    if (settings.singlePlay || settings.playMode == ZrPlayModeSingle) {
+        uint32_t remaining = 0;
+        if (controller->IsDecodeFinished(&remaining))
+            controller->SetEndWait(false);
+        monitorArmed = false;
+        return;
+    }
+    if (!settings.singleRepeat) {
+        if (settings.playMode == ZrPlayModeMedley) {
+            const int32_t played = std::max(position - medleyStart, 0);
+            if ((played > settings.medleyTimeMs || position + settings.fadeOut >= length) &&
+                host->ListCount() > 0) {
+                switchRequest = 1;
+                StopMonitor();
+                host->PostAdvance(ZrAdvanceCrossFade);
+                monitorArmed = false;
+                return;
+            }
+        } else if (settings.crossFade2) {
+            if (settings.continuous < length && position + settings.continuous >= length &&
+                host->ListCount() > 0 && switchRequest == 0) {
+                switchRequest = 1;
+                host->PostAdvance(ZrAdvanceCrossFade);
+                monitorArmed = false;
+                return;
+            }
+        }
+    }
+
+    uint32_t remaining = 0;
+    if (!controller->IsDecodeFinished(&remaining)) {
+        monitorArmed = false;
+        return;
+    }
+    if (monitorPeriod != MonitorEndMs) {
+        monitorPeriod = MonitorEndMs;
+        host->StartMonitorTimer(MonitorEndMs);
+    }
+    if (!controller->HasPreOpened())
+        host->SendAdvance(ZrAdvancePreOpen);
+    if (remaining < HandOverMs && controller->CanPlayGapless() && switchRequest == 0) {
+        switchRequest = 2;
+        host->PostAdvance(ZrAdvanceGapless);
+    }
+    monitorArmed = false;
+}
+
+void ZrPlayControl::OnAdvance(int reason) {
+    if (fadingToStop) {
+        StopPlayback();
+        fadingToStop = false;
+        return;
+    }
+    if (settings.singleRepeat) {
+        if (!controller->IsOpen()) {
+            StopPlayback();
+            return;
+        }
+        StartPlayback(-1, false);
+        return;
+    }
+    if (settings.singlePlay || settings.playMode == ZrPlayModeSingle || listEnd) {
+        controller->SetEndWait(false);
+        StopPlayback();
+        return;
+    }
+    if (busy)
+        return;
+
+    ZrFileName candidate;
+    int tries = 1;
+    if (reason == ZrAdvanceGapless) {
+        candidate = controller->GetPreOpenedPath();
+    } else {
+        tries = std::min(host->ListCount(), MaxTries);
+        if (!host->NextEntry(&candidate)) {
+            if (!settings.repeat) {
+                controller->SetEndWait(false);
+                if (controller->GetState() == 3)
+                    StopPlayback();
+                return;
+            }
+            bool found = false;
+            if (settings.skipPlayDone) {
+                host->ClearPlayedMarks();
+                found = host->NextEntry(&candidate);
+            }
+            if (!found && !host->FirstEntry(&candidate)) {
+                controller->SetEndWait(false);
+                StopPlayback();
+                return;
+            }
+        }
+    }
+    TryEntries(candidate, tries, reason);
+}
+
+void ZrPlayControl::TryEntries(ZrFileName candidate, int tries, int reason) {
+    for (int tried = 1;; ++tried) {
+        const bool exists = IsCdPath(candidate) || host->ItemExists(candidate);
+        if (exists) {
+            const bool done = reason == ZrAdvancePreOpen ? controller->PreOpenNext(candidate)
+                                                         : OpenEntry(candidate, false, true, false);
+            if (done)
+                return;
+        }
+        host->MarkPlayed(candidate);
+        if (busy)
+            return;
+        host->SetCurrentEntry(&candidate);
+        if (tried >= tries || !host->NextEntry(&candidate))
+            break;
+    }
+    // No playable entry left.
+    host->SetCurrentEntry(nullptr);
+    listEnd = true;
+    controller->SetEndWait(false);
+    // While only the next song was being pre-opened, the current one still
+    // sounds: it drains, and its end then stops playback (the list has ended).
+    if (reason != ZrAdvancePreOpen)
+        StopPlayback();
+}

@@ -1,0 +1,373 @@
+// The play controller over copies of the test decoder and zrwavout on its
+// virtual clock: what it opens into which player, the gapless hand-over of a
+// pre-opened song, sub-songs from a tag file, the finishing pool, play
+// control and the callbacks it makes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "midi/lcd_thread.h"
+#include "playback/media_player.h"
+#include "playback/play_status.h"
+#include "tests/playback/controller_rig.h"
+#include "tests/playback/virtual_clock.h"
+
+namespace {
+
+// The callbacks as calls in order: "open 0", "close 2", "started", "stopping".
+struct CallLog {
+    std::vector<std::string> calls;
+    ZrPlayStatus* started = nullptr;
+
+    ZrPlayerCallbacks Table() {
+        ZrPlayerCallbacks table = {};
+        table.userData = this;
+        table.OnOpenWrd = [](IGixFile*, IGixFile*, IGixFolder*, const ZrTempoMap*, int32_t kind,
+                             void* self) {
+            static_cast<CallLog*>(self)->calls.push_back("open " + std::to_string(kind));
+        };
+        table.OnSongStarted = [](ZrPlayStatus* status, void* self) {
+            static_cast<CallLog*>(self)->calls.push_back("started");
+            static_cast<CallLog*>(self)->started = status;
+        };
+        table.OnStopping = [](void* self) {
+            static_cast<CallLog*>(self)->calls.push_back("stopping");
+        };
+        table.OnCloseWrd = [](int32_t kind, void* self) {
+            static_cast<CallLog*>(self)->calls.push_back("close " + std::to_string(kind));
+        };
+        return table;
+    }
+    int Count(const std::string& call) const {
+        int n = 0;
+        for (const std::string& c : calls)
+            n += c == call;
+        return n;
+    }
+};
+
+// Waits (real time) until the condition holds; false after 20 s.
+template <class Condition>
+bool WaitFor(Condition condition) {
+    for (int waited = 0; waited < 20000; ++waited) {
+        if (condition())
+            return true;
+        Sleep(1);
+    }
+    return false;
+}
+
+// Frames 0..count-1 of the counter, as the device heard them.
+std::vector<uint64_t> Counting(uint64_t count) {
+    std::vector<uint64_t> frames(count);
+    for (uint64_t f = 0; f < count; ++f)
+        frames[f] = f;
+    return frames;
+}
+
+class MediaPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.AddDecoder(L"cnt.gix", "exts=.cnt\nformat=-64\nrate=8000\nframes=3000");
+        rig.AddDecoder(L"cnb.gix", "exts=.cnb\nformat=-64\nrate=8000\nframes=2000");
+        rig.AddDecoder(L"fast.gix", "exts=.cnf\nformat=-64\nrate=16000\nframes=2000");
+        rig.AddDecoder(L"slow.gix",
+                       "exts=.cns\nformat=-64\nrate=8000\nframes=8000\nstallat=100\nstallms=1500");
+        rig.AddDecoder(L"multi.gix",
+                       "exts=.msf\nmulti=.msf\nformat=-64\nrate=8000\nsongs=3\nframes=1600\n"
+                       "frames2=800");
+    }
+
+    // Plays until the player reports stopped; the controller closes so that
+    // the device writes its file.
+    void PlayToEnd(ZrMediaPlayer& controller) {
+        ASSERT_TRUE(WaitFor([&] { return log.started && log.started->state.load() == 3; }));
+        controller.Close(false);
+    }
+
+    ControllerRig rig;
+    CallLog log;
+};
+
+TEST_F(MediaPlayerTest, ADecoderItemPlaysExactlyIntoTheDevice) {
+    rig.Start();
+    const ZrFileName song = rig.Song(L"a.cnt");
+    {
+        ZrMediaPlayer controller;
+        ZrPlayerCallbacks table = log.Table();
+        controller.SetCallbacks(&table);
+        ASSERT_TRUE(controller.Open(song, nullptr, false, nullptr));
+        EXPECT_TRUE(controller.IsOpen());
+        EXPECT_EQ(controller.GetLength(), 375u);
+        EXPECT_EQ(controller.songCount, 1u);
+        EXPECT_EQ(controller.currentSong, 1u);
+        EXPECT_TRUE(controller.path.IsEqual(song));
+        EXPECT_TRUE(controller.CanChangeVolume());
+        GixSoundInfo sound;
+        ASSERT_TRUE(controller.GetSoundInfo(&sound));
+        EXPECT_EQ(sound.sampleRate, 8000u);
+        ASSERT_TRUE(controller.Play(0, false, -1));
+        EXPECT_EQ(log.Count("started"), 1);
+        PlayToEnd(controller);
+        EXPECT_FALSE(controller.IsOpen());
+        EXPECT_EQ(controller.GetState(), 3);
+    }
+    const WavContents wav = rig.Wav(1);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(ControllerRig::Frames(wav), Counting(3000));
+}
+
+TEST_F(MediaPlayerTest, ItemsThatCannotOpenLeaveNothingOpen) {
+    rig.Start();
+    rig.Song(L"other.zzz");
+    const struct {
+        const wchar_t* name;
+    } cases[] = {
+        {L"other.zzz"},    // no plug-in takes the extension
+        {L"missing.cnt"},  // no such file
+    };
+    ZrMediaPlayer controller;
+    ASSERT_TRUE(controller.Open(rig.Song(L"a.cnt"), nullptr, false, nullptr));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        EXPECT_FALSE(
+            controller.Open(ZrFileName(rig.tree.Root(c.name).c_str()), nullptr, false, nullptr));
+        EXPECT_FALSE(controller.IsOpen());
+        EXPECT_EQ(controller.GetState(), 3);
+        EXPECT_EQ(controller.GetFileTypeCode(), 255);
+        EXPECT_STREQ(controller.GetTitle(), L"");
+        EXPECT_EQ(controller.GetLength(), 0u);
+    }
+}
+
+TEST_F(MediaPlayerTest, APreOpenedSongIsHandedOverWithoutAGap) {
+    rig.Start();
+    const ZrFileName first = rig.Song(L"a.cnt");
+    const ZrFileName second = rig.Song(L"b.cnb");
+    TZrLCD lcd;
+    {
+        ZrMediaPlayer controller;
+        ZrPlayerCallbacks table = log.Table();
+        controller.SetCallbacks(&table);
+        controller.SetLCD(&lcd);
+        ASSERT_TRUE(controller.Open(first, nullptr, false, nullptr));
+        ASSERT_TRUE(controller.Play(0, false, -1));
+        ZrPlayStatus* status = log.started;
+        uint32_t remaining = 0;
+        ASSERT_TRUE(WaitFor([&] { return controller.IsDecodeFinished(&remaining); }));
+        ASSERT_TRUE(controller.PreOpenNext(second));
+        EXPECT_TRUE(controller.IsPreOpened(second));
+        EXPECT_TRUE(controller.GetPreOpenedPath().IsEqual(second));
+        ASSERT_TRUE(controller.CanPlayGapless());
+        uint8_t handedOver = 0;
+        ASSERT_TRUE(controller.Open(second, nullptr, true, &handedOver));
+        EXPECT_EQ(handedOver, 1);
+        EXPECT_FALSE(controller.HasPreOpened());
+        EXPECT_TRUE(controller.path.IsEqual(second));
+        EXPECT_EQ(controller.GetLength(), 250u);
+        // The same player goes on: its status block, a song start told once more.
+        EXPECT_EQ(log.started, status);
+        EXPECT_EQ(log.Count("started"), 2);
+        EXPECT_EQ(lcd.Thread()->AnnounceCount(), 2);
+        EXPECT_EQ(lcd.Thread()->PauseDepth(), 0);
+        PlayToEnd(controller);
+    }
+    std::vector<uint64_t> expected = Counting(3000);
+    const std::vector<uint64_t> next = Counting(2000);
+    expected.insert(expected.end(), next.begin(), next.end());
+    const WavContents wav = rig.Wav(1);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(ControllerRig::Frames(wav), expected);
+}
+
+TEST_F(MediaPlayerTest, AHandOverThatCannotHappenFallsBackToACrossFade) {
+    const struct {
+        const wchar_t* playing;
+        const wchar_t* next;
+        bool waitForDecoding;
+        const char* why;
+    } cases[] = {
+        {L"a.cnt", L"f.cnf", true, "another sample rate"},
+        // Still decoding: queueing would be refused and the contexts lost.
+        {L"s.cns", L"b.cnb", false, "the playing song is still being decoded"},
+    };
+    rig.Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ZrMediaPlayer controller;
+        ZrPlayerCallbacks table = log.Table();
+        controller.SetCallbacks(&table);
+        ASSERT_TRUE(controller.Open(rig.Song(c.playing), nullptr, false, nullptr));
+        ASSERT_TRUE(controller.Play(0, false, -1));
+        uint32_t remaining = 0;
+        if (c.waitForDecoding) {
+            ASSERT_TRUE(WaitFor([&] { return controller.IsDecodeFinished(&remaining); }));
+        }
+        uint8_t handedOver = 1;
+        ASSERT_TRUE(controller.Open(rig.Song(c.next), nullptr, true, &handedOver));
+        EXPECT_EQ(handedOver, 0);
+        ASSERT_TRUE(controller.Play(0, false, -1));
+        EXPECT_TRUE(controller.IsOpen());
+        EXPECT_TRUE(controller.path.IsEqual(rig.Song(c.next)));
+        controller.Close(false);
+    }
+}
+
+TEST_F(MediaPlayerTest, SubSongsTakeTheirTitleAndLengthFromTheTagFile) {
+    rig.Start();
+    rig.Song(L"game.tag", "[game.msf]\r\n"
+                          "Title=Game\r\n"
+                          "@Song1=Opening,0:01\r\n"
+                          "@Song2=Boss,0:02\r\n");
+    rig.Song(L"game.msf");
+    rig.Song(L"listed.tag", "[listed.msf]\r\n@Song1=One\r\n@Song3=Three\r\n");
+    rig.Song(L"listed.msf");
+    const struct {
+        const wchar_t* item;
+        bool opens;
+        uint32_t song;
+        const wchar_t* title;
+        uint32_t length;
+    } cases[] = {
+        {L"game.msf::2", true, 2, L"Boss", 2000},
+        {L"game.msf", true, 1, L"Opening", 1000},
+        {L"listed.msf::3", true, 3, L"Three", 100},
+        {L"listed.msf::2", false, 0, nullptr, 0},  // the tag file lists songs 1 and 3
+        {L"game.msf::4", false, 0, nullptr, 0},    // beyond the song count
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item);
+        ZrMediaPlayer controller;
+        const bool opened =
+            controller.Open(ZrFileName(rig.tree.Root(c.item).c_str()), nullptr, false, nullptr);
+        ASSERT_EQ(opened, c.opens);
+        if (!c.opens) {
+            EXPECT_FALSE(controller.IsOpen());
+            continue;
+        }
+        EXPECT_EQ(controller.songCount, 3u);
+        EXPECT_EQ(controller.currentSong, c.song);
+        EXPECT_TRUE(controller.IsMultiSong());
+        EXPECT_STREQ(controller.GetTitle(), c.title);
+        EXPECT_EQ(controller.GetLength(), c.length);
+        // Selecting the selected song again changes nothing.
+        EXPECT_EQ(controller.SelectSubSong(c.song), c.song);
+        EXPECT_EQ(controller.SelectSubSong(9), 0u);
+        EXPECT_EQ(controller.currentSong, c.song);
+    }
+}
+
+TEST_F(MediaPlayerTest, PlayFromForwardKeepsTheDisplayAndTellsNoSongStart) {
+    rig.Start();
+    TZrLCD lcd;
+    ZrMediaPlayer controller;
+    ZrPlayerCallbacks table = log.Table();
+    controller.SetCallbacks(&table);
+    controller.SetLCD(&lcd);
+    ASSERT_TRUE(controller.Open(rig.Song(L"s.cns"), nullptr, false, nullptr));
+    ASSERT_TRUE(controller.Play(0, false, -1));
+    EXPECT_EQ(log.Count("started"), 1);
+    EXPECT_EQ(lcd.Thread()->AnnounceCount(), 1);
+    ASSERT_TRUE(controller.PlayFrom(500, 0));
+    EXPECT_EQ(log.Count("started"), 1);
+    EXPECT_EQ(lcd.Thread()->StartCount(), 1);
+    // Back to an earlier place is a new start of the display, not announced.
+    ASSERT_TRUE(controller.PlayFrom(0, 0));
+    EXPECT_EQ(log.Count("started"), 2);
+    EXPECT_EQ(lcd.Thread()->StartCount(), 2);
+    EXPECT_EQ(lcd.Thread()->AnnounceCount(), 1);
+    controller.Stop();
+    EXPECT_EQ(log.calls.back(), "stopping");
+    EXPECT_EQ(lcd.Thread()->BoundStatus(), nullptr);
+    EXPECT_EQ(controller.GetPosition(), 0u);
+}
+
+TEST_F(MediaPlayerTest, AFreshlyStartedSongCountsAsPlayingForOneSecond) {
+    rig.Start();
+    VirtualClock clock(50000);
+    ZrMediaPlayer controller;
+    ZrPlayerCallbacks table = log.Table();
+    controller.SetCallbacks(&table);
+    ASSERT_TRUE(controller.Open(rig.Song(L"b.cnb"), nullptr, false, nullptr));
+    controller.SetEndWait(false);
+    ASSERT_TRUE(controller.Play(0, false, -1));
+    const DWORD started = clock.Read();
+    controller.SetEndWait(false);
+    ASSERT_TRUE(WaitFor([&] { return log.started->state.load() == 3; }));
+    clock.Set(started + 999);
+    EXPECT_EQ(controller.GetState(), 1);
+    clock.Set(started + 1000);
+    EXPECT_EQ(controller.GetState(), 3);
+}
+
+TEST_F(MediaPlayerTest, PauseResumeAndAFadeOutOfAPausedSong) {
+    rig.Start();
+    ZrMediaPlayer controller;
+    ZrPlayerCallbacks table = log.Table();
+    controller.SetCallbacks(&table);
+    ASSERT_TRUE(controller.Open(rig.Song(L"s.cns"), nullptr, false, nullptr));
+    ASSERT_TRUE(controller.Play(0, false, -1));
+    EXPECT_FALSE(controller.Resume());  // not paused
+    ASSERT_TRUE(controller.Pause());
+    ASSERT_TRUE(WaitFor([&] { return controller.GetState() == 2; }));
+    controller.FadeOut(0, 100);
+    EXPECT_NE(controller.GetState(), 2);
+    ASSERT_TRUE(WaitFor([&] { return log.started->state.load() == 3; }));
+    controller.Close(false);
+    // A fade-out of 100 ms ends the song long before its 8000 frames.
+    const WavContents wav = rig.Wav(1);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_LT(wav.data.size() / 16, 8000u);
+}
+
+TEST_F(MediaPlayerTest, SettingsOutsideTheirRangeAreIgnored) {
+    rig.Start();
+    ZrMediaPlayer controller;
+    controller.SetVolume(150);
+    controller.SetVolume(201);
+    EXPECT_EQ(controller.GetVolume(), 150);
+    controller.SetVolume(200);
+    EXPECT_EQ(controller.GetVolume(), 200);
+    controller.SetSpeed(0, 0);
+    controller.SetSpeed(-5, 0);
+    EXPECT_EQ(controller.GetSpeed(), 100);
+    controller.SetSpeed(120, 0);  // stored without a player
+    EXPECT_EQ(controller.GetSpeed(), 120);
+}
+
+TEST_F(MediaPlayerTest, ClearingTheCallbacksClosesEveryWrdKindButCloseKeepsTheOutsideViewer) {
+    rig.Start();
+    ZrMediaPlayer controller;
+    ZrPlayerCallbacks table = log.Table();
+    controller.SetCallbacks(&table);
+    ASSERT_TRUE(controller.Open(rig.Song(L"a.cnt"), nullptr, false, nullptr));
+    log.calls.clear();
+    controller.Close(false);
+    EXPECT_EQ(log.Count("close 0"), 1);
+    EXPECT_EQ(log.Count("close 1"), 1);
+    EXPECT_EQ(log.Count("close 2"), 0);
+    log.calls.clear();
+    controller.SetCallbacks(nullptr);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"close 0", "close 1", "close 2"}));
+}
+
+TEST_F(MediaPlayerTest, WrdCompanionsAreAnnouncedInTheirOrder) {
+    rig.Start();
+    const ZrFileName song = rig.Song(L"w.cnt");
+    rig.Song(L"w.sry");
+    rig.Song(L"w.nbf");
+    ZrMediaPlayer controller;
+    ZrPlayerCallbacks table = log.Table();
+    controller.SetCallbacks(&table);
+    log.calls.clear();
+    ASSERT_TRUE(controller.Open(song, nullptr, false, nullptr));
+    EXPECT_EQ(controller.sherryWrd, 1);
+    EXPECT_EQ(controller.neoWrd, 1);
+    EXPECT_EQ(controller.mimpiWrd, 0);
+    const std::vector<std::string> expected = {"close 2", "open 0", "open 1"};
+    ASSERT_GE(log.calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(log.calls.end() - 3, log.calls.end()), expected);
+}
+
+}  // namespace
