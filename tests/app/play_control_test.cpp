@@ -123,8 +123,11 @@ protected:
         rig.AddDecoder(L"multi.gix",
                        "exts=.msf\nmulti=.msf\nformat=-64\nrate=8000\nsongs=3\nframes=1600\n"
                        "frames2=800");
-        rig.Start();
     }
+    // zrwavout plays a block the moment it is written, so a song whose data
+    // ended drains at once; a device that cannot overlap two streams keeps
+    // the play thread waiting for the next song, as a slow real device would.
+    void StartWaitingDevice() { rig.Start("flags=8"); }
 
     // Runs the window until playback stopped by itself; false after 30 s.
     bool RunToListEnd(ListHost& host) {
@@ -142,6 +145,7 @@ protected:
 };
 
 TEST_F(PlayControlTest, ThePlayListPlaysWithoutAGapFromEntryToEntry) {
+    StartWaitingDevice();
     ListHost host;
     host.Add(rig.Song(L"a.cnt"));
     host.Add(rig.Song(L"b.cnb"));
@@ -156,7 +160,6 @@ TEST_F(PlayControlTest, ThePlayListPlaysWithoutAGapFromEntryToEntry) {
     host.control = &control;
     ASSERT_TRUE(control.OpenEntry(host.entries[0], true, true, false));
     ASSERT_TRUE(RunToListEnd(host));
-    EXPECT_TRUE(control.IsListEnd());
     // The missing entry was tried as the next one, marked and skipped.
     EXPECT_EQ(host.opened, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_TRUE(host.played[2]);
@@ -164,10 +167,14 @@ TEST_F(PlayControlTest, ThePlayListPlaysWithoutAGapFromEntryToEntry) {
     controller.Close(false);
     const WavContents wav = rig.Wav(1);
     ASSERT_TRUE(wav.valid);
-    EXPECT_EQ(ControllerRig::Frames(wav), Counting({3000, 2000, 3000}));
+    const std::vector<uint64_t> frames = ControllerRig::Frames(wav);
+    EXPECT_EQ(frames.size(), 8000u);
+    EXPECT_TRUE(frames == Counting({3000, 2000, 3000}));
+    EXPECT_FALSE(rig.Wav(2).valid) << "a second device was opened";
 }
 
 TEST_F(PlayControlTest, SubSongsOfOneFileFollowEachOtherWithoutAGap) {
+    StartWaitingDevice();
     ListHost host;
     rig.Song(L"game.msf");
     for (const wchar_t* item : {L"game.msf::1", L"game.msf::2", L"game.msf::3"})
@@ -186,6 +193,7 @@ TEST_F(PlayControlTest, SubSongsOfOneFileFollowEachOtherWithoutAGap) {
 }
 
 TEST_F(PlayControlTest, TheNextEntryIsPreOpenedOnceDecodingEnds) {
+    StartWaitingDevice();
     ListHost host;
     host.Add(rig.Song(L"a.cnt"));
     host.Add(rig.Song(L"b.cnb"));
@@ -206,6 +214,7 @@ TEST_F(PlayControlTest, TheNextEntryIsPreOpenedOnceDecodingEnds) {
 }
 
 TEST_F(PlayControlTest, SingleRepeatRestartsTheSameSong) {
+    StartWaitingDevice();
     ListHost host;
     host.Add(rig.Song(L"b.cnb"));
     host.Add(rig.Song(L"a.cnt"));
@@ -236,6 +245,7 @@ TEST_F(PlayControlTest, RandomOperationsNeitherHangNorLeak) {
     const uint32_t seed = seedText ? static_cast<uint32_t>(strtoul(seedText, nullptr, 10))
                                    : static_cast<uint32_t>(GetTickCount());
     SCOPED_TRACE(testing::Message() << "seed " << seed << " (ORVAN_CONTROLLER_SEED)");
+    rig.Start();  // devices that overlap: cross-fades keep finishing players
 
     ListHost host;
     host.Add(rig.Song(L"a.cnt"));

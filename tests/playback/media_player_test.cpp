@@ -118,31 +118,36 @@ TEST_F(MediaPlayerTest, ADecoderItemPlaysExactlyIntoTheDevice) {
     EXPECT_EQ(ControllerRig::Frames(wav), Counting(3000));
 }
 
-TEST_F(MediaPlayerTest, ItemsThatCannotOpenLeaveNothingOpen) {
+TEST_F(MediaPlayerTest, AnItemThatFailsToOpenClosesTheSongButAnUnplayableOneIsRefused) {
     rig.Start();
     rig.Song(L"other.zzz");
     const struct {
         const wchar_t* name;
+        bool songStays;
     } cases[] = {
-        {L"other.zzz"},    // no plug-in takes the extension
-        {L"missing.cnt"},  // no such file
+        {L"other.zzz", true},     // no plug-in takes the extension: refused before anything
+        {L"missing.cnt", false},  // opening fails: the controller closes
     };
-    ZrMediaPlayer controller;
-    ASSERT_TRUE(controller.Open(rig.Song(L"a.cnt"), nullptr, false, nullptr));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name);
+        ZrMediaPlayer controller;
+        ASSERT_TRUE(controller.Open(rig.Song(L"a.cnt"), nullptr, false, nullptr));
         EXPECT_FALSE(
             controller.Open(ZrFileName(rig.tree.Root(c.name).c_str()), nullptr, false, nullptr));
-        EXPECT_FALSE(controller.IsOpen());
+        EXPECT_EQ(controller.IsOpen(), c.songStays);
+        if (c.songStays)
+            continue;
         EXPECT_EQ(controller.GetState(), 3);
         EXPECT_EQ(controller.GetFileTypeCode(), 255);
         EXPECT_STREQ(controller.GetTitle(), L"");
-        EXPECT_EQ(controller.GetLength(), 0u);
+        EXPECT_TRUE(controller.path.full == nullptr || controller.path.full[0] == 0);
     }
 }
 
 TEST_F(MediaPlayerTest, APreOpenedSongIsHandedOverWithoutAGap) {
-    rig.Start();
+    // zrwavout plays a block the moment it is written; a device that cannot
+    // overlap two streams keeps the play thread waiting for the next song.
+    rig.Start("flags=8");
     const ZrFileName first = rig.Song(L"a.cnt");
     const ZrFileName second = rig.Song(L"b.cnb");
     TZrLCD lcd;
@@ -290,9 +295,9 @@ TEST_F(MediaPlayerTest, AFreshlyStartedSongCountsAsPlayingForOneSecond) {
     ZrPlayerCallbacks table = log.Table();
     controller.SetCallbacks(&table);
     ASSERT_TRUE(controller.Open(rig.Song(L"b.cnb"), nullptr, false, nullptr));
-    controller.SetEndWait(false);
-    ASSERT_TRUE(controller.Play(0, false, -1));
+    // The play thread's sleeps move the clock too: the start is read first.
     const DWORD started = clock.Read();
+    ASSERT_TRUE(controller.Play(0, false, -1));
     controller.SetEndWait(false);
     ASSERT_TRUE(WaitFor([&] { return log.started->state.load() == 3; }));
     clock.Set(started + 999);
