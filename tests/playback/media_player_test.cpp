@@ -4,6 +4,7 @@
 // control and the callbacks it makes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,42 @@ TEST_F(MediaPlayerTest, SubSongsTakeTheirTitleAndLengthFromTheTagFile) {
         EXPECT_EQ(controller.SelectSubSong(c.song), c.song);
         EXPECT_EQ(controller.SelectSubSong(9), 0u);
         EXPECT_EQ(controller.currentSong, c.song);
+    }
+}
+
+TEST_F(MediaPlayerTest, ReplayGainTagsScaleTheSongByTheChosenMode) {
+    rig.Start();
+    const struct {
+        const char* tags;
+        int32_t mode;
+        double factor;
+    } cases[] = {
+        {"Replaygain_Track_Gain=+30 dB", 2, 16.0},  // clamped; the only factor serves both
+        {"Replaygain_Track_Gain=-6 dB\r\nReplaygain_Album_Gain=+6 dB", 1, 0.501187233627272},
+        {"Replaygain_Track_Gain=-6 dB\r\nReplaygain_Album_Gain=+6 dB", 2, 1.99526231496888},
+        {"Replaygain_Track_Gain=-6 dB", 0, 1.0},
+        {"Replaygain_Track_Gain=loud", 2, 1.0},  // no leading number: 0 dB
+        {"", 2, 1.0},
+    };
+    int file = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tags << " mode " << c.mode);
+        const std::wstring name = L"g" + std::to_wstring(++file) + L".cnb";
+        rig.Song(L"g" + std::to_wstring(file) + L".tag",
+                 "[" + std::string(name.begin(), name.end()) + "]\r\n" + c.tags + "\r\n");
+        ZrMediaPlayer controller;
+        ZrPlayerCallbacks table = log.Table();
+        controller.SetCallbacks(&table);
+        controller.SetReplayGainMode(c.mode);
+        ASSERT_TRUE(controller.Open(rig.Song(name), nullptr, false, nullptr));
+        ASSERT_TRUE(controller.Play(0, false, -1));
+        PlayToEnd(controller);
+        const WavContents wav = rig.Wav(file);
+        ASSERT_TRUE(wav.valid);
+        ASSERT_GE(wav.data.size(), 16u);
+        double right;
+        memcpy(&right, wav.data.data() + 8, sizeof(right));
+        EXPECT_NEAR(right, 0.5 * c.factor, 1e-9);
     }
 }
 
