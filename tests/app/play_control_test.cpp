@@ -246,6 +246,7 @@ TEST_F(PlayControlTest, RandomOperationsNeitherHangNorLeak) {
                                    : static_cast<uint32_t>(GetTickCount());
     SCOPED_TRACE(testing::Message() << "seed " << seed << " (ORVAN_CONTROLLER_SEED)");
     rig.Start();  // devices that overlap: cross-fades keep finishing players
+    controller.SetDeviceRecord(rig.record);
 
     ListHost host;
     host.Add(rig.Song(L"a.cnt"));

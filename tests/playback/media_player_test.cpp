@@ -202,6 +202,7 @@ TEST_F(MediaPlayerTest, AHandOverThatCannotHappenFallsBackToACrossFade) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         ZrMediaPlayer controller;
+        controller.SetDeviceRecord(rig.record);
         ZrPlayerCallbacks table = log.Table();
         controller.SetCallbacks(&table);
         ASSERT_TRUE(controller.Open(rig.Song(c.playing), nullptr, false, nullptr));
