@@ -8,6 +8,12 @@ ZrDecGixManager::ZrDecGixManager(const wchar_t* baseFolder) : ZrGixManager(baseF
         AddBuiltinExt(extension);
 }
 
+void ZrDecGixManager::SetMidiSettings(const ZrSeqSettings* seq, const ZrMidiOutSettings* ports) {
+    if (seq)
+        seqSettings = *seq;
+    midiPorts.Assign(ports);
+}
+
 ZrDecGix* ZrDecGixManager::GetAt(int index) const {
     return static_cast<ZrDecGix*>(ZrGixManager::GetAt(index));
 }

@@ -1,10 +1,12 @@
 // The decoder plug-ins' manager: folder "Plugins\", the cache file
 // "x64_cache_gix_decoder_{...}.ini", the records' volume and sample rate,
-// and the extensions the player plays itself.
+// the extensions the player plays itself, and the MIDI settings of the
+// decoder service.
 #pragma once
 
 #include "gix/decoder_record.h"
 #include "gix/plugin_manager.h"
+#include "playback/midi_out_settings.h"
 
 class ZrDecGixManager : public ZrGixManager {
 public:
@@ -20,4 +22,14 @@ public:
     void LoadExtra(ZrIniFile& ini, ZrGix* record) override;
     void GetCacheFileName(wchar_t* buffer, int bytes, int bits) override;
     const wchar_t* KindName() const override { return L"Decoder"; }
+
+    // The MIDI choices that ".mid" files asked of the decoder service are
+    // written and played with; the main window passes them on each change.
+    void SetMidiSettings(const ZrSeqSettings* seq, const ZrMidiOutSettings* ports);
+    const ZrSeqSettings& GetSeqSettings() const { return seqSettings; }
+    const ZrMidiOutSettings& GetMidiPorts() const { return midiPorts; }
+
+private:
+    ZrSeqSettings seqSettings;
+    ZrMidiOutSettings midiPorts;
 };

@@ -14,6 +14,8 @@
 #include "gix/old_decoder.h"
 #include "gix/old_decoder_module.h"
 #include "media/file_types.h"
+#include "midi/midi_data.h"
+#include "playback/play_status.h"
 #include "gix/remote_decoder_client.h"
 
 namespace {
@@ -22,13 +24,6 @@ namespace {
 // other (A opens B opens A ...): nesting deeper than this fails.
 constexpr int MaxServiceDepth = 4;
 thread_local int serviceDepth = 0;
-
-void SayRunnerMissing(const wchar_t* why) {
-    wchar_t text[256];
-    ZrSPrintf(text, sizeof(text), L"gix: %s needs the plug-in runner, which is not available\n",
-              why);
-    OutputDebugStringW(text);
-}
 
 bool IsUsableVersion(uint32_t version) {
     return version == GixDecoderInterfaceVersion100 || version == GixDecoderInterfaceVersion200;
@@ -421,35 +416,66 @@ uint32_t ZrDecGix::CreateInstance(const GUID* iid, void* p1, void* p2, void* p3,
     if (needed == 0 || needed > 520)
         return 0;
     const wchar_t* extension = ZrGetExt(name);
+    ZrDecGixManager* manager = static_cast<ZrDecGixManager*>(GetManager());
+    IGixFolder* folder = static_cast<IGixFolder*>(p3);
+    ZrDecGix* chosen = nullptr;
+    IGixFile* flat = nullptr;
+    int64_t cut = -1;
     if (ZrStrCmpI(extension, L".mid") == 0) {
-        SayRunnerMissing(L"nothing; MIDI rendering for plug-ins is not built yet, and");
-        return 0;
-    }
-    ZrDecGix* chosen = static_cast<ZrDecGixManager*>(GetManager())->FindForFile(extension);
-    if (!chosen || chosen == this)
-        return 0;
-    if (serviceDepth >= MaxServiceDepth)
-        return 0;
-    ++serviceDepth;
-    uint32_t songs = 0;
-    IGixDecoderWrapper* wrapper = chosen->CreateWrapper();
-    if (wrapper) {
-        ZrGixNullFolder* none = p3 ? nullptr : new ZrGixNullFolder;
-        const GixOpenRequest* request = static_cast<const GixOpenRequest*>(p1);
-        songs = wrapper->Open(request, file, p3 ? static_cast<IGixFolder*>(p3) : none);
-        if (none)
-            none->Release();
-        if (songs) {
-            int32_t format = 0;
-            if (request)
-                memcpy(&format, &request->sampleFormat, sizeof(format));
-            *out = static_cast<IGixDecoder*>(new ZrGixDec(wrapper, format, -1));
-        } else {
-            wrapper->Release();
+        // A flat Standard MIDI File of the song, decoded up to the end of its
+        // loops and fade.
+        if (!WriteFlatMidi(manager, file, folder, &flat, &cut))
+            return 0;
+        file = flat;
+        const wchar_t* port = manager->GetMidiPorts().GetPort(0);
+        chosen = port[0] ? manager->FindByPath(port) : nullptr;
+        if (!chosen) {
+            flat->GetFileName(name, sizeof(name) - 2);
+            chosen = manager->FindForFile(ZrGetExt(name));
         }
+    } else {
+        chosen = manager->FindForFile(extension);
     }
-    --serviceDepth;
+    uint32_t songs = 0;
+    if (chosen && chosen != this && serviceDepth < MaxServiceDepth) {
+        ++serviceDepth;
+        IGixDecoderWrapper* wrapper = chosen->CreateWrapper();
+        if (wrapper) {
+            ZrGixNullFolder* none = folder ? nullptr : new ZrGixNullFolder;
+            const GixOpenRequest* request = static_cast<const GixOpenRequest*>(p1);
+            songs = wrapper->Open(request, file, folder ? folder : none);
+            if (none)
+                none->Release();
+            if (songs) {
+                int32_t format = 0;
+                if (request)
+                    memcpy(&format, &request->sampleFormat, sizeof(format));
+                *out = static_cast<IGixDecoder*>(new ZrGixDec(wrapper, format, cut));
+            } else {
+                wrapper->Release();
+            }
+        }
+        --serviceDepth;
+    }
+    if (flat)
+        flat->Release();
     return songs;
+}
+
+bool ZrDecGix::WriteFlatMidi(ZrDecGixManager* manager, IGixFile* song, IGixFolder* folder,
+                             IGixFile** flat, int64_t* cut) {
+    ZrPlayLimits limits;
+    ZrGetPlayLimits(&limits);
+    const ZrSeqSettings& settings = manager->GetSeqSettings();
+    ZrMidiData data;
+    if (!data.Load(song, folder, nullptr, settings.portMode, limits.DefaultFadeOut,
+                   limits.DefaultLoopCount) ||
+        !data.WriteSmf(flat, settings.mapMode, limits.DefaultFadeOut, limits.DefaultLoopCount, true,
+                       false) ||
+        !*flat)
+        return false;
+    *cut = static_cast<int64_t>(data.total) * 10000;
+    return true;
 }
 
 ZrGixDec::ZrGixDec(IGixDecoderWrapper* owner, int32_t format, int64_t cut)

@@ -113,6 +113,10 @@ protected:
     ~ZrDecGix() override;
 
 private:
+    // A ".mid" song for the decoder service: its flat Standard MIDI File and
+    // the length (100 ns) after which its decoding stops.
+    static bool WriteFlatMidi(ZrDecGixManager* manager, IGixFile* song, IGixFolder* folder,
+                              IGixFile** flat, int64_t* cut);
     void SetSettingsWrapper(ZrGixDecoderWrapperViaExe* wrapper);
 
     ZrGixDecoderWrapperViaExe* prepared = nullptr;

@@ -184,6 +184,73 @@ TEST_F(PluginTree, TheDecoderServiceOpensAnotherPluginsFilesAndStopsLoops) {
     delete manager;
 }
 
+// A format-0 Standard MIDI File of one second: 96 ticks a quarter note at
+// the default 120 beats a minute, a note on at 0 and its note off 192 ticks on.
+std::string OneSecondSmf() {
+    const unsigned char bytes[] = {'M',  'T',  'h',  'd', 0, 0, 0, 6,  0, 0, 0, 1, 0, 96,  // header
+                                   'M',  'T',  'r',  'k', 0, 0, 0, 13,                     // track
+                                   0x00, 0x90, 60,   100,     // note on
+                                   0x81, 0x40, 0x80, 60,  0,  // 192 ticks: off
+                                   0x00, 0xFF, 0x2F, 0x00};   // end of track
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+}
+
+TEST_F(PluginTree, MidiFilesReachPluginsAsAFlatSmfThatStopsAtTheSongsEnd) {
+    Add(L"asker.gix", "exts=.tda");
+    Add(L"bymid.gix", "exts=.mid\nrate=1000\nframes=100000");
+    Add(L"port.gix", "exts=.tdp\nrate=2000\nframes=100000");
+    ZrDecGixManager* manager = new ZrDecGixManager;
+    manager->Load(nullptr, nullptr, nullptr);
+    ZrDecGix* asker = manager->FindForFile(L".tda");
+    ASSERT_TRUE(asker->Load());
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const wchar_t* portA;
+        uint32_t songs;
+        uint32_t rate;
+    };
+    const Case cases[] = {
+        {"by extension", OneSecondSmf(), L"", 1, 1000},
+        {"port A's plug-in", OneSecondSmf(), manager->FindForFile(L".tdp")->GetRelativePath(), 1,
+         2000},
+        {"not a MIDI file", "MThd but nothing else", L"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZrMidiOutSettings ports;
+        ports.SetPort(0, c.portA);
+        manager->SetMidiSettings(nullptr, &ports);
+        GixOpenRequest request = {};
+        request.size = sizeof(request);
+        request.sampleFormat = GixSampleFloat64;
+        IGixFile* song = new ZrGixMemoryFile(c.bytes.data(), c.bytes.size(), L"song.mid");
+        void* decoder = nullptr;
+        EXPECT_EQ((CallSlot<uint32_t, const GUID*, void*, void*, void*, void*, void**>(
+                      asker, 3, &IID_IGixDecoder, &request, song, nullptr, nullptr, &decoder)),
+                  c.songs);
+        song->Release();
+        if (!c.songs) {
+            EXPECT_EQ(decoder, nullptr);
+            continue;
+        }
+        ASSERT_NE(decoder, nullptr);
+        IGixDecoder* dec = static_cast<IGixDecoder*>(decoder);
+        const GixSoundInfo* info = nullptr;
+        ASSERT_EQ(dec->Select(1, &info, nullptr, 0), 1u);
+        EXPECT_EQ(info->sampleRate, c.rate);
+        EXPECT_EQ(info->length, 10000000u);  // the song's one second
+        std::vector<double> samples(2 * 1024);
+        uint32_t frames = 0;
+        for (uint32_t got; (got = dec->Render(samples.data(), 1024)) > 0;)
+            frames += got;
+        EXPECT_EQ(frames, c.rate);  // one second, not the plug-in's 100000 frames
+        dec->Release();
+    }
+    delete manager;
+}
+
 TEST_F(PluginTree, TheProviderHandsOutStoresAndFilesThroughItsSlot) {
     std::wstring path = Add(L"guid.gix", "exts=.tdg\nguid=5");
     ZrDecGixManager* manager = new ZrDecGixManager;
