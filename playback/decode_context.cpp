@@ -7,6 +7,7 @@
 
 #include "base/audio/pcm_convert.h"
 #include "base/files/zr_path.h"
+#include "base/text/text_encoding.h"
 #include "base/text/zr_string.h"
 #include "gix/decoder_manager.h"
 #include "gix/gix_file.h"
@@ -38,6 +39,17 @@ int64_t ToFrames(uint64_t time, uint32_t rate) {
     return static_cast<int64_t>(q * rate + r * rate / TicksPerSecond);
 }
 
+// A range's ends are CUE times of 1/75 s, which 100-ns units hold only
+// rounded down (00:00:40 is 5333333.3 units): truncating again would start
+// and end a track one frame early, so these are rounded to the nearest frame.
+int64_t RangeFrames(uint64_t time, uint32_t rate) {
+    if (time == UINT64_MAX)
+        return -1;
+    const uint64_t q = time / TicksPerSecond;
+    const uint64_t r = time % TicksPerSecond;
+    return static_cast<int64_t>(q * rate + (r * rate + TicksPerSecond / 2) / TicksPerSecond);
+}
+
 uint64_t ToTime(int64_t frames, uint32_t rate) {
     if (rate == 0 || frames < 0)
         return 0;
@@ -53,6 +65,52 @@ int32_t ToPlayMs(uint64_t time) {
 
 bool ValidBits(int32_t bits) {
     return bits == -64 || bits == -32 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// Files whose data never names a companion file: no search for them.
+const wchar_t* const NoCompanionExts[] = {
+    L".mid",  L".rcp", L".g36",  L".r36", L".rmi", L".mld", L".pmd",  L".mds",  L".mpg",  L".avi",
+    L".m1v",  L".mov", L".qt",   L".swf", L".viv", L".mpe", L".mpeg", L".cstr", L".str",  L".wmv",
+    L".mpv2", L".mpa", L".ogm",  L".mp3", L".mp2", L".mp1", L".rmp",  L".wav",  L".mod",  L".s3m",
+    L".xm",   L".it",  L".mdl",  L".wma", L".asf", L".snd", L".au",   L".aif",  L".aiff", L".aifc",
+    L".ra",   L".rm",  L".rmj",  L".rmx", L".lqt", L".vqf", L".ogg",  L".aac",  L".pac",  L".ape",
+    L".nsf",  L".gym", L".flac", L".tta", L".tak", L".cda"};
+// Folder items that are never companions.
+const wchar_t* const NotCompanionExts[] = {L".tag", L".txt", L".hed", L".doc"};
+// Older plug-ins read at most this much of a song to find the files it names.
+constexpr uint32_t MaxCompanionSearchBytes = 0x2000000;
+
+bool ExtIn(const wchar_t* ext, const wchar_t* const* list, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (ZrStrCmpI(ext, list[i]) == 0)
+            return true;
+    }
+    return false;
+}
+
+uint8_t UpperByte(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
+// Boyer-Moore-Horspool over data upper-cased byte by byte; the pattern is
+// already upper-cased.
+bool ContainsUpper(const uint8_t* data, size_t size, const uint8_t* pattern, size_t length) {
+    if (length == 0 || length > size)
+        return false;
+    size_t shift[256];
+    for (size_t& s : shift)
+        s = length;
+    for (size_t i = 0; i + 1 < length; ++i)
+        shift[pattern[i]] = length - 1 - i;
+    for (size_t at = 0; at + length <= size;) {
+        size_t i = length;
+        while (i > 0 && UpperByte(data[at + i - 1]) == pattern[i - 1])
+            --i;
+        if (i == 0)
+            return true;
+        at += shift[UpperByte(data[at + length - 1])];
+    }
+    return false;
 }
 
 void FileExtension(IGixFile* file, wchar_t* name, uint32_t bytes, const wchar_t** ext) {
@@ -247,6 +305,9 @@ uint32_t ZrDecodeContext::Open(ZrDecGix* plugin, IGixFile* source, IGixFolder* s
     IGixDecoderWrapper* made = plugin->CreateWrapper();
     if (!made)
         return 0;
+    // Before the plug-in opens the song, which is when it looks for them.
+    if (plugin->GetModuleInfo().InterfaceVersion() == 100)
+        GatherCompanions(source, sourceFolder);
 
     ZrPlayLimits limits;
     ZrGetPlayLimits(&limits);
@@ -302,6 +363,61 @@ uint32_t ZrDecodeContext::Open(ZrDecGix* plugin, IGixFile* source, IGixFolder* s
         mapping = ZrStatusMapping::Open(mappingName);
     }
     return songs;
+}
+
+// Older plug-ins find the files a song names (samples, drum kits) in its
+// folder by themselves, reading them from disk: every folder item whose name
+// (without its extension) appears in the song's data is extracted and kept
+// open while the song plays.
+void ZrDecodeContext::GatherCompanions(IGixFile* song, IGixFolder* songFolder) {
+    wchar_t name[MAX_PATH];
+    const wchar_t* ext;
+    FileExtension(song, name, sizeof(name), &ext);
+    if (!songFolder ||
+        ExtIn(ext, NoCompanionExts, sizeof(NoCompanionExts) / sizeof(*NoCompanionExts)))
+        return;
+    const int64_t size = song->GetSize();
+    IGixFile* reader = nullptr;
+    if (size <= 0 || !song->Clone(&reader) || !reader)
+        return;
+    const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(size, MaxCompanionSearchBytes));
+    uint8_t* data = static_cast<uint8_t*>(malloc(want));
+    uint32_t have = 0;
+    if (data && reader->Seek(0, GixSeekBegin) == 0) {
+        for (uint32_t got; have < want && (got = reader->Read(data + have, want - have)) > 0;)
+            have += got;
+    }
+    reader->Release();
+    wchar_t item[MAX_PATH];
+    char stem[MAX_PATH * 2];
+    for (uint32_t index = 0; have > 0 && index <= 0xFFFF; ++index) {
+        const uint32_t needed = songFolder->EnumEntries(index, item, sizeof(item), 0);
+        if (needed == 0)
+            break;
+        const int length = ZrStrLen(item);
+        if (needed > sizeof(item) || length == 0 || item[length - 1] == L'/' ||
+            item[length - 1] == L'>' || ZrStrCmpI(item, name) == 0 ||
+            ExtIn(ZrGetExt(item), NotCompanionExts,
+                  sizeof(NotCompanionExts) / sizeof(*NotCompanionExts)))
+            continue;
+        ZrWideToAnsi(stem, item, sizeof(stem));
+        char* dot = strrchr(stem, '.');
+        if (dot)
+            *dot = 0;
+        for (char* c = stem; *c; ++c)
+            *c = static_cast<char>(UpperByte(static_cast<uint8_t>(*c)));
+        if (!ContainsUpper(data, have, reinterpret_cast<const uint8_t*>(stem), strlen(stem)))
+            continue;
+        IGixFile* companion = nullptr;
+        const wchar_t* real = nullptr;
+        if (!songFolder->OpenFile(item, &companion) || !companion)
+            continue;
+        if (companion->GetRealFileW(&real) && real)
+            companions.Add(companion);
+        else
+            companion->Release();
+    }
+    free(data);
 }
 
 uint32_t ZrDecodeContext::SelectSong(uint32_t number, ZrMediaInfo* info) {
@@ -384,11 +500,11 @@ uint32_t ZrDecodeContext::SelectSong(uint32_t number, ZrMediaInfo* info) {
         }
     }
 
-    rangeStartFrames = ToFrames(rangeStart, rate);
+    rangeStartFrames = RangeFrames(rangeStart, rate);
     if (rangeEnd == UINT64_MAX)
         SetTiming(-1, -1, -1, -1);
     else
-        fadeStart = ToFrames(rangeEnd, rate);
+        fadeStart = RangeFrames(rangeEnd, rate);
     SetEndPadding(endPaddingMs);
     return number;
 }
@@ -414,8 +530,8 @@ void ZrDecodeContext::SetRangeTimes(int64_t start, int64_t end) {
     rangeSet = 1;
     const uint32_t rate = selected.sampleRate;
     if (rate) {
-        rangeStartFrames = ToFrames(rangeStart, rate);
-        fadeStart = ToFrames(rangeEnd, rate);
+        rangeStartFrames = RangeFrames(rangeStart, rate);
+        fadeStart = RangeFrames(rangeEnd, rate);
         silenceLength =
             static_cast<uint32_t>(static_cast<uint64_t>(rate) * silenceMs * 10000 / TicksPerSecond);
     }

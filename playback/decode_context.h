@@ -42,6 +42,12 @@ public:
     // failure.
     uint32_t OpenByExt(IGixFile* file, IGixFolder* folder, const wchar_t* pluginPath,
                        const GixOpenRequest* request);
+    // Files the song names that an older plug-in was given to read (kept
+    // extracted while the context lives).
+    int GetCompanionCount() const { return companions.count; }
+    IGixFile* GetCompanion(int index) const {
+        return static_cast<IGixFile*>(companions.Get(index));
+    }
     // The track loader's entry: MIDI files through the decoder plug-in that
     // port A of the template names, and the second try for ".dsf" files.
     uint32_t OpenFile(IGixFile* file, IGixFolder* folder, const ZrSeqSettings* seq,
@@ -100,6 +106,7 @@ private:
                              const GixOpenRequest* request);
     uint32_t OpenMidi(IGixFile* file, IGixFolder* folder, const ZrSeqSettings* seq,
                       const ZrMidiOutSettings* ports, const GixOpenRequest* request);
+    void GatherCompanions(IGixFile* song, IGixFolder* songFolder);
     void ResetFields();
     void ReleaseAll();
     IGixDecoder* Instance();

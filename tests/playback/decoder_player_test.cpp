@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "base/text/string_table.h"
 #include "playback/decode_context.h"
 #include "playback/play_status.h"
+#include "tests/playback/control_sequences.h"
 #include "tests/playback/engine_test_support.h"
 #include "tests/playback/fake_device.h"
 
@@ -239,27 +239,14 @@ TEST_F(PlayerTest, RandomControlSequencesNeverDeadlock) {
     const char* seedText = std::getenv("ORVAN_ENGINE_SEED");
     const unsigned seed = seedText ? static_cast<unsigned>(std::atoi(seedText))
                                    : static_cast<unsigned>(GetTickCount());
+    // A few in CI; bench_playback runs a thousand.
     const char* countText = std::getenv("ORVAN_ENGINE_SEQUENCES");
     const int sequences = countText ? std::atoi(countText) : 150;
-    std::mt19937 random(seed);
-    for (int s = 0; s < sequences; ++s) {
-        const int op = static_cast<int>(random() % 9);
-        const auto began = std::chrono::steady_clock::now();
-        switch (op) {
-        case 0: player->Play(random() % 6000, random() % 2 ? 0 : 200, 0); break;
-        case 1: player->Stop(); break;
-        case 2: player->Pause(); break;
-        case 3: player->Resume(); break;
-        case 4: player->FadeOut(0, 100); break;
-        case 5: player->SetVolume(static_cast<int>(random() % 200)); break;
-        case 6: player->SetLoop(random() % 2 != 0); break;
-        case 7: player->GetPosition(); break;
-        default: player->SelectSong(1 + random() % 2, nullptr); break;
-        }
-        Sleep(random() % 5);
-        const auto took = std::chrono::steady_clock::now() - began;
-        ASSERT_LT(took, std::chrono::seconds(10)) << "seed " << seed << ", step " << s;
-    }
+    printf("control sequences: %d from seed %u (ORVAN_ENGINE_SEED replays them)\n", sequences,
+           seed);
+    int step = -1;
+    const double longest = RunControlSequences(*player, seed, sequences, &step);
+    EXPECT_LT(longest, 10000.0) << "seed " << seed << ", step " << step;
     player->Stop();
     EXPECT_EQ(player->GetState(), 3) << "seed " << seed;
     player.reset();

@@ -1,8 +1,11 @@
 // The whole sound path into zrwavout on its virtual clock: what the test
 // decoder renders arrives in the WAV file exactly, at every depth, through
-// the volume, and with fades exact to the frame.
+// the volume, with fades exact to the frame, across songs and loops without a
+// gap, and up to a failing write; zrmpc's output within one step of Debian's
+// mpcdec (fixtures of tests/fixtures/make_engine_fixtures.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -11,6 +14,7 @@
 
 #include "base/audio/pcm_convert.h"
 #include "gix/gix_system.h"
+#include "gix/local_file.h"
 #include "gix/out_device_manager.h"
 #include "playback/decode_context.h"
 #include "playback/device_record.h"
@@ -42,14 +46,15 @@ protected:
 
     // zrwavout on its virtual clock, accepting the depths given, as the
     // current device; the test decoder renders the counter at 64-bit float.
-    void Prepare(const std::string& depths, const std::string& decoder) {
+    void Prepare(const std::string& depths, const std::string& decoder,
+                 const std::string& device = "") {
         const std::wstring root = plugins.folders.root();
         const std::wstring target = root + L"x64\\Device\\zrwavout\\zrwavout.gix";
         ZrCreateFolders((root + L"x64\\Device\\zrwavout").c_str(), true);
         ASSERT_TRUE(CopyFileW(FromEnv("ORVAN_ZRWAVOUT").c_str(), target.c_str(), FALSE));
-        WriteBytes(target + L".recipe", "clock=virtual\ndepths=" + depths +
-                                            "\nfolder=" + Narrow(root + L"out") +
-                                            "\nlog=" + Narrow(root + L"wavout.log") + "\n");
+        WriteBytes(target + L".recipe",
+                   "clock=virtual\ndepths=" + depths + "\nfolder=" + Narrow(root + L"out") +
+                       "\nlog=" + Narrow(root + L"wavout.log") + "\n" + device);
         devices = new ZrDevGixManager;
         devices->Load(nullptr, nullptr, nullptr);
         ASSERT_EQ(devices->GetCount(), 1);
@@ -62,13 +67,18 @@ protected:
             record.allowed[i] = 1;
         record.MakeCurrent();
         plugins.Add(L"counter.gix", "exts=.cnt\nformat=-64\n" + decoder);
+        plugins.Add(L"second.gix", "exts=.cn2\nformat=-64\nrate=8000\nframes=2000");
+        const std::wstring zrmpc = root + L"x64\\Plugins\\zrmpc";
+        ZrCreateFolders(zrmpc.c_str(), true);
+        ASSERT_TRUE(CopyFileW((FromEnv("ORVAN_DIST_DIR") + L"\\Plugins\\zrmpc\\zrmpc.gix").c_str(),
+                              (zrmpc + L"\\zrmpc.gix").c_str(), FALSE));
         plugins.Load();
     }
 
     // Plays the song to its end; the WAV file it made.
     WavContents PlaySong(const std::function<void(ZrGixPlayer&)>& setUp = nullptr,
-                         uint32_t fadeInMs = 0, int fileNumber = 1) {
-        IGixFile* file = SongFile(L"song.cnt");
+                         uint32_t fadeInMs = 0, int fileNumber = 1,
+                         IGixFile* file = SongFile(L"song.cnt")) {
         ZrDecodeContext* context = new ZrDecodeContext;
         EXPECT_EQ(context->OpenByExt(file, nullptr, nullptr, nullptr), 1u);
         EXPECT_EQ(context->SelectSong(1, nullptr), 1u);
@@ -142,6 +152,130 @@ TEST_F(WavOutTest, VolumeAndAFadeInShapeTheSamplesExactly) {
     EXPECT_DOUBLE_EQ(heard[2 * 799 + 1], 0.5 * 1.5 * 799 / 800);
     EXPECT_DOUBLE_EQ(heard[2 * 800 + 1], 0.75);
     EXPECT_DOUBLE_EQ(heard[2 * 3999], CounterSample(3999) * 1.5);
+}
+
+// A context of the test decoder on a file of that name, song 1 selected.
+ZrDecodeContext* Song(const wchar_t* name) {
+    IGixFile* file = SongFile(name);
+    ZrDecodeContext* context = new ZrDecodeContext;
+    EXPECT_EQ(context->OpenByExt(file, nullptr, nullptr, nullptr), 1u);
+    EXPECT_EQ(context->SelectSong(1, nullptr), 1u);
+    file->Release();
+    return context;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+    for (int waited = 0; waited < 10000; ++waited) {
+        if (done())
+            return true;
+        Sleep(1);
+    }
+    return done();
+}
+
+// Left samples of a float WAV file.
+std::vector<double> LeftSamples(const WavContents& wav) {
+    std::vector<double> left(wav.data.size() / 16);
+    for (size_t f = 0; f < left.size(); ++f)
+        memcpy(&left[f], wav.data.data() + f * 16, 8);
+    return left;
+}
+
+TEST_F(WavOutTest, TheNextSongAndEveryLoopFollowWithoutAFrameInsertedOrDropped) {
+    // A device that cannot overlap streams: the player waits at a song's end
+    // for the next one.
+    Prepare("-64", "rate=8000\nframes=3000", "flags=8\n");
+    {
+        ZrGixPlayer player;
+        ASSERT_TRUE(player.QueueNextSong(Song(L"a.cnt"), nullptr));
+        ASSERT_EQ(player.SelectSong(1, nullptr), 1u);
+        ASSERT_TRUE(player.Play(0, 0, 0));
+        uint32_t left = 0;
+        ASSERT_TRUE(WaitFor([&] { return player.IsDecodeFinished(&left); }));
+        ASSERT_TRUE(player.QueueNextSong(Song(L"b.cn2"), nullptr));
+        ASSERT_EQ(player.SelectSong(1, nullptr), 1u);
+        ASSERT_TRUE(WaitFor([&] { return player.IsDecodeFinished(&left); }));
+        player.endWait = 0;
+        ASSERT_TRUE(WaitFor([&] { return player.status.state.load() == 3; }));
+    }
+    // Looping: the song starts again after its last frame until the loop is
+    // switched off, then plays its pass to the end.
+    {
+        ZrGixPlayer player;
+        ASSERT_TRUE(player.QueueNextSong(Song(L"a.cnt"), nullptr));
+        ASSERT_EQ(player.SelectSong(1, nullptr), 1u);
+        player.SetLoop(true);
+        ASSERT_TRUE(player.Play(0, 0, 0));
+        Sleep(30);
+        player.SetLoop(false);
+        player.endWait = 0;
+        ASSERT_TRUE(WaitFor([&] { return player.status.state.load() == 3; }));
+    }
+    const std::vector<double> songs =
+        LeftSamples(ParseWav(ReadBytes(plugins.folders.root() + L"out\\zrwavout-1.wav")));
+    ASSERT_EQ(songs.size(), 5000u);
+    for (size_t f = 0; f < songs.size(); ++f)
+        ASSERT_EQ(songs[f], CounterSample(f < 3000 ? f : f - 3000)) << f;
+    const std::vector<double> loops =
+        LeftSamples(ParseWav(ReadBytes(plugins.folders.root() + L"out\\zrwavout-2.wav")));
+    EXPECT_GE(loops.size(), 2 * 3000u);
+    EXPECT_EQ(loops.size() % 3000, 0u);
+    for (size_t f = 0; f < loops.size(); ++f)
+        ASSERT_EQ(loops[f], CounterSample(f % 3000)) << f;
+}
+
+TEST_F(WavOutTest, ADeviceThatFailsOnItsThirdWriteEndsTheSongAsFailedAfterTwoBlocks) {
+    Prepare("-64", "rate=8000\nframes=8000", "fail=Write:3\n");
+    ZrGixPlayer player;
+    ASSERT_TRUE(player.QueueNextSong(Song(L"a.cnt"), nullptr));
+    ASSERT_TRUE(player.Play(0, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return player.status.state.load() == 0; }));
+    EXPECT_EQ(player.GetState(), 0);  // failed, so the controller can tell the user
+    player.Stop();
+    // Blocks are half the 100-ms buffer: 400 frames each, both heard exactly.
+    const std::vector<double> heard =
+        LeftSamples(ParseWav(ReadBytes(plugins.folders.root() + L"out\\zrwavout-1.wav")));
+    ASSERT_EQ(heard.size(), 800u);
+    for (size_t f = 0; f < heard.size(); ++f)
+        ASSERT_EQ(heard[f], CounterSample(f)) << f;
+}
+
+TEST_F(WavOutTest, MusepackFilesArriveWithinOneStepOfMpcdecAt16Bits) {
+    Prepare("16", "");
+    ZrDeviceRecord record;
+    ZrGetCurrentDeviceRecord(&record);
+    for (int i = 0; i < ZrDepthCount; ++i)
+        record.allowed[i] = i == 4;  // 16-bit only
+    record.MakeCurrent();
+    const std::wstring fixtures = FromEnv("ORVAN_BINARY_DIR") + L"\\fixtures\\mpcdec\\";
+    int fileNumber = 0;
+    for (const wchar_t* name : {L"sine44_stereo", L"noise48_mono", L"short44_stereo"}) {
+        SCOPED_TRACE(Narrow(name));
+        const WavContents expected = ParseWav(ReadBytes(fixtures + name + L".wav"));
+        ASSERT_TRUE(expected.valid);
+        ASSERT_EQ(expected.bits, 16);
+        ZrGixLocalFile* file = new ZrGixLocalFile;
+        ASSERT_TRUE(file->Open((fixtures + name + L".mpc").c_str()));
+        const WavContents heard =
+            PlaySong([](ZrGixPlayer& player) { player.endWait = 0; }, 0, ++fileNumber, file);
+        ASSERT_TRUE(heard.valid);
+        EXPECT_EQ(heard.rate, expected.rate);
+        ASSERT_EQ(heard.channels, 2);  // mono is widened
+        const size_t frames = expected.data.size() / 2 / expected.channels;
+        ASSERT_EQ(heard.data.size(), frames * 4);
+        int worst = 0;
+        for (size_t f = 0; f < frames; ++f) {
+            for (int c = 0; c < 2; ++c) {
+                int16_t ours, theirs;
+                memcpy(&ours, heard.data.data() + (f * 2 + c) * 2, 2);
+                memcpy(&theirs,
+                       expected.data.data() + (f * expected.channels + c % expected.channels) * 2,
+                       2);
+                worst = std::max(worst, std::abs(ours - theirs));
+            }
+        }
+        EXPECT_LE(worst, 1);
+    }
 }
 
 }  // namespace
