@@ -176,7 +176,7 @@ struct Source {
 
 ZrDecodeContext* OpenSong(const Source& source) {
     IGixFile* file;
-    if (source.path.find(L'\\') != std::wstring::npos) {
+    if (source.path.find(L':') != std::wstring::npos) {
         ZrGixLocalFile* local = new ZrGixLocalFile;
         local->Open(source.path.c_str());
         file = local;
@@ -240,14 +240,16 @@ double PlayToFirstWrite(InstantDeviceHost& host, const Source& source) {
         if (!player.Play(0, 0, 0))
             return -1;
         InstantDevice* device = nullptr;
-        for (int waited = 0; waited < 10000; ++waited) {
+        while (NowMs() - began < 10000) {
             device = host.last.load();
             if (device && device->firstWriteMs.load() > 0)
                 break;
             Sleep(0);
         }
-        if (!device || device->firstWriteMs.load() <= 0)
+        if (!device || device->firstWriteMs.load() <= 0) {
+            fprintf(stderr, "bench_playback: no write after Play (%s)\n", source.name);
             return -1;
+        }
         runs.push_back(device->firstWriteMs.load() - began);
         player.Stop();
     }
@@ -273,10 +275,14 @@ double SeekLatency(InstantDeviceHost& host, const Source& source, uint32_t targe
         const double began = NowMs();
         if (!player.Play(targetMs, 0, 0))
             return -1;
-        for (int waited = 0; waited < 20000 && device->firstWriteMs.load() <= 0; ++waited)
+        while (NowMs() - began < 10000 && device->firstWriteMs.load() <= 0)
             Sleep(0);
-        if (device->firstWriteMs.load() <= 0 || player.GetPosition() < targetMs)
+        if (device->firstWriteMs.load() <= 0 || player.GetPosition() < targetMs) {
+            fprintf(stderr, "bench_playback: seek to %u ms: %s, position %u ms, state %d\n",
+                    targetMs, device->firstWriteMs.load() > 0 ? "written" : "nothing written",
+                    player.GetPosition(), player.GetState());
             return -1;
+        }
         runs.push_back(device->firstWriteMs.load() - began);
         if (!player.Play(0, 0, 0))  // back to the start for the next run
             return -1;
