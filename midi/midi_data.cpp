@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "base/text/zr_string.h"
+#include "gix/cloneable_file.h"
+#include "gix/converter_manager.h"
+#include "gix/converter_record.h"
+#include "gix/gix_system.h"
+#include "gix/write_file.h"
+#include "base/files/temp_folder.h"
 #include "media/riff_info.h"
-#include "midi/midi_memory_file.h"
 
 namespace {
 
@@ -29,10 +34,12 @@ bool IsDirectMidi(const wchar_t* name) {
 
 ZrMidiData::~ZrMidiData() {
     parser.Reset();
-    if (converter)
-        converter->Release();
+    // The file first: a converted song lies in its converter's output
+    // folder, which goes with the converter.
     if (file)
         file->Release();
+    if (converter)
+        converter->Release();
     events = nullptr;
     length = fade = loopLength = loopCount = total = end = 0;
 }
@@ -48,31 +55,69 @@ void ZrMidiData::SetTiming(int32_t fadeMs, int32_t count) {
     }
 }
 
+// Other MIDI song formats: the converter plug-in for the extension must make
+// Standard MIDI Files (".mid" in its second list); the result holds one
+// reference to the wrapper, whose output folder keeps the converted song.
+IGixFile* ZrMidiData::Convert(IGixFile* source, IGixFolder* folder, ZrMidiInfo* info,
+                              IGixConverterWrapper** madeBy) {
+    *madeBy = nullptr;
+    wchar_t name[ZrMidiNameChars] = {};
+    source->GetFileName(name, sizeof(name));
+    ZrCnvGix* record =
+        ZrConverterManager ? ZrConverterManager->FindForFile(Extension(name)) : nullptr;
+    if (!record || !record->IsMultiSongExt(L".mid"))
+        return nullptr;
+    IGixConverterWrapper* wrapper = record->CreateWrapper();
+    if (!wrapper)
+        return nullptr;
+    IGixFile* converted = nullptr;
+    if (!wrapper->Open(source, folder) || !wrapper->Convert(&converted, info, 0xFFFFFFFFu) ||
+        !converted) {
+        wrapper->Release();
+        return nullptr;
+    }
+    IGixFile* song = new ZrGixCloneableFile(nullptr, converted, nullptr);
+    converted->Release();
+    *madeBy = wrapper;
+    return song;
+}
+
 bool ZrMidiData::Load(IGixFile* source, IGixFolder* folder, ZrMidiInfo* info, int32_t portMode,
                       int32_t fadeMs, int32_t count) {
-    (void)folder;
     if (!source)
         return false;
     wchar_t name[ZrMidiNameChars] = {};
     source->GetFileName(name, sizeof(name));
-    // Other MIDI song formats need a converter plug-in; none is wired here yet.
-    if (!IsDirectMidi(name))
-        return false;
+    IGixConverterWrapper* madeBy = nullptr;
+    IGixFile* song = source;
+    if (IsDirectMidi(name)) {
+        source->AddRef();
+    } else {
+        song = Convert(source, folder, info, &madeBy);
+        if (!song)
+            return false;
+    }
     const void* bytes = nullptr;
     uint64_t size = 0;
-    if (!source->GetBuffer(&bytes, &size) || !bytes || size > 0xFFFFFFFFull)
-        return false;
-    source->AddRef();
-    parser.Reset();
-    if (!parser.Open(bytes, uint32_t(size), portMode) || !parser.BuildEvents()) {
+    const bool whole = song->GetBuffer(&bytes, &size) && bytes && size <= 0xFFFFFFFFull;
+    if (whole)
         parser.Reset();
-        source->Release();
-        events = nullptr;
+    if (!whole || !parser.Open(bytes, uint32_t(size), portMode) || !parser.BuildEvents()) {
+        if (whole) {
+            parser.Reset();
+            events = nullptr;
+        }
+        song->Release();
+        if (madeBy)
+            madeBy->Release();
         return false;
     }
     if (file)
         file->Release();
-    file = source;
+    file = song;
+    if (converter)
+        converter->Release();
+    converter = madeBy;
     events = parser.Events();
     moduleInfo.secondPort = int8_t(parser.Info().portFlags[1]);
     moduleInfo.module = parser.Module();
@@ -324,11 +369,25 @@ bool ZrMidiData::WriteSmf(IGixFile** out, int32_t mapMode, int32_t fadeMs, int32
     w.bytes[trackStart - 2] = uint8_t(trackLength >> 8);
     w.bytes[trackStart - 1] = uint8_t(trackLength);
 
+    // A memory file under a fresh temporary name, so that a plug-in that
+    // asks for a real path gets the song extracted into the work folder;
+    // it bears the song's own name.
+    wchar_t tempName[MAX_PATH];
+    ZrMakeTempName(tempName, L".mid", sizeof(tempName));
+    ZrGixWriteFile* memory = new ZrGixWriteFile;
+    if (!memory->OpenMemory(tempName) ||
+        memory->Write(w.bytes.data(), uint32_t(w.bytes.size())) != uint32_t(w.bytes.size())) {
+        memory->Release();
+        return false;
+    }
+    memory->Seek(0, GixSeekBegin);
+    ZrGixCloneableFile* flat = new ZrGixCloneableFile(nullptr, memory, nullptr);
+    memory->Release();
     wchar_t name[ZrMidiNameChars] = {};
-    if (file)
-        file->GetFileName(name, sizeof(name));
-    *out = ZrMidiMemoryFile::Create(std::move(w.bytes), name);
-    return *out != nullptr;
+    if (file && file->GetFileName(name, sizeof(name)) && name[0])
+        flat->SetName(name);
+    *out = flat;
+    return true;
 }
 
 bool ZrIsSilentMidiFile(IGixFile* file) {

@@ -9,6 +9,8 @@
 #include "gix/gix_folder.h"
 #include "midi/midi_parser.h"
 
+class IGixConverterWrapper;
+
 class ZrMidiData {
 public:
     ZrMidiData() = default;
@@ -16,8 +18,10 @@ public:
     ZrMidiData(const ZrMidiData&) = delete;
     ZrMidiData& operator=(const ZrMidiData&) = delete;
 
-    // Loads ".mid", ".rmi" and ".mds" files; info, when given, receives the
-    // song's tags and MIDI fields. False leaves the object as it was.
+    // Loads ".mid", ".rmi" and ".mds" files, and other MIDI song formats
+    // through the converter plug-in for their extension when it makes
+    // Standard MIDI Files; info, when given, receives the song's tags (the
+    // converter's among them) and MIDI fields. False: nothing new is held.
     bool Load(IGixFile* file, IGixFolder* folder, ZrMidiInfo* info, int32_t portMode,
               int32_t fadeMs, int32_t loopCount);
     // Writes the flat format-0 file; *out receives a new file (one reference)
@@ -46,9 +50,11 @@ public:
 
 private:
     void SetTiming(int32_t fadeMs, int32_t count);
+    IGixFile* Convert(IGixFile* source, IGixFolder* folder, ZrMidiInfo* info,
+                      IGixConverterWrapper** madeBy);
 
     IGixFile* file = nullptr;
-    IGixUnknown* converter = nullptr;
+    IGixConverterWrapper* converter = nullptr;  // that made the file, or null
     ZrMidiParser parser;
     ZrMidiEvent* events = nullptr;
 };
