@@ -1,5 +1,7 @@
 #include "playback/mci_player.h"
 
+#include <cstring>
+
 #include "base/files/zr_path.h"
 #include "base/shell/monitor_fit.h"
 #include "base/text/zr_string.h"
@@ -11,6 +13,8 @@
 #include "gix/player_record.h"
 #include "media/file_types.h"
 #include "media/media_info.h"
+#include "midi/midi_data.h"
+#include "playback/midi_out_settings.h"
 #include "playback/playback_clock.h"
 #include "playback/wave_in_thread.h"
 
@@ -116,10 +120,88 @@ int ZrMciPlayer::OpenWith(IGixFile* item, IGixFolder* place, ZrPlyGix* plugin) {
     return static_cast<int>(songs);
 }
 
+int ZrMciPlayer::OpenMidi(IGixFile* item, IGixFolder* place, const ZrSeqSettings* seq,
+                          const ZrMidiOutSettings* ports) {
+    if (!item)
+        return 0;
+    wchar_t name[MAX_PATH] = L"";
+    item->GetFileName(name, sizeof(name));
+    const wchar_t* ext = ZrGetExt(name);
+    if (ZrStrCmpI(ext, L".mid") && ZrStrCmpI(ext, L".mds") && ZrStrCmpI(ext, L".rmi"))
+        return Open(item, place);
+    if (!ports || ports->PlayerChoice() != 2)
+        return 0;
+    Close();
+    const ZrSeqSettings defaults;
+    if (!seq)
+        seq = &defaults;
+    ZrPlayLimits limits;
+    ZrGetPlayLimits(&limits);
+    const wchar_t* portA = ports->GetPort(0);
+    ZrMidiData* data = new ZrMidiData;
+    if (!data->Load(item, place, &midiInfo, seq->portMode, limits.DefaultFadeOut,
+                    limits.DefaultLoopCount)) {
+        delete data;
+        midiInfo.Clear();
+        return 0;
+    }
+    // That plug-in plays the song as the GM module it is.
+    const int32_t mapMode = ZrStrStrI(portA, L"zrdmusic.gix") ? 1 : seq->mapMode;
+    clearMidiInfoOnClose = 0;
+    IGixFile* smf = nullptr;
+    int songs = 0;
+    if (data->WriteSmf(&smf, mapMode, limits.DefaultFadeOut, limits.DefaultLoopCount, true, false))
+        songs = OpenWithPath(smf, place, portA);
+    if (smf)
+        smf->Release();
+    if (songs && loop) {
+        // A plug-in that loops the song by itself gets it without the
+        // written-out loops and fade.
+        const GixSoundInfo* selected = nullptr;
+        if (Plugin()->Select(1, &selected, nullptr, 0) != 1) {
+            songs = 0;
+        } else if (selected && selected->loopLength != 0) {
+            Close();
+            smf = nullptr;
+            songs = data->WriteSmf(&smf, mapMode, limits.DefaultFadeOut, limits.DefaultLoopCount,
+                                   false, false)
+                        ? OpenWithPath(smf, place, portA)
+                        : 0;
+            if (smf)
+                smf->Release();
+        }
+    }
+    clearMidiInfoOnClose = 1;
+    if (!songs) {
+        Close();
+        delete data;
+        midiInfo.Clear();
+        return 0;
+    }
+    status.length = static_cast<uint32_t>(data->length);
+    status.fileType = data->FileType();
+    status.events = data->Events();
+    status.eventCount = static_cast<int32_t>(data->EventCount());
+    status.loopIndex = data->LoopIndex();
+    status.loopEnd = data->LoopEnd();
+    status.lyricEvents = nullptr;
+    status.lyricCount = 0;
+    playLength = data->total;
+    data->Parser().WriteInfo(&midiInfo);
+    midiData = data;
+    std::memcpy(status.midiInfo, &midiInfo.moduleInfo, sizeof(status.midiInfo));
+    return songs;
+}
+
 uint32_t ZrMciPlayer::SelectSong(uint32_t number, ZrMediaInfo* info) {
     IGixPlayer* plugin = Plugin();
     if (!plugin)
         return 0;
+    if (midiData && info) {
+        // The song's tags are the MIDI file's, read already.
+        midiInfo.CopyTo(info);
+        info->SetValue(nullptr, nullptr);
+    }
     IGixTagInfo* tags = info;
     const GixSoundInfo* selected = nullptr;
     if (plugin->Select(number, &selected, tags, 0xFFFFFFFFu) != number)
@@ -142,8 +224,10 @@ uint32_t ZrMciPlayer::SelectSong(uint32_t number, ZrMediaInfo* info) {
     } else {
         status.fileType &= ~VideoFileBit;
     }
-    playLength = static_cast<int32_t>(sound.length / 10000);
-    status.length = static_cast<uint32_t>(playLength);
+    if (!midiData) {
+        playLength = static_cast<int32_t>(sound.length / 10000);
+        status.length = static_cast<uint32_t>(playLength);
+    }
     opened = 1;
     return number;
 }
@@ -464,6 +548,10 @@ void ZrMciPlayer::Close() {
     }
     opened = 0;
     record = nullptr;
+    delete midiData;
+    midiData = nullptr;
+    if (clearMidiInfoOnClose)
+        midiInfo.Clear();
     status.ClearEvents();
     sound = {};
     sound.size = sizeof(sound);

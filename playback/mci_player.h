@@ -9,12 +9,16 @@
 #include <cstdint>
 
 #include "gix/gix_decoder.h"
+#include "midi/midi_info.h"
 #include "playback/player.h"
 
 class IGixPlayerWrapper;
 struct IGixPlayer;
 class ZrInputThread;
+class ZrMidiData;
+class ZrMidiOutSettings;
 class ZrPlyGix;
+struct ZrSeqSettings;
 
 // 1 while the main window is shown (not minimised); plug-ins that draw video
 // are told so when they play.
@@ -46,6 +50,11 @@ public:
     // The song count, 0 when the plug-in cannot play the file.
     int OpenWith(IGixFile* file, IGixFolder* folder, ZrPlyGix* record);
     int OpenWithPath(IGixFile* file, IGixFolder* folder, const wchar_t* recordPath);
+    // A MIDI song through the player plug-in that port A names, written out
+    // as one flat Standard MIDI File with its loops and fade; other files as
+    // Open. The song count, 0 when it cannot be played so.
+    int OpenMidi(IGixFile* file, IGixFolder* folder, const ZrSeqSettings* seq,
+                 const ZrMidiOutSettings* ports);
     // One fade step; GetState runs it first.
     void TimedFade();
     void SetVideoWindowSize(int width, int height);
@@ -65,6 +74,8 @@ private:
     ZrInputThread* capture = nullptr;
     IGixPlayerWrapper* wrapper = nullptr;
     ZrPlyGix* record = nullptr;
+    ZrMidiData* midiData = nullptr;  // the MIDI song played through the plug-in
+    ZrMidiInfo midiInfo;
     uint32_t fadeInStart = 0;  // clock time, 0 = none
     uint32_t fadeInDuration = 0;
     uint32_t fadeOutStart = 0;  // clock time, 0 = none
@@ -83,6 +94,7 @@ private:
     uint8_t fadedOut = 0;
     uint8_t captureWanted = 1;
     uint8_t hasVideo = 0;
+    uint8_t clearMidiInfoOnClose = 1;  // 0 while the player reopens itself
     GixSoundInfo sound = {};
 };
 

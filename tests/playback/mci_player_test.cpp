@@ -1,7 +1,8 @@
 // The player-plug-in player over copies of the test player: opening and song
 // selection, volume fades stepped from the state poll, the deferred start of
 // a cross-fade, end padding on the player's own clock, the movie window's
-// place, and wave-in capture for the spectrum.
+// place, wave-in capture for the spectrum, and MIDI songs handed to the
+// plug-in of port A as one flat Standard MIDI File.
 #include "playback/mci_player.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "gix/memory_file.h"
 #include "gix/player_manager.h"
 #include "media/media_info.h"
+#include "playback/midi_out_settings.h"
 #include "tests/gix/host/host_test_support.h"
 #include "virtual_clock.h"
 #include "wave_in_recorder.h"
@@ -322,6 +324,74 @@ TEST_F(MciPlayerTest, CaptureFeedsTheSpectrumOnlyWhenSwitchedOn) {
     EXPECT_EQ(input.opens, 1);
     player.Close();
     EXPECT_EQ(input.closes, 1);
+}
+
+// A format-0 song at 96 ticks a quarter named "Tune": a note, the loop point
+// (controller 111) at 500 ms, another note, the end at 1000 ms.
+const unsigned char LoopingSong[] = {'M', 'T',  'h',  'd',  0,   0,   0,    6,    0,    0,    0,
+                                     1,   0,    96,   'M',  'T', 'r', 'k',  0,    0,    0,    32,
+                                     0,   0xFF, 0x03, 4,    'T', 'u', 'n',  'e',  0,    0x90, 60,
+                                     100, 0x60, 0x80, 60,   0,   0,   0xB0, 111,  0,    0,    0x90,
+                                     64,  100,  0x60, 0x80, 64,  0,   0,    0xFF, 0x2F, 0};
+
+TEST_F(MciPlayerTest, MidiSongsPlayAsOneFlatFileThroughPortAsPlugin) {
+    Add(L"midi.gix", "exts=.tply\nlength=3000");
+    Add(L"loops.gix", "exts=.tloop\nlength=3000\nlooplen=500");
+    Load();
+    IGixFile* song = new ZrGixMemoryFile(LoopingSong, sizeof(LoopingSong), L"tune.mid");
+    ZrMidiOutSettings ports;
+    ZrSeqSettings seq;
+    ZrMciPlayer player;
+    // Port A names no player plug-in: the sequencer's song, not this player's.
+    EXPECT_EQ(player.OpenMidi(song, nullptr, &seq, &ports), 0);
+
+    ports.SetPort(0, L"..\\x64\\Player\\midi.gix");
+    ClearLog();
+    ASSERT_EQ(player.OpenMidi(song, nullptr, &seq, &ports), 1);
+    EXPECT_EQ(Calls("Open"), std::vector<std::string>{"Open tune.mid request=100 -> 1"});
+    ASSERT_EQ(Calls("Bytes").size(), 1u);
+    const long long withLoops = std::atoll(Calls("Bytes")[0].c_str() + 6);
+    // The status block shows the song for the displays; its tags are the file's.
+    EXPECT_EQ(player.status.length, 1000u);
+    EXPECT_GT(player.status.eventCount, 0);
+    EXPECT_GE(player.status.loopIndex, 0);
+    EXPECT_NE(player.status.events, nullptr);
+    char pool[2048];
+    auto* info = new ZrMediaInfo(pool, sizeof(pool));
+    EXPECT_EQ(player.SelectSong(1, info), 1u);
+    EXPECT_STRNE(info->Lookup(L"MIDIFormat"), L"");
+    EXPECT_STRNE(info->Lookup(L"LoopPoint"), L"");
+    info->Release();
+    EXPECT_EQ(player.status.length, 1000u);  // not the plug-in's 3000
+
+    // Looping: a plug-in that loops the song by itself gets it without the
+    // written-out repeats and fade; one that does not keeps them.
+    player.SetLoop(true);
+    const struct {
+        const wchar_t* port;
+        size_t opens;
+        bool shorter;
+    } cases[] = {
+        {L"..\\x64\\Player\\loops.gix", 2, true},
+        {L"..\\x64\\Player\\midi.gix", 1, false},
+    };
+    for (const auto& c : cases) {
+        ports.SetPort(0, c.port);
+        ClearLog();
+        ASSERT_EQ(player.OpenMidi(song, nullptr, &seq, &ports), 1);
+        EXPECT_EQ(Calls("Open").size(), c.opens);
+        const long long bytes = std::atoll(Calls("Bytes").back().c_str() + 6);
+        EXPECT_EQ(bytes < withLoops, c.shorter);
+    }
+    player.Close();
+    EXPECT_EQ(player.status.events, nullptr);
+    EXPECT_EQ(player.status.eventCount, 0);
+
+    // Other files go to the player plug-in for their extension.
+    IGixFile* other = File(L"x.tloop");
+    EXPECT_EQ(player.OpenMidi(other, nullptr, &seq, &ports), 1);
+    other->Release();
+    song->Release();
 }
 
 }  // namespace

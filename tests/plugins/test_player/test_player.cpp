@@ -5,7 +5,10 @@
 //   Open); selected (what Select answers instead of the song asked for);
 //   selectfail (Select answers 0 without its information);
 //   tick (ms the clock moves at each GetPosition and at nothing else; 0:
-//   the real clock); width, height (the video size Select reports); log (a file that gets one line per call: "<Call> <arguments> -> <result>").
+//   the real clock); width, height (the video size Select reports); looplen
+//   (ms of the loop Select reports: the plug-in loops the song by itself);
+//   log (a file that gets one line per call: "<Call> <arguments> ->
+//   <result>", and after an Open "Bytes <size of the file>").
 // It "plays" by its clock: the position runs from Play's start at the speed
 // set, stops at the song's length (or wraps with SetLoop), holds while
 // paused. Its video window is a plain window of the class
@@ -43,6 +46,7 @@ struct Recipe {
     uint32_t tick = 0;
     uint32_t width = 0;
     uint32_t height = 0;
+    uint32_t loopLength = 0;
     wchar_t log[MAX_PATH] = L"";
 };
 
@@ -101,6 +105,8 @@ void ReadRecipe() {
             recipe.width = static_cast<uint32_t>(number);
         else if (!wcscmp(key, L"height"))
             recipe.height = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"looplen"))
+            recipe.loopLength = static_cast<uint32_t>(number);
         else if (!wcscmp(key, L"log"))
             wcsncpy(recipe.log, value, MAX_PATH - 1);
     }
@@ -132,6 +138,7 @@ public:
         info.length = static_cast<uint64_t>(recipe.length) * 10000;
         info.videoWidth = recipe.width;
         info.videoHeight = recipe.height;
+        info.loopLength = static_cast<int64_t>(recipe.loopLength) * 10000;
     }
 
     uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** out, IGixTagInfo* tags,
@@ -310,6 +317,8 @@ public:
         char narrow[MAX_PATH];
         WideCharToMultiByte(CP_UTF8, 0, name, -1, narrow, MAX_PATH, nullptr, nullptr);
         Log("Open %s request=%u -> %u", narrow, request ? request->size : 0u, result);
+        if (file)
+            Log("Bytes %lld", static_cast<long long>(file->GetSize()));
         if (!result)
             return 0;
         const wchar_t* title = wcsrchr(name, L'\\');
