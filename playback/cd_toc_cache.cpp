@@ -3,6 +3,9 @@
 #include <dbt.h>
 
 #include "base/text/zr_string.h"
+#include "gix/arc_node.h"
+#include "gix/gix_file.h"
+#include "gix/gix_folder.h"
 #include "playback/cd_player.h"
 
 namespace {
@@ -73,9 +76,20 @@ bool ZrCDGetToc(const wchar_t* path, int32_t* trackCount, uint32_t* discId, uint
 
     wchar_t disc[16] = {drive, L':', L'\\', 0};
     ZrStrCat(disc, L"::AudioCD::", sizeof(disc));
+    // The disc as a play item: its track file through an archive node.
     ZrCDPlayer reader;
-    const bool read = reader.OpenPath(disc) != 0;
+    bool read = false;
+    ZrArcNode* node = new ZrArcNode;
+    IGixFile* file = nullptr;
+    IGixFolder* folder = nullptr;
+    if (node->OpenMember(disc, L"") && node->OpenFileAndFolder(&file, &folder, 0))
+        read = reader.Open(file, folder) != 0;
     reader.Close();
+    if (file)
+        file->Release();
+    if (folder)
+        folder->Release();
+    node->Release();
     record = Find(drive);
     // A disc that could not be read is not reported as a disc without
     // tracks: a stale record gives false like a missing one.
