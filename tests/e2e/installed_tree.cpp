@@ -1,0 +1,113 @@
+#include "tests/e2e/installed_tree.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/files/folders.h"
+#include "base/files/temp_folder.h"
+#include "base/settings/app_init.h"
+#include "gix/gix_system.h"
+#include "gix/out_device_manager.h"
+#include "gix/plugin_record.h"
+#include "playback/device_record.h"
+
+namespace {
+
+std::wstring FromEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::wstring(value, value + strlen(value)) : std::wstring();
+}
+
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+InstalledTree::StartReference::StartReference() {
+    ZrAppInit();
+}
+
+InstalledTree::StartReference::~StartReference() {
+    ZrAppDone();
+}
+
+InstalledTree::InstalledTree() = default;
+
+InstalledTree::~InstalledTree() {
+    if (started) {
+        ZrGixSystemDone(false);
+        ZrDeleteTempFolder();
+    }
+}
+
+bool InstalledTree::Copy(const std::wstring& source, const std::wstring& relative,
+                         const std::string& recipe) {
+    const std::wstring target = folders.program() + relative;
+    ZrCreateFolders(target.substr(0, target.rfind(L'\\')).c_str(), true);
+    if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) {
+        fprintf(stderr, "e2e: cannot copy %s\n", Narrow(source).c_str());
+        return false;
+    }
+    if (!recipe.empty())
+        WriteBytes(target + L".recipe", recipe + "\n");
+    return true;
+}
+
+bool InstalledTree::Start() {
+    const std::wstring testPlugins = FromEnv("ORVAN_TEST_PLUGINS") + L"\\";
+    const std::wstring installed = FromEnv("ORVAN_DIST_DIR") + L"\\";
+    ZrCreateFolders(Output().c_str(), true);
+    const bool copied =
+        Copy(installed + L"Plugins\\zrmpc\\zrmpc.gix", L"Plugins\\zrmpc\\zrmpc.gix", "") &&
+        Copy(testPlugins + L"gix_test_decoder.gix", L"Plugins\\test\\gix_test_decoder.gix",
+             "exts=.tdec") &&
+        Copy(testPlugins + L"gix_test_unarc.gix", L"UnArc\\test\\gix_test_unarc.gix", "") &&
+        Copy(testPlugins + L"gix_test_converter.gix", L"Converter\\test\\gix_test_converter.gix",
+             "") &&
+        Copy(testPlugins + L"gix_test_player.gix", L"Player\\test\\gix_test_player.gix", "") &&
+        Copy(FromEnv("ORVAN_ZRWAVOUT"), L"Device\\zrwavout\\zrwavout.gix",
+             "clock=virtual\ndepths=16\nfolder=" + Narrow(Output()));
+    if (!copied)
+        return false;
+
+    ZrGixSystemInit();
+    started = true;
+    // The work folder of its own: other tests of the same run start the
+    // plug-in system too, and each removes its work folder at the end.
+    ZrInitTempFolder((L"OrvanE2e" + std::to_wstring(GetCurrentProcessId())).c_str(),
+                     L"Orvane Player");
+    ZrGixSystemLoadPlugins(nullptr, nullptr);
+
+    const wchar_t* const expected[] = {L"..\\x64\\Plugins\\zrmpc\\zrmpc.gix",
+                                       L"..\\x64\\Plugins\\test\\gix_test_decoder.gix",
+                                       L"..\\x64\\UnArc\\test\\gix_test_unarc.gix",
+                                       L"..\\x64\\Converter\\test\\gix_test_converter.gix",
+                                       L"..\\x64\\Player\\test\\gix_test_player.gix",
+                                       L"..\\x64\\Device\\zrwavout\\zrwavout.gix"};
+    for (const wchar_t* path : expected) {
+        ZrGix* record = nullptr;
+        for (int i = 0; ZrGixManagers[i] && !record; ++i)
+            record = ZrGixManagers[i]->FindByPath(path);
+        if (!record) {
+            fprintf(stderr, "e2e: the plug-in system did not find %s\n", Narrow(path).c_str());
+            return false;
+        }
+    }
+
+    ZrDeviceRecord device;
+    device.Init(L"..\\x64\\Device\\zrwavout\\zrwavout.gix");
+    device.bufferMs = 100;
+    for (uint8_t& allowed : device.allowed)
+        allowed = 0;
+    device.allowed[ZrDepthInt16] = 1;
+    device.MakeCurrent();
+    return true;
+}
+
+std::wstring InstalledTree::WavFile(int n) const {
+    return Output() + L"zrwavout-" + std::to_wstring(n) + L".wav";
+}
