@@ -48,6 +48,7 @@ bool ReadFrames(const std::wstring& path, Frames* out) {
 
 // One entry of the play list and what it must sound like: frames
 // [from, to) of a reference decoding (to -1: its end), within tolerance LSB.
+// Without a reference: the to frames the test converter writes.
 struct Entry {
     const wchar_t* path;  // in the fixture folder; '>' names archive members
     const wchar_t* reference;
@@ -55,6 +56,18 @@ struct Entry {
     long long to;
     int tolerance;
 };
+
+// What the test converter writes: sample c of frame f is
+// ((f * 37 + c * 1000) mod 65536) - 32768.
+Frames ConverterPattern(size_t frames) {
+    Frames pattern;
+    pattern.samples.resize(frames * 2);
+    for (size_t f = 0; f < frames; ++f)
+        for (size_t c = 0; c < 2; ++c)
+            pattern.samples[2 * f + c] =
+                static_cast<int16_t>(static_cast<long>((f * 37 + c * 1000) % 65536) - 32768);
+    return pattern;
+}
 
 const Entry PlayList[] = {
     // Two songs of one format: gapless, within 1 LSB of mpcdec.
@@ -65,6 +78,8 @@ const Entry PlayList[] = {
     // A member of a tar, and a member of a tar inside a tar.
     {L"songs.tar>d.mpc", L"d.ref.wav", 0, -1, 1},
     {L"outer.tar>inner.tar>e.mpc", L"e.ref.wav", 0, -1, 1},
+    // A song a converter plug-in turns into a WAV file: exactly its samples.
+    {L"made.tcv", nullptr, 0, 20011, 0},
 };
 
 }  // namespace
@@ -92,7 +107,9 @@ int main() {
         const Entry& entry = PlayList[i];
         const PlayListEntryResult& result = results[i];
         Frames reference;
-        if (!ReadFrames(fixtures + entry.reference, &reference)) {
+        if (!entry.reference) {
+            reference = ConverterPattern(static_cast<size_t>(entry.to));
+        } else if (!ReadFrames(fixtures + entry.reference, &reference)) {
             printf("%-28s reference %s missing\n", Narrow(entry.path).c_str(),
                    Narrow(entry.reference).c_str());
             ok = false;

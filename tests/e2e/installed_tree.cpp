@@ -65,6 +65,8 @@ bool InstalledTree::Start() {
         Copy(installed + L"Plugins\\zrmpc\\zrmpc.gix", L"Plugins\\zrmpc\\zrmpc.gix", "") &&
         Copy(testPlugins + L"gix_test_decoder.gix", L"Plugins\\test\\gix_test_decoder.gix",
              "exts=.tdec") &&
+        Copy(testPlugins + L"gix_test_decoder.gix", L"Plugins\\wav\\testwav.gix",
+             "exts=.wav\nwav=1") &&
         Copy(testPlugins + L"gix_test_unarc.gix", L"UnArc\\test\\gix_test_unarc.gix", "") &&
         Copy(testPlugins + L"gix_test_converter.gix", L"Converter\\test\\gix_test_converter.gix",
              "") &&
