@@ -173,6 +173,13 @@ bool WaitFor(const std::function<bool()>& done) {
     return done();
 }
 
+uint64_t FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 // Left samples of a float WAV file.
 std::vector<double> LeftSamples(const WavContents& wav) {
     std::vector<double> left(wav.data.size() / 16);
@@ -206,7 +213,10 @@ TEST_F(WavOutTest, TheNextSongAndEveryLoopFollowWithoutAFrameInsertedOrDropped) 
         ASSERT_EQ(player.SelectSong(1, nullptr), 1u);
         player.SetLoop(true);
         ASSERT_TRUE(player.Play(0, 0, 0));
-        Sleep(30);
+        // The loop is switched off only once the second pass has reached the
+        // device (the header is well under 100 bytes).
+        const std::wstring wavPath = plugins.folders.root() + L"out\\zrwavout-2.wav";
+        ASSERT_TRUE(WaitFor([&] { return FileSize(wavPath) > 3000 * 16 + 100; }));
         player.SetLoop(false);
         player.endWait = 0;
         ASSERT_TRUE(WaitFor([&] { return player.status.state.load() == 3; }));
