@@ -45,6 +45,7 @@ struct IGixFile;
 struct IGixFolder;
 class ZrArcIndex;
 class ZrGixLocalFile;
+class ZrMediaInfo;
 
 class ZrArcNode {
 public:
@@ -97,6 +98,12 @@ public:
     // "C:\m\x.mpc" for a disk folder); empty when it does not fit or nothing
     // is selected. Returns buffer.
     wchar_t* GetFullPath(wchar_t* buffer, int bytes);
+    // The tags of the selected member into info (cleared first): through the
+    // plug-in and built-in reader of its extension and its sub-song table,
+    // else song 1 of its sub-song table alone. 1 after filling (also when
+    // nothing is selected), 0 when the member cannot be opened. Built by the
+    // media layer (the configurations without one never call it).
+    int GetMediaInfo(ZrMediaInfo* info, uint32_t flags);
     // The second text of the deepest selected entry; never null.
     const wchar_t* GetEntryName();
 

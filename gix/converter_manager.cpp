@@ -1,6 +1,7 @@
 #include "gix/converter_manager.h"
 
 #include "base/text/zr_string.h"
+#include "media/builtin_tag_readers.h"
 
 ZrCnvGixManager::ZrCnvGixManager(const wchar_t* baseFolder) : ZrGixManager(baseFolder) {}
 
@@ -32,4 +33,8 @@ void ZrCnvGixManager::LoadExtra(ZrIniFile&, ZrGix* record) {
 void ZrCnvGixManager::GetCacheFileName(wchar_t* buffer, int bytes, int bits) {
     ZrSPrintf(buffer, bytes, L"%s_cache_gix_converter_%s.ini", bits == 32 ? L"x86" : L"x64",
               L"{5EAEBADD-4F0F-4058-98AE-EAB3BD32965D}");
+}
+
+void ZrCnvGixManager::LinkBuiltin(ZrGix*, ZrGixExtEntry* entry) {
+    entry->builtin = ZrFindBuiltinTagRow(entry->extension);
 }

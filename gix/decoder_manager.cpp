@@ -1,6 +1,7 @@
 #include "gix/decoder_manager.h"
 
 #include "base/text/zr_string.h"
+#include "media/builtin_tag_readers.h"
 #include "gix/config_store.h"
 
 ZrDecGixManager::ZrDecGixManager(const wchar_t* baseFolder) : ZrGixManager(baseFolder) {
@@ -53,4 +54,8 @@ void ZrDecGixManager::LoadExtra(ZrIniFile& ini, ZrGix* record) {
 void ZrDecGixManager::GetCacheFileName(wchar_t* buffer, int bytes, int bits) {
     ZrSPrintf(buffer, bytes, L"%s_cache_gix_decoder_%s.ini", bits == 32 ? L"x86" : L"x64",
               L"{C5B79669-8A96-42EE-BFF0-B59B9A102C12}");
+}
+
+void ZrDecGixManager::LinkBuiltin(ZrGix*, ZrGixExtEntry* entry) {
+    entry->builtin = ZrFindBuiltinTagRow(entry->extension);
 }

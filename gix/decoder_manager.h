@@ -16,6 +16,8 @@ public:
     ZrDecGix* FindForFile(const wchar_t* extension);
     ZrDecGix* FindByPath(const wchar_t* relativePath) const;
 
+    // Links the extension to the built-in tag reader of the same extension.
+    void LinkBuiltin(ZrGix* record, ZrGixExtEntry* entry) override;
     void GetFolder(wchar_t* buffer, int bytes, int bits) override;
     ZrGix* CreateRecord(const wchar_t* relativePath, const wchar_t* base) override;
     void SaveExtra(ZrIniFile& ini, ZrGix* record) override;

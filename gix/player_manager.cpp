@@ -1,6 +1,7 @@
 #include "gix/player_manager.h"
 
 #include "base/text/zr_string.h"
+#include "media/builtin_tag_readers.h"
 
 ZrPlyGixManager::ZrPlyGixManager(const wchar_t* baseFolder) : ZrGixManager(baseFolder) {}
 
@@ -32,4 +33,8 @@ void ZrPlyGixManager::LoadExtra(ZrIniFile&, ZrGix* record) {
 void ZrPlyGixManager::GetCacheFileName(wchar_t* buffer, int bytes, int bits) {
     ZrSPrintf(buffer, bytes, L"%s_cache_gix_player_%s.ini", bits == 32 ? L"x86" : L"x64",
               L"{8EE4D82C-CC81-429C-AC88-5798A9E14106}");
+}
+
+void ZrPlyGixManager::LinkBuiltin(ZrGix*, ZrGixExtEntry* entry) {
+    entry->builtin = ZrFindBuiltinTagRow(entry->extension);
 }

@@ -14,6 +14,8 @@ public:
     ZrPlyGix* FindByPath(const wchar_t* relativePath) const;
     ZrPlyGix* FindForFile(const wchar_t* extension);
 
+    // Links the extension to the built-in tag reader of the same extension.
+    void LinkBuiltin(ZrGix* record, ZrGixExtEntry* entry) override;
     void GetFolder(wchar_t* buffer, int bytes, int bits) override;
     ZrGix* CreateRecord(const wchar_t* relativePath, const wchar_t* base) override;
     void LoadExtra(ZrIniFile& ini, ZrGix* record) override;

@@ -214,6 +214,20 @@ bool ZrGixManager::IsMultiSong(const wchar_t* extension) {
     return record && IndexText(extension, upper, 128) && record->IsMultiSongExt(upper);
 }
 
+const ZrBuiltinTagReader* ZrGixManager::FindTagSource(const wchar_t* extension, ZrGix** out) {
+    if (out) {
+        *out = nullptr;
+        ZrGix* record = FindForFile(extension);
+        if (record && record->Load() && (record->GetModuleInfo().TagFlags() & 1u))
+            *out = record;
+    }
+    wchar_t upper[128];
+    if (!extension || !IndexText(extension, upper, 128))
+        return nullptr;
+    const int at = FindEntry(upper);
+    return at < 0 ? nullptr : static_cast<const ZrBuiltinTagReader*>(index[at].builtin);
+}
+
 void ZrGixManager::GetSupportedExts(wchar_t** text) {
     if (index.empty() || !text)
         return;

@@ -12,6 +12,7 @@
 #include "base/settings/ini_file.h"
 
 class ZrGix;
+struct ZrBuiltinTagReader;
 
 // The progress callback receives each plug-in examined (its relative path).
 typedef void (*ZrGixProgress)(const wchar_t* relativePath, void* form);
@@ -45,6 +46,11 @@ public:
     ZrGix* FindNextForFile(ZrGix* record, const wchar_t* extension);
     bool IsSupported(const wchar_t* extension);
     bool IsMultiSong(const wchar_t* extension);
+    // Where the tags of a file of the extension come from: the built-in
+    // reader's row linked to the extension (null when none), and in *out
+    // (when given) the plug-in chosen for it when that plug-in loads and
+    // reads tags, else null.
+    const ZrBuiltinTagReader* FindTagSource(const wchar_t* extension, ZrGix** out);
     // Adds every indexed extension to the ';'-separated list *text (malloc),
     // without repeats, sorted (A-Z folded). An empty index leaves it alone.
     void GetSupportedExts(wchar_t** text);

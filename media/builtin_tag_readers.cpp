@@ -5,6 +5,7 @@
 #include "base/text/zr_string.h"
 #include "media/ape_tag.h"
 #include "media/asf_tags.h"
+#include "media/cue_sheet.h"
 #include "media/id3_tags.h"
 #include "media/lyrics3_tag.h"
 #include "media/pc98_song_heads.h"
@@ -12,7 +13,10 @@
 #include "media/quicktime_tags.h"
 #include "media/riff_info.h"
 #include "media/song_title_readers.h"
+#include "media/sub_song_table.h"
 #include "midi/midi_file_tags.h"
+#include "playback/cd_toc_cache.h"
+#include "playback/cd_track_number.h"
 
 int ZrReadMpegFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags) {
     for (ZrStandardTagReader reader :
@@ -48,6 +52,32 @@ int ZrReadPsfFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags) {
     return 1;
 }
 
+int ZrReadCueFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags) {
+    file->Seek(0, 0);
+    ZrCueSheet sheet;
+    if (sheet.Open(file))
+        sheet.info->CopyTo(store);
+    return 1;
+}
+
+int ZrReadCdaFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags) {
+    const wchar_t* path = nullptr;
+    if (!file->GetRealFileW(&path) || !path || !path[0])
+        return 1;
+    int32_t trackCount = 0;
+    uint32_t discId = 0;
+    uint32_t lengths[100];
+    if (!ZrCDGetToc(path, &trackCount, &discId, lengths, 100))
+        return 1;
+    const int track = ZrCDTrackNumber(path);
+    ZrTagReader table;
+    if (!table.OpenCdPlayerIni(discId))
+        return 1;
+    if (ZrSongInfo* entry = table.GetSongInfo(track))
+        entry->info->CopyTo(store);
+    return 1;
+}
+
 namespace {
 
 #define FILE_ROW(ext, reader, size)                                                                \
@@ -55,8 +85,6 @@ namespace {
 #define HEAD_ROW(ext, reader, size)                                                                \
     { ext, reader, nullptr, size }
 
-// The rows whose readers exist so far; CUE sheets and CD tracks get theirs
-// with those parts.
 const ZrBuiltinTagReader kRows[] = {
     FILE_ROW(L".mid", ZrReadMidiFileTags, -1),  // the MIDI part's own reader
     FILE_ROW(L".rmi", ZrReadRiffFileTags, -1),
@@ -164,6 +192,8 @@ const ZrBuiltinTagReader kRows[] = {
     HEAD_ROW(L".tss", ZrReadTssHead, 4096),
     HEAD_ROW(L".tsd", ZrReadTsdHead, 4096),
     HEAD_ROW(L".mio", ZrReadMioHead, 16384),
+    FILE_ROW(L".cue", ZrReadCueFileTags, -1),
+    FILE_ROW(L".cda", ZrReadCdaFileTags, -1),
 };
 
 #undef FILE_ROW

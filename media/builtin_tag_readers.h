@@ -32,3 +32,8 @@ int ZrReadApeFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags);
 int ZrReadRiffFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags);
 int ZrReadAsfFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags);
 int ZrReadPsfFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags);
+// The sheet's own tags of a CUE sheet.
+int ZrReadCueFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags);
+// The cdplayer.ini entry of the CD track the file stands for (its real path
+// names the track); nothing for a drive without a readable disc.
+int ZrReadCdaFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags);

@@ -2,13 +2,21 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cwchar>
-#include <vector>
 
+#include "base/files/zr_file_name.h"
 #include "base/files/zr_path.h"
+#include "gix/arc_node.h"
 #include "gix/memory_file.h"
 #include "media/builtin_tag_readers.h"
+#include "media/cue_sheet.h"
+#include "media/file_types.h"
 #include "media/media_info.h"
+#include "media/sub_song_table.h"
+#include "media/tag_fetch.h"
+#include "media/track_info_loader.h"
+#include "playback/decode_context.h"
 
 namespace {
 
@@ -59,20 +67,7 @@ std::wstring PictureField(const wchar_t* value, const wchar_t* key) {
     return end ? std::wstring(start, end) : std::wstring(start);
 }
 
-}  // namespace
-
-TagDumpResult DumpTagBytes(const void* data, size_t size, const wchar_t* name, std::string& out) {
-    const ZrBuiltinTagReader* row = ZrFindBuiltinTagRow(ZrGetExt(name));
-    if (!row)
-        return TagDumpNoReader;
-    ZrGixMemoryFile* file = new ZrGixMemoryFile(data, size, name);
-    char pool[2048];
-    ZrMediaInfo* info = new ZrMediaInfo(pool, sizeof(pool));
-    ZrRunBuiltinTagReader(*row, file, info, ZrTagAll);
-    info->TrimValues();
-    if (!info->Lookup(L"Title")[0])
-        info->SetTitleFromFileName(name);
-
+void AppendRecord(ZrMediaInfo* info, std::string& out) {
     for (int n = 0; n < ZrKnownTagCount; ++n) {
         const wchar_t* known = ZrMediaInfo::GetKnownName(n);
         const wchar_t* value = info->Lookup(known);
@@ -100,30 +95,194 @@ TagDumpResult DumpTagBytes(const void* data, size_t size, const wchar_t* name, s
             picture->Release();
         AppendLine(out, L"Picture", line.c_str());
     }
-    info->Release();
+}
+
+// A record over a pool of the caller's frame.
+struct Record {
+    Record() : info(new ZrMediaInfo(pool, sizeof(pool))) {}
+    ~Record() { info->Release(); }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    char pool[2048];
+    ZrMediaInfo* info;
+};
+
+// The opened file and folder of a play item, released with the scope.
+struct OpenedItem {
+    ~OpenedItem() {
+        if (file)
+            file->Release();
+        if (folder)
+            folder->Release();
+        node->Release();
+    }
+    bool Open(const ZrFileName& name) {
+        return node->OpenMember(name.container, name.member) &&
+               node->OpenFileAndFolder(&file, &folder, node->GetMemberSize());
+    }
+    ZrArcNode* node = new ZrArcNode;
+    IGixFile* file = nullptr;
+    IGixFolder* folder = nullptr;
+};
+
+int64_t Milliseconds(uint64_t time) {
+    return time == UINT64_MAX ? -1 : int64_t(time / 10000);
+}
+
+// The length in ms of song as the decoder plug-in for the file reports it, -1
+// when no decoder opens it or the length is unknown.
+int64_t DecodedLength(IGixFile* file, IGixFolder* folder, uint32_t song) {
+    ZrDecodeContext context;
+    if (!context.OpenByExt(file, folder, nullptr, nullptr) ||
+        context.SelectSong(song, nullptr) != song)
+        return -1;
+    return Milliseconds(context.GetSoundInfo().length);
+}
+
+// Track number of the sheet: its tags as the player shows a CUE track (the
+// track's, over them the sheet's sub-song table entry), and its length.
+TagDumpResult ReadCueTrack(OpenedItem& item, int number, ZrMediaInfo* info, int64_t* lengthMs) {
+    ZrCueSheet sheet;
+    ZrCueTrack* track = sheet.Open(item.file) ? sheet.FindTrack(number) : nullptr;
+    if (!track)
+        return TagDumpUnreadable;
+    info->Merge(*track->info, true);
+    ZrTagReader table;
+    if (table.Open(item.file, item.folder)) {
+        if (ZrSongInfo* entry = table.GetSongInfo(number))
+            info->Merge(*entry->info, true);
+    }
+    info->TrimValues();
+    const int64_t start = track->GetStartTime();
+    const int64_t end = track->GetEndTime();
+    if (end >= 0) {
+        *lengthMs = end > start ? (end - start) / 10000 : 0;
+        return TagDumpDone;
+    }
+    // The last track of its file runs to the file's end.
+    wchar_t folderPart[MAX_PATH];
+    ZrGetMemberFolder(folderPart, track->filePath, sizeof(folderPart));
+    IGixFolder* trackFolder = nullptr;
+    if (folderPart[0]) {
+        if (!item.folder || !item.folder->OpenFolder(folderPart, &trackFolder))
+            trackFolder = nullptr;
+    } else if (item.folder) {
+        trackFolder = item.folder;
+        trackFolder->AddRef();
+    }
+    IGixFile* trackFile = nullptr;
+    if (trackFolder && trackFolder->OpenFile(ZrGetMemberName(track->filePath), &trackFile) &&
+        trackFile) {
+        const int64_t whole = DecodedLength(trackFile, trackFolder, 1);
+        if (whole >= 0)
+            *lengthMs = whole > start / 10000 ? whole - start / 10000 : 0;
+        trackFile->Release();
+    }
+    if (trackFolder)
+        trackFolder->Release();
+    return TagDumpDone;
+}
+
+// Reads a play item into info; songs and lengthMs when asked for.
+TagDumpResult ReadItem(const wchar_t* path, ZrMediaInfo* info, int* songs, int64_t* lengthMs) {
+    ZrFileName name;
+    if (!name.FromFullName(path))
+        return TagDumpUnreadable;
+    OpenedItem item;
+    if (!item.Open(name))
+        return TagDumpUnreadable;
+    wchar_t fileName[MAX_PATH];
+    if (item.file->GetFileName(fileName, sizeof(fileName)) > sizeof(fileName))
+        return TagDumpUnreadable;
+    const wchar_t* extension = ZrGetExt(fileName);
+    const int number = name.GetSubSongNumber();
+    if (songs)
+        *songs = 1;
+    if (lengthMs)
+        *lengthMs = -1;
+
+    if (ZrIsCueFile(extension) && number > 0) {
+        int64_t length = -1;
+        const TagDumpResult read = ReadCueTrack(item, number, info, &length);
+        if (lengthMs)
+            *lengthMs = length;
+        return read;
+    }
+
+    ZrGix* plugin = nullptr;
+    const ZrBuiltinTagReader* row = ZrFindBuiltinTagReader(extension, &plugin);
+    if (row || plugin || ZrIsSupportedExt(extension)) {
+        // The play list's view of the file: its songs through the plug-in
+        // that plays it, each song's tags from the same opening.
+        ZrTrackInfoLoader loader;
+        if (songs || number > 0) {
+            const int count = loader.Open(item.node);
+            if (songs)
+                *songs = count;
+        }
+        if (number > 0) {
+            if (!loader.GetSongTags(number, info, ZrTagAll))
+                return TagDumpUnreadable;
+        } else if (!item.node->GetMediaInfo(info, ZrTagAll)) {
+            return TagDumpUnreadable;
+        }
+    } else {
+        // Nothing in the program plays the extension: its built-in reader
+        // alone, as a player with a plug-in for it would read the file.
+        row = ZrFindBuiltinTagRow(extension);
+        if (!row)
+            return TagDumpNoReader;
+        ZrRunBuiltinTagReader(*row, item.file, info, ZrTagAll);
+        info->TrimValues();
+        if (!info->Lookup(L"Title")[0])
+            info->SetTitleFromFileName(fileName);
+    }
+    if (lengthMs) {
+        const uint32_t song = number > 0 ? uint32_t(number) : 1;
+        *lengthMs = DecodedLength(item.file, item.folder, song);
+        ZrTagReader table;
+        ZrSongInfo* entry =
+            table.Open(item.file, item.folder) ? table.GetSongInfo(int(song)) : nullptr;
+        if (entry && entry->length >= 0)
+            *lengthMs = entry->length / 10000;
+    }
+    return TagDumpDone;
+}
+
+}  // namespace
+
+TagDumpResult DumpTagBytes(const void* data, size_t size, const wchar_t* name, std::string& out) {
+    const ZrBuiltinTagReader* row = ZrFindBuiltinTagRow(ZrGetExt(name));
+    if (!row)
+        return TagDumpNoReader;
+    ZrGixMemoryFile* file = new ZrGixMemoryFile(data, size, name);
+    Record record;
+    ZrRunBuiltinTagReader(*row, file, record.info, ZrTagAll);
+    record.info->TrimValues();
+    if (!record.info->Lookup(L"Title")[0])
+        record.info->SetTitleFromFileName(name);
+    AppendRecord(record.info, out);
     file->Release();
     return TagDumpDone;
 }
 
 TagDumpResult DumpTags(const wchar_t* path, std::string& out) {
-    if (!ZrFindBuiltinTagRow(ZrGetExt(path)))
-        return TagDumpNoReader;
-    HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return TagDumpUnreadable;
-    LARGE_INTEGER size;
-    std::vector<unsigned char> bytes;
-    bool read = GetFileSizeEx(handle, &size) && size.QuadPart < 0x7FFFFFFF;
-    if (read) {
-        bytes.resize(size_t(size.QuadPart));
-        DWORD got = 0;
-        read =
-            bytes.empty() || (ReadFile(handle, bytes.data(), DWORD(bytes.size()), &got, nullptr) &&
-                              got == bytes.size());
-    }
-    CloseHandle(handle);
-    if (!read)
-        return TagDumpUnreadable;
-    return DumpTagBytes(bytes.data(), bytes.size(), ZrGetFileName(path), out);
+    Record record;
+    const TagDumpResult result = ReadItem(path, record.info, nullptr, nullptr);
+    if (result == TagDumpDone)
+        AppendRecord(record.info, out);
+    return result;
+}
+
+TagDumpResult DumpPlayItem(const wchar_t* path, std::string& out) {
+    Record record;
+    int songs = 1;
+    int64_t lengthMs = -1;
+    const TagDumpResult result = ReadItem(path, record.info, &songs, &lengthMs);
+    if (result != TagDumpDone)
+        return result;
+    AppendRecord(record.info, out);
+    out += "Length=" + std::to_string(lengthMs) + "\n";
+    out += "Songs=" + std::to_string(songs) + "\n";
+    return result;
 }

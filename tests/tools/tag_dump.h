@@ -1,6 +1,10 @@
-// What tagdump prints for a file: its tags read by the built-in readers into
-// a media information record, as the player reads them for the extension.
-// Shared by the tagdump program, the media tests and the benchmark.
+// What tagdump prints for a play item (a file, "archive>member", a CUE track
+// "sheet.cue::0003" or a song "file::0002" of a multi-song file): its tags as
+// the player reads them, from the plug-ins the process-wide managers hold,
+// the built-in reader of the extension and the sub-song table beside the
+// file. An extension nothing in the program plays is read by its built-in
+// reader alone. Shared by the tagdump program, the media tests and the
+// benchmark.
 #pragma once
 
 #include <string>
@@ -11,10 +15,14 @@ enum TagDumpResult {
     TagDumpUnreadable = 2
 };
 
-// Reads path and appends one UTF-8 line per tag to out: well-known tags in
-// table order, then the other tags in arrival order, then
+// Reads the item and appends one UTF-8 line per tag to out: well-known tags
+// in table order, then the other tags in arrival order, then
 // "Picture=<type> <MIME> <bytes>" per picture. CR and LF in values appear as
 // the two characters \r and \n.
 TagDumpResult DumpTags(const wchar_t* path, std::string& out);
+// The same followed by "Length=<ms>" (the song's length as its sub-song table
+// or the decoder gives it, the CUE track's range; -1 unknown) and
+// "Songs=<n>" (the songs the file holds as the play list lists them).
+TagDumpResult DumpPlayItem(const wchar_t* path, std::string& out);
 // The same for bytes already in memory under a file name.
 TagDumpResult DumpTagBytes(const void* data, size_t size, const wchar_t* name, std::string& out);

@@ -12,7 +12,9 @@
 //   itself: after its last frame it goes on at frames - looplen, without end), loopcount, fade (ms, reported); block (frames per Render
 //   call at most); kind (1: DSD); unknown (1: the length is reported as -1);
 //   stallat, stallms (Render sleeps stallms once when it reaches that frame);
-//   frames2 (the frames of songs 2 and up; default frames).
+//   frames2 (the frames of songs 2 and up; default frames); ownreader (1:
+//   Select tells the tag store that the host's own tag reader is not needed);
+//   skip (Select answers 0 for that song).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -62,6 +64,8 @@ struct Recipe {
     int64_t stallAt = -1;
     uint32_t stallMs = 0;
     int64_t frames2 = -1;
+    uint32_t ownReader = 0;
+    uint32_t skip = 0;
 };
 
 Recipe recipe;
@@ -141,6 +145,10 @@ void ReadRecipe() {
             recipe.stallMs = static_cast<uint32_t>(number);
         else if (!wcscmp(key, L"frames2"))
             recipe.frames2 = number;
+        else if (!wcscmp(key, L"ownreader"))
+            recipe.ownReader = static_cast<uint32_t>(number);
+        else if (!wcscmp(key, L"skip"))
+            recipe.skip = static_cast<uint32_t>(number);
         else if (!wcscmp(key, L"loadlog"))
             wcsncpy(recipe.loadLog, value, MAX_PATH - 1);
         else if (!wcscmp(key, L"wav"))
@@ -260,7 +268,7 @@ public:
             *out = nullptr;
         if (delegated)
             return delegated->Select(song, out, tags, flags);
-        if (song > recipe.songs || recipe.selectFail)
+        if (song > recipe.songs || recipe.selectFail || (recipe.skip && song == recipe.skip))
             return 0;
         info.song = song;
         position = 0;
@@ -272,6 +280,8 @@ public:
             swprintf(title, 64, L"Song %u", song);
             tags->SetValueWW(L"Title", -1, title, -1);
         }
+        if (tags && recipe.ownReader)
+            tags->SetValueWW(nullptr, 0, nullptr, 0);
         if (out)
             *out = &info;
         return song;
