@@ -10,6 +10,7 @@
 #include "base/text/text_buffer.h"
 #include "base/text/text_encoding.h"
 #include "base/text/zr_string.h"
+#include "gix/arc_node.h"
 #include "media/lyric_searcher.h"
 #include "media/timed_text.h"
 
@@ -54,6 +55,56 @@ unsigned char* ReadLyricHead(const wchar_t* path, uint32_t* size) {
     }
     CloseHandle(file);
     return bytes;
+}
+
+// The first bytes of an archive member of at least 6 bytes (malloc), or null.
+unsigned char* ReadLyricMemberHead(ZrArcNode* node, uint32_t* size) {
+    const uint64_t total = node->GetMemberSize();
+    if (total < 6)
+        return nullptr;
+    const uint32_t wanted = uint32_t(total < MaxLyricBytes ? total : MaxLyricBytes);
+    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(wanted));
+    if (!bytes)
+        return nullptr;
+    *size = node->ReadHead(bytes, wanted);
+    if (*size == 0) {
+        std::free(bytes);
+        return nullptr;
+    }
+    return bytes;
+}
+
+// The last part of a member path ('>' between archives, '/' between folders).
+const wchar_t* LastMemberPart(const wchar_t* member) {
+    const wchar_t* last = member;
+    for (const wchar_t* at = member; *at; ++at) {
+        if (*at == L'/' || *at == L'\\' || *at == L'>')
+            last = at + 1;
+    }
+    return last;
+}
+
+// The member path with the extension of its last part (and a sub-song
+// suffix) replaced by ext; false when it does not fit (never cut, a cut path
+// could name another member).
+bool ChangeMemberExt(wchar_t* out, int bytes, const wchar_t* member, const wchar_t* ext) {
+    const int chars = bytes / int(sizeof(wchar_t));
+    int stem = ZrStrLen(member);
+    if (const wchar_t* subSong = ZrStrStr(member, L"::"))
+        stem = int(subSong - member);
+    const int lastPart = int(LastMemberPart(member) - member);
+    for (int at = stem - 1; at >= lastPart; --at) {
+        if (member[at] == L'.') {
+            stem = at;
+            break;
+        }
+    }
+    const int extChars = ZrStrLen(ext);
+    if (stem + extChars + 1 > chars)
+        return false;
+    wmemcpy(out, member, size_t(stem));
+    wmemcpy(out + stem, ext, size_t(extChars) + 1);
+    return true;
 }
 
 class ByFirstTime : public ZrArray::Compare {
@@ -291,19 +342,46 @@ bool ZrLyric::OpenFromFile(const wchar_t* path) {
     return opened;
 }
 
-bool ZrLyric::OpenForSong(const ZrFileName& song) {
+bool ZrLyric::OpenFromNode(ZrArcNode* node) {
     Clear();
-    if (*song.member)
+    uint32_t size = 0;
+    unsigned char* bytes = node ? ReadLyricMemberHead(node, &size) : nullptr;
+    if (!bytes)
         return false;
-    static const wchar_t* const extensions[] = {L".kra", L".lrc", L".txt"};
-    wchar_t path[MAX_PATH];
-    for (const wchar_t* ext : extensions) {
-        ZrChangeExt(path, song.container, ext, sizeof(path));
-        if (OpenFromFile(path))
-            return true;
+    bool opened = OpenFromBuffer(bytes, size, 1);
+    std::free(bytes);
+    if (opened) {
+        wchar_t full[2 * MAX_PATH];
+        fileName.FromFullName(node->GetFullPath(full, sizeof(full)));
     }
+    return opened;
+}
+
+bool ZrLyric::OpenForSong(const ZrFileName& song, ZrArcNode* node) {
+    Clear();
+    static const wchar_t* const extensions[] = {L".kra", L".lrc", L".txt"};
+    if (*song.member) {
+        if (!node)
+            return false;
+        // The lyric file beside the song inside its archive.
+        wchar_t member[ZrArcNode::MaxMemberChars + 1];
+        for (const wchar_t* ext : extensions) {
+            if (ChangeMemberExt(member, sizeof(member), song.member, ext) &&
+                node->SelectMember(member) && OpenFromNode(node))
+                return true;
+        }
+    } else {
+        wchar_t path[MAX_PATH];
+        for (const wchar_t* ext : extensions) {
+            ZrChangeExt(path, song.container, ext, sizeof(path));
+            if (OpenFromFile(path))
+                return true;
+        }
+    }
+    const wchar_t* name =
+        *song.member ? LastMemberPart(song.member) : ZrGetFileName(song.container);
     wchar_t found[MAX_PATH];
-    if (ZrFindLyricFile(found, sizeof(found), ZrGetFileName(song.container)))
+    if (ZrFindLyricFile(found, sizeof(found), name))
         return OpenFromFile(found);
     return false;
 }
@@ -362,6 +440,16 @@ bool ZrIsLyricBuffer(const void* bytes, uint32_t size) {
 bool ZrIsLyricFile(const wchar_t* path) {
     uint32_t size = 0;
     unsigned char* bytes = path ? ReadLyricHead(path, &size) : nullptr;
+    if (!bytes)
+        return false;
+    bool lyric = ZrIsLyricBuffer(bytes, size);
+    std::free(bytes);
+    return lyric;
+}
+
+bool ZrIsLyricStream(ZrArcNode* node) {
+    uint32_t size = 0;
+    unsigned char* bytes = node ? ReadLyricMemberHead(node, &size) : nullptr;
     if (!bytes)
         return false;
     bool lyric = ZrIsLyricBuffer(bytes, size);

@@ -1,5 +1,6 @@
 // The timed lyrics of the playing song: lines read from a ".kra", ".lrc" or
-// ".txt" lyric file (beside the song or found in the lyric folder), from a
+// ".txt" lyric file (beside the song, inside its archive, or found in the
+// lyric folder), from a
 // text, or from the text events of a MIDI song. The lines are kept as an
 // event list (one timed-text event per line) that the displays follow.
 #pragma once
@@ -9,6 +10,8 @@
 
 #include "base/files/zr_file_name.h"
 #include "midi/midi_event.h"
+
+class ZrArcNode;
 
 class ZrLyric {
 public:
@@ -24,11 +27,15 @@ public:
     ZrLyric& operator=(const ZrLyric&) = delete;
 
     // The lyric file of a song: beside it (.kra, .lrc, .txt in this order),
-    // else found in the lyric folder by the song's name. Songs inside
-    // archives need the archive chain and are not looked up here.
-    bool OpenForSong(const ZrFileName& song);
+    // for a song inside an archive beside it in the archive (selected in
+    // node, which then stays on the lyric file; without a node none), else
+    // found in the lyric folder by the song's name.
+    bool OpenForSong(const ZrFileName& song, ZrArcNode* node = nullptr);
     // A lyric file on disk (its first 256 KiB); false without time tags.
     bool OpenFromFile(const wchar_t* path);
+    // The member selected in node, read the same way; the file name becomes
+    // its archive path and member.
+    bool OpenFromNode(ZrArcNode* node);
     bool OpenFromText(const wchar_t* text);
     // size bytes, decoded as a text file when decode is set, else UTF-16.
     bool OpenFromBuffer(const unsigned char* bytes, unsigned long size, int decode);
@@ -54,8 +61,10 @@ private:
 };
 
 // Whether a lyric file's first 64 lines hold a time tag: a file on disk of
-// more than 5 bytes, or bytes in memory.
+// more than 5 bytes, an archive member (selected in node) of at least 6
+// bytes, or bytes in memory.
 bool ZrIsLyricFile(const wchar_t* path);
+bool ZrIsLyricStream(ZrArcNode* node);
 bool ZrIsLyricBuffer(const void* bytes, uint32_t size);
 
 // The time tag "[m:s.f:c]" that begins at text (ms into *time, characters

@@ -12,12 +12,15 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gix/arc_node.h"
 #include "gix/decoder_manager.h"
 #include "gix/gix_system.h"
 #include "gix/unarc_manager.h"
+#include "media/lyric_document.h"
 #include "media/media_info.h"
+#include "media/song_list_writer.h"
 #include "media/sub_song_table.h"
 #include "media/tag_fetch.h"
 #include "media/track_info_loader.h"
@@ -37,6 +40,10 @@ protected:
         tree.Add(decoder, L"Plugins\\multi\\multi.gix", "exts=.tmul\nmulti=.tmul\nsongs=3");
         tree.Add(decoder, L"Plugins\\own\\own.gix", "exts=.wv\nownreader=1");
         tree.Add(decoder, L"Plugins\\bad\\bad.gix", "exts=.tbad\nopenfail=1");
+        // Song 1 ends after 0.5 s, song 2 cannot be selected, song 3 loops.
+        tree.Add(decoder, L"Plugins\\three\\three.gix",
+                 "exts=.tsng\nmulti=.tsng\nsongs=3\nframes=22050\nframes2=44100\nlooplen=30000\n"
+                 "skip=2");
         tree.Add(decoder, L"Plugins\\mute\\mute.gix", "exts=.tta\ntags=0");
         tree.Add(KindTree::TestPlugin(L"gix_test_unarc.gix"), L"UnArc\\tar\\tar.gix", "exts=.tar");
         ASSERT_TRUE(decoders.Load(nullptr, nullptr, nullptr));
@@ -336,6 +343,241 @@ TEST_F(TagFetchTest, TrackInfoLoaderGivesEachSong) {
             }
         }
     }
+}
+
+// The tag tool's export over a three-song file: song 1 ends after 0.5 s, song
+// 2 cannot be selected, song 3 loops by itself and so runs into the limit.
+// The PLS it writes, and the tag file made from that list, read back to the
+// same songs; an export that does not measure reads back too.
+TEST_F(TagFetchTest, SongListWriterRoundTrips) {
+    songs.Write(L"three.tsng", "TSNG");
+    const std::wstring song = songs.Path() + L"three.tsng";
+    const std::wstring pls = songs.Path() + L"three.pls";
+    const std::wstring tag = songs.Path() + L"three.tag";
+    ZrSongListWriter writer;
+    ASSERT_TRUE(writer.Open(song.c_str()));
+    EXPECT_EQ(writer.GetSongCount(), 3u);
+    EXPECT_EQ(writer.GetFirstSongInfo().sampleRate, 44100u);
+    // Not multi-song: refused.
+    songs.Write(L"song.ape", "MAC ");
+    ZrSongListWriter single;
+    EXPECT_FALSE(single.Open((songs.Path() + L"song.ape").c_str()));
+
+    writer.measureLimit = 2000;
+    wcscpy(writer.texts.Title, L"Game, \"Best\"");
+    wcscpy(writer.texts.Artist, L"Composer");
+    std::vector<std::pair<int, int>> calls;
+    auto progress = [](int percent, int number, int, void* user) {
+        static_cast<std::vector<std::pair<int, int>>*>(user)->push_back({number, percent});
+        return 0;
+    };
+    ASSERT_TRUE(writer.ExportPls(pls.c_str(), progress, &calls));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().first, 1);
+    EXPECT_EQ(calls.back().first, 3);
+    for (const auto& call : calls)
+        EXPECT_TRUE(call.second >= 0 && call.second <= 100) << call.second;
+
+    struct Expected {
+        int number;
+        const wchar_t* title;
+        int64_t length;
+        int64_t fade;
+    };
+    auto readBack = [&](std::initializer_list<Expected> expected) {
+        IGixFile* file = nullptr;
+        IGixFolder* folder = nullptr;
+        ASSERT_TRUE(OpenItem(song, L"", &file, &folder));
+        ZrTagReader table;
+        ASSERT_TRUE(table.Open(file, folder));
+        EXPECT_TRUE(table.HasSongList());
+        EXPECT_EQ(table.GetSongInfo(2), nullptr);  // skipped, and no shift after it
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(testing::Message() << "song " << e.number);
+            ZrSongInfo* entry = table.GetSongInfo(e.number);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_STREQ(entry->info->Lookup(L"Title"), e.title);
+            EXPECT_EQ(entry->length, e.length);
+            EXPECT_EQ(entry->fade, e.fade);
+        }
+        file->Release();
+        folder->Release();
+    };
+    const std::initializer_list<Expected> measured = {
+        {1, L"Game, \"Best\" (  1)", 5000000, 0},
+        // Endless: no length, the default fade.
+        {3, L"Game, \"Best\" (  3)", -1, 50000000},
+    };
+    readBack(measured);
+
+    // The tag file made from that list, read without the list.
+    ASSERT_TRUE(writer.WriteTagFile(song.c_str(), tag.c_str()));
+    songs.Remove(L"three.pls");
+    readBack(measured);
+    {
+        IGixFile* file = nullptr;
+        IGixFolder* folder = nullptr;
+        ASSERT_TRUE(OpenItem(song, L"", &file, &folder));
+        ZrTagReader table;
+        ASSERT_TRUE(table.Open(file, folder));
+        // The writer's texts land in the file's section; the song's own title stays.
+        EXPECT_STREQ(table.GetSongInfo(1)->info->Lookup(L"Artist"), L"Composer");
+        EXPECT_STREQ(table.GetSongInfo(1)->info->Lookup(L"Title"), L"Game, \"Best\" (  1)");
+        file->Release();
+        folder->Release();
+    }
+    songs.Remove(L"three.tag");
+
+    // "Do not measure": no length is known, yet every song reads back, and no
+    // entry of the earlier export stays behind.
+    writer.measureLimit = -1;
+    ASSERT_TRUE(writer.ExportPls(pls.c_str(), nullptr, nullptr));
+    readBack({{1, L"Game, \"Best\" (  1)", -1, 0}, {3, L"Game, \"Best\" (  3)", -1, 0}});
+    const std::string text = ReadBytes(pls);
+    EXPECT_EQ(text.find("File3"), std::string::npos) << text;
+
+    // A callback that stops the export: false, nothing more measured.
+    writer.measureLimit = 2000;
+    int seen = 0;
+    auto stop = [](int, int, int, void* user) {
+        ++*static_cast<int*>(user);
+        return 1;
+    };
+    EXPECT_FALSE(writer.ExportPls(pls.c_str(), stop, &seen));
+    EXPECT_EQ(seen, 1);
+}
+
+// A lyric file beside the song inside its archive, found through the song's
+// node; the lyric's name is its archive path and member.
+TEST_F(TagFetchTest, LyricsBesideTheSongInItsArchive) {
+    songs.Write(L"songs.tar", Ustar({{"disc/song.mpc", "MPCK"},
+                                     {"disc/song.lrc", "[00:01.00]first\r\n[00:02.50]second\r\n"},
+                                     {"disc/other.mpc", "MPCK"},
+                                     {"disc/other.txt", "no time tags here\r\n"},
+                                     {"disc/tiny.mpc", "MPCK"},
+                                     {"disc/tiny.kra", "[0:1]"}}));
+    const std::wstring tar = songs.Path() + L"songs.tar";
+    struct Case {
+        const wchar_t* member;
+        bool found;
+        const wchar_t* lyricMember;
+        int lines;
+    };
+    const Case cases[] = {
+        {L"disc/song.mpc", true, L"disc/song.lrc", 2},
+        {L"disc/song.mpc::0002", true, L"disc/song.lrc", 2},
+        // A text without time tags is no lyric file.
+        {L"disc/other.mpc", false, L"", 0},
+        // Five bytes are too few for a lyric file.
+        {L"disc/tiny.mpc", false, L"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.member);
+        ZrArcNode* node = new ZrArcNode;
+        ASSERT_TRUE(node->OpenMember(tar.c_str(), c.member));
+        ZrLyric lyric;
+        EXPECT_FALSE(lyric.OpenForSong(ZrFileName(tar.c_str(), c.member)));  // no node
+        EXPECT_EQ(lyric.OpenForSong(ZrFileName(tar.c_str(), c.member), node), c.found);
+        if (c.found) {
+            EXPECT_EQ(lyric.eventCount, c.lines);
+            EXPECT_STREQ(lyric.fileName.container, tar.c_str());
+            EXPECT_STREQ(lyric.fileName.member, c.lyricMember);
+            EXPECT_TRUE(ZrIsLyricStream(node));  // the node stays on the lyric file
+        }
+        node->Release();
+    }
+}
+
+// The tagdump program (its standard output only; exit code into *code).
+std::string RunProgram(const std::wstring& commandLine, DWORD* code) {
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    *code = DWORD(-1);
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return {};
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    std::wstring line = commandLine;
+    std::string output;
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       nullptr, &startup, &process)) {
+        CloseHandle(writeEnd);
+        writeEnd = nullptr;
+        char chunk[512];
+        DWORD got;
+        while (ReadFile(readEnd, chunk, sizeof(chunk), &got, nullptr) && got)
+            output.append(chunk, got);
+        WaitForSingleObject(process.hProcess, 60000);
+        GetExitCodeProcess(process.hProcess, code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    if (writeEnd)
+        CloseHandle(writeEnd);
+    CloseHandle(readEnd);
+    std::string lines;
+    for (char ch : output) {
+        if (ch != '\r')
+            lines += ch;
+    }
+    return lines;
+}
+
+// A CUE sheet over a Musepack file, read by the tagdump program placed in a
+// player's tree with zrmpc as its only plug-in: each track's tags and range.
+TEST(Tagdump, CueTracksOverMusepack) {
+    KindTree tree;
+    const std::wstring tools = EnvironmentFolder("ORVAN_BINARY_DIR") + L"\\..\\tools\\";
+    const std::wstring program = tree.folders.program() + L"tagdump.exe";
+    ASSERT_TRUE(CopyFileW((tools + L"tagdump.exe").c_str(), program.c_str(), FALSE));
+    tree.Add(EnvironmentFolder("ORVAN_DIST_DIR") + L"\\Plugins\\zrmpc\\zrmpc.gix",
+             L"Plugins\\zrmpc\\zrmpc.gix", "");
+    TestFolder songs;
+    const std::wstring mpc =
+        EnvironmentFolder("ORVAN_BINARY_DIR") + L"\\..\\zrmpc\\fixtures\\sine44_stereo.mpc";
+    ASSERT_TRUE(CopyFileW(mpc.c_str(), (songs.Path() + L"sine.mpc").c_str(), FALSE));
+    songs.Write(L"album.cue", "TITLE \"Sheet Album\"\r\nPERFORMER \"Sheet Artist\"\r\n"
+                              "FILE \"sine.mpc\" WAVE\r\n  TRACK 01 AUDIO\r\n"
+                              "    TITLE \"Low\"\r\n    INDEX 01 00:00:00\r\n"
+                              "  TRACK 02 AUDIO\r\n    TITLE \"High\"\r\n"
+                              "    INDEX 01 00:00:30\r\n");
+    struct Case {
+        const wchar_t* item;
+        DWORD code;
+        const char* dump;
+    };
+    // 44177 samples at 44100 Hz: 1001 ms; track 2 starts at 400 ms.
+    const Case cases[] = {
+        {L"album.cue::0001", 0,
+         "Title=Low\nArtist=Sheet Artist\nAlbum=Sheet Album\nTrackNumber=1\nTrackTotal=2\n"
+         "Refferenced File=sine.mpc>00:00:00\nLength=400\nSongs=1\n"},
+        {L"album.cue::0002", 0,
+         "Title=High\nArtist=Sheet Artist\nAlbum=Sheet Album\nTrackNumber=2\nTrackTotal=2\n"
+         "Refferenced File=sine.mpc>00:00:30\nLength=601\nSongs=1\n"},
+        {L"album.cue::0003", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item);
+        DWORD code = 0;
+        const std::string out =
+            RunProgram(L"\"" + program + L"\" \"" + songs.Path() + c.item + L"\"", &code);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(out, c.dump);
+    }
+    // The Musepack file itself: zrmpc's tags, its length, one song.
+    DWORD code = 0;
+    const std::string out =
+        RunProgram(L"\"" + program + L"\" \"" + songs.Path() + L"sine.mpc\"", &code);
+    EXPECT_EQ(code, 0u);
+    for (const char* line :
+         {"Title=Two Sines\n", "Artist=Orvan Test\n", "Length=1001\n", "Songs=1\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "in\n" << out;
 }
 
 }  // namespace
