@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "gix/arc_node.h"
+#include "base/files/zr_path.h"
+#include "gix/converter_manager.h"
 #include "gix/decoder_manager.h"
 #include "gix/gix_system.h"
+#include "gix/player_manager.h"
 #include "gix/unarc_manager.h"
 #include "media/lyric_document.h"
 #include "media/media_info.h"
@@ -53,6 +56,8 @@ protected:
     }
     void TearDown() override {
         ZrDecoderManager = nullptr;
+        ZrPlayerManager = nullptr;
+        ZrConverterManager = nullptr;
         ZrArchiveManager = nullptr;
     }
 
@@ -290,6 +295,53 @@ TEST_F(TagFetchTest, PlayItemsAsTagdumpPrintsThem) {
         std::string out;
         EXPECT_EQ(DumpPlayItem(c.item.c_str(), out), c.result);
         EXPECT_EQ(out, c.dump);
+    }
+}
+
+// Players and converters are tag sources too, asked after the decoders: a
+// player's title comes before the built-in reader's tags, a converter's tags
+// stand alone.
+TEST_F(TagFetchTest, PlayersAndConvertersReadTags) {
+    tree.Add(KindTree::TestPlugin(L"gix_test_player.gix"), L"Player\\synth\\synth.gix",
+             "exts=.ape/.tply/.tdec");
+    tree.Add(KindTree::TestPlugin(L"gix_test_converter.gix"), L"Converter\\cnv\\cnv.gix",
+             "exts=.tcv\nsecond=.wav");
+    ZrPlyGixManager players;
+    ASSERT_TRUE(players.Load(nullptr, nullptr, nullptr));
+    ZrCnvGixManager converters;
+    ASSERT_TRUE(converters.Load(nullptr, nullptr, nullptr));
+    ZrPlayerManager = &players;
+    ZrConverterManager = &converters;
+    songs.Write(L"x.ape", "MAC " + std::string(60, '\0') +
+                              ApeTag({{"Title", "Ape Title"}, {"Artist", "Ape Artist"}}));
+    songs.Write(L"y.tcv", "TCNV\ntitle=Conv Title\nartist=Conv Artist\n");
+    songs.Write(L"z.tdec", "TDEC");
+
+    struct Case {
+        const wchar_t* name;
+        ZrGixManager* kind;  // whose plug-in reads the tags
+        const wchar_t* title;
+        const wchar_t* artist;
+    };
+    const Case cases[] = {
+        {L"x.ape", &players, L"Song 1", L"Ape Artist"},
+        {L"y.tcv", &converters, L"Conv Title", L"Conv Artist"},
+        // A decoder and a player list it: the decoder reads the tags.
+        {L"z.tdec", &decoders, L"Song 1", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        ZrGix* plugin = nullptr;
+        ZrFindBuiltinTagReader(ZrGetExt(c.name), &plugin);
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_EQ(plugin->GetManager(), c.kind);
+        ZrArcNode* node = new ZrArcNode;
+        ASSERT_TRUE(node->Open((songs.Path() + c.name).c_str()));
+        Record record;
+        EXPECT_EQ(node->GetMediaInfo(record.info, ZrTagAll), 1);
+        node->Release();
+        EXPECT_EQ(record[L"Title"], c.title);
+        EXPECT_EQ(record[L"Artist"], c.artist);
     }
 }
 
