@@ -89,8 +89,13 @@ ZrGixDecoderWrapperViaExe::~ZrGixDecoderWrapperViaExe() {
 bool ZrGixDecoderWrapperViaExe::Prepare(ZrGixModuleInfo* info) {
     if (!client) {
         client = ZrRemoteDecoderClient::Create();
-        // The multi-song list of the built-in readers is not part of this host yet.
-        if (!client->Load(nullptr, record->GetFullPath(), L"", bits, record)) {
+        // The host's multi-song extensions, for a runner that asks for them.
+        wchar_t* multiSong = nullptr;
+        ZrGetMultiSongExts(nullptr, &multiSong);
+        const bool loaded =
+            client->Load(nullptr, record->GetFullPath(), multiSong ? multiSong : L"", bits, record);
+        free(multiSong);
+        if (!loaded) {
             client->Release();
             client = nullptr;
             return false;

@@ -9,17 +9,8 @@
 #include "gix/gix_module_factory.h"
 #include "gix/gix_null_folder.h"
 #include "gix/player_manager.h"
-
-namespace {
-
-void SayRunnerMissing(const wchar_t* why) {
-    wchar_t text[256];
-    ZrSPrintf(text, sizeof(text), L"gix: %s needs the plug-in runner, which is not available\n",
-              why);
-    OutputDebugStringW(text);
-}
-
-}  // namespace
+#include "gix/remote_channel.h"
+#include "gix/remote_player_client.h"
 
 ZrGixPlayerWrapper::ZrGixPlayerWrapper(ZrGix* owner, IGixPlayerModule* playerModule)
     : IGixPlayerWrapper(owner, false), module(playerModule) {
@@ -48,6 +39,90 @@ uint32_t ZrGixPlayerWrapper::Open(const GixOpenRequest* request, IGixFile* file,
     return songs;
 }
 
+bool ZrPlayerPathForRunner(const wchar_t* relativePath, uint32_t bits, wchar_t* buffer, int bytes) {
+    if (!buffer || bytes < 2)
+        return false;
+    buffer[0] = 0;
+    wchar_t runner[MAX_PATH];
+    ZrGetRunnerPath(runner, sizeof(runner), bits);
+    wchar_t* slash = wcsrchr(runner, L'\\');
+    if (!slash || !relativePath)
+        return false;
+    slash[1] = 0;
+    wchar_t path[MAX_PATH];
+    const int room = static_cast<int>(sizeof(path) / sizeof(path[0]));
+    const int written = _snwprintf(path, room, L"%s%s", runner, relativePath);
+    if (written < 0 || written >= room)
+        return false;  // a cut path would name another file
+    path[written] = 0;
+    if ((written + 1) * 2 > bytes)
+        return false;
+    ZrStrCpy(buffer, path, bytes);
+    return true;
+}
+
+ZrGixPlayerWrapperViaExe::ZrGixPlayerWrapperViaExe(ZrPlyGix* owner, uint32_t bitness)
+    : IGixPlayerWrapper(owner, true), bits(bitness) {}
+
+ZrGixPlayerWrapperViaExe::~ZrGixPlayerWrapperViaExe() {
+    // The player is the client: its last release pools the connection.
+    player = nullptr;
+    if (client)
+        client->Release();
+}
+
+bool ZrGixPlayerWrapperViaExe::Connect(ZrGixModuleInfo* info) {
+    if (client)
+        return !info || client->GetModuleInfo(info);
+    wchar_t path[MAX_PATH];
+    if (!ZrPlayerPathForRunner(record->GetRelativePath(), bits, path, sizeof(path)))
+        return false;
+    client = ZrRemotePlayerClient::Create();
+    if (!client->Load(info, path, bits, record)) {
+        client->Release();
+        client = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool ZrGixPlayerWrapperViaExe::GetModuleInfo(ZrGixModuleInfo* info) {
+    return Connect(nullptr) && client->GetModuleInfo(info);
+}
+
+uint32_t ZrGixPlayerWrapperViaExe::Open(const GixOpenRequest* request, IGixFile* file,
+                                        IGixFolder* folder) {
+    if (player || !file || !Connect(nullptr))
+        return 0;
+    const uint32_t songs = client->Open(request, file, folder);
+    if (!songs) {
+        client->Release();
+        client = nullptr;
+        return 0;
+    }
+    player = client;
+    if (!registered) {
+        record->AddLiveWrapper(this, false);
+        registered = true;
+    }
+    return songs;
+}
+
+uint32_t ZrGixPlayerWrapperViaExe::EnumConfig(IGixConfigEnumerator* enumerator) {
+    return Connect(nullptr) && client->EnumConfig(enumerator) ? 1 : 0;
+}
+
+int32_t ZrGixPlayerWrapperViaExe::ApplyConfig(const wchar_t* section, const wchar_t* key,
+                                              int64_t intValue, double floatValue,
+                                              const wchar_t* text) {
+    return Connect(nullptr) ? client->ApplyConfig(section, key, intValue, floatValue, text) : 0;
+}
+
+void ZrGixPlayerWrapperViaExe::Unload() {
+    if (client)
+        client->UnloadModule();
+}
+
 ZrPlyGix::ZrPlyGix(ZrPlyGixManager* owner, const wchar_t* relativePath, const wchar_t* baseFolder)
     : ZrGix(owner, relativePath, baseFolder) {}
 
@@ -71,7 +146,25 @@ bool ZrPlyGix::OnLoad(HMODULE, GixCreateInstanceProc entryPoint) {
     return true;
 }
 
+bool ZrPlyGix::PrepareViaExe() {
+    if (prepared)
+        return true;
+    ZrGixPlayerWrapperViaExe* wrapper = new ZrGixPlayerWrapperViaExe(this, 32);
+    ZrGixModuleInfo info;
+    if (!wrapper->Connect(&info) || info.InterfaceVersion() != GixPlayerInterfaceVersion) {
+        wrapper->Release();
+        return false;
+    }
+    prepared = wrapper;
+    return true;
+}
+
 void ZrPlyGix::ReleaseModule() {
+    if (prepared) {
+        prepared->Unload();
+        prepared->Release();
+        prepared = nullptr;
+    }
     if (module) {
         module->Release();
         module = nullptr;
@@ -79,6 +172,13 @@ void ZrPlyGix::ReleaseModule() {
 }
 
 bool ZrPlyGix::QueryModuleInfo() {
+    if (!module && prepared) {
+        ZrGixModuleInfo info;
+        if (!prepared->GetModuleInfo(&info))
+            return false;
+        UpdateModuleInfo(info);
+        return true;
+    }
     const GixPlayerModuleInfo* info = nullptr;
     if (!module || !module->GetModuleInfo(&info) || !info)
         return false;
@@ -95,24 +195,34 @@ bool ZrPlyGix::QueryModuleInfo() {
 
 uint32_t ZrPlyGix::EnumKindConfig(IGixConfigEnumerator* enumerator) {
     EnumHostConfig(enumerator, true);
-    if (!module)
-        return 0;
-    module->EnumConfig(enumerator);
-    return 1;
+    if (module) {
+        module->EnumConfig(enumerator);
+        return 1;
+    }
+    if (prepared)
+        return prepared->EnumConfig(enumerator) ? 1 : 0;
+    return 0;
 }
 
 int32_t ZrPlyGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
                                   double floatValue, const wchar_t* text) {
     if (section && ZrStrCmp(section, ZrGixHostSection) == 0)
         return 0;
-    if (!module)
-        return 0;
-    return module->ApplyConfig(section, key, intValue, floatValue, text);
+    if (module)
+        return module->ApplyConfig(section, key, intValue, floatValue, text);
+    if (prepared)
+        return prepared->ApplyConfig(section, key, intValue, floatValue, text);
+    return 0;
 }
 
 IGixPlayerWrapper* ZrPlyGix::CreateWrapper() {
     if (!Load())
         return nullptr;
+    if (prepared) {
+        IGixPlayerWrapper* handed = prepared;
+        prepared = nullptr;
+        return handed;
+    }
     const GixPlayerModuleInfo* info = nullptr;
     if (!module || !module->GetModuleInfo(&info) || !info)
         return nullptr;
@@ -123,11 +233,8 @@ IGixPlayerWrapper* ZrPlyGix::CreateWrapper() {
             return nullptr;
         return new ZrGixPlayerWrapper(this, module);
     }
-    if (AlwaysViaExe ||
-        static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u) {
-        SayRunnerMissing(L"a player instance");
-        return nullptr;
-    }
+    if (AlwaysViaExe || static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u)
+        return new ZrGixPlayerWrapperViaExe(this, GetBits());
     return new ZrGixPlayerWrapper(this, module);
 }
 

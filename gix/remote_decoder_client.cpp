@@ -71,8 +71,19 @@ bool ZrRemoteDecoderClient::Load(ZrGixModuleInfo* info, const wchar_t* path,
     memcpy(&wantsList, KindArea() + ZrDecoderRequestFlagAt, 4);
     if (wantsList) {
         Lock();
-        ZrStrCpy(reinterpret_cast<wchar_t*>(KindArea() + ZrDecoderSamplesAt),
-                 multiSongList ? multiSongList : L"", 1024);
+        wchar_t* list = reinterpret_cast<wchar_t*>(KindArea() + ZrDecoderSamplesAt);
+        const wchar_t* source = multiSongList ? multiSongList : L"";
+        ZrStrCpy(list, source, ZrDecoderMultiSongListBytes);
+        // A list that does not fit ends at its last whole extension, so that
+        // no cut extension reaches the plug-in.
+        const size_t kept = wcslen(list);
+        if (source[kept] && source[kept] != L'/') {
+            wchar_t* slash = wcsrchr(list, L'/');
+            if (slash)
+                *slash = 0;
+            else
+                list[0] = 0;
+        }
         ok = Call(ZrDecoderMultiSongList, 0, 0, 0) && Answer() != 0;
         Unlock();
     }

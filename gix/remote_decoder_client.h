@@ -25,6 +25,8 @@ enum : uint32_t {
     ZrDecoderRequestFlagAt = 0,
     ZrDecoderInfoAt = 4,
     ZrDecoderSamplesAt = 104,
+    // The multi-song list travels at ZrDecoderSamplesAt in at most this many bytes.
+    ZrDecoderMultiSongListBytes = 1024,
     ZrDecoderInlineBytes = 65536,
     ZrDecoderStatusNameAt = 65640,
     // The render unit of a plug-in that sets no limit of its own, in frames:

@@ -4,6 +4,8 @@
 
 #include "base/text/zr_string.h"
 #include "gix/gix_module_factory.h"
+#include "gix/old_decoder.h"
+#include "gix/old_decoder_module.h"
 #include "gix/remote_decoder_client.h"
 #include "gix/remote_file.h"
 #include "gix/remote_tag_info.h"
@@ -20,6 +22,23 @@ bool ZrRunnerDecoderServer::CreateModule(GixCreateInstanceProc entry, IGixUnkPro
     IGixDecoderModule* created = nullptr;
     if (ZrCreateDecoderModule(entry, provider, &created) != GixOk || !created)
         return false;
+    memset(KindArea() + ZrDecoderRequestFlagAt, 0, 4);
+    return TakeModule(created);
+}
+
+bool ZrRunnerDecoderServer::CreateOlderModule(HMODULE library, IGixUnkProvider* provider) {
+    // The adapter needs the host's multi-song extensions, which the player
+    // sends after this load when the flag asks for them.
+    IGixDecoderModule* created = ZrLoadHuxModule(library, L"", provider);
+    if (!created || !TakeModule(created))
+        return false;
+    older = true;
+    const uint32_t wanted = 1;
+    memcpy(KindArea() + ZrDecoderRequestFlagAt, &wanted, 4);
+    return true;
+}
+
+bool ZrRunnerDecoderServer::TakeModule(IGixDecoderModule* created) {
     const GixDecoderModuleInfo* info = nullptr;
     uint32_t version = 0;
     if (created->GetModuleInfo(&info) && info)
@@ -29,8 +48,23 @@ bool ZrRunnerDecoderServer::CreateModule(GixCreateInstanceProc entry, IGixUnkPro
         return false;
     }
     module = created;
-    memset(KindArea() + ZrDecoderRequestFlagAt, 0, 4);
     return true;
+}
+
+void ZrRunnerDecoderServer::TakeMultiSongList() {
+    header->argument3 = module ? 1 : 0;
+    if (!older || decoder)
+        return;
+    wchar_t list[ZrDecoderMultiSongListBytes / 2];
+    if (!ZrCopyPeerText(list, sizeof(list),
+                        reinterpret_cast<const wchar_t*>(KindArea() + ZrDecoderSamplesAt),
+                        ZrDecoderMultiSongListBytes))
+        list[0] = 0;
+    IGixDecoderModule* created = ZrLoadHuxModule(Library(), list, Provider());
+    ReleaseModule();
+    older = false;
+    header->argument3 = created && TakeModule(created) ? 1 : 0;
+    older = module != nullptr;
 }
 
 bool ZrRunnerDecoderServer::GetModuleInfo(ZrGixModuleInfo* out) {
@@ -87,6 +121,7 @@ void ZrRunnerDecoderServer::ReleaseModule() {
     if (module)
         module->Release();
     module = nullptr;
+    older = false;
 }
 
 void ZrRunnerDecoderServer::Open() {
@@ -120,11 +155,20 @@ void ZrRunnerDecoderServer::Open() {
         return;
     }
     decoder = opened;
+    // An older plug-in's song is named by the plug-in's own handle.
+    const void* handle = decoder;
+    ZrGixOldDecoder* inner = nullptr;
+    if (older &&
+        decoder->QueryInterface(&IID_ZrGixOldDecoder, reinterpret_cast<void**>(&inner)) == GixOk &&
+        inner) {
+        handle = inner->GetHandle();
+        inner->Release();
+    }
     ZrSPrintf(reinterpret_cast<wchar_t*>(KindArea() + ZrDecoderStatusNameAt), ZrChannelNameBytes,
               L"hux_status_filemapping_%lu_%llu_%llu",
               static_cast<unsigned long>(GetCurrentProcessId()),
               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(Library())),
-              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(decoder)));
+              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
     header->argument3 = songs;
 }
 
@@ -191,7 +235,7 @@ void ZrRunnerDecoderServer::Select() {
 
 void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
     switch (command) {
-    case ZrDecoderMultiSongList: header->argument3 = 1; break;
+    case ZrDecoderMultiSongList: TakeMultiSongList(); break;
     case ZrDecoderOpen: Open(); break;
     case ZrDecoderSelect: Select(); break;
     case ZrDecoderRender: {

@@ -64,6 +64,10 @@ void ZrRunnerModuleServer::OnStop() {
     }
 }
 
+IGixUnkProvider* ZrRunnerModuleServer::Provider() const {
+    return provider;
+}
+
 void ZrRunnerModuleServer::ServedName(int index, wchar_t* buffer, int bytes) {
     if (!ZrCopyPeerText(buffer, bytes,
                         reinterpret_cast<const wchar_t*>(data + ZrModuleFileChannel + index * 128),
@@ -100,6 +104,7 @@ bool ZrRunnerModuleServer::Load() {
     config = new ZrRemoteConfigClient(nullptr);
     if (name[0] && config->Attach(name, requestingId, servingId))
         provider->SetConfig(config);
+    provider->SetPluginPath(path);
     wchar_t folder[MAX_PATH];
     ZrGetFolder(folder, path, sizeof(folder));
     ZrRemoveBackslash(folder);
@@ -113,7 +118,7 @@ bool ZrRunnerModuleServer::Load() {
         return false;
     auto entry = reinterpret_cast<GixCreateInstanceProc>(
         reinterpret_cast<void*>(GetProcAddress(library, GIX_CREATE_INSTANCE_NAME)));
-    if (!entry || !CreateModule(entry, provider)) {
+    if (entry ? !CreateModule(entry, provider) : !CreateOlderModule(library, provider)) {
         ReleaseAll();
         return false;
     }

@@ -24,6 +24,9 @@ protected:
 
     // The kind's part. CreateModule asks the entry point for the kind's module.
     virtual bool CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) = 0;
+    // A library without the gix entry point: the kinds that adapt an older
+    // interface take it here; the others refuse it.
+    virtual bool CreateOlderModule(HMODULE, IGixUnkProvider*) { return false; }
     virtual bool GetModuleInfo(ZrGixModuleInfo* out) = 0;
     virtual uint32_t EnumConfig(IGixConfigEnumerator* enumerator) = 0;
     virtual int32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
@@ -40,6 +43,7 @@ protected:
     // 1 folder, 2 tag store, 3 settings store); empty when there is none.
     void ServedName(int index, wchar_t* buffer, int bytes);
     DWORD PlayerId() const { return requestingId; }
+    IGixUnkProvider* Provider() const;
 
 private:
     bool Load();

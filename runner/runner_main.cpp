@@ -17,6 +17,7 @@
 #include "runner/device_server.h"
 #include "runner/dpx_server.h"
 #include "runner/help_server.h"
+#include "runner/player_server.h"
 #include "runner/unarc_server.h"
 
 namespace {
@@ -66,6 +67,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ZrRemoteServerBase* server = nullptr;
     if (!wcscmp(kind, L"decoder"))
         server = new ZrRunnerDecoderServer;
+    else if (!wcscmp(kind, L"player"))
+        server = new ZrRunnerPlayerServer;
     else if (!wcscmp(kind, L"device"))
         server = new ZrRunnerDeviceServer;
     else if (!wcscmp(kind, L"converter"))

@@ -1,5 +1,8 @@
 #include "runner/runner_provider.h"
 
+#include "base/settings/app_init.h"
+#include "base/text/zr_string.h"
+#include "gix/decoder_manager.h"
 #include "gix/gix_config.h"
 #include "gix/gix_file.h"
 #include "gix/local_file.h"
@@ -8,6 +11,51 @@
 
 ZrRunnerProvider::~ZrRunnerProvider() {
     SetConfig(nullptr);
+#if ORVAN_RUNNER_DECODER_SERVICE
+    delete decoders;
+#endif
+}
+
+void ZrRunnerProvider::SetPluginPath(const wchar_t* path) {
+    pluginPath[0] = 0;
+    if (path && !GetFullPathNameW(path, MAX_PATH, pluginPath, nullptr))
+        pluginPath[0] = 0;
+    pluginPath[MAX_PATH - 1] = 0;
+}
+
+uint32_t ZrRunnerProvider::OpenThroughDecoderService(void* request, void* file, void* folder,
+                                                     void** out) {
+#if !ORVAN_RUNNER_DECODER_SERVICE
+    // A build without the media layer (the x86 runner) has no decoder records.
+    (void)request;
+    (void)file;
+    (void)folder;
+    (void)out;
+    return 0;
+#else
+    if (!pluginPath[0])
+        return 0;
+    if (!decoders) {
+        // The plug-in tree beside this runner, which is the player's; its
+        // cache file spares loading every library.
+        decoders = new ZrDecGixManager;
+        wchar_t name[MAX_PATH];
+        wchar_t cache[MAX_PATH];
+        decoders->GetCacheFileName(name, sizeof(name), sizeof(void*) * 8);
+        const bool named =
+            ZrSPrintf(cache, sizeof(cache), L"%scache\\%s", ZrSettingsFolder, name) > 0;
+        decoders->Load(named ? cache : nullptr, nullptr, nullptr);
+    }
+    // The asking plug-in's own record: the service never hands a plug-in its own files.
+    for (int i = 0; i < decoders->GetCount(); ++i) {
+        ZrDecGix* record = decoders->GetAt(i);
+        wchar_t full[MAX_PATH];
+        if (record && GetFullPathNameW(record->GetFullPath(), MAX_PATH, full, nullptr) &&
+            ZrStrCmpI(full, pluginPath) == 0)
+            return record->CreateInstance(&IID_IGixDecoder, request, file, folder, nullptr, out);
+    }
+    return 0;
+#endif
 }
 
 void ZrRunnerProvider::SetConfig(ZrRemoteConfigClient* next) {
@@ -34,6 +82,8 @@ uint32_t ZrRunnerProvider::CreateInstance(const GUID* iid, void* p1, void* p2, v
         *out = static_cast<IGixConfig*>(config);
         return 1;
     }
+    if (GixIsEqualId(*iid, IID_IGixDecoder))
+        return OpenThroughDecoderService(p1, p2, p3, out);
     if (!GixIsEqualId(*iid, IID_IGixFile) || !p1)
         return 0;
     const GUID& kind = *static_cast<const GUID*>(p1);

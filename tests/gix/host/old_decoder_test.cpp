@@ -15,28 +15,11 @@
 #include "gix/config_enumerator.h"
 #include "gix/decoder_manager.h"
 #include "gix/local_file.h"
+#include "tests/gix/host/ansi_file.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/gix/host/recording_tags.h"
 
 namespace {
-
-// A file on disk that also answers its ANSI path, as the host's files do
-// for older plug-ins.
-class AnsiFile : public ZrGixLocalFile {
-public:
-    explicit AnsiFile(const std::wstring& path) {
-        Open(path.c_str());
-        ansi.resize(path.size() * 2 + 1);
-        ZrWideToAnsi(ansi.data(), path.c_str(), static_cast<int>(ansi.size()));
-    }
-    uint32_t GIX_CALL GetRealFileA(const char** path) override {
-        *path = ansi.c_str();
-        return 1;
-    }
-
-private:
-    std::string ansi;
-};
 
 class OlderTree : public ::testing::Test {
 protected:

@@ -235,14 +235,17 @@ TEST_F(PlayerTree, TagsAreReadThroughTheSongTheFileKindAsksFor) {
 }
 
 TEST_F(PlayerTree, InstanceLimitsDecideHowManyPlayersOpenInProcess) {
+    // Of six wrappers asked for: how many are in process, how many go to the
+    // runner (made unconnected here), the rest are refused.
     struct Case {
         const char* recipe;
         bool alwaysViaExe;
         int inProcess;
+        int viaRunner;
     };
     const Case cases[] = {
-        {"limit=0", false, 6}, {"limit=0", true, 0},   {"limit=1", false, 0},
-        {"limit=2", false, 1}, {"limit=-1", false, 1}, {"limit=-1", true, 1},
+        {"limit=0", false, 6, 0}, {"limit=0", true, 0, 6},   {"limit=1", false, 0, 6},
+        {"limit=2", false, 1, 5}, {"limit=-1", false, 1, 0}, {"limit=-1", true, 1, 0},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -266,7 +269,12 @@ TEST_F(PlayerTree, InstanceLimitsDecideHowManyPlayersOpenInProcess) {
                 break;
             made.push_back(wrapper);
         }
-        EXPECT_EQ(static_cast<int>(made.size()), c.inProcess);
+        int inProcess = 0;
+        int viaRunner = 0;
+        for (IGixPlayerWrapper* wrapper : made)
+            ++(wrapper->IsViaRunner() ? viaRunner : inProcess);
+        EXPECT_EQ(inProcess, c.inProcess);
+        EXPECT_EQ(viaRunner, c.viaRunner);
         for (IGixPlayerWrapper* wrapper : made)
             wrapper->Release();
     }

@@ -16,6 +16,8 @@
 #include "gix/not_answering_box_seam.h"
 #include "gix/remote_decoder_client.h"
 #include "gix/remote_pool.h"
+#include "tests/gix/host/ansi_file.h"
+#include "tests/gix/runner/process_counts.h"
 #include "tests/gix/runner/runner_test_support.h"
 
 namespace {
@@ -29,8 +31,9 @@ protected:
         SetEnvironmentVariableW(L"ORVAN_TEST_RUNNER_FAULT", nullptr);
     }
 
-    void Add(const std::wstring& relative, const std::string& recipe) {
-        std::wstring source = TestPluginsFolder() + L"\\gix_test_decoder.gix";
+    void Add(const std::wstring& relative, const std::string& recipe,
+             const wchar_t* library = L"gix_test_decoder.gix") {
+        std::wstring source = TestPluginsFolder() + L"\\" + library;
         std::wstring target = folders.root() + relative;
         std::wstring parent = target.substr(0, target.rfind(L'\\'));
         ZrCreateFolders(parent.c_str(), true);
@@ -342,7 +345,75 @@ TEST_F(RunnerDecoders, GarbageFromTheRunnerIsRefusedWithoutHarm) {
     client->Release();
 }
 
-TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesBehind) {
+TEST_F(RunnerDecoders, ADecoderInTheRunnerOpensAnotherPluginsFileThroughTheHost) {
+    // The runner serves the plug-in tree beside it, which is the player's:
+    // here the one beside the runner copy of this test.
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring base(exe);
+    base = base.substr(0, base.rfind(L'\\') + 1) + L"..\\x64\\";
+    const std::wstring plugins = base + L"Plugins";
+    ZrCreateFolders(plugins.c_str(), true);
+    const std::wstring source = TestPluginsFolder() + L"\\gix_test_decoder.gix";
+    ASSERT_TRUE(CopyFileW(source.c_str(), (plugins + L"\\outer.gix").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(source.c_str(), (plugins + L"\\inner.gix").c_str(), FALSE));
+    WriteBytes(plugins + L"\\outer.gix.recipe", "exts=.tdo\nlimit=1\ndelegate=.tdi\n");
+    WriteBytes(plugins + L"\\inner.gix.recipe", "exts=.tdi\nframes=300\n");
+    manager = new ZrDecGixManager(base.c_str());
+    manager->Load(nullptr, nullptr, nullptr);
+    IGixDecoderWrapper* wrapper = OpenSong(L".tdo");
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_TRUE(wrapper->IsViaRunner());
+    EXPECT_EQ(Decode(wrapper, 64).size(), 300u * 8);
+    wrapper->Release();
+    delete manager;
+    manager = nullptr;
+    ZrShutdownRemotePool();
+    ZrDeleteFolderTree(plugins.c_str(), true);
+}
+
+TEST_F(RunnerDecoders, AnOlderLibraryPlaysThroughTheRunnerWithTheHostsMultiSongList) {
+    // ".kss" is multi-song only by the host's list, which the runner asks for.
+    Add(L"x64\\Plugins\\older.gix", "exts=.kss/.thx\nsongs=5\nrate=8000",
+        L"gix_test_hux_decoder.gix");
+    Load();
+    ZrDecGix* record = manager->FindForFile(L".kss");
+    ASSERT_NE(record, nullptr);
+    const std::wstring path = folders.root() + L"many.kss";
+    WriteBytes(path, "song");
+    IGixFile* file = new AnsiFile(path);
+    GixOpenRequest request = {};
+    request.size = sizeof(request);
+    request.sampleRate = 8000;
+    request.sampleFormat = GixSampleInt16;
+    std::string samples[2];
+    for (int viaRunner = 0; viaRunner < 2; ++viaRunner) {
+        SCOPED_TRACE(viaRunner ? "runner" : "in process");
+        record->AlwaysViaExe = viaRunner;
+        IGixDecoderWrapper* counting = record->CreateWrapper();
+        ASSERT_NE(counting, nullptr);
+        EXPECT_EQ(counting->IsViaRunner(), viaRunner == 1);
+        EXPECT_EQ(counting->Open(nullptr, file, nullptr), 5u);
+        counting->Release();
+        IGixDecoderWrapper* wrapper = record->CreateWrapper();
+        ASSERT_NE(wrapper, nullptr);
+        ASSERT_EQ(wrapper->Open(&request, file, nullptr), 5u);
+        wchar_t status[128];
+        wrapper->GetStatusMappingName(status, sizeof(status));
+        EXPECT_EQ(std::wstring(status).rfind(L"hux_status_filemapping_", 0), 0u);
+        const GixSoundInfo* info = nullptr;
+        ASSERT_EQ(wrapper->GetDecoder()->Select(3, &info, nullptr, 0), 3u);
+        EXPECT_EQ(info->songCount, 5u);
+        int16_t frames[2 * 100];
+        ASSERT_EQ(wrapper->GetDecoder()->Render(frames, 100), 100u);
+        samples[viaRunner].assign(reinterpret_cast<char*>(frames), sizeof(frames));
+        wrapper->Release();
+    }
+    EXPECT_TRUE(samples[0] == samples[1]);
+    file->Release();
+}
+
+TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesOrViewsBehind) {
     Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=30000");
     Add(L"x64\\Plugins\\local.gix", "exts=.tdl\nframes=30000");
     Load();
@@ -357,8 +428,7 @@ TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesBehind) {
     Decode(warm, 8192);
     warm->Release();
     ZrShutdownRemotePool();
-    DWORD before = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &before);
+    const ProcessCounts before = CountProcessObjects();
 
     // Brief here; bench/ runs the same for 30 seconds.
     std::atomic<int> decoders{0};
@@ -385,9 +455,9 @@ TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesBehind) {
     EXPECT_EQ(decoders.load(), 12);
     EXPECT_EQ(failures.load(), 0);
     ZrShutdownRemotePool();
-    DWORD after = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &after);
-    EXPECT_LE(after, before);
+    const ProcessCounts after = CountProcessObjects();
+    EXPECT_LE(after.handles, before.handles);
+    EXPECT_LE(after.mappedViews, before.mappedViews);
 }
 
 }  // namespace

@@ -1,0 +1,182 @@
+// zrmpc decoding the same file in process and through the runner, in one
+// run: seconds of audio per second for both and their ratio; then the round
+// trip of an empty command to the runner in microseconds; then decoders in
+// four threads through runners for 30 seconds with the handle count before
+// and after.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "base/settings/app_init.h"
+#include "gix/gix_module_factory.h"
+#include "gix/local_file.h"
+#include "gix/remote_channel.h"
+#include "gix/remote_decoder_client.h"
+#include "gix/remote_pool.h"
+#include "tests/gix/runner/process_counts.h"
+
+namespace {
+
+constexpr uint32_t FramesPerRender = 8192;
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Frames of song 1, -1 on failure; seconds of audio in *seconds.
+int64_t DecodeAll(IGixDecoder* decoder, double* seconds) {
+    const GixSoundInfo* info = nullptr;
+    if (decoder->Select(1, &info, nullptr, 0) != 1 || !info)
+        return -1;
+    const uint32_t frameBytes = ZrDecoderFrameBytes(info->sampleFormat, info->channels);
+    const uint32_t rate = info->sampleRate;
+    std::vector<unsigned char> buffer(static_cast<size_t>(FramesPerRender) * frameBytes);
+    int64_t frames = 0;
+    for (;;) {
+        const uint32_t got = decoder->Render(buffer.data(), FramesPerRender);
+        frames += got;
+        if (got < FramesPerRender)
+            break;
+    }
+    *seconds = rate ? static_cast<double>(frames) / rate : 0;
+    return frames;
+}
+
+IGixFile* OpenMusic() {
+    ZrGixLocalFile* file = new ZrGixLocalFile;
+    if (!file->Open(RUNNER_BENCH_MUSIC)) {
+        file->Release();
+        return nullptr;
+    }
+    return file;
+}
+
+ZrRemoteDecoderClient* OpenInRunner() {
+    ZrRemoteDecoderClient* client = ZrRemoteDecoderClient::Create();
+    IGixFile* file = OpenMusic();
+    if (!file || !client->Load(nullptr, RUNNER_BENCH_PLUGIN, L"", 64, nullptr) ||
+        !client->Open(nullptr, file, nullptr)) {
+        if (file)
+            file->Release();
+        client->Release();
+        return nullptr;
+    }
+    file->Release();
+    return client;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double stressSeconds = argc > 1 ? atof(argv[1]) : 30.0;
+    ZrAppInit();
+    ZrRemoteInit();
+    HMODULE library = LoadLibraryW(RUNNER_BENCH_PLUGIN);
+    auto entry = library ? reinterpret_cast<GixCreateInstanceProc>(reinterpret_cast<void*>(
+                               GetProcAddress(library, GIX_CREATE_INSTANCE_NAME)))
+                         : nullptr;
+    IGixDecoderModule* module = nullptr;
+    if (!entry || ZrCreateDecoderModule(entry, nullptr, &module) != GixOk || !module) {
+        printf("runner: zrmpc cannot be loaded\n");
+        return 1;
+    }
+    double bestLocal = 0;
+    double bestRemote = 0;
+    for (int round = 0; round < 5; ++round) {
+        IGixFile* file = OpenMusic();
+        IGixDecoder* decoder = nullptr;
+        if (!file || !module->Open(nullptr, file, nullptr, &decoder)) {
+            printf("runner: the music cannot be opened\n");
+            return 1;
+        }
+        file->Release();
+        double seconds = 0;
+        double start = Now();
+        DecodeAll(decoder, &seconds);
+        double rate = seconds / (Now() - start);
+        bestLocal = rate > bestLocal ? rate : bestLocal;
+        decoder->Release();
+
+        ZrRemoteDecoderClient* client = OpenInRunner();
+        if (!client) {
+            printf("runner: the runner cannot decode the music\n");
+            return 1;
+        }
+        start = Now();
+        DecodeAll(client, &seconds);
+        rate = seconds / (Now() - start);
+        bestRemote = rate > bestRemote ? rate : bestRemote;
+        client->Release();
+    }
+    printf("zrmpc in process: %.1f x real time\n", bestLocal);
+    printf("zrmpc through the runner: %.1f x real time\n", bestRemote);
+    printf("runner to in-process ratio: %.3f\n", bestRemote / bestLocal);
+
+    // The empty command: the idle command that stops the idle timer, which
+    // the runner answers without calling into the plug-in.
+    ZrRemoteDecoderClient* client = OpenInRunner();
+    if (!client) {
+        printf("runner: the runner cannot decode the music\n");
+        return 1;
+    }
+    const int calls = 20000;
+    const double start = Now();
+    for (int i = 0; i < calls; ++i)
+        client->Call(-1, 1, 0, 0);
+    printf("empty command round trip: %.1f us\n", (Now() - start) / calls * 1e6);
+    client->Release();
+
+    // Ten decoders, each in a runner of its own, played over and over by four
+    // threads for a while; handles and mapped views counted around it.
+    ZrShutdownRemotePool();
+    const ProcessCounts before = CountProcessObjects();
+    constexpr int Decoders = 10;
+    std::vector<ZrRemoteDecoderClient*> opened(Decoders);
+    for (ZrRemoteDecoderClient*& one : opened)
+        one = OpenInRunner();
+    std::atomic<int> songs{0};
+    std::atomic<int> failures{0};
+    const double end = Now() + stressSeconds;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            while (Now() < end) {
+                for (int i = t; i < Decoders; i += 4) {
+                    double seconds = 0;
+                    if (!opened[i] || DecodeAll(opened[i], &seconds) <= 0)
+                        ++failures;
+                    ++songs;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (ZrRemoteDecoderClient* one : opened) {
+        if (one)
+            one->Release();
+    }
+    ZrShutdownRemotePool();
+    const ProcessCounts after = CountProcessObjects();
+    printf("%d decoders through runners in 4 threads for %.0f s: %d songs, %d failed\n", Decoders,
+           stressSeconds, songs.load(), failures.load());
+    printf("handles before and after: %lu %lu; mapped views before and after: %lu %lu\n",
+           static_cast<unsigned long>(before.handles), static_cast<unsigned long>(after.handles),
+           static_cast<unsigned long>(before.mappedViews),
+           static_cast<unsigned long>(after.mappedViews));
+    const bool clean = failures.load() == 0 && after.handles <= before.handles &&
+                       after.mappedViews <= before.mappedViews;
+    module->Release();
+    ZrRemoteDone();
+    return clean ? 0 : 1;
+}
