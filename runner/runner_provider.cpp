@@ -11,7 +11,7 @@
 
 ZrRunnerProvider::~ZrRunnerProvider() {
     SetConfig(nullptr);
-#if ORVAN_RUNNER_DECODER_SERVICE
+#ifdef ORVAN_RUNNER_DECODER_SERVICE
     delete decoders;
 #endif
 }
@@ -25,7 +25,7 @@ void ZrRunnerProvider::SetPluginPath(const wchar_t* path) {
 
 uint32_t ZrRunnerProvider::OpenThroughDecoderService(void* request, void* file, void* folder,
                                                      void** out) {
-#if !ORVAN_RUNNER_DECODER_SERVICE
+#ifndef ORVAN_RUNNER_DECODER_SERVICE
     // A build without the media layer (the x86 runner) has no decoder records.
     (void)request;
     (void)file;

@@ -20,6 +20,12 @@
 
 namespace {
 
+// The paths come from the build as narrow literals.
+#define RUNNER_BENCH_WIDE2(text) L##text
+#define RUNNER_BENCH_WIDE(text)  RUNNER_BENCH_WIDE2(text)
+const wchar_t* const MusicPath = RUNNER_BENCH_WIDE(RUNNER_BENCH_MUSIC);
+const wchar_t* const PluginPath = RUNNER_BENCH_WIDE(RUNNER_BENCH_PLUGIN);
+
 constexpr uint32_t FramesPerRender = 8192;
 
 double Now() {
@@ -54,7 +60,7 @@ int64_t DecodeAll(IGixDecoder* decoder, double* seconds) {
 
 IGixFile* OpenMusic() {
     ZrGixLocalFile* file = new ZrGixLocalFile;
-    if (!file->Open(RUNNER_BENCH_MUSIC)) {
+    if (!file->Open(MusicPath)) {
         file->Release();
         return nullptr;
     }
@@ -64,7 +70,7 @@ IGixFile* OpenMusic() {
 ZrRemoteDecoderClient* OpenInRunner() {
     ZrRemoteDecoderClient* client = ZrRemoteDecoderClient::Create();
     IGixFile* file = OpenMusic();
-    if (!file || !client->Load(nullptr, RUNNER_BENCH_PLUGIN, L"", 64, nullptr) ||
+    if (!file || !client->Load(nullptr, PluginPath, L"", 64, nullptr) ||
         !client->Open(nullptr, file, nullptr)) {
         if (file)
             file->Release();
@@ -81,13 +87,13 @@ int main(int argc, char** argv) {
     const double stressSeconds = argc > 1 ? atof(argv[1]) : 30.0;
     ZrAppInit();
     ZrRemoteInit();
-    HMODULE library = LoadLibraryW(RUNNER_BENCH_PLUGIN);
+    HMODULE library = LoadLibraryW(PluginPath);
     auto entry = library ? reinterpret_cast<GixCreateInstanceProc>(reinterpret_cast<void*>(
                                GetProcAddress(library, GIX_CREATE_INSTANCE_NAME)))
                          : nullptr;
     IGixDecoderModule* module = nullptr;
     if (!entry || ZrCreateDecoderModule(entry, nullptr, &module) != GixOk || !module) {
-        printf("runner: zrmpc cannot be loaded\n");
+        fprintf(stderr, "bench_runner: zrmpc cannot be loaded\n");
         return 1;
     }
     double bestLocal = 0;
@@ -96,7 +102,7 @@ int main(int argc, char** argv) {
         IGixFile* file = OpenMusic();
         IGixDecoder* decoder = nullptr;
         if (!file || !module->Open(nullptr, file, nullptr, &decoder)) {
-            printf("runner: the music cannot be opened\n");
+            fprintf(stderr, "bench_runner: the music cannot be opened\n");
             return 1;
         }
         file->Release();
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
 
         ZrRemoteDecoderClient* client = OpenInRunner();
         if (!client) {
-            printf("runner: the runner cannot decode the music\n");
+            fprintf(stderr, "bench_runner: the runner cannot decode the music\n");
             return 1;
         }
         start = Now();
@@ -118,22 +124,22 @@ int main(int argc, char** argv) {
         bestRemote = rate > bestRemote ? rate : bestRemote;
         client->Release();
     }
-    printf("zrmpc in process: %.1f x real time\n", bestLocal);
-    printf("zrmpc through the runner: %.1f x real time\n", bestRemote);
-    printf("runner to in-process ratio: %.3f\n", bestRemote / bestLocal);
+    printf("runner_zrmpc_in_process_speed: %.1f audio-s/s\n", bestLocal);
+    printf("runner_zrmpc_via_runner_speed: %.1f audio-s/s\n", bestRemote);
+    printf("runner_zrmpc_via_runner_to_in_process: %.3f ratio\n", bestRemote / bestLocal);
 
     // The empty command: the idle command that stops the idle timer, which
     // the runner answers without calling into the plug-in.
     ZrRemoteDecoderClient* client = OpenInRunner();
     if (!client) {
-        printf("runner: the runner cannot decode the music\n");
+        fprintf(stderr, "bench_runner: the runner cannot decode the music\n");
         return 1;
     }
     const int calls = 20000;
     const double start = Now();
     for (int i = 0; i < calls; ++i)
         client->Call(-1, 1, 0, 0);
-    printf("empty command round trip: %.1f us\n", (Now() - start) / calls * 1e6);
+    printf("runner_empty_command_round_trip: %.1f us\n", (Now() - start) / calls * 1e6);
     client->Release();
 
     // Ten decoders, each in a runner of its own, played over and over by four
@@ -168,12 +174,16 @@ int main(int argc, char** argv) {
     }
     ZrShutdownRemotePool();
     const ProcessCounts after = CountProcessObjects();
-    printf("%d decoders through runners in 4 threads for %.0f s: %d songs, %d failed\n", Decoders,
-           stressSeconds, songs.load(), failures.load());
-    printf("handles before and after: %lu %lu; mapped views before and after: %lu %lu\n",
-           static_cast<unsigned long>(before.handles), static_cast<unsigned long>(after.handles),
-           static_cast<unsigned long>(before.mappedViews),
-           static_cast<unsigned long>(after.mappedViews));
+    printf("runner_stress_decoders: %d decoders in 4 threads\n", Decoders);
+    printf("runner_stress_time: %.0f s\n", stressSeconds);
+    printf("runner_stress_songs: %d songs\n", songs.load());
+    printf("runner_stress_failed: %d songs\n", failures.load());
+    printf("runner_stress_handles_before: %lu handles\n",
+           static_cast<unsigned long>(before.handles));
+    printf("runner_stress_handles_after: %lu handles\n", static_cast<unsigned long>(after.handles));
+    printf("runner_stress_views_before: %lu views\n",
+           static_cast<unsigned long>(before.mappedViews));
+    printf("runner_stress_views_after: %lu views\n", static_cast<unsigned long>(after.mappedViews));
     const bool clean = failures.load() == 0 && after.handles <= before.handles &&
                        after.mappedViews <= before.mappedViews;
     module->Release();

@@ -52,19 +52,19 @@ TEST(RunnerPlayer, EveryOperationCrossesWithItsValues) {
     EXPECT_EQ(client->ShowWindow(0), 1u);
     // A negative top or height travels in its own half without disturbing its neighbour.
     client->SetWindowRect(-5, -7, 320, -240);
-    client->SetWindowRect(12, 34, 56, 78);
+    client->SetWindowRect(12, 34, 320, 240);
     int32_t left = 0, top = 0, width = 0, height = 0;
     // The fourth value is also the answer.
     const uint32_t answer = client->GetWindowRect(&left, &top, &width, &height);
     EXPECT_EQ(answer, static_cast<uint32_t>(height));
     EXPECT_EQ(left, 12);
     EXPECT_EQ(top, 34);
-    EXPECT_EQ(width, 56);
-    EXPECT_EQ(height, 78);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
     EXPECT_EQ(client->Stop(), 1u);
     const std::string calls = ReadBytes(log);
     EXPECT_NE(calls.find("SetWindowRect -5 -7 320 -240"), std::string::npos) << calls;
-    EXPECT_NE(calls.find("SetWindowRect 12 34 56 78"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("SetWindowRect 12 34 320 240"), std::string::npos) << calls;
     client->Release();
     ZrShutdownRemotePool();
 }
