@@ -44,6 +44,8 @@ int64_t DecodeAll(IGixDecoder* decoder, double* seconds) {
     const GixSoundInfo* info = nullptr;
     if (decoder->Select(1, &info, nullptr, 0) != 1 || !info)
         return -1;
+    // A decoder played before is at its end: start again from the first frame.
+    decoder->Seek(0, 0);
     const uint32_t frameBytes = ZrDecoderFrameBytes(info->sampleFormat, info->channels);
     const uint32_t rate = info->sampleRate;
     std::vector<unsigned char> buffer(static_cast<size_t>(FramesPerRender) * frameBytes);
