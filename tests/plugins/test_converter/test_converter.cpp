@@ -29,6 +29,7 @@
 #include "gix/gix_tag_info.h"
 #include "gix/gix_unk_provider.h"
 #include "gix/gix_unknown_impl.h"
+#include "tests/plugins/test_recipe.h"
 
 namespace {
 
@@ -53,62 +54,21 @@ GixConverterModuleInfo moduleInfo;
 HMODULE self = nullptr;
 
 void ReadRecipe() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(self, path, MAX_PATH);
-    wcscat(path, L".recipe");
-    FILE* file = _wfopen(path, L"rt, ccs=UTF-8");
-    if (!file)
-        return;
-    wchar_t line[512];
-    while (fgetws(line, 512, file)) {
-        wchar_t* end = line + wcslen(line);
-        while (end > line && (end[-1] == L'\n' || end[-1] == L'\r'))
-            *--end = 0;
-        wchar_t* equal = wcschr(line, L'=');
-        if (!equal)
-            continue;
-        *equal = 0;
-        const wchar_t* key = line;
-        const wchar_t* value = equal + 1;
-        const long long number = _wtoi64(value);
-        if (!wcscmp(key, L"interface"))
-            recipe.interfaceVersion = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"version"))
-            recipe.version = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"limit"))
-            recipe.limit = static_cast<int32_t>(number);
-        else if (!wcscmp(key, L"tags"))
-            recipe.tags = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"config"))
-            recipe.hasConfig = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"guid"))
-            recipe.guid = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"exts"))
-            wcsncpy(recipe.exts, value, 255);
-        else if (!wcscmp(key, L"second"))
-            wcsncpy(recipe.second, value, 255);
-        else if (!wcscmp(key, L"openfail"))
-            recipe.openFail = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"convertfail"))
-            recipe.convertFail = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"nested"))
-            recipe.nested = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"calllog"))
-            wcsncpy(recipe.callLog, value, MAX_PATH - 1);
-        else if (!wcscmp(key, L"loadlog"))
-            wcsncpy(recipe.loadLog, value, MAX_PATH - 1);
-    }
-    fclose(file);
-}
-
-void LogCall(const char* text) {
-    if (!recipe.callLog[0])
-        return;
-    if (FILE* log = _wfopen(recipe.callLog, L"ab")) {
-        fputs(text, log);
-        fputc('\n', log);
-        fclose(log);
-    }
+    ReadTestRecipe(self, [](const TestRecipeLine& line) {
+        line.Number(L"interface", &recipe.interfaceVersion);
+        line.Number(L"version", &recipe.version);
+        line.Number(L"limit", &recipe.limit);
+        line.Number(L"tags", &recipe.tags);
+        line.Number(L"config", &recipe.hasConfig);
+        line.Number(L"guid", &recipe.guid);
+        line.Text(L"exts", recipe.exts);
+        line.Text(L"second", recipe.second);
+        line.Number(L"openfail", &recipe.openFail);
+        line.Number(L"convertfail", &recipe.convertFail);
+        line.Number(L"nested", &recipe.nested);
+        line.Text(L"calllog", recipe.callLog);
+        line.Text(L"loadlog", recipe.loadLog);
+    });
 }
 
 // What a test-format file says.
@@ -263,7 +223,7 @@ public:
         : host(provider), song(parsed), outputFolder(folder), baseName(base) {}
 
     uint32_t GIX_CALL Convert(IGixFile** out, IGixTagInfo* tags, uint32_t) override {
-        LogCall(out ? "Convert file" : "Convert tags");
+        AppendTestLog(recipe.callLog, "%s", out ? "Convert file" : "Convert tags");
         if (out)
             *out = nullptr;
         if (recipe.convertFail)
@@ -296,7 +256,7 @@ public:
     }
 
     uint64_t GIX_CALL UpdateConfig(void*) override {
-        LogCall("UpdateConfig");
+        AppendTestLog(recipe.callLog, "UpdateConfig");
         return 0;
     }
 
@@ -378,12 +338,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         self = instance;
         ReadRecipe();
         FillModuleInfo();
-        if (recipe.loadLog[0]) {
-            if (FILE* log = _wfopen(recipe.loadLog, L"ab")) {
-                fputs("load\n", log);
-                fclose(log);
-            }
-        }
+        AppendTestLog(recipe.loadLog, "load");
     }
     return TRUE;
 }

@@ -31,6 +31,7 @@
 #include "gix/gix_file.h"
 #include "gix/gix_unk_provider.h"
 #include "gix/gix_unknown_impl.h"
+#include "tests/plugins/test_recipe.h"
 
 namespace {
 
@@ -73,88 +74,39 @@ GixDecoderModuleInfo moduleInfo;
 HMODULE self = nullptr;
 
 void ReadRecipe() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(self, path, MAX_PATH);
-    wcscat(path, L".recipe");
-    FILE* file = _wfopen(path, L"rt, ccs=UTF-8");
-    if (!file)
-        return;
-    wchar_t line[512];
-    while (fgetws(line, 512, file)) {
-        wchar_t* end = line + wcslen(line);
-        while (end > line && (end[-1] == L'\n' || end[-1] == L'\r'))
-            *--end = 0;
-        wchar_t* equal = wcschr(line, L'=');
-        if (!equal)
-            continue;
-        *equal = 0;
-        const wchar_t* key = line;
-        const wchar_t* value = equal + 1;
-        const long long number = _wtoi64(value);
-        if (!wcscmp(key, L"interface"))
-            recipe.interfaceVersion = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"version"))
-            recipe.version = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"limit"))
-            recipe.limit = static_cast<int32_t>(number);
-        else if (!wcscmp(key, L"tags"))
-            recipe.tags = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"config"))
-            recipe.hasConfig = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"guid"))
-            recipe.guid = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"exts"))
-            wcsncpy(recipe.exts, value, 255);
-        else if (!wcscmp(key, L"multi"))
-            wcsncpy(recipe.multi, value, 255);
-        else if (!wcscmp(key, L"rate"))
-            recipe.rate = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"channels"))
-            recipe.channels = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"format"))
-            recipe.format = static_cast<int32_t>(number);
-        else if (!wcscmp(key, L"frames"))
-            recipe.frames = static_cast<uint64_t>(number);
-        else if (!wcscmp(key, L"songs"))
-            recipe.songs = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"seek"))
-            recipe.seek = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"openfail"))
-            recipe.openFail = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"selectfail"))
-            recipe.selectFail = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"renderfail"))
-            recipe.renderFail = number;
-        else if (!wcscmp(key, L"delegate"))
-            wcsncpy(recipe.delegate, value, 31);
-        else if (!wcscmp(key, L"looplen"))
-            recipe.loopLength = static_cast<uint64_t>(number);
-        else if (!wcscmp(key, L"loopcount"))
-            recipe.loopCount = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"fade"))
-            recipe.fadeMs = number;
-        else if (!wcscmp(key, L"block"))
-            recipe.block = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"kind"))
-            recipe.kind = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"unknown"))
-            recipe.unknown = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"stallat"))
-            recipe.stallAt = number;
-        else if (!wcscmp(key, L"stallms"))
-            recipe.stallMs = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"frames2"))
-            recipe.frames2 = number;
-        else if (!wcscmp(key, L"ownreader"))
-            recipe.ownReader = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"skip"))
-            recipe.skip = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"loadlog"))
-            wcsncpy(recipe.loadLog, value, MAX_PATH - 1);
-        else if (!wcscmp(key, L"wav"))
-            recipe.wav = static_cast<uint32_t>(number);
-    }
-    fclose(file);
+    ReadTestRecipe(self, [](const TestRecipeLine& line) {
+        line.Number(L"interface", &recipe.interfaceVersion);
+        line.Number(L"version", &recipe.version);
+        line.Number(L"limit", &recipe.limit);
+        line.Number(L"tags", &recipe.tags);
+        line.Number(L"config", &recipe.hasConfig);
+        line.Number(L"guid", &recipe.guid);
+        line.Text(L"exts", recipe.exts);
+        line.Text(L"multi", recipe.multi);
+        line.Number(L"rate", &recipe.rate);
+        line.Number(L"channels", &recipe.channels);
+        line.Number(L"format", &recipe.format);
+        line.Number(L"frames", &recipe.frames);
+        line.Number(L"songs", &recipe.songs);
+        line.Number(L"seek", &recipe.seek);
+        line.Number(L"openfail", &recipe.openFail);
+        line.Number(L"selectfail", &recipe.selectFail);
+        line.Number(L"renderfail", &recipe.renderFail);
+        line.Text(L"delegate", recipe.delegate);
+        line.Number(L"looplen", &recipe.loopLength);
+        line.Number(L"loopcount", &recipe.loopCount);
+        line.Number(L"fade", &recipe.fadeMs);
+        line.Number(L"block", &recipe.block);
+        line.Number(L"kind", &recipe.kind);
+        line.Number(L"unknown", &recipe.unknown);
+        line.Number(L"stallat", &recipe.stallAt);
+        line.Number(L"stallms", &recipe.stallMs);
+        line.Number(L"frames2", &recipe.frames2);
+        line.Number(L"ownreader", &recipe.ownReader);
+        line.Number(L"skip", &recipe.skip);
+        line.Text(L"loadlog", recipe.loadLog);
+        line.Number(L"wav", &recipe.wav);
+    });
 }
 
 void WriteSample(unsigned char* at, int32_t format, double value) {
@@ -474,12 +426,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         self = instance;
         ReadRecipe();
         FillModuleInfo();
-        if (recipe.loadLog[0]) {
-            if (FILE* log = _wfopen(recipe.loadLog, L"ab")) {
-                fputs("load\n", log);
-                fclose(log);
-            }
-        }
+        AppendTestLog(recipe.loadLog, "load");
     }
     return TRUE;
 }

@@ -11,12 +11,12 @@
 // the others hold 0.5. Calls with a null handle are logged with "null".
 #include <windows.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "gix/hux_api.h"
+#include "tests/plugins/test_recipe.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ struct Recipe {
     uint32_t endless = 0;
     uint32_t songs = 0;
     char config[16] = "modal";
-    char callLog[MAX_PATH] = "";
+    wchar_t callLog[MAX_PATH] = L"";
 };
 
 struct Song {
@@ -47,71 +47,27 @@ HuxModule module;
 const char* extensionList[16];
 HMODULE self = nullptr;
 
-void Log(const char* format, ...) {
-    if (!recipe.callLog[0])
-        return;
-    FILE* log = fopen(recipe.callLog, "ab");
-    if (!log)
-        return;
-    va_list arguments;
-    va_start(arguments, format);
-    vfprintf(log, format, arguments);
-    va_end(arguments);
-    fputc('\n', log);
-    fclose(log);
-}
-
 unsigned long long Id(void* handle) {
     return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle));
 }
 
 void ReadRecipe() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(self, path, MAX_PATH - 8);
-    strcat(path, ".recipe");
-    FILE* file = fopen(path, "rt");
-    if (!file)
-        return;
-    char line[512];
-    while (fgets(line, sizeof(line), file)) {
-        line[strcspn(line, "\r\n")] = 0;
-        char* equal = strchr(line, '=');
-        if (!equal)
-            continue;
-        *equal = 0;
-        const char* key = line;
-        const char* value = equal + 1;
-        const long long number = _atoi64(value);
-        if (!strcmp(key, "version"))
-            recipe.version = static_cast<uint32_t>(number);
-        else if (!strcmp(key, "plugin"))
-            recipe.plugin = static_cast<uint32_t>(number);
-        else if (!strcmp(key, "reentrancy"))
-            recipe.reentrancy = static_cast<uint32_t>(number);
-        else if (!strcmp(key, "exts"))
-            strncpy(recipe.exts, value, sizeof(recipe.exts) - 1);
-        else if (!strcmp(key, "rate"))
-            recipe.rate = static_cast<uint32_t>(number);
-        else if (!strcmp(key, "channels"))
-            recipe.channels = static_cast<uint32_t>(number);
-        else if (!strcmp(key, "format"))
-            recipe.format = static_cast<int32_t>(number);
-        else if (!strcmp(key, "length"))
-            recipe.length = static_cast<uint32_t>(number);
-        else if (!strcmp(key, "seek"))
-            recipe.seek = static_cast<uint32_t>(number);
-        else if (!strcmp(key, "preferred"))
-            recipe.preferred = static_cast<uint32_t>(number);
-        else if (!strcmp(key, "endless"))
-            recipe.endless = static_cast<uint32_t>(number);
-        else if (!strcmp(key, "songs"))
-            recipe.songs = static_cast<uint32_t>(number);
-        else if (!strcmp(key, "config"))
-            strncpy(recipe.config, value, sizeof(recipe.config) - 1);
-        else if (!strcmp(key, "calllog"))
-            strncpy(recipe.callLog, value, sizeof(recipe.callLog) - 1);
-    }
-    fclose(file);
+    ReadTestRecipe(self, [](const TestRecipeLine& line) {
+        line.Number(L"version", &recipe.version);
+        line.Number(L"plugin", &recipe.plugin);
+        line.Number(L"reentrancy", &recipe.reentrancy);
+        line.Text(L"exts", recipe.exts);
+        line.Number(L"rate", &recipe.rate);
+        line.Number(L"channels", &recipe.channels);
+        line.Number(L"format", &recipe.format);
+        line.Number(L"length", &recipe.length);
+        line.Number(L"seek", &recipe.seek);
+        line.Number(L"preferred", &recipe.preferred);
+        line.Number(L"endless", &recipe.endless);
+        line.Number(L"songs", &recipe.songs);
+        line.Text(L"config", recipe.config);
+        line.Text(L"calllog", recipe.callLog);
+    });
 }
 
 uint32_t FrameBytes() {
@@ -149,15 +105,15 @@ void WriteSample(unsigned char* at, double value) {
 }
 
 void HUX_CALL Init() {
-    Log("Init");
+    AppendTestLog(recipe.callLog, "Init");
 }
 
 void HUX_CALL Deinit() {
-    Log("Deinit");
+    AppendTestLog(recipe.callLog, "Deinit");
 }
 
 void* HUX_CALL Open(const char* path, HuxSoundInfo* info) {
-    Log("Open %s %u %d", path, info->sampleRate, info->sampleFormat);
+    AppendTestLog(recipe.callLog, "Open %s %u %d", path, info->sampleRate, info->sampleFormat);
     Song* song = new Song{0, static_cast<uint64_t>(recipe.length) * recipe.rate / 1000};
     info->sampleRate = recipe.rate;
     info->channels = recipe.channels;
@@ -171,18 +127,18 @@ void* HUX_CALL Open(const char* path, HuxSoundInfo* info) {
         info->length = recipe.songs * 1000;
         song->frames = recipe.rate;
     }
-    Log("Opened %llu", Id(song));
+    AppendTestLog(recipe.callLog, "Opened %llu", Id(song));
     return song;
 }
 
 void HUX_CALL Close(void* handle) {
-    Log("Close %llu", Id(handle));
+    AppendTestLog(recipe.callLog, "Close %llu", Id(handle));
     delete static_cast<Song*>(handle);
 }
 
 uint32_t HUX_CALL Render(void* handle, void* buffer, uint32_t bytes) {
     if (!handle) {
-        Log("Render null %u", bytes);
+        AppendTestLog(recipe.callLog, "Render null %u", bytes);
         return 0;
     }
     Song* song = static_cast<Song*>(handle);
@@ -203,7 +159,7 @@ uint32_t HUX_CALL Render(void* handle, void* buffer, uint32_t bytes) {
 }
 
 uint32_t HUX_CALL SetPosition(void* handle, uint32_t milliseconds) {
-    Log("SetPosition %s %u", handle ? "song" : "null", milliseconds);
+    AppendTestLog(recipe.callLog, "SetPosition %s %u", handle ? "song" : "null", milliseconds);
     if (!handle)
         return 0;
     Song* song = static_cast<Song*>(handle);
@@ -261,7 +217,8 @@ extern "C" const HuxModule* HUX_CALL hux_GetTestModule() {
 }
 
 extern "C" intptr_t HUX_CALL hux_Config(void* reserved1, void* reserved2, intptr_t reserved3) {
-    Log("Config %llu %llu %lld", Id(reserved1), Id(reserved2), static_cast<long long>(reserved3));
+    AppendTestLog(recipe.callLog, "Config %llu %llu %lld", Id(reserved1), Id(reserved2),
+                  static_cast<long long>(reserved3));
     HWND window = CreateWindowExW(0, L"STATIC", SettingsTitle, WS_OVERLAPPED, 0, 0, 100, 100,
                                   nullptr, nullptr, self, nullptr);
     if (!strcmp(recipe.config, "modal"))
@@ -272,7 +229,7 @@ extern "C" intptr_t HUX_CALL hux_Config(void* reserved1, void* reserved2, intptr
 }
 
 extern "C" uint32_t HUX_CALL hux_GetTestTagInfo(const char* path, IHuxTagInfo* tags) {
-    Log("Tags %s", path);
+    AppendTestLog(recipe.callLog, "Tags %s", path);
     const char* name = strrchr(path, '\\');
     tags->SetValueA("Title", name ? name + 1 : path);
     tags->SetValueW("Artist", L"Older plug-in");

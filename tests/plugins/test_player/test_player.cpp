@@ -16,7 +16,6 @@
 // the calling thread.
 #include <windows.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +26,7 @@
 #include "gix/gix_tag_info.h"
 #include "gix/gix_unk_provider.h"
 #include "gix/gix_unknown_impl.h"
+#include "tests/plugins/test_recipe.h"
 
 namespace {
 
@@ -57,74 +57,25 @@ const wchar_t WindowClass[] = L"ZrTestPlayerVideo";
 ATOM windowClass = 0;
 
 void ReadRecipe() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(self, path, MAX_PATH);
-    wcscat(path, L".recipe");
-    FILE* file = _wfopen(path, L"rt, ccs=UTF-8");
-    if (!file)
-        return;
-    wchar_t line[512];
-    while (fgetws(line, 512, file)) {
-        wchar_t* end = line + wcslen(line);
-        while (end > line && (end[-1] == L'\n' || end[-1] == L'\r'))
-            *--end = 0;
-        wchar_t* equal = wcschr(line, L'=');
-        if (!equal)
-            continue;
-        *equal = 0;
-        const wchar_t* key = line;
-        const wchar_t* value = equal + 1;
-        const long long number = _wtoi64(value);
-        if (!wcscmp(key, L"interface"))
-            recipe.interfaceVersion = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"version"))
-            recipe.version = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"limit"))
-            recipe.limit = static_cast<int32_t>(number);
-        else if (!wcscmp(key, L"tags"))
-            recipe.tags = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"config"))
-            recipe.hasConfig = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"exts"))
-            wcsncpy(recipe.exts, value, 255);
-        else if (!wcscmp(key, L"multi"))
-            wcsncpy(recipe.multi, value, 255);
-        else if (!wcscmp(key, L"songs"))
-            recipe.songs = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"length"))
-            recipe.length = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"openfail"))
-            recipe.openFail = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"selected"))
-            recipe.selected = number;
-        else if (!wcscmp(key, L"selectfail"))
-            recipe.selectFail = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"tick"))
-            recipe.tick = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"width"))
-            recipe.width = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"height"))
-            recipe.height = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"looplen"))
-            recipe.loopLength = static_cast<uint32_t>(number);
-        else if (!wcscmp(key, L"log"))
-            wcsncpy(recipe.log, value, MAX_PATH - 1);
-    }
-    fclose(file);
-}
-
-void Log(const char* format, ...) {
-    if (!recipe.log[0])
-        return;
-    FILE* log = _wfopen(recipe.log, L"ab");
-    if (!log)
-        return;
-    va_list args;
-    va_start(args, format);
-    vfprintf(log, format, args);
-    va_end(args);
-    fputc('\n', log);
-    fclose(log);
+    ReadTestRecipe(self, [](const TestRecipeLine& line) {
+        line.Number(L"interface", &recipe.interfaceVersion);
+        line.Number(L"version", &recipe.version);
+        line.Number(L"limit", &recipe.limit);
+        line.Number(L"tags", &recipe.tags);
+        line.Number(L"config", &recipe.hasConfig);
+        line.Text(L"exts", recipe.exts);
+        line.Text(L"multi", recipe.multi);
+        line.Number(L"songs", &recipe.songs);
+        line.Number(L"length", &recipe.length);
+        line.Number(L"openfail", &recipe.openFail);
+        line.Number(L"selected", &recipe.selected);
+        line.Number(L"selectfail", &recipe.selectFail);
+        line.Number(L"tick", &recipe.tick);
+        line.Number(L"width", &recipe.width);
+        line.Number(L"height", &recipe.height);
+        line.Number(L"looplen", &recipe.loopLength);
+        line.Text(L"log", recipe.log);
+    });
 }
 
 class TestPlayer : public ZrGixUnknownImpl<IGixPlayer> {
@@ -160,12 +111,12 @@ public:
             if (out)
                 *out = &info;
         }
-        Log("Select %u -> %u", song, result);
+        AppendTestLog(recipe.log, "Select %u -> %u", song, result);
         return result;
     }
 
     uint32_t GIX_CALL Play(uint32_t startMs, uint32_t visible) override {
-        Log("Play %u %u -> 1", startMs, visible);
+        AppendTestLog(recipe.log, "Play %u %u -> 1", startMs, visible);
         position = startMs;
         state = GixPlayerPlaying;
         QueryPerformanceCounter(&last);
@@ -176,20 +127,20 @@ public:
         const uint32_t result = state == GixPlayerPlaying ? 1 : 0;
         if (result)
             state = GixPlayerPaused;
-        Log("Pause -> %u", result);
+        AppendTestLog(recipe.log, "Pause -> %u", result);
         return result;
     }
     uint32_t GIX_CALL Resume() override {
         Advance();
         if (state == GixPlayerPaused)
             state = GixPlayerPlaying;
-        Log("Resume -> 1");
+        AppendTestLog(recipe.log, "Resume -> 1");
         return 1;
     }
     uint32_t GIX_CALL Stop() override {
         state = 0;
         position = 0;
-        Log("Stop -> 1");
+        AppendTestLog(recipe.log, "Stop -> 1");
         return 1;
     }
     uint32_t GIX_CALL GetPosition() override {
@@ -203,15 +154,15 @@ public:
     uint32_t GIX_CALL SetSpeed(uint32_t percent) override {
         Advance();
         speed = percent;
-        Log("SetSpeed %u -> 1", percent);
+        AppendTestLog(recipe.log, "SetSpeed %u -> 1", percent);
         return 1;
     }
     uint32_t GIX_CALL SetVolume(uint32_t percent) override {
-        Log("SetVolume %u -> 1", percent);
+        AppendTestLog(recipe.log, "SetVolume %u -> 1", percent);
         return 1;
     }
     uint32_t GIX_CALL SetVisible(uint32_t visible) override {
-        Log("SetVisible %u -> 1", visible);
+        AppendTestLog(recipe.log, "SetVisible %u -> 1", visible);
         return 1;
     }
     uint32_t GIX_CALL GetWindowRect(int32_t* left, int32_t* top, int32_t* width,
@@ -229,23 +180,24 @@ public:
                                     int32_t height) override {
         const BOOL moved = window && SetWindowPos(window, nullptr, left, top, width, height,
                                                   SWP_NOZORDER | SWP_NOACTIVATE);
-        Log("SetWindowRect %d %d %d %d -> %d", left, top, width, height, moved ? 1 : 0);
+        AppendTestLog(recipe.log, "SetWindowRect %d %d %d %d -> %d", left, top, width, height,
+                      moved ? 1 : 0);
         return moved ? 1 : 0;
     }
     uint32_t GIX_CALL ShowWindow(uint32_t show) override {
         if (window)
             ::ShowWindow(window, show ? SW_SHOWNOACTIVATE : SW_HIDE);
-        Log("ShowWindow %u -> 1", show);
+        AppendTestLog(recipe.log, "ShowWindow %u -> 1", show);
         return 1;
     }
     uint32_t GIX_CALL SetLoop(uint32_t on) override {
         Advance();
         loop = on != 0;
-        Log("SetLoop %u -> 1", on);
+        AppendTestLog(recipe.log, "SetLoop %u -> 1", on);
         return 1;
     }
     uint64_t GIX_CALL UpdateConfig(void*) override {
-        Log("UpdateConfig -> 0");
+        AppendTestLog(recipe.log, "UpdateConfig -> 0");
         return 0;
     }
 
@@ -253,7 +205,7 @@ protected:
     ~TestPlayer() override {
         if (window)
             DestroyWindow(window);
-        Log("Release");
+        AppendTestLog(recipe.log, "Release");
     }
 
 private:
@@ -316,9 +268,10 @@ public:
         const uint32_t result = !file || recipe.openFail ? 0 : recipe.songs;
         char narrow[MAX_PATH];
         WideCharToMultiByte(CP_UTF8, 0, name, -1, narrow, MAX_PATH, nullptr, nullptr);
-        Log("Open %s request=%u -> %u", narrow, request ? request->size : 0u, result);
+        AppendTestLog(recipe.log, "Open %s request=%u -> %u", narrow, request ? request->size : 0u,
+                      result);
         if (file)
-            Log("Bytes %lld", static_cast<long long>(file->GetSize()));
+            AppendTestLog(recipe.log, "Bytes %lld", static_cast<long long>(file->GetSize()));
         if (!result)
             return 0;
         const wchar_t* title = wcsrchr(name, L'\\');
@@ -358,7 +311,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         self = instance;
         ReadRecipe();
         FillModuleInfo();
-        Log("Load");
+        AppendTestLog(recipe.log, "Load");
     } else if (reason == DLL_PROCESS_DETACH && windowClass) {
         UnregisterClassW(WindowClass, self);
     }
