@@ -7,6 +7,7 @@
 #include "gix/converter_manager.h"
 #include "gix/folder_removal.h"
 #include "gix/gix_module_factory.h"
+#include "gix/kind_record_steps.h"
 #include "gix/remote_converter_client.h"
 
 IGixConverterWrapper::IGixConverterWrapper(ZrGix* owner, bool runner)
@@ -127,47 +128,19 @@ ZrCnvGix::~ZrCnvGix() {
 }
 
 bool ZrCnvGix::OnLoad(HMODULE, GixCreateInstanceProc entryPoint) {
-    if (!entryPoint)
-        return false;
-    IGixConverterModule* created = nullptr;
-    if (ZrCreateConverterModule(entryPoint, this, &created) != GixOk || !created)
-        return false;
-    const GixConverterModuleInfo* info = nullptr;
-    uint32_t version = ~0u;
-    if (created->GetModuleInfo(&info) && info)
-        memcpy(&version, &info->interfaceVersion, sizeof(version));
-    if (version != GixConverterInterfaceVersion) {
-        created->Release();
-        return false;
-    }
-    module = created;
-    return true;
+    return ZrLoadKindModule<GixConverterModuleInfo>(ZrCreateConverterModule, entryPoint, this,
+                                                    GixConverterInterfaceVersion, &module);
 }
 
 bool ZrCnvGix::PrepareViaExe() {
-    if (prepared)
-        return true;
     // A 32-bit plug-in always runs in the 32-bit runner.
-    ZrGixConverterWrapperViaExe* wrapper = new ZrGixConverterWrapperViaExe(this, 32);
-    ZrGixModuleInfo info;
-    if (!wrapper->Connect(&info) || info.InterfaceVersion() != GixConverterInterfaceVersion) {
-        wrapper->Release();
-        return false;
-    }
-    prepared = wrapper;
-    return true;
+    return prepared || ZrPrepareKindRunnerWrapper(new ZrGixConverterWrapperViaExe(this, 32),
+                                                  GixConverterInterfaceVersion, &prepared);
 }
 
 void ZrCnvGix::ReleaseModule() {
-    if (prepared) {
-        prepared->Unload();
-        prepared->Release();
-        prepared = nullptr;
-    }
-    if (module) {
-        module->Release();
-        module = nullptr;
-    }
+    ZrReleasePreparedWrapper(&prepared);
+    ZrReleaseKindModule(&module);
 }
 
 bool ZrCnvGix::QueryModuleInfo() {
@@ -213,28 +186,9 @@ int32_t ZrCnvGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, in
 }
 
 IGixConverterWrapper* ZrCnvGix::CreateWrapper() {
-    if (!Load())
-        return nullptr;
-    if (prepared) {
-        IGixConverterWrapper* handed = prepared;
-        prepared = nullptr;
-        return handed;
-    }
-    if (!module)
-        return nullptr;
-    const GixConverterModuleInfo* info = nullptr;
-    if (!module->GetModuleInfo(&info) || !info)
-        return nullptr;
-    int32_t limit;
-    memcpy(&limit, &info->instanceLimit, sizeof(limit));
-    if (limit == -1) {
-        if (GetLiveCount() > 0)
-            return nullptr;
-        return new ZrGixConverterWrapper(this, module);
-    }
-    if (AlwaysViaExe || static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u)
-        return new ZrGixConverterWrapperViaExe(this, GetBits());
-    return new ZrGixConverterWrapper(this, module);
+    return ZrCreateKindWrapper<IGixConverterWrapper, ZrGixConverterWrapper,
+                               ZrGixConverterWrapperViaExe, GixConverterModuleInfo>(this, &module,
+                                                                                    &prepared);
 }
 
 uint32_t ZrCnvGix::ReadTags(IGixFile* file, IGixFolder* folder, IGixTagInfo* tags, uint32_t flags) {

@@ -11,12 +11,13 @@
 #include "gix/gix_file.h"
 #include "gix/gix_module_factory.h"
 #include "gix/gix_null_folder.h"
+#include "gix/kind_record_steps.h"
 #include "gix/old_decoder.h"
 #include "gix/old_decoder_module.h"
+#include "gix/remote_decoder_client.h"
 #include "media/file_types.h"
 #include "midi/midi_data.h"
 #include "playback/play_status.h"
-#include "gix/remote_decoder_client.h"
 
 namespace {
 
@@ -247,16 +248,9 @@ bool ZrDecGix::OnLoad(HMODULE library, GixCreateInstanceProc entryPoint) {
 }
 
 void ZrDecGix::ReleaseModule() {
-    if (prepared) {
-        prepared->Unload();
-        prepared->Release();
-        prepared = nullptr;
-    }
+    ZrReleasePreparedWrapper(&prepared);
     SetSettingsWrapper(nullptr);
-    if (module) {
-        module->Release();
-        module = nullptr;
-    }
+    ZrReleaseKindModule(&module);
 }
 
 bool ZrDecGix::QueryModuleInfo() {
@@ -357,26 +351,8 @@ int32_t ZrDecGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, in
 }
 
 IGixDecoderWrapper* ZrDecGix::CreateWrapper() {
-    if (!Load())
-        return nullptr;
-    if (prepared) {
-        IGixDecoderWrapper* handed = prepared;
-        prepared = nullptr;
-        return handed;
-    }
-    const GixDecoderModuleInfo* info = nullptr;
-    if (!module || !module->GetModuleInfo(&info) || !info)
-        return nullptr;
-    int32_t limit;
-    memcpy(&limit, &info->instanceLimit, sizeof(limit));
-    if (limit == -1) {
-        if (GetLiveCount() > 0)
-            return nullptr;
-        return new ZrGixDecoderWrapper(this, module);
-    }
-    if (AlwaysViaExe || static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u)
-        return new ZrGixDecoderWrapperViaExe(this, GetBits());
-    return new ZrGixDecoderWrapper(this, module);
+    return ZrCreateKindWrapper<IGixDecoderWrapper, ZrGixDecoderWrapper, ZrGixDecoderWrapperViaExe,
+                               GixDecoderModuleInfo>(this, &module, &prepared);
 }
 
 uint32_t ZrDecGix::ReadTags(IGixFile* file, IGixFolder* folder, IGixTagInfo* tags, uint32_t flags) {

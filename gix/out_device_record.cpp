@@ -6,6 +6,7 @@
 #include "base/text/zr_string.h"
 #include "gix/config_store.h"
 #include "gix/gix_module_factory.h"
+#include "gix/kind_record_steps.h"
 #include "gix/out_device_manager.h"
 #include "gix/output_device_lock.h"
 #include "gix/remote_device_client.h"
@@ -122,45 +123,19 @@ ZrDevGix::~ZrDevGix() {
 }
 
 bool ZrDevGix::OnLoad(HMODULE, GixCreateInstanceProc entryPoint) {
-    if (!entryPoint)
-        return false;
-    IGixOutDeviceModule* created = nullptr;
-    if (ZrCreateOutDeviceModule(entryPoint, this, &created) != GixOk || !created)
-        return false;
-    const GixOutDeviceModuleInfo* info = nullptr;
-    if (!created->GetModuleInfo(&info) || !info ||
-        info->interfaceVersion != GixOutDeviceInterfaceVersion) {
-        created->Release();
-        return false;
-    }
-    module = created;
-    return true;
+    return ZrLoadKindModule<GixOutDeviceModuleInfo>(ZrCreateOutDeviceModule, entryPoint, this,
+                                                    GixOutDeviceInterfaceVersion, &module);
 }
 
 bool ZrDevGix::PrepareViaExe() {
-    if (prepared)
-        return true;
     // A 32-bit plug-in always runs in the 32-bit runner.
-    ZrGixOutDeviceWrapperViaExe* wrapper = new ZrGixOutDeviceWrapperViaExe(this, 32);
-    ZrGixModuleInfo info;
-    if (!wrapper->Connect(&info) || info.InterfaceVersion() != GixOutDeviceInterfaceVersion) {
-        wrapper->Release();
-        return false;
-    }
-    prepared = wrapper;
-    return true;
+    return prepared || ZrPrepareKindRunnerWrapper(new ZrGixOutDeviceWrapperViaExe(this, 32),
+                                                  GixOutDeviceInterfaceVersion, &prepared);
 }
 
 void ZrDevGix::ReleaseModule() {
-    if (prepared) {
-        prepared->Unload();
-        prepared->Release();
-        prepared = nullptr;
-    }
-    if (module) {
-        module->Release();
-        module = nullptr;
-    }
+    ZrReleasePreparedWrapper(&prepared);
+    ZrReleaseKindModule(&module);
 }
 
 bool ZrDevGix::QueryModuleInfo() {
@@ -205,26 +180,9 @@ int32_t ZrDevGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, in
 }
 
 IGixOutDeviceWrapper* ZrDevGix::CreateWrapper() {
-    if (!Load())
-        return nullptr;
-    if (prepared) {
-        IGixOutDeviceWrapper* handed = prepared;
-        prepared = nullptr;
-        return handed;
-    }
-    const GixOutDeviceModuleInfo* info = nullptr;
-    if (!module || !module->GetModuleInfo(&info) || !info)
-        return nullptr;
-    int32_t limit;
-    memcpy(&limit, &info->instanceLimit, sizeof(limit));
-    if (limit == -1) {
-        if (GetLiveCount() > 0)
-            return nullptr;
-        return new ZrGixOutDeviceWrapper(this, module);
-    }
-    if (AlwaysViaExe || static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u)
-        return new ZrGixOutDeviceWrapperViaExe(this, GetBits());
-    return new ZrGixOutDeviceWrapper(this, module);
+    return ZrCreateKindWrapper<IGixOutDeviceWrapper, ZrGixOutDeviceWrapper,
+                               ZrGixOutDeviceWrapperViaExe, GixOutDeviceModuleInfo>(this, &module,
+                                                                                    &prepared);
 }
 
 void ZrDevGix::EnumDevices(IGixDeviceEnumerator* enumerator) {

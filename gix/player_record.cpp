@@ -8,6 +8,7 @@
 #include "gix/gix_file.h"
 #include "gix/gix_module_factory.h"
 #include "gix/gix_null_folder.h"
+#include "gix/kind_record_steps.h"
 #include "gix/player_manager.h"
 #include "gix/remote_channel.h"
 #include "gix/remote_player_client.h"
@@ -131,44 +132,19 @@ ZrPlyGix::~ZrPlyGix() {
 }
 
 bool ZrPlyGix::OnLoad(HMODULE, GixCreateInstanceProc entryPoint) {
-    if (!entryPoint)
-        return false;
-    IGixPlayerModule* created = nullptr;
-    if (ZrCreatePlayerModule(entryPoint, this, &created) != GixOk || !created)
-        return false;
-    const GixPlayerModuleInfo* info = nullptr;
-    if (!created->GetModuleInfo(&info) || !info ||
-        info->interfaceVersion != GixPlayerInterfaceVersion) {
-        created->Release();
-        return false;
-    }
-    module = created;
-    return true;
+    return ZrLoadKindModule<GixPlayerModuleInfo>(ZrCreatePlayerModule, entryPoint, this,
+                                                 GixPlayerInterfaceVersion, &module);
 }
 
 bool ZrPlyGix::PrepareViaExe() {
-    if (prepared)
-        return true;
-    ZrGixPlayerWrapperViaExe* wrapper = new ZrGixPlayerWrapperViaExe(this, 32);
-    ZrGixModuleInfo info;
-    if (!wrapper->Connect(&info) || info.InterfaceVersion() != GixPlayerInterfaceVersion) {
-        wrapper->Release();
-        return false;
-    }
-    prepared = wrapper;
-    return true;
+    // A 32-bit plug-in always runs in the 32-bit runner.
+    return prepared || ZrPrepareKindRunnerWrapper(new ZrGixPlayerWrapperViaExe(this, 32),
+                                                  GixPlayerInterfaceVersion, &prepared);
 }
 
 void ZrPlyGix::ReleaseModule() {
-    if (prepared) {
-        prepared->Unload();
-        prepared->Release();
-        prepared = nullptr;
-    }
-    if (module) {
-        module->Release();
-        module = nullptr;
-    }
+    ZrReleasePreparedWrapper(&prepared);
+    ZrReleaseKindModule(&module);
 }
 
 bool ZrPlyGix::QueryModuleInfo() {
@@ -216,26 +192,8 @@ int32_t ZrPlyGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, in
 }
 
 IGixPlayerWrapper* ZrPlyGix::CreateWrapper() {
-    if (!Load())
-        return nullptr;
-    if (prepared) {
-        IGixPlayerWrapper* handed = prepared;
-        prepared = nullptr;
-        return handed;
-    }
-    const GixPlayerModuleInfo* info = nullptr;
-    if (!module || !module->GetModuleInfo(&info) || !info)
-        return nullptr;
-    int32_t limit;
-    memcpy(&limit, &info->instanceLimit, sizeof(limit));
-    if (limit == -1) {
-        if (GetLiveCount() > 0)
-            return nullptr;
-        return new ZrGixPlayerWrapper(this, module);
-    }
-    if (AlwaysViaExe || static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u)
-        return new ZrGixPlayerWrapperViaExe(this, GetBits());
-    return new ZrGixPlayerWrapper(this, module);
+    return ZrCreateKindWrapper<IGixPlayerWrapper, ZrGixPlayerWrapper, ZrGixPlayerWrapperViaExe,
+                               GixPlayerModuleInfo>(this, &module, &prepared);
 }
 
 uint32_t ZrPlyGix::ReadTags(IGixFile* file, IGixFolder* folder, IGixTagInfo* tags, uint32_t flags) {

@@ -5,6 +5,7 @@
 #include "base/text/zr_string.h"
 #include "gix/folder_removal.h"
 #include "gix/gix_module_factory.h"
+#include "gix/kind_record_steps.h"
 #include "gix/remote_unarc_client.h"
 #include "gix/unarc_manager.h"
 
@@ -163,47 +164,19 @@ ZrArcGix::~ZrArcGix() {
 }
 
 bool ZrArcGix::OnLoad(HMODULE, GixCreateInstanceProc entryPoint) {
-    if (!entryPoint)
-        return false;
-    IGixUnArcModule* created = nullptr;
-    if (ZrCreateUnArcModule(entryPoint, this, &created) != GixOk || !created)
-        return false;
-    const GixUnArcModuleInfo* info = nullptr;
-    uint32_t version = 0;
-    if (created->GetModuleInfo(&info) && info)
-        memcpy(&version, &info->interfaceVersion, sizeof(version));
-    if (version != GixUnArcInterfaceVersion) {
-        created->Release();
-        return false;
-    }
-    module = created;
-    return true;
+    return ZrLoadKindModule<GixUnArcModuleInfo>(ZrCreateUnArcModule, entryPoint, this,
+                                                GixUnArcInterfaceVersion, &module);
 }
 
 bool ZrArcGix::PrepareViaExe() {
-    if (prepared)
-        return true;
     // A 32-bit plug-in always runs in the 32-bit runner.
-    ZrGixUnArcWrapperViaExe* wrapper = new ZrGixUnArcWrapperViaExe(this, 32);
-    ZrGixModuleInfo info;
-    if (!wrapper->Connect(&info) || info.InterfaceVersion() != GixUnArcInterfaceVersion) {
-        wrapper->Release();
-        return false;
-    }
-    prepared = wrapper;
-    return true;
+    return prepared || ZrPrepareKindRunnerWrapper(new ZrGixUnArcWrapperViaExe(this, 32),
+                                                  GixUnArcInterfaceVersion, &prepared);
 }
 
 void ZrArcGix::ReleaseModule() {
-    if (prepared) {
-        prepared->Unload();
-        prepared->Release();
-        prepared = nullptr;
-    }
-    if (module) {
-        module->Release();
-        module = nullptr;
-    }
+    ZrReleasePreparedWrapper(&prepared);
+    ZrReleaseKindModule(&module);
 }
 
 bool ZrArcGix::QueryModuleInfo() {
@@ -250,26 +223,6 @@ int32_t ZrArcGix::ApplyKindConfig(const wchar_t* section, const wchar_t* key, in
 }
 
 IGixUnArcWrapper* ZrArcGix::CreateWrapper() {
-    if (!Load())
-        return nullptr;
-    if (prepared) {
-        IGixUnArcWrapper* handed = prepared;
-        prepared = nullptr;
-        return handed;
-    }
-    if (!module)
-        return nullptr;
-    const GixUnArcModuleInfo* info = nullptr;
-    if (!module->GetModuleInfo(&info) || !info)
-        return nullptr;
-    int32_t limit;
-    memcpy(&limit, &info->instanceLimit, sizeof(limit));
-    if (limit == -1) {
-        if (GetLiveCount() > 0)
-            return nullptr;
-        return new ZrGixUnArcWrapper(this, module);
-    }
-    if (AlwaysViaExe || static_cast<uint32_t>(GetLiveCount()) >= static_cast<uint32_t>(limit) - 1u)
-        return new ZrGixUnArcWrapperViaExe(this, GetBits());
-    return new ZrGixUnArcWrapper(this, module);
+    return ZrCreateKindWrapper<IGixUnArcWrapper, ZrGixUnArcWrapper, ZrGixUnArcWrapperViaExe,
+                               GixUnArcModuleInfo>(this, &module, &prepared);
 }
