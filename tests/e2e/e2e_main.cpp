@@ -1,8 +1,10 @@
 // The end-to-end test: the installed program's plug-ins, started as the main
-// form starts them, play a play list into zrwavout's WAV file, which is then
-// checked entry by entry against what each entry must sound like. Prints one
-// line per entry (frames expected and got, the largest difference) and ends
-// with 0 when every entry is right, 1 otherwise.
+// form starts them, play a play list through the play controller driven as
+// the main window drives it, into zrwavout's WAV files. Then every entry is
+// checked: its song start in order with its tags, and what was heard
+// against what the entry must sound like. Prints one line per entry (frames
+// expected and got, the largest difference) and ends with 0 when every entry
+// is right, 1 otherwise.
 #include <windows.h>
 
 #include <algorithm>
@@ -14,7 +16,7 @@
 
 #include "base/files/zr_file_name.h"
 #include "tests/e2e/installed_tree.h"
-#include "tests/e2e/loader_play_list.h"
+#include "tests/e2e/play_list_window.h"
 #include "tests/gix/host/wav_file_reader.h"
 
 namespace {
@@ -46,16 +48,81 @@ bool ReadFrames(const std::wstring& path, Frames* out) {
     return true;
 }
 
-// One entry of the play list and what it must sound like: frames
-// [from, to) of a reference decoding (to -1: its end), within tolerance LSB.
-// Without a reference: the to frames the test converter writes.
-struct Entry {
+// How an entry's sound is known.
+enum class Heard {
+    Reference,  // frames [from, to) of a reference decoding (to -1: its end)
+    Converted,  // the to frames the test converter writes
+};
+
+// One entry of the play list and what playing it must give.
+struct Item {
     const wchar_t* path;  // in the fixture folder; '>' names archive members
+    // Follows the previous entry in the same output file without a gap
+    // (false: the entry starts the next output file).
+    bool joins;
+    const wchar_t* title;  // the controller's title at the song start
+    Heard heard;
     const wchar_t* reference;
     size_t from;
     long long to;
-    int tolerance;
+    int tolerance;  // LSB
 };
+
+const Item PlayList[] = {
+    // Two songs of one format: gapless, within 1 LSB of mpcdec.
+    {.path = L"a.mpc",
+     .joins = false,
+     .title = L"",
+     .heard = Heard::Reference,
+     .reference = L"a.ref.wav",
+     .from = 0,
+     .to = -1,
+     .tolerance = 1},
+    {.path = L"b.mpc",
+     .joins = true,
+     .title = L"",
+     .heard = Heard::Reference,
+     .reference = L"b.ref.wav",
+     .from = 0,
+     .to = -1,
+     .tolerance = 1},
+    // The second track of a CUE sheet: one second of c.mpc.
+    {.path = L"album.cue::2",
+     .joins = true,
+     .title = L"Two",
+     .heard = Heard::Reference,
+     .reference = L"c.ref.wav",
+     .from = 44100,
+     .to = 88200,
+     .tolerance = 1},
+    // A member of a tar, and a member of a tar inside a tar.
+    {.path = L"songs.tar>d.mpc",
+     .joins = true,
+     .title = L"",
+     .heard = Heard::Reference,
+     .reference = L"d.ref.wav",
+     .from = 0,
+     .to = -1,
+     .tolerance = 1},
+    {.path = L"outer.tar>inner.tar>e.mpc",
+     .joins = true,
+     .title = L"",
+     .heard = Heard::Reference,
+     .reference = L"e.ref.wav",
+     .from = 0,
+     .to = -1,
+     .tolerance = 1},
+    // A song a converter plug-in turns into a WAV file: exactly its samples.
+    {.path = L"made.tcv",
+     .joins = true,
+     .title = L"Made",
+     .heard = Heard::Converted,
+     .reference = nullptr,
+     .from = 0,
+     .to = 20011,
+     .tolerance = 0},
+};
+constexpr int ItemCount = static_cast<int>(sizeof(PlayList) / sizeof(PlayList[0]));
 
 // What the test converter writes: sample c of frame f is
 // ((f * 37 + c * 1000) mod 65536) - 32768.
@@ -69,18 +136,97 @@ Frames ConverterPattern(size_t frames) {
     return pattern;
 }
 
-const Entry PlayList[] = {
-    // Two songs of one format: gapless, within 1 LSB of mpcdec.
-    {L"a.mpc", L"a.ref.wav", 0, -1, 1},
-    {L"b.mpc", L"b.ref.wav", 0, -1, 1},
-    // The second track of a CUE sheet: one second of c.mpc.
-    {L"album.cue::2", L"c.ref.wav", 44100, 88200, 1},
-    // A member of a tar, and a member of a tar inside a tar.
-    {L"songs.tar>d.mpc", L"d.ref.wav", 0, -1, 1},
-    {L"outer.tar>inner.tar>e.mpc", L"e.ref.wav", 0, -1, 1},
-    // A song a converter plug-in turns into a WAV file: exactly its samples.
-    {L"made.tcv", nullptr, 0, 20011, 0},
-};
+// The frames an entry must give; false when its reference cannot be read.
+bool Expected(const Item& item, const std::wstring& fixtures, Frames* out) {
+    switch (item.heard) {
+    case Heard::Converted: *out = ConverterPattern(static_cast<size_t>(item.to)); return true;
+    case Heard::Reference: {
+        Frames reference;
+        if (!ReadFrames(fixtures + item.reference, &reference))
+            return false;
+        const size_t to = item.to < 0 ? reference.Count() : static_cast<size_t>(item.to);
+        if (to > reference.Count() || item.from > to)
+            return false;
+        out->samples.assign(reference.samples.begin() + static_cast<long>(item.from * 2),
+                            reference.samples.begin() + static_cast<long>(to * 2));
+        return true;
+    }
+    }
+    return false;
+}
+
+// The song starts: one per entry, in the play list's order, each with the
+// entry's title and path.
+bool CheckStarts(const PlayListWindow& window, const std::vector<std::wstring>& paths) {
+    bool ok = true;
+    for (size_t i = 0; i < window.starts.size() || i < paths.size(); ++i) {
+        const std::string name = i < paths.size() ? Narrow(PlayList[i].path) : "(none)";
+        if (i >= window.starts.size()) {
+            printf("%-28s song start missing\n", name.c_str());
+            ok = false;
+            continue;
+        }
+        const SongStart& start = window.starts[i];
+        const bool right = static_cast<size_t>(start.entry) == i && i < paths.size() &&
+                           start.title == PlayList[i].title && start.filePath == paths[i];
+        if (!right) {
+            printf("%-28s song start %zu: entry %d, title \"%s\", Filepath \"%s\": WRONG\n",
+                   name.c_str(), i, start.entry, Narrow(start.title).c_str(),
+                   Narrow(start.filePath).c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Walks the output files: each entry's frames where the previous entry's
+// ended, or at the start of the next file.
+bool CheckSound(const InstalledTree& tree, const std::wstring& fixtures) {
+    bool ok = true;
+    int file = 0;
+    Frames heard;
+    size_t at = 0;
+    auto finishFile = [&]() {
+        if (file && at != heard.Count()) {
+            printf("output file %d: %lld frames more than its entries\n", file,
+                   static_cast<long long>(heard.Count()) - static_cast<long long>(at));
+            ok = false;
+        }
+    };
+    for (const Item& item : PlayList) {
+        Frames expected;
+        if (!Expected(item, fixtures, &expected)) {
+            printf("%-28s reference %s missing\n", Narrow(item.path).c_str(),
+                   Narrow(item.reference ? item.reference : L"").c_str());
+            ok = false;
+            continue;
+        }
+        if (!item.joins || !file) {
+            finishFile();
+            ++file;
+            at = 0;
+            if (!ReadFrames(tree.WavFile(file), &heard)) {
+                printf("output file %d missing or not 16-bit stereo\n", file);
+                return false;
+            }
+        }
+        const size_t got = heard.Count() >= at ? std::min(expected.Count(), heard.Count() - at) : 0;
+        int worst = 0;
+        for (size_t s = 0; s < got * 2; ++s)
+            worst = std::max(worst, std::abs(heard.samples[at * 2 + s] - expected.samples[s]));
+        const bool right = got == expected.Count() && worst <= item.tolerance;
+        printf("%-28s frames expected %zu, got %zu, largest difference %d LSB: %s\n",
+               Narrow(item.path).c_str(), expected.Count(), got, worst, right ? "ok" : "WRONG");
+        ok = ok && right;
+        at += expected.Count();
+    }
+    finishFile();
+    if (GetFileAttributesW(tree.WavFile(file + 1).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        printf("output file %d made, none expected\n", file + 1);
+        ok = false;
+    }
+    return ok;
+}
 
 }  // namespace
 
@@ -90,69 +236,29 @@ int main() {
     if (!tree.Start())
         return 1;
 
-    std::vector<ZrFileName> entries;
-    for (const Entry& entry : PlayList) {
-        entries.emplace_back();
-        entries.back().FromFullName((fixtures + entry.path).c_str());
-    }
-    std::vector<PlayListEntryResult> results;
-    LoaderPlayList driver;
-    bool ok = driver.Play(entries, &results);
-
-    // Each output file holds its entries one after the other.
-    int file = 0;
-    Frames heard;
-    size_t at = 0;
-    for (size_t i = 0; i < results.size(); ++i) {
-        const Entry& entry = PlayList[i];
-        const PlayListEntryResult& result = results[i];
-        Frames reference;
-        if (!entry.reference) {
-            reference = ConverterPattern(static_cast<size_t>(entry.to));
-        } else if (!ReadFrames(fixtures + entry.reference, &reference)) {
-            printf("%-28s reference %s missing\n", Narrow(entry.path).c_str(),
-                   Narrow(entry.reference).c_str());
+    std::vector<std::wstring> paths;
+    bool ok = true;
+    {
+        PlayListWindow window(tree.Device());
+        for (const Item& item : PlayList) {
+            paths.push_back(fixtures + item.path);
+            ZrFileName entry;
+            entry.FromFullName(paths.back().c_str());
+            window.Add(entry);
+        }
+        if (!window.PlayAll(120000))
             ok = false;
-            continue;
-        }
-        const size_t to = entry.to < 0 ? reference.Count() : static_cast<size_t>(entry.to);
-        const size_t expected = to - entry.from;
-        if (!result.opened) {
-            printf("%-28s frames expected %zu, got 0: not played\n", Narrow(entry.path).c_str(),
-                   expected);
+        std::vector<int> inOrder;
+        for (int i = 0; i < ItemCount; ++i)
+            inOrder.push_back(i);
+        if (window.opened != inOrder) {
+            printf("entries opened out of order or not at all (%zu of %d)\n", window.opened.size(),
+                   ItemCount);
             ok = false;
-            continue;
         }
-        if (result.outputFile != file) {
-            if (file && at != heard.Count()) {
-                printf("output file %d: %zu frames beyond its entries\n", file, heard.Count() - at);
-                ok = false;
-            }
-            file = result.outputFile;
-            at = 0;
-            if (!ReadFrames(tree.WavFile(file), &heard)) {
-                printf("output file %d missing or not 16-bit stereo\n", file);
-                return 1;
-            }
-        }
-        const size_t got = heard.Count() >= at ? std::min(expected, heard.Count() - at) : 0;
-        int worst = 0;
-        for (size_t f = 0; f < got * 2; ++f) {
-            const int difference =
-                std::abs(heard.samples[at * 2 + f] - reference.samples[entry.from * 2 + f]);
-            worst = std::max(worst, difference);
-        }
-        const bool right = got == expected && worst <= entry.tolerance;
-        printf("%-28s frames expected %zu, got %zu, largest difference %d LSB: %s\n",
-               Narrow(entry.path).c_str(), expected, got, worst, right ? "ok" : "WRONG");
-        ok = ok && right;
-        at += expected;
+        ok = CheckStarts(window, paths) && ok;
     }
-    if (file && at != heard.Count()) {
-        printf("output file %d: %lld frames more than its entries\n", file,
-               static_cast<long long>(heard.Count()) - static_cast<long long>(at));
-        ok = false;
-    }
+    ok = CheckSound(tree, fixtures) && ok;
     printf("%s\n", ok ? "end-to-end: all entries right" : "end-to-end: FAILED");
     return ok ? 0 : 1;
 }

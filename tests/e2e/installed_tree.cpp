@@ -71,8 +71,11 @@ bool InstalledTree::Start() {
         Copy(testPlugins + L"gix_test_converter.gix", L"Converter\\test\\gix_test_converter.gix",
              "") &&
         Copy(testPlugins + L"gix_test_player.gix", L"Player\\test\\gix_test_player.gix", "") &&
+        // zrwavout plays a block the moment it is written; declaring that it
+        // cannot overlap two streams keeps the play thread waiting at a
+        // song's end for the next one, as a slow real device would.
         Copy(FromEnv("ORVAN_ZRWAVOUT"), L"Device\\zrwavout\\zrwavout.gix",
-             "clock=virtual\ndepths=16\nfolder=" + Narrow(Output()));
+             "clock=virtual\ndepths=16\nflags=8\nfolder=" + Narrow(Output()));
     if (!copied)
         return false;
 
@@ -100,7 +103,6 @@ bool InstalledTree::Start() {
         }
     }
 
-    ZrDeviceRecord device;
     device.Init(L"..\\x64\\Device\\zrwavout\\zrwavout.gix");
     device.bufferMs = 100;
     for (uint8_t& allowed : device.allowed)

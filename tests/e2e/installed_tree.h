@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "playback/device_record.h"
 #include "tests/gix/host/host_test_support.h"
 
 class InstalledTree {
@@ -25,6 +26,8 @@ public:
     // current output device. False, with a message on stderr, when a
     // plug-in is missing or does not load.
     bool Start();
+    // The output device record the main window hands the controller.
+    const ZrDeviceRecord& Device() const { return device; }
 
     std::wstring Output() const { return folders.root() + L"out\\"; }
     // The n-th WAV file zrwavout made (1, 2, ...).
@@ -38,5 +41,6 @@ private:
         ~StartReference();
     } startReference;
     HostFolders folders;
+    ZrDeviceRecord device;
     bool started = false;
 };
