@@ -973,7 +973,6 @@ void ZrSeqThread::ThreadProc() {
                 StartFadeOutNow();
             silenced = false;
             fullResetDone = false;
-            int burst = 0;
             int lateBursts = 0;
             bool endOfList = false;
             while (!endOfList) {
@@ -1029,7 +1028,9 @@ void ZrSeqThread::ThreadProc() {
                 }
                 if (int32_t(due - h) <= -501 && !keepRealTime)
                     status->clockBase = status->clockBase + uint32_t((h - due) / appliedSpeed);
-                // Dispatch every due cell.
+                // Dispatch every due cell. A burst is the cells sent in a row
+                // here: cells sent on time at moments apart never make one.
+                int burst = 0;
                 while (index < uint32_t(status->eventCount) &&
                        status->events[index].time <= SongTime()) {
                     const ZrMidiEvent& cell = status->events[index];

@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "base/files/zr_file_name.h"
+#include "tests/e2e/cross_fade_item.h"
 #include "tests/e2e/installed_tree.h"
 #include "tests/e2e/play_list_window.h"
+#include "tests/e2e/item_support.h"
+#include "tests/e2e/midi_items.h"
+#include "tests/e2e/pause_seek_item.h"
 #include "tests/gix/host/wav_file_reader.h"
 
 namespace {
@@ -233,6 +237,8 @@ bool CheckSound(const InstalledTree& tree, const std::wstring& fixtures) {
 int main() {
     const std::wstring fixtures = FromEnv("ORVAN_BINARY_DIR") + L"\\fixtures\\";
     InstalledTree tree;
+    AddLongSongDecoder(&tree);
+    AddMixingDevice(&tree);
     if (!tree.Start())
         return 1;
 
@@ -259,6 +265,11 @@ int main() {
         ok = CheckStarts(window, paths) && ok;
     }
     ok = CheckSound(tree, fixtures) && ok;
+    // The items that steer playback rather than play a list, after the
+    // list's output files have been checked.
+    ok = RunMidiItems(fixtures) && ok;
+    ok = RunCrossFadeItem(tree, fixtures) && ok;
+    ok = RunPauseSeekItem(tree, fixtures) && ok;
     printf("%s\n", ok ? "end-to-end: all entries right" : "end-to-end: FAILED");
     return ok ? 0 : 1;
 }

@@ -57,8 +57,17 @@ bool InstalledTree::Copy(const std::wstring& source, const std::wstring& relativ
     return true;
 }
 
+void InstalledTree::AddPlugin(const std::wstring& source, const std::wstring& relative,
+                              const std::string& recipe) {
+    added.push_back({source, relative, recipe});
+}
+
+std::wstring InstalledTree::TestPlugins() {
+    return FromEnv("ORVAN_TEST_PLUGINS") + L"\\";
+}
+
 bool InstalledTree::Start() {
-    const std::wstring testPlugins = FromEnv("ORVAN_TEST_PLUGINS") + L"\\";
+    const std::wstring testPlugins = TestPlugins();
     const std::wstring installed = FromEnv("ORVAN_DIST_DIR") + L"\\";
     ZrCreateFolders(Output().c_str(), true);
     const bool copied =
@@ -78,6 +87,10 @@ bool InstalledTree::Start() {
              "clock=virtual\ndepths=16\nflags=8\nfolder=" + Narrow(Output()));
     if (!copied)
         return false;
+    for (const Plugin& plugin : added) {
+        if (!Copy(plugin.source, plugin.relative, plugin.recipe))
+            return false;
+    }
 
     ZrGixSystemInit();
     started = true;
@@ -87,16 +100,18 @@ bool InstalledTree::Start() {
                      L"Orvane Player");
     ZrGixSystemLoadPlugins(nullptr, nullptr);
 
-    const wchar_t* const expected[] = {L"..\\x64\\Plugins\\zrmpc\\zrmpc.gix",
-                                       L"..\\x64\\Plugins\\test\\gix_test_decoder.gix",
-                                       L"..\\x64\\UnArc\\test\\gix_test_unarc.gix",
-                                       L"..\\x64\\Converter\\test\\gix_test_converter.gix",
-                                       L"..\\x64\\Player\\test\\gix_test_player.gix",
-                                       L"..\\x64\\Device\\zrwavout\\zrwavout.gix"};
-    for (const wchar_t* path : expected) {
+    std::vector<std::wstring> expected = {L"..\\x64\\Plugins\\zrmpc\\zrmpc.gix",
+                                          L"..\\x64\\Plugins\\test\\gix_test_decoder.gix",
+                                          L"..\\x64\\UnArc\\test\\gix_test_unarc.gix",
+                                          L"..\\x64\\Converter\\test\\gix_test_converter.gix",
+                                          L"..\\x64\\Player\\test\\gix_test_player.gix",
+                                          L"..\\x64\\Device\\zrwavout\\zrwavout.gix"};
+    for (const Plugin& plugin : added)
+        expected.push_back(L"..\\x64\\" + plugin.relative);
+    for (const std::wstring& path : expected) {
         ZrGix* record = nullptr;
         for (int i = 0; ZrGixManagers[i] && !record; ++i)
-            record = ZrGixManagers[i]->FindByPath(path);
+            record = ZrGixManagers[i]->FindByPath(path.c_str());
         if (!record) {
             fprintf(stderr, "e2e: the plug-in system did not find %s\n", Narrow(path).c_str());
             return false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "playback/device_record.h"
 #include "tests/gix/host/host_test_support.h"
@@ -28,6 +29,12 @@ public:
     bool Start();
     // The output device record the main window hands the controller.
     const ZrDeviceRecord& Device() const { return device; }
+    // One more plug-in for the tree, copied by Start: the library, its path
+    // below the program's folder, its recipe. Call before Start.
+    void AddPlugin(const std::wstring& source, const std::wstring& relative,
+                   const std::string& recipe);
+    // The folder the test's own plug-ins are built in.
+    static std::wstring TestPlugins();
 
     std::wstring Output() const { return folders.root() + L"out\\"; }
     // The n-th WAV file zrwavout made (1, 2, ...).
@@ -35,6 +42,13 @@ public:
 
 private:
     bool Copy(const std::wstring& source, const std::wstring& relative, const std::string& recipe);
+
+    struct Plugin {
+        std::wstring source;
+        std::wstring relative;
+        std::string recipe;
+    };
+    std::vector<Plugin> added;
 
     struct StartReference {
         StartReference();

@@ -398,4 +398,26 @@ TEST_F(SequencerTest, LeadInSendsOneCellPerMillisecond) {
     EXPECT_EQ(times, (std::vector<uint32_t>{t0, t0 + 201, t0 + 202, t0 + 203, t0 + 303, t0 + 803}));
 }
 
+TEST_F(SequencerTest, ChordsAMomentApartAreSentWholeOnTime) {
+    // Six chords of three notes 50 ms apart: the 3-ms pause after a burst
+    // belongs to cells sent in a row, so no chord is split by it, the third
+    // (the eighth and ninth notes) included.
+    TrackBuilder t;
+    t.Tempo(0, 1000000);
+    for (int chord = 0; chord < 6; ++chord) {
+        t.Event(chord ? 50 : 0, {0x90, uint8_t(60 + chord), 100});
+        t.Event(0, {0x90, uint8_t(64 + chord), 100}).Event(0, {0x90, uint8_t(67 + chord), 100});
+    }
+    t.End(10);
+    Open(Smf(0, 1000, {t}));
+    ASSERT_TRUE(sequencer->Play(0, 0, 0));
+    ASSERT_TRUE(WaitStopped());
+    auto notes = NoteOns();
+    ASSERT_EQ(notes.size(), 18u);
+    std::vector<uint32_t> late;
+    for (size_t i = 0; i < notes.size(); ++i)
+        late.push_back(notes[i].second - notes[0].second - uint32_t(50 * (i / 3)));
+    EXPECT_EQ(late, std::vector<uint32_t>(18, 0));
+}
+
 }  // namespace

@@ -1,0 +1,144 @@
+#include "tests/e2e/cross_fade_item.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/files/zr_file_name.h"
+#include "playback/media_player.h"
+#include "tests/e2e/installed_tree.h"
+#include "tests/e2e/item_support.h"
+
+namespace {
+
+constexpr uint32_t Rate = 44100;
+constexpr uint32_t BlockFrames = 2205;  // half of the device's 100-ms buffer
+// The main window's fade settings, as it writes them into the controller.
+constexpr int32_t FadeInMs = 300;
+constexpr int32_t FadeOutMs = 500;
+constexpr int32_t OverlapMs = 200;  // the old song's fade-out starts this much later
+constexpr uint32_t NewSongFrames = 40000;
+
+uint32_t Frames(int32_t ms) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms) * Rate / 1000);
+}
+
+// The old song as its device must have received it when the controller's
+// fade-out reached its play thread at frame picked (a block's start): the
+// counter, then, from picked + the overlap, the linear fade-out, then
+// silence to the end of the block in which the fade ends.
+StereoFrames OldSongHeard(uint32_t picked) {
+    const uint32_t fadeStart = picked + Frames(OverlapMs);
+    const uint32_t fadeEnd = fadeStart + Frames(FadeOutMs);
+    const uint32_t end = (fadeEnd + BlockFrames - 1) / BlockFrames * BlockFrames;
+    StereoFrames heard;
+    heard.samples.resize(static_cast<size_t>(end) * 2);
+    for (uint32_t f = 0; f < fadeEnd; ++f) {
+        for (int c = 0; c < 2; ++c) {
+            double sample = CounterSample(f, c);
+            if (f >= fadeStart)
+                sample *= FadeOutFactor(Frames(FadeOutMs), f - fadeStart);
+            heard.samples[f * 2 + c] = To16(sample);
+        }
+    }
+    return heard;
+}
+
+// The new song from its first frame: the converter's pattern, faded in.
+StereoFrames NewSongHeard() {
+    StereoFrames heard;
+    heard.samples.resize(static_cast<size_t>(NewSongFrames) * 2);
+    for (uint32_t f = 0; f < NewSongFrames; ++f) {
+        for (int c = 0; c < 2; ++c) {
+            double sample = ConverterSample(f, c) / 32768.0;
+            if (f < Frames(FadeInMs))
+                sample *= FadeInFactor(Frames(FadeInMs), f);
+            heard.samples[f * 2 + c] = To16(sample);
+        }
+    }
+    return heard;
+}
+
+// The two songs on one timeline, the new one starting at the frame at which
+// the old one's play thread took up the fade-out (the old song's fade-out
+// being what lets the new one start), summed.
+std::vector<long> Mix(const StereoFrames& old, const StereoFrames& next, uint32_t picked) {
+    const size_t length = std::max(old.Count(), picked + next.Count());
+    std::vector<long> mix(length * 2, 0);
+    for (size_t i = 0; i < old.samples.size(); ++i)
+        mix[i] += old.samples[i];
+    for (size_t i = 0; i < next.samples.size(); ++i)
+        mix[static_cast<size_t>(picked) * 2 + i] += next.samples[i];
+    return mix;
+}
+
+}  // namespace
+
+bool RunCrossFadeItem(const InstalledTree& tree, const std::wstring& fixtures) {
+    const char* name = "cross-fade";
+    ZrFileName oldSong, newSong;
+    oldSong.FromFullName((fixtures + L"long.tlong").c_str());
+    newSong.FromFullName((fixtures + L"fade-in.tcv").c_str());
+    const std::vector<std::wstring> before = WavFiles(tree);
+
+    std::string note;
+    {
+        ZrMediaPlayer controller;
+        UseMixingDevice(&controller);
+        controller.crossFadeIn = FadeInMs;
+        controller.crossFadeOut = FadeOutMs;
+        controller.crossFadeOverlap = OverlapMs;
+        if (!controller.Open(oldSong, nullptr, false, nullptr) || !controller.Play(0, false, -1) ||
+            !WaitFor([&] { return controller.GetPosition() >= 500; }))
+            note = "the first song did not play";
+        else if (!controller.Open(newSong, nullptr, true, nullptr) ||
+                 !controller.Play(0, false, -1))
+            note = "the second song did not open with cross-fade on";
+        controller.SetEndWait(false);
+        if (note.empty() && !WaitFor([&] { return controller.GetState() == 3; }))
+            note = "the second song did not end";
+        controller.Close(false);
+    }
+    const std::vector<std::wstring> made = NewWavFiles(tree, before);
+    StereoFrames old, next;
+    if (note.empty() &&
+        (made.size() != 2 || !ReadStereoFrames(made[0], &old) || !ReadStereoFrames(made[1], &next)))
+        note = std::to_string(made.size()) + " output files, expected one for each song";
+
+    // Where the old song's play thread took the fade-out up: the fade's
+    // first frame keeps its level, the next one is the first below it.
+    uint32_t picked = 0;
+    if (note.empty()) {
+        size_t differs = 0;
+        while (differs < old.Count() &&
+               old.samples[differs * 2] == To16(CounterSample(differs, 0)) &&
+               old.samples[differs * 2 + 1] == To16(CounterSample(differs, 1)))
+            ++differs;
+        const size_t fadeStart = differs ? differs - 1 : 0;
+        if (fadeStart < Frames(OverlapMs) || (fadeStart - Frames(OverlapMs)) % BlockFrames != 0)
+            note = "the old song's fade-out starts at frame " + std::to_string(fadeStart) +
+                   ", not the overlap after a block's start";
+        else
+            picked = static_cast<uint32_t>(fadeStart - Frames(OverlapMs));
+    }
+    const StereoFrames oldHeard = OldSongHeard(picked);
+    const StereoFrames nextHeard = NewSongHeard();
+    const std::vector<long> expected = Mix(oldHeard, nextHeard, picked);
+    if (note.empty() && old.Count() != oldHeard.Count())
+        note = "the old song's file holds " + std::to_string(old.Count()) + " frames, expected " +
+               std::to_string(oldHeard.Count());
+    if (note.empty() && next.Count() != nextHeard.Count())
+        note = "the new song's file holds " + std::to_string(next.Count()) + " frames, expected " +
+               std::to_string(nextHeard.Count());
+    const std::vector<long> got = note.empty() ? Mix(old, next, picked) : std::vector<long>();
+    long worst = 0;
+    for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+        worst = std::max(worst, std::labs(got[i] - expected[i]));
+    const bool right = note.empty() && got.size() == expected.size() && worst == 0;
+    if (note.empty())
+        note = "new song from frame " + std::to_string(picked) + ", old song's fade-out from " +
+               std::to_string(picked + Frames(OverlapMs));
+    return ReportItem(name, "frames", expected.size() / 2, got.size() / 2, worst, "LSB", right,
+                      note);
+}
