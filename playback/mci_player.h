@@ -64,6 +64,10 @@ public:
     void GetSoundInfo(GixSoundInfo* out) const;
     // The player plug-in of the open song, null when none.
     ZrPlyGix* GetRecord() const { return record; }
+    // The MIDI song handed to the plug-in by OpenMidi and its information;
+    // null when the open song is no MIDI song.
+    ZrMidiData* GetMidiData() const { return midiData; }
+    const ZrMidiInfo* GetMidiInfo() const { return midiData ? &midiInfo : nullptr; }
 
 private:
     bool StartPending() const { return fadeInStart && !playIssued; }

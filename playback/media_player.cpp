@@ -229,6 +229,8 @@ bool ZrMediaPlayer::CoreOpen(const ZrFileName& item, ZrArcNode* node, bool cross
         notMidi = 0;
     else if (ZrGixPlayer* decoder = dynamic_cast<ZrGixPlayer*>(player))
         notMidi = decoder->MainContext() && decoder->MainContext()->GetMidiData() ? 0 : 1;
+    else if (ZrMciPlayer* plugin = dynamic_cast<ZrMciPlayer*>(player))
+        notMidi = plugin->GetMidiData() ? 0 : 1;
 
     if (loader != next)
         delete loader;
@@ -398,7 +400,7 @@ bool ZrMediaPlayer::CreatePlayer(IGixFile* file, IGixFolder* folder, ZrDecodeCon
         int count;
         ZrMciPlayer* pluginPlayer = dynamic_cast<ZrMciPlayer*>(chosen);
         if (forMidi && pluginPlayer)
-            count = pluginPlayer->OpenWithPath(file, folder, midiOut.GetPort(0));
+            count = pluginPlayer->OpenMidi(file, folder, &seqSettings, &midiOut);
         else
             count = chosen->Open(file, folder);
         if (count <= 0) {

@@ -142,7 +142,7 @@ void ZrMediaPlayer::ReloadLyrics() {
     LoadLyrics(loader ? loader->GetArcNode() : nullptr);
 }
 
-void ZrMediaPlayer::LoadLyrics(ZrArcNode*) {
+void ZrMediaPlayer::LoadLyrics(ZrArcNode* node) {
     if (!player)
         return;
     if (IsLyricFileChanged()) {
@@ -155,9 +155,7 @@ void ZrMediaPlayer::LoadLyrics(ZrArcNode*) {
         return;
     lyrics.Clear();
     bool fromTag = false;
-    // Songs inside archives are not looked up beside themselves: the lyric
-    // search walks disk folders only (the node is not needed).
-    if (lyrics.OpenForSong(path)) {
+    if (lyrics.OpenForSong(path, node)) {
         lyricsLookedUp = 1;
     } else {
         const wchar_t* text = CurrentInfo()->Lookup(L"Lyrics3 Tag");
@@ -192,7 +190,11 @@ ZrFileName ZrMediaPlayer::GetLyricFile() const {
 int ZrMediaPlayer::GetLyricKind() const {
     if (lyricsFromTag)
         return -1;
-    const wchar_t* ext = lyrics.fileName.container ? ZrGetExt(lyrics.fileName.container) : L"";
+    // A lyric file inside an archive is known by its member's extension.
+    const ZrFileName& file = lyrics.fileName;
+    const wchar_t* ext = file.member && file.member[0] ? file.GetMemberExt()
+                         : file.container              ? file.GetExt()
+                                                       : L"";
     if (ZrStrCmpI(ext, L".txt") == 0)
         return 1;
     if (ZrStrCmpI(ext, L".lrc") == 0)
@@ -270,6 +272,8 @@ ZrMidiData* ZrMediaPlayer::GetMidiData() const {
         return keptSequencer->Data();
     if (ZrGixPlayer* decoder = dynamic_cast<ZrGixPlayer*>(player))
         return decoder->MainContext() ? decoder->MainContext()->GetMidiData() : nullptr;
+    if (ZrMciPlayer* plugin = dynamic_cast<ZrMciPlayer*>(player))
+        return plugin->GetMidiData();
     return nullptr;
 }
 
@@ -281,6 +285,8 @@ const ZrMidiInfo* ZrMediaPlayer::GetMidiInfo() const {
         if (context && context->GetMidiData())
             return &context->GetMidiInfo();
     }
+    if (ZrMciPlayer* plugin = dynamic_cast<ZrMciPlayer*>(player))
+        return plugin->GetMidiInfo();
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "gix/arc_node.h"
 #include "media/cue_sheet.h"
 #include "media/media_info.h"
+#include "media/tag_fetch.h"
 #include "playback/cd_player.h"
 #include "playback/cd_track_number.h"
 #include "playback/decode_context.h"
@@ -75,8 +76,16 @@ uint32_t ZrMediaPlayer::SelectSubSong(uint32_t n) {
     }
 
     ZrMediaInfo* info = loader->GetMediaInfo();
-    if (loader->GetCueTrack() && loader->GetCueTrack()->info)
-        info->Merge(*loader->GetCueTrack()->info, true);
+    if (loader->GetCueTrack()) {
+        if (loader->GetCueTrack()->info)
+            info->Merge(*loader->GetCueTrack()->info, true);
+    } else {
+        // The player wrote the song's own tags while selecting it; the file's
+        // tag reader adds what it left out (it reads a clone, so the decoder's
+        // position stays) and the sub-song table is merged below.
+        ZrGetMediaInfo(loader->GetUnconvertedFile(), loader->GetFolder(), info, nullptr, false,
+                       ZrTagAll);
+    }
     if (entry && entry->info)
         info->Merge(*entry->info, true);
     info->SetValue(L"Filepath", path.full ? path.full : L"");

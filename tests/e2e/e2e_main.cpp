@@ -64,7 +64,9 @@ struct Item {
     // Follows the previous entry in the same output file without a gap
     // (false: the entry starts the next output file).
     bool joins;
-    const wchar_t* title;  // the controller's title at the song start
+    // The controller's title at the song start: an untitled file is named
+    // by its file name in brackets.
+    const wchar_t* title;
     Heard heard;
     const wchar_t* reference;
     size_t from;
@@ -76,7 +78,7 @@ const Item PlayList[] = {
     // Two songs of one format: gapless, within 1 LSB of mpcdec.
     {.path = L"a.mpc",
      .joins = false,
-     .title = L"",
+     .title = L"[a.mpc]",
      .heard = Heard::Reference,
      .reference = L"a.ref.wav",
      .from = 0,
@@ -84,7 +86,7 @@ const Item PlayList[] = {
      .tolerance = 1},
     {.path = L"b.mpc",
      .joins = true,
-     .title = L"",
+     .title = L"[b.mpc]",
      .heard = Heard::Reference,
      .reference = L"b.ref.wav",
      .from = 0,
@@ -102,7 +104,7 @@ const Item PlayList[] = {
     // A member of a tar, and a member of a tar inside a tar.
     {.path = L"songs.tar>d.mpc",
      .joins = true,
-     .title = L"",
+     .title = L"[d.mpc]",
      .heard = Heard::Reference,
      .reference = L"d.ref.wav",
      .from = 0,
@@ -110,7 +112,7 @@ const Item PlayList[] = {
      .tolerance = 1},
     {.path = L"outer.tar>inner.tar>e.mpc",
      .joins = true,
-     .title = L"",
+     .title = L"[e.mpc]",
      .heard = Heard::Reference,
      .reference = L"e.ref.wav",
      .from = 0,

@@ -1,6 +1,7 @@
 // The play controller's surroundings for one test, as the main window has
 // them after the plug-in system's start-up: copies of the test decoder with
-// their recipes as the decoder plug-ins, zrwavout on its virtual clock as
+// their recipes as the decoder plug-ins (and of the test player and archive
+// plug-ins when a test adds them), zrwavout on its virtual clock as
 // the output device (its WAV files are what was heard), song files on disk,
 // and the engine's clock replaced by a virtual one.
 #pragma once
@@ -17,6 +18,7 @@
 #include "gix/gix_system.h"
 #include "gix/out_device_manager.h"
 #include "gix/player_manager.h"
+#include "gix/unarc_manager.h"
 #include "playback/device_record.h"
 #include "tests/gix/host/wav_file_reader.h"
 #include "tests/gix/kinds/kind_test_support.h"
@@ -29,6 +31,8 @@ public:
         ZrDecoderManager = savedDecoders;
         ZrDeviceManager = savedDevices;
         ZrPlayerManager = savedPlayers;
+        ZrArchiveManager = savedArchives;
+        delete archives;
         delete decoders;
         delete devices;
         delete players;
@@ -45,6 +49,10 @@ public:
     void AddPlayer(const std::wstring& name, const std::string& recipe) {
         tree.Add(KindTree::TestPlugin(L"gix_test_player.gix"), L"Player\\" + name, recipe);
     }
+    // A copy of the test ustar archive plug-in.
+    void AddArchive(const std::wstring& name, const std::string& recipe) {
+        tree.Add(KindTree::TestPlugin(L"gix_test_unarc.gix"), L"UnArc\\" + name, recipe);
+    }
     // Loads the plug-ins, installs the managers and makes zrwavout (virtual
     // clock, every depth, WAV files in out\) the current device.
     void Start(const std::string& deviceRecipe = "") {
@@ -59,6 +67,10 @@ public:
         devices->Load(nullptr, nullptr, nullptr);
         players = new ZrPlyGixManager;
         players->Load(nullptr, nullptr, nullptr);
+        archives = new ZrArcGixManager;
+        archives->Load(nullptr, nullptr, nullptr);
+        savedArchives = ZrArchiveManager;
+        ZrArchiveManager = archives;
         savedDecoders = ZrDecoderManager;
         savedDevices = ZrDeviceManager;
         savedPlayers = ZrPlayerManager;
@@ -100,8 +112,10 @@ private:
     ZrDecGixManager* decoders = nullptr;
     ZrDevGixManager* devices = nullptr;
     ZrPlyGixManager* players = nullptr;
+    ZrArcGixManager* archives = nullptr;
     ZrDecGixManager* savedDecoders = nullptr;
     ZrDevGixManager* savedDevices = nullptr;
     ZrPlyGixManager* savedPlayers = nullptr;
+    ZrArcGixManager* savedArchives = nullptr;
     ZrDeviceRecord savedRecord;
 };

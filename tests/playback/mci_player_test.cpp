@@ -17,6 +17,7 @@
 #include "media/media_info.h"
 #include "playback/midi_out_settings.h"
 #include "tests/gix/host/host_test_support.h"
+#include "tests/playback/looping_midi_song.h"
 #include "virtual_clock.h"
 #include "wave_in_recorder.h"
 
@@ -325,14 +326,6 @@ TEST_F(MciPlayerTest, CaptureFeedsTheSpectrumOnlyWhenSwitchedOn) {
     player.Close();
     EXPECT_EQ(input.closes, 1);
 }
-
-// A format-0 song at 96 ticks a quarter named "Tune": a note, the loop point
-// (controller 111) at 500 ms, another note, the end at 1000 ms.
-const unsigned char LoopingSong[] = {'M', 'T',  'h',  'd',  0,   0,   0,    6,    0,    0,    0,
-                                     1,   0,    96,   'M',  'T', 'r', 'k',  0,    0,    0,    32,
-                                     0,   0xFF, 0x03, 4,    'T', 'u', 'n',  'e',  0,    0x90, 60,
-                                     100, 0x60, 0x80, 60,   0,   0,   0xB0, 111,  0,    0,    0x90,
-                                     64,  100,  0x60, 0x80, 64,  0,   0,    0xFF, 0x2F, 0};
 
 TEST_F(MciPlayerTest, MidiSongsPlayAsOneFlatFileThroughPortAsPlugin) {
     Add(L"midi.gix", "exts=.tply\nlength=3000");

@@ -4,14 +4,20 @@
 // control and the callbacks it makes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "media/media_info.h"
 #include "midi/lcd_thread.h"
+#include "midi/midi_data.h"
 #include "playback/media_player.h"
+#include "playback/midi_out_settings.h"
 #include "playback/play_status.h"
+#include "tests/media/fetch_test_files.h"
 #include "tests/playback/controller_rig.h"
+#include "tests/playback/looping_midi_song.h"
 #include "tests/playback/virtual_clock.h"
 
 namespace {
@@ -411,6 +417,64 @@ TEST_F(MediaPlayerTest, WrdCompanionsAreAnnouncedInTheirOrder) {
     const std::vector<std::string> expected = {"close 2", "open 0", "open 1"};
     ASSERT_GE(log.calls.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(log.calls.end() - 3, log.calls.end()), expected);
+}
+
+// The song's file is read for the tags the decoder plug-in left out; the
+// plug-in's own come first.
+TEST_F(MediaPlayerTest, TheFileTagsFillWhatThePluginLeftOut) {
+    rig.AddDecoder(L"mpc.gix", "exts=.mpc\nformat=-64\nrate=8000\nframes=800");
+    rig.Start();
+    const ZrFileName song =
+        rig.Song(L"tagged.mpc", ApeSong({{"Artist", "Tester"}, {"Title", "From the tag"}}));
+    ZrMediaPlayer controller;
+    ASSERT_TRUE(controller.Open(song, nullptr, false, nullptr));
+    EXPECT_STREQ(controller.GetArtist(), L"Tester");
+    EXPECT_STREQ(controller.GetTitle(), L"Song 1");
+}
+
+// A MIDI song for the player plug-in that port A names reaches it as one flat
+// Standard MIDI File, and the controller answers for its MIDI data.
+TEST_F(MediaPlayerTest, AMidiSongForAPlayerPluginIsPlayedAsItsFlatFile) {
+    const std::string logPath = rig.tree.RootNarrow(L"player.log");
+    rig.AddPlayer(L"midi.gix", "exts=.mid\nlength=3000\nlog=" + logPath);
+    rig.Start();
+    const ZrFileName song = rig.Song(
+        L"tune.mid", std::string(reinterpret_cast<const char*>(LoopingSong), sizeof(LoopingSong)));
+    ZrMidiOutSettings ports;
+    ports.SetPort(0, L"..\\x64\\Player\\midi.gix");
+    ZrMediaPlayer controller;
+    controller.SetMidiSettings(nullptr, &ports);
+    ASSERT_TRUE(controller.Open(song, nullptr, false, nullptr));
+    EXPECT_FALSE(controller.IsSequencerPlaying());
+    EXPECT_NE(controller.GetMidiData(), nullptr);
+    ASSERT_NE(controller.GetMidiInfo(), nullptr);
+    EXPECT_STRNE(controller.GetMediaInfo()->Lookup(L"MIDIFormat"), L"");
+    EXPECT_EQ(controller.GetFileTypeCode(), controller.GetMidiData()->FileType());
+    // The plug-in read the written file (loops and fade written out), not
+    // the song's own bytes.
+    const std::string log = ReadBytes(rig.tree.Root(L"player.log"));
+    const size_t bytes = log.find("Bytes ");
+    ASSERT_NE(bytes, std::string::npos) << log;
+    EXPECT_NE(std::atoll(log.c_str() + bytes + 6), static_cast<long long>(sizeof(LoopingSong)));
+}
+
+// A lyric file beside a song inside its archive is found through the song's
+// archive node.
+TEST_F(MediaPlayerTest, LyricsBesideASongInsideItsArchive) {
+    rig.AddArchive(L"tar\\tar.gix", "exts=.tar");
+    rig.Start();
+    const ZrFileName tar = rig.Song(
+        L"songs.tar", Ustar({{"disc/song.cnt", "song"},
+                             {"disc/song.lrc", "[00:01.00]first\r\n[00:02.50]second\r\n"}}));
+    ZrMediaPlayer controller;
+    TZrLCD lcd;
+    controller.SetLCD(&lcd);
+    ASSERT_TRUE(controller.Open(ZrFileName(tar.full, L"disc/song.cnt"), nullptr, false, nullptr));
+    EXPECT_TRUE(controller.HasLyrics());
+    EXPECT_EQ(controller.GetLyricKind(), 2);
+    EXPECT_STREQ(controller.GetLyricFile().member, L"disc/song.lrc");
+    ASSERT_TRUE(controller.Play(0, false, -1));
+    controller.Close(false);
 }
 
 }  // namespace
