@@ -2,19 +2,32 @@
 
 #include <objbase.h>
 
+#include <cstdlib>
+
+#include "base/bindings/png_library.h"
+#include "base/bindings/zlib_library.h"
 #include "base/files/folders.h"
+#include "base/files/zr_path.h"
 #include "base/files/temp_folder.h"
 #include "base/settings/app_init.h"
 #include "base/settings/product_names.h"
+#include "base/text/string_table.h"
 #include "base/text/zr_string.h"
 #include "base/threads/thread_pool.h"
 #include "gix/converter_manager.h"
 #include "gix/decoder_manager.h"
 #include "gix/out_device_manager.h"
 #include "gix/player_manager.h"
-#include "gix/unarc_manager.h"
 #include "gix/remote_channel.h"
 #include "gix/remote_help_client.h"
+#include "gix/unarc_manager.h"
+#include "gix/write_file.h"
+#include "media/file_types.h"
+#include "media/lyric_searcher.h"
+#include "playback/audio_tap_lock.h"
+#include "playback/cd_toc_cache.h"
+#include "playback/mmcss.h"
+#include "playback/pitch_scaler.h"
 
 ZrDecGixManager* ZrDecoderManager = nullptr;
 ZrPlyGixManager* ZrPlayerManager = nullptr;
@@ -25,29 +38,58 @@ ZrGixManager* ZrGixManagers[6] = {};
 
 namespace {
 
-void CachePath(ZrGixManager* manager, wchar_t* path, int bytes) {
-    wchar_t name[MAX_PATH];
-    manager->GetCacheFileName(name, sizeof(name), 64);
-    if (ZrSPrintf(path, bytes, L"%scache\\%s", ZrSettingsFolder, name) < 0)
-        path[0] = 0;
+constexpr wchar_t LyricIndexId[] = L"{B07798CB-9028-400B-91BB-F22EEB550247}";
+
+// Writes the lyric searcher's index to its cache file. No searcher leaves an
+// empty file; so does a write that fails part way, so that the next run never
+// reads a cut index.
+void SaveLyricIndex() {
+    uint32_t size = 0;
+    unsigned char* image = ZrGetLyricIndexSnapshot(&size);
+    wchar_t path[MAX_PATH];
+    ZrGetLyricIndexPath(path, sizeof(path));
+    ZrGixWriteFile* file = new ZrGixWriteFile;
+    if (path[0] && file->Open(path, GENERIC_WRITE)) {
+        const bool whole = !image || file->Write(image, size) == size;
+        file->Close();
+        if (!whole && file->Open(path, GENERIC_WRITE))
+            file->Close();
+    }
+    file->Release();
+    std::free(image);
 }
 
 }  // namespace
+
+void ZrGetGixCacheFilePath(ZrGixManager* manager, wchar_t* buffer, int bytes, uint32_t bits) {
+    wchar_t name[MAX_PATH];
+    manager->GetCacheFileName(name, sizeof(name), bits);
+    if (ZrSPrintf(buffer, bytes, L"%scache\\%s", ZrSettingsFolder, name) < 0)
+        buffer[0] = 0;
+}
 
 void ZrGixSystemInit() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ZrAppInit();
     ZrInitTempFolder(L"Orvanplay", ZR_PRODUCT_NAME);
     ZrThreadPoolAddRef();
+    ZrInitPitchScaler();
+    ZrAudioTapLock();
+    ZrStringTableCreate();
+    wchar_t lyricIndex[MAX_PATH];
+    if (ZrSPrintf(lyricIndex, sizeof(lyricIndex), L"%scache\\cache_lyric_%s.bin", ZrSettingsFolder,
+                  LyricIndexId) < 0)
+        lyricIndex[0] = 0;
+    ZrSetLyricIndexPath(lyricIndex);
     ZrDecoderManager = new ZrDecGixManager;
-    ZrDecoderManager->SetKeepLoaded(5);
     ZrPlayerManager = new ZrPlyGixManager;
-    ZrPlayerManager->SetKeepLoaded(3);
     ZrConverterManager = new ZrCnvGixManager;
-    ZrConverterManager->SetKeepLoaded(3);
     ZrDeviceManager = new ZrDevGixManager;
-    ZrDeviceManager->SetKeepLoaded(1);
     ZrArchiveManager = new ZrArcGixManager;
+    ZrDecoderManager->SetKeepLoaded(5);
+    ZrPlayerManager->SetKeepLoaded(3);
+    ZrConverterManager->SetKeepLoaded(3);
+    ZrDeviceManager->SetKeepLoaded(1);
     ZrArchiveManager->SetKeepLoaded(2);
     ZrGixManagers[0] = ZrDecoderManager;
     ZrGixManagers[1] = ZrPlayerManager;
@@ -61,23 +103,33 @@ void ZrGixSystemLoadPlugins(ZrGixProgress progress, void* form) {
     ZrRemoteInit();
     for (int i = 0; ZrGixManagers[i]; ++i) {
         wchar_t path[MAX_PATH];
-        CachePath(ZrGixManagers[i], path, sizeof(path));
+        ZrGetGixCacheFilePath(ZrGixManagers[i], path, sizeof(path), 64);
         ZrGixManagers[i]->Load(path[0] ? path : nullptr, progress, form);
     }
+    ZrLoadAvrt();
 }
 
 void ZrGixSystemDone(bool writeCaches) {
-    if (writeCaches) {
-        wchar_t folder[MAX_PATH];
-        if (ZrSPrintf(folder, sizeof(folder), L"%scache", ZrSettingsFolder) >= 0)
-            ZrCreateFolders(folder, true);
+    ZrPngRelease();
+    ZrZlibRelease();
+    // The help viewer closes.
+    ZrReleaseHelpClient();
+    if (writeCaches && ZrDecoderManager) {
         for (int i = 0; ZrGixManagers[i]; ++i) {
             wchar_t path[MAX_PATH];
-            CachePath(ZrGixManagers[i], path, sizeof(path));
-            if (path[0])
-                ZrGixManagers[i]->SaveCache(path);
+            ZrGetGixCacheFilePath(ZrGixManagers[i], path, sizeof(path), 64);
+            if (!path[0])
+                continue;
+            // The folder is made anew for every file: the settings folder
+            // may have been deleted while the program ran.
+            wchar_t folder[MAX_PATH];
+            ZrCreateFolders(ZrGetFolder(folder, path, sizeof(folder)), true);
+            ZrGixManagers[i]->SaveCache(path);
         }
     }
+    if (writeCaches)
+        SaveLyricIndex();
+    ZrStopLyricSearcher();
     // Released in the order decoder, player, converter, archive, output
     // device; the output-device lock outlives them all.
     delete ZrDecoderManager;
@@ -92,11 +144,24 @@ void ZrGixSystemDone(bool writeCaches) {
     ZrConverterManager = nullptr;
     ZrDeviceManager = nullptr;
     ZrArchiveManager = nullptr;
-    // The help viewer closes; every pooled runner connection closes, which
-    // lets its runner end.
-    ZrReleaseHelpClient();
+    ZrSetMultiSongExts(nullptr);
+    ZrClearCdTocCache();
+    // Every pooled runner connection closes, which lets its runner end.
     ZrRemoteDone();
+    ZrFreePitchScaler();
+    ZrStringTableDestroy();
+    ZrFreeAvrt();
     ZrThreadPoolRelease();
     ZrAppDone();
     CoUninitialize();
+}
+
+ZrGixSystemGuard::ZrGixSystemGuard() {
+    ZrAppInit();
+    ZrGixSystemInit();
+}
+
+ZrGixSystemGuard::~ZrGixSystemGuard() {
+    ZrGixSystemDone(writeCaches);
+    ZrAppDone();
 }

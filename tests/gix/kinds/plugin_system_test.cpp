@@ -10,6 +10,7 @@
 #include "gix/decoder_manager.h"
 #include "gix/gix_system.h"
 #include "gix/unarc_manager.h"
+#include "media/lyric_searcher.h"
 #include "tests/gix/kinds/kind_test_support.h"
 
 namespace {
@@ -58,6 +59,61 @@ TEST(PluginSystem, ConverterAndArchiveManagersStartLoadAndKeepTheirCaches) {
         ReadUtf16(cache + L"x64_cache_gix_unarc_{1475B7D5-A36D-4F49-B5AE-3041BEFD5AC0}.ini");
     EXPECT_NE(converters.find(L"[..\\x64\\Converter\\tcv.gix]"), std::wstring::npos) << converters;
     EXPECT_NE(archives.find(L"[..\\x64\\UnArc\\tar.gix]"), std::wstring::npos) << archives;
+}
+
+// What the end writes into the settings folder's "cache\": the managers'
+// cache files and the lyric searcher's index, only when the caches are to be
+// written; the index file empty when no searcher ran; the folder made anew
+// when the settings folder went away during the run.
+TEST(PluginSystem, TheEndWritesTheCacheFilesAndTheLyricIndexOnlyWhenAsked) {
+    const struct {
+        const char* name;
+        bool writeCaches;
+        bool searcher;
+        bool settingsDeleted;
+        bool lyricIndexHasBytes;
+    } rows[] = {
+        {"caches written, no searcher", true, false, false, false},
+        {"caches written, searcher ran", true, true, false, true},
+        {"caches written, settings folder deleted", true, false, true, false},
+        {"uninstall exit: nothing written", false, true, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        KindTree tree;
+        tree.Add(KindTree::TestPlugin(L"gix_test_converter.gix"), L"Converter\\tcv.gix", "");
+        const std::wstring lyrics = tree.folders.root() + L"lyrics\\";
+        ZrCreateFolders(lyrics.c_str(), true);
+        WriteBytes(lyrics + L"song.lrc", "[00:01.00]x\r\n");
+
+        ZrGixSystemInit();
+        const std::wstring cache = tree.folders.settings() + L"cache\\";
+        const std::wstring lyricIndex =
+            cache + L"cache_lyric_{B07798CB-9028-400B-91BB-F22EEB550247}.bin";
+        wchar_t text[MAX_PATH];
+        EXPECT_EQ(std::wstring(ZrGetLyricIndexPath(text, sizeof(text))), lyricIndex);
+        ZrGixSystemLoadPlugins(nullptr, nullptr);
+        wchar_t converterCache[MAX_PATH];
+        ZrGetGixCacheFilePath(ZrConverterManager, converterCache, sizeof(converterCache), 64);
+        if (row.searcher) {
+            ZrSetLyricFolder(lyrics.c_str());
+            wchar_t found[MAX_PATH] = L"";
+            for (int tries = 0; tries < 200 && !ZrFindLyricFile(found, sizeof(found), L"song.mp3");
+                 ++tries)
+                Sleep(50);
+            EXPECT_EQ(std::wstring(found), lyrics + L"song.lrc");
+        }
+        if (row.settingsDeleted)
+            ZrDeleteFolderTree(tree.folders.settings().c_str(), true);
+
+        ZrGixSystemDone(row.writeCaches);
+        tree.UseOwnTempFolder();
+        EXPECT_EQ(FileExists(converterCache), row.writeCaches);
+        EXPECT_EQ(FileExists(lyricIndex), row.writeCaches);
+        EXPECT_EQ(!ReadBytes(lyricIndex).empty(), row.lyricIndexHasBytes);
+        // The end stops the searcher and forgets its folder.
+        EXPECT_EQ(std::wstring(ZrGetLyricFolder(text, sizeof(text))), L"");
+    }
 }
 
 }  // namespace
