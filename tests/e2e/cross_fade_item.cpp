@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "base/files/zr_file_name.h"
-#include "playback/media_player.h"
+#include "playback/device_record.h"
 #include "tests/e2e/installed_tree.h"
 #include "tests/e2e/item_support.h"
+#include "tests/e2e/play_list_window.h"
 
 namespace {
 
@@ -84,21 +85,23 @@ bool RunCrossFadeItem(const InstalledTree& tree, const std::wstring& fixtures) {
 
     std::string note;
     {
-        ZrMediaPlayer controller;
-        UseMixingDevice(&controller);
-        controller.crossFadeIn = FadeInMs;
-        controller.crossFadeOut = FadeOutMs;
-        controller.crossFadeOverlap = OverlapMs;
-        if (!controller.Open(oldSong, nullptr, false, nullptr) || !controller.Play(0, false, -1) ||
-            !WaitFor([&] { return controller.GetPosition() >= 500; }))
-            note = "the first song did not play";
-        else if (!controller.Open(newSong, nullptr, true, nullptr) ||
-                 !controller.Play(0, false, -1))
-            note = "the second song did not open with cross-fade on";
-        controller.SetEndWait(false);
-        if (note.empty() && !WaitFor([&] { return controller.GetState() == 3; }))
-            note = "the second song did not end";
-        controller.Close(false);
+        ZrDeviceRecord device;
+        MixingDevice(&device);
+        PlayListWindow window(device);
+        window.Add(oldSong);
+        window.Add(newSong);
+        // The main window's fade settings: the next song cross-fades in
+        // automatically 6 s before the end of the playing one (its stall
+        // holds it near 15 s, so the switch is never missed).
+        window.control.settings.crossFade2 = true;
+        window.control.settings.continuous = 6000;
+        window.controller.crossFadeIn = FadeInMs;
+        window.controller.crossFadeOut = FadeOutMs;
+        window.controller.crossFadeOverlap = OverlapMs;
+        if (!window.PlayAll(60000))
+            note = "the play list did not end";
+        else if (window.opened != std::vector<int>{0, 1})
+            note = std::to_string(window.opened.size()) + " songs opened, expected 2";
     }
     const std::vector<std::wstring> made = NewWavFiles(tree, before);
     StereoFrames old, next;

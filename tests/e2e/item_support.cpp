@@ -7,7 +7,6 @@
 
 #include "base/audio/pcm_convert.h"
 #include "playback/device_record.h"
-#include "playback/media_player.h"
 #include "tests/e2e/installed_tree.h"
 #include "tests/gix/host/wav_file_reader.h"
 
@@ -86,14 +85,12 @@ void AddMixingDevice(InstalledTree* tree) {
                     "clock=virtual\ndepths=16\nfolder=" + output);
 }
 
-void UseMixingDevice(ZrMediaPlayer* controller) {
-    ZrDeviceRecord device;
-    device.Init(L"..\\x64\\Device\\zrwavmix\\zrwavmix.gix");
-    device.bufferMs = 100;
-    for (uint8_t& allowed : device.allowed)
+void MixingDevice(ZrDeviceRecord* device) {
+    device->Init(L"..\\x64\\Device\\zrwavmix\\zrwavmix.gix");
+    device->bufferMs = 100;
+    for (uint8_t& allowed : device->allowed)
         allowed = 0;
-    device.allowed[ZrDepthInt16] = 1;
-    controller->SetDeviceRecord(device);
+    device->allowed[ZrDepthInt16] = 1;
 }
 
 bool ReportItem(const char* name, const char* unit, size_t expected, size_t got, long worst,

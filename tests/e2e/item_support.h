@@ -12,7 +12,7 @@
 #include <vector>
 
 class InstalledTree;
-class ZrMediaPlayer;
+class ZrDeviceRecord;
 
 // 16-bit stereo frames.
 struct StereoFrames {
@@ -54,10 +54,10 @@ double FadeInFactor(uint32_t length, uint32_t k);
 // The output device of the items: a copy of zrwavout on its virtual clock,
 // 16-bit, writing into the tree's output folder, that may be open twice at
 // once (two songs overlapping in a cross-fade each get their own device and
-// file). UseMixingDevice hands it to a controller as the main window hands
-// its device record over, with a 100-ms buffer (blocks of 50 ms).
+// file). MixingDevice describes it as the main window's device record, with
+// a 100-ms buffer (blocks of 50 ms).
 void AddMixingDevice(InstalledTree* tree);
-void UseMixingDevice(ZrMediaPlayer* controller);
+void MixingDevice(ZrDeviceRecord* device);
 // Polls every 2 ms, up to timeoutMs; the condition's last answer.
 template <class Condition>
 bool WaitFor(Condition condition, int timeoutMs = 30000) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/files/zr_file_name.h"
+#include "playback/device_record.h"
 #include "playback/media_player.h"
 #include "playback/midi_out_settings.h"
 #include "tests/e2e/item_support.h"
@@ -145,6 +146,8 @@ bool RunMidiItems(const std::wstring& fixtures) {
     ZrFileName song;
     song.FromFullName((fixtures + L"two-ports.mid").c_str());
     ZrMediaPlayer controller;
-    UseMixingDevice(&controller);
+    ZrDeviceRecord device;
+    MixingDevice(&device);
+    controller.SetDeviceRecord(device);
     return SequencerItem(&controller, song);
 }

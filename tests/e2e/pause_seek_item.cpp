@@ -7,18 +7,21 @@
 #include <vector>
 
 #include "base/files/zr_file_name.h"
+#include "playback/device_record.h"
 #include "playback/media_player.h"
 #include "tests/e2e/installed_tree.h"
 #include "tests/e2e/item_support.h"
+#include "tests/e2e/play_list_window.h"
 
 namespace {
 
 constexpr uint32_t Rate = 44100;
 constexpr uint32_t BlockFrames = 2205;  // half of the device's 100-ms buffer
 constexpr uint32_t SeekMs = 12000;
+// A drag of the position bar seeks with a fade-in of 1000 ms.
+constexpr int32_t BarSeekFadeInMs = 1000;
 constexpr uint32_t SeekFrame = static_cast<uint32_t>(uint64_t{SeekMs} * Rate / 1000);
-// A seek without a fade-in of its own starts with one of 100 ms.
-constexpr uint32_t SeekFadeFrames = Rate / 10;
+constexpr uint32_t SeekFadeFrames = BarSeekFadeInMs * Rate / 1000;
 
 // What the device must have received: the counter up to the block at which
 // the seek was taken up, then the counter from the seek's target on, faded
@@ -52,32 +55,62 @@ bool RunPauseSeekItem(const InstalledTree& tree, const std::wstring& fixtures) {
     std::string note;
     uint32_t pausedAt = 0;
     {
-        ZrMediaPlayer controller;
-        UseMixingDevice(&controller);
-        if (!controller.Open(song, nullptr, false, nullptr) || !controller.Play(0, false, -1) ||
-            !WaitFor([&] { return controller.GetPosition() >= 1000; })) {
-            note = "did not play";
-        } else if (!controller.Pause() || controller.GetState() != 2) {
-            note = "did not pause";
-        } else {
-            // Nothing is played while paused.
-            pausedAt = controller.GetPosition();
-            Sleep(200);
-            const uint32_t later = controller.GetPosition();
-            if (later != pausedAt)
-                note = "the position moved from " + std::to_string(pausedAt) + " to " +
-                       std::to_string(later) + " ms while paused";
-            else if (!controller.Resume() ||
-                     !WaitFor([&] { return controller.GetPosition() >= pausedAt + 500; }))
-                note = "did not resume";
-            else if (!controller.PlayFrom(SeekMs, 0) ||
-                     !WaitFor([&] { return controller.GetPosition() >= SeekMs; }))
-                note = "did not seek";
-        }
-        controller.SetEndWait(false);
-        if (note.empty() && !WaitFor([&] { return controller.GetState() == 3; }))
-            note = "did not end";
-        controller.Close(false);
+        ZrDeviceRecord device;
+        MixingDevice(&device);
+        PlayListWindow window(device);
+        window.Add(song);
+        ZrMediaPlayer& controller = window.controller;
+        ZrPlayControl& control = window.control;
+        // The user's clicks, each once the song has got far enough: pause,
+        // and 200 ms later play on; then a drag of the position bar.
+        enum {
+            Playing,
+            Paused,
+            Resumed,
+            Sought
+        } step = Playing;
+        DWORD pausedTick = 0;
+        window.onTurn = [&] {
+            if (!note.empty())
+                return;
+            switch (step) {
+            case Playing:
+                if (controller.GetState() != 1 || controller.GetPosition() < 1000)
+                    return;
+                control.TogglePause();
+                if (controller.GetState() != 2) {
+                    note = "did not pause";
+                    return;
+                }
+                pausedAt = controller.GetPosition();
+                pausedTick = GetTickCount();
+                step = Paused;
+                return;
+            case Paused:
+                if (GetTickCount() - pausedTick < 200)
+                    return;
+                // Nothing is played while paused.
+                if (controller.GetPosition() != pausedAt) {
+                    note = "the position moved from " + std::to_string(pausedAt) + " to " +
+                           std::to_string(controller.GetPosition()) + " ms while paused";
+                    return;
+                }
+                control.TogglePause();
+                step = Resumed;
+                return;
+            case Resumed:
+                if (controller.GetPosition() < pausedAt + 500)
+                    return;
+                control.PlayFrom(SeekMs, BarSeekFadeInMs);
+                step = Sought;
+                return;
+            case Sought: return;
+            }
+        };
+        if (!window.PlayAll(60000))
+            note = "the play list did not end";
+        else if (note.empty() && step != Sought)
+            note = "the song ended before the pause, the resume and the seek were done";
     }
     const std::vector<std::wstring> made = NewWavFiles(tree, before);
     StereoFrames got;
