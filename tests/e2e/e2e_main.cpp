@@ -239,6 +239,7 @@ bool CheckSound(const InstalledTree& tree, const std::wstring& fixtures) {
 int main() {
     const std::wstring fixtures = FromEnv("ORVAN_BINARY_DIR") + L"\\fixtures\\";
     InstalledTree tree;
+    AddMidiItemPlugins(&tree);
     AddLongSongDecoder(&tree);
     AddMixingDevice(&tree);
     if (!tree.Start())
@@ -269,7 +270,7 @@ int main() {
     ok = CheckSound(tree, fixtures) && ok;
     // The items that steer playback rather than play a list, after the
     // list's output files have been checked.
-    ok = RunMidiItems(fixtures) && ok;
+    ok = RunMidiItems(tree, fixtures) && ok;
     ok = RunCrossFadeItem(tree, fixtures) && ok;
     ok = RunPauseSeekItem(tree, fixtures) && ok;
     printf("%s\n", ok ? "end-to-end: all entries right" : "end-to-end: FAILED");

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,10 +12,15 @@
 #include "playback/device_record.h"
 #include "playback/media_player.h"
 #include "playback/midi_out_settings.h"
+#include "tests/e2e/installed_tree.h"
 #include "tests/e2e/item_support.h"
-#include "tests/midi/midi_out_recorder.h"
+#include "tests/e2e/play_list_window.h"
+#include "tests/e2e/smf_events.h"
+#include "tests/gix/host/host_test_support.h"
 
 namespace {
+
+const wchar_t PortAPlayer[] = L"..\\x64\\Player\\midi\\midiplayer.gix";
 
 struct SongEvent {
     uint32_t ms;
@@ -35,6 +41,8 @@ const std::vector<SongEvent>& SongEvents() {
     };
     return events;
 }
+// The first note on of the song: the cells before it lead in.
+constexpr size_t FirstNote = 2;
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
     std::string text;
@@ -58,16 +66,33 @@ bool SequencerOwn(const MidiOutRecorder::Sent& sent) {
            (sent.bytes[1] == 120 || sent.bytes[1] == 121 || sent.bytes[1] == 123);
 }
 
-bool PlaysToTheEnd(ZrMediaPlayer* controller) {
-    return WaitFor([&] { return controller->GetState() == 3; }, 30000);
+std::string Narrow(const std::wstring& text) {
+    std::string narrow;
+    for (wchar_t c : text)
+        narrow += static_cast<char>(c);
+    return narrow;
 }
 
-// The sequencer onto two recorded devices: every event of the song on its
-// port's device, in order; from the first note on, each exactly at its song
-// time after the first note (the cells before the first note go out one a
-// ms, in order, as the sequencer leads in).
-bool SequencerItem(ZrMediaPlayer* controller, const ZrFileName& song) {
-    MidiOutRecorder recorder({L"Dev0", L"Dev1"});
+std::string Summary(size_t expected, size_t got, long worstMs, const std::string& note) {
+    return "events expected " + std::to_string(expected) + ", got " + std::to_string(got) +
+           ", largest difference " + std::to_string(worstMs) + " ms" +
+           (note.empty() ? "" : " (" + note + ")");
+}
+
+}  // namespace
+
+void AddMidiItemPlugins(InstalledTree* tree) {
+    const std::string output = Narrow(tree->Output());
+    tree->AddPlugin(
+        InstalledTree::TestPlugins() + L"gix_test_player.gix", L"Player\\midi\\midiplayer.gix",
+        "exts=.mid\nlength=1250\nkeep=" + output + "port-a.mid\nlog=" + output + "port-a.log");
+}
+
+MidiEntries::MidiEntries(const InstalledTree& tree)
+    : recorder({L"Dev0", L"Dev1"}), kept(tree.Output() + L"port-a.mid"),
+      log(tree.Output() + L"port-a.log") {}
+
+void MidiEntries::ChooseSequencer(ZrMediaPlayer* controller) {
     ZrSeqSettings seq;
     ZrMidiOutSettings ports;
     ports.SetPort(0, L"Dev0");
@@ -75,21 +100,21 @@ bool SequencerItem(ZrMediaPlayer* controller, const ZrFileName& song) {
     ports.Reset = 0;
     ports.midiOutReset = 0;
     controller->SetMidiSettings(&seq, &ports);
+}
 
-    std::string note;
-    bool played = controller->Open(song, nullptr, false, nullptr) &&
-                  controller->IsSequencerPlaying() && controller->Play(0, false, -1) &&
-                  PlaysToTheEnd(controller);
-    const uint32_t length = controller->GetLength();
-    // The sequencer is kept for the next MIDI song; it lets go of the
-    // recorded devices only when the controller unloads.
-    controller->Close(true);
-    if (!played)
-        note = "did not play on the sequencer to its end";
+void MidiEntries::ChoosePortAPlugin(ZrMediaPlayer* controller) {
+    ZrSeqSettings seq;
+    ZrMidiOutSettings ports;
+    ports.SetPort(0, PortAPlayer);
+    controller->SetMidiSettings(&seq, &ports);
+}
 
+// Every event of the song on its port's device, in order, and nothing of
+// the sequencer's own between them; from the first note on, each exactly at
+// its song time after the first note (the cells before it go out one a ms,
+// in order, as the sequencer leads in).
+std::string MidiEntries::CheckSequencer(bool* right) {
     const std::vector<SongEvent>& expected = SongEvents();
-    // The sequencer's own messages may lead in or close the song, never
-    // fall between its events.
     std::vector<MidiOutRecorder::Sent> sent;
     size_t ownInside = 0;
     size_t ownSinceSong = 0;
@@ -102,7 +127,8 @@ bool SequencerItem(ZrMediaPlayer* controller, const ZrFileName& song) {
         ownSinceSong = 0;
         sent.push_back(message);
     }
-    if (note.empty() && ownInside)
+    std::string note;
+    if (ownInside)
         note = std::to_string(ownInside) + " silencing messages between the song's events";
     size_t matched = 0;
     while (matched < sent.size() && matched < expected.size() &&
@@ -118,12 +144,11 @@ bool SequencerItem(ZrMediaPlayer* controller, const ZrFileName& song) {
             note += ", expected " + Hex(expected[matched].bytes) + " on port " +
                     std::to_string(expected[matched].port);
     }
-    const size_t firstNote = 2;  // the first note on of the song
     long worst = 0;
-    if (matched > firstNote) {
-        const uint32_t start = sent[firstNote].time;
+    if (matched > FirstNote) {
+        const uint32_t start = sent[FirstNote].time;
         for (size_t i = 0; i < matched; ++i) {
-            if (i < firstNote) {
+            if (i < FirstNote) {
                 if (sent[i].time > start)
                     worst = std::max(worst, static_cast<long>(sent[i].time - start));
                 continue;
@@ -132,22 +157,90 @@ bool SequencerItem(ZrMediaPlayer* controller, const ZrFileName& song) {
                                               static_cast<long>(expected[i].ms)));
         }
     }
-    if (note.empty() && length != expected.back().ms)
-        note = "play length " + std::to_string(length) + " ms, expected " +
-               std::to_string(expected.back().ms);
-    const bool right = note.empty() && worst == 0;
-    return ReportItem("two-ports.mid, sequencer", "events", expected.size(), sent.size(), worst,
-                      "ms", right, note);
+    *right = note.empty() && worst == 0;
+    return Summary(expected.size(), sent.size(), worst, note);
 }
 
-}  // namespace
+// The plug-in was told to play and was handed the song as one flat Standard
+// MIDI File (format 0, one track, 500000 us a quarter, the division the
+// smallest multiple of the song's 500 ticks that is at least 9600), holding
+// every event at its time, port changes where the port changes, and all
+// sound off for every channel that sounded at the end.
+std::string MidiEntries::CheckPortAPlugin(bool* right) {
+    std::vector<SongEvent> expected = SongEvents();
+    const uint32_t end = expected.back().ms;
+    expected.push_back({end, 0, {0xB0, 120, 0}});
+    expected.push_back({end, 1, {0xB9, 120, 0}});
+    const SmfContents handed = ReadSmf(ReadBytes(kept));
+    std::string note;
+    if (ReadBytes(log).find("\nPlay 0 ") == std::string::npos)
+        note = "the plug-in was not told to play";
+    else if (!handed.valid)
+        note = "the plug-in was handed no readable Standard MIDI File";
+    else if (handed.format != 0 || handed.tracks != 1 || handed.division != 10000 ||
+             handed.tempos != std::vector<uint32_t>{500000})
+        note = "handed format " + std::to_string(handed.format) + ", " +
+               std::to_string(handed.tracks) + " tracks, division " +
+               std::to_string(handed.division) + ", " + std::to_string(handed.tempos.size()) +
+               " tempos: not one flat file";
+    size_t matched = 0;
+    double worst = 0.0;
+    while (matched < handed.events.size() && matched < expected.size() &&
+           handed.events[matched].port == expected[matched].port &&
+           handed.events[matched].bytes == expected[matched].bytes) {
+        worst = std::max(worst, std::fabs(handed.events[matched].ms - expected[matched].ms));
+        ++matched;
+    }
+    if (note.empty() && (matched < expected.size() || handed.events.size() != expected.size())) {
+        note = "event " + std::to_string(matched + 1);
+        note += matched < handed.events.size() ? " is " + Hex(handed.events[matched].bytes)
+                                               : " missing";
+        if (matched < expected.size())
+            note += ", expected " + Hex(expected[matched].bytes);
+    }
+    *right = note.empty() && worst == 0.0;
+    return Summary(expected.size(), handed.events.size(), static_cast<long>(std::ceil(worst)),
+                   note);
+}
 
-bool RunMidiItems(const std::wstring& fixtures) {
+bool RunMidiItems(const InstalledTree& tree, const std::wstring& fixtures) {
+    const std::wstring path = fixtures + L"two-ports.mid";
     ZrFileName song;
-    song.FromFullName((fixtures + L"two-ports.mid").c_str());
-    ZrMediaPlayer controller;
-    ZrDeviceRecord device;
-    MixingDevice(&device);
-    controller.SetDeviceRecord(device);
-    return SequencerItem(&controller, song);
+    song.FromFullName(path.c_str());
+    MidiEntries midi(tree);
+    std::vector<SongStart> starts;
+    std::vector<int> opened;
+    bool played = false;
+    {
+        ZrDeviceRecord device;
+        MixingDevice(&device);
+        PlayListWindow window(device);
+        window.Add(song);
+        window.Add(song);
+        window.onChosen = [&](int entry) {
+            if (entry == 0)
+                MidiEntries::ChooseSequencer(&window.controller);
+            else
+                MidiEntries::ChoosePortAPlugin(&window.controller);
+        };
+        played = window.PlayAll(60000);
+        starts = window.starts;
+        opened = window.opened;
+    }
+    const char* const names[] = {"two-ports.mid, sequencer", "two-ports.mid, port A plug-in"};
+    bool ok = played;
+    for (int i = 0; i < 2; ++i) {
+        bool right = false;
+        const std::string sound =
+            i == 0 ? midi.CheckSequencer(&right) : midi.CheckPortAPlugin(&right);
+        const bool started = static_cast<int>(starts.size()) > i && starts[i].entry == i &&
+                             starts[i].title == L"Two Ports" && starts[i].filePath == path &&
+                             static_cast<int>(opened.size()) > i && opened[i] == i;
+        right = right && started && played;
+        printf("%-28s %s; %s: %s\n", names[i],
+               started ? "started as \"Two Ports\"" : "no song start", sound.c_str(),
+               right ? "ok" : "WRONG");
+        ok = ok && right;
+    }
+    return ok;
 }

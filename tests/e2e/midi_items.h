@@ -1,11 +1,49 @@
-// The end-to-end item of a Standard MIDI File played by the internal
-// sequencer onto MIDI output ports (recorded devices on a clock that moves
-// only when the sequencer waits, so every message's time is the song time it
-// was sent at).
+// The play list's entries of a Standard MIDI File: one played by the
+// internal sequencer onto MIDI output ports, one played through the player
+// plug-in that port A names. The ports are recorded devices on a clock that
+// moves only when the sequencer waits, so every message's time is the song
+// time it was sent at; the player plug-in keeps the file it was handed,
+// which must be the song as one flat Standard MIDI File.
 #pragma once
 
 #include <string>
 
-// Plays the fixture two-ports.mid on the sequencer and prints one line;
-// false when wrong.
-bool RunMidiItems(const std::wstring& fixtures);
+#include "tests/midi/midi_out_recorder.h"
+
+class InstalledTree;
+class ZrMediaPlayer;
+
+// The player plug-in that port A names: a copy of the test player for
+// ".mid" that keeps what it is handed and logs its calls.
+void AddMidiItemPlugins(InstalledTree* tree);
+
+// Records the MIDI output ports for its lifetime, which must enclose the
+// controller's (the kept sequencer holds the ports until it unloads).
+class MidiEntries {
+public:
+    explicit MidiEntries(const InstalledTree& tree);
+    MidiEntries(const MidiEntries&) = delete;
+    MidiEntries& operator=(const MidiEntries&) = delete;
+
+    // The MIDI output settings the user picks before each entry: ports A
+    // and B on the two recorded devices for the sequencer, or port A naming
+    // the player plug-in.
+    static void ChooseSequencer(ZrMediaPlayer* controller);
+    static void ChoosePortAPlugin(ZrMediaPlayer* controller);
+
+    // Each gives the text of its summary (events expected and got, the
+    // largest time difference) and sets *right. two-ports.mid must have
+    // played once each way.
+    std::string CheckSequencer(bool* right);
+    std::string CheckPortAPlugin(bool* right);
+
+private:
+    MidiOutRecorder recorder;
+    std::wstring kept;
+    std::wstring log;
+};
+
+// Plays two-ports.mid twice in a play list driven as the main window drives
+// it, on the sequencer and then, port A set to the player plug-in, through
+// that plug-in; prints one line for each, false when either is wrong.
+bool RunMidiItems(const InstalledTree& tree, const std::wstring& fixtures);

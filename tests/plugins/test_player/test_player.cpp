@@ -8,7 +8,9 @@
 //   the real clock); width, height (the video size Select reports); looplen
 //   (ms of the loop Select reports: the plug-in loops the song by itself);
 //   log (a file that gets one line per call: "<Call> <arguments> ->
-//   <result>", and after an Open "Bytes <size of the file>").
+//   <result>", and after an Open "Bytes <size of the file>"); keep (a file
+//   that receives the bytes of every file Open is given, the last one
+//   staying).
 // It "plays" by its clock: the position runs from Play's start at the speed
 // set, stops at the song's length (or wraps with SetLoop), holds while
 // paused. Its video window is a plain window of the class
@@ -48,6 +50,7 @@ struct Recipe {
     uint32_t height = 0;
     uint32_t loopLength = 0;
     wchar_t log[MAX_PATH] = L"";
+    wchar_t keep[MAX_PATH] = L"";
 };
 
 Recipe recipe;
@@ -75,7 +78,23 @@ void ReadRecipe() {
         line.Number(L"height", &recipe.height);
         line.Number(L"looplen", &recipe.loopLength);
         line.Text(L"log", recipe.log);
+        line.Text(L"keep", recipe.keep);
     });
+}
+
+// Copies what Open was given, read from its start, to the keep file.
+void Keep(IGixFile* file) {
+    if (!recipe.keep[0] || !file)
+        return;
+    FILE* kept = _wfopen(recipe.keep, L"wb");
+    if (!kept)
+        return;
+    file->Seek(0, GixSeekBegin);
+    char buffer[4096];
+    for (uint32_t got; (got = file->Read(buffer, sizeof(buffer))) > 0;)
+        fwrite(buffer, 1, got, kept);
+    fclose(kept);
+    file->Seek(0, GixSeekBegin);
 }
 
 class TestPlayer : public ZrGixUnknownImpl<IGixPlayer> {
@@ -272,6 +291,7 @@ public:
                       result);
         if (file)
             AppendTestLog(recipe.log, "Bytes %lld", static_cast<long long>(file->GetSize()));
+        Keep(file);
         if (!result)
             return 0;
         const wchar_t* title = wcsrchr(name, L'\\');
