@@ -79,7 +79,13 @@ bool InstalledTree::Start() {
         Copy(testPlugins + L"gix_test_unarc.gix", L"UnArc\\test\\gix_test_unarc.gix", "") &&
         Copy(testPlugins + L"gix_test_converter.gix", L"Converter\\test\\gix_test_converter.gix",
              "") &&
-        Copy(testPlugins + L"gix_test_player.gix", L"Player\\test\\gix_test_player.gix", "") &&
+        // Three songs; song 2 is 22050 frames long and loops its last 11025
+        // by itself, as chip-tune decoders do.
+        Copy(testPlugins + L"gix_test_decoder.gix", L"Plugins\\multi\\testmulti.gix",
+             "exts=.tmul\nmulti=.tmul\nformat=-32\nrate=44100\nsongs=3\nframes=44100\n"
+             "frames2=22050\nlooplen=11025") &&
+        Copy(testPlugins + L"gix_test_player.gix", L"Player\\test\\gix_test_player.gix",
+             "length=300\nlog=" + Narrow(PlayerLog())) &&
         // zrwavout plays a block the moment it is written; declaring that it
         // cannot overlap two streams keeps the play thread waiting at a
         // song's end for the next one, as a slow real device would.
@@ -102,6 +108,7 @@ bool InstalledTree::Start() {
 
     std::vector<std::wstring> expected = {L"..\\x64\\Plugins\\zrmpc\\zrmpc.gix",
                                           L"..\\x64\\Plugins\\test\\gix_test_decoder.gix",
+                                          L"..\\x64\\Plugins\\multi\\testmulti.gix",
                                           L"..\\x64\\UnArc\\test\\gix_test_unarc.gix",
                                           L"..\\x64\\Converter\\test\\gix_test_converter.gix",
                                           L"..\\x64\\Player\\test\\gix_test_player.gix",

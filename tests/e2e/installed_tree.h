@@ -37,6 +37,8 @@ public:
     static std::wstring TestPlugins();
 
     std::wstring Output() const { return folders.root() + L"out\\"; }
+    // The test player plug-in's call log.
+    std::wstring PlayerLog() const { return folders.root() + L"player.log"; }
     // The n-th WAV file zrwavout made (1, 2, ...).
     std::wstring WavFile(int n) const;
 

@@ -146,5 +146,8 @@ void PlayListWindow::SongStarted(ZrPlayStatus*, void* owner) {
     start.title = Text(self->controller.GetTitle());
     start.artist = Text(self->controller.GetArtist());
     start.filePath = Text(self->controller.GetMediaInfo()->Lookup(L"Filepath"));
+    start.lengthMs = self->controller.GetLength();
+    if (self->onStarted)
+        self->onStarted(&start);
     self->starts.push_back(start);
 }

@@ -26,6 +26,8 @@ struct SongStart {
     std::wstring title;  // the controller's title of the song
     std::wstring artist;
     std::wstring filePath;  // the "Filepath" tag
+    uint32_t lengthMs = 0;  // the controller's play length
+    int runners = -1;       // filled by the owner's onStarted
 };
 
 class PlayListWindow : public ZrPlayControlHost {
@@ -52,6 +54,8 @@ public:
     // pre-open), before the controller sees it: a setting the user changes
     // for that entry.
     std::function<void(int entry)> onChosen;
+    // Called at every song start once the controller's answers are taken.
+    std::function<void(SongStart* start)> onStarted;
 
     std::vector<SongStart> starts;
     std::vector<int> opened;  // entries made current, in order
