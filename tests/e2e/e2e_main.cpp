@@ -77,6 +77,8 @@ enum class Heard {
                    // to frames loop, played with the default count and fade
     PlayerPlugin,  // rendered by the test player plug-in itself
     CdDrive,       // played by the (scripted) CD drive itself
+    MidiPorts,     // played by the internal sequencer on the (recorded) MIDI ports
+    MidiPortA,     // played by the player plug-in that port A names
 };
 
 // One entry of the play list and what playing it must give.
@@ -111,6 +113,10 @@ const Item PlayList[] = {
     {L"show.tply", false, L"Song 1", L"", Heard::PlayerPlugin, nullptr, 0, 0, 0, 300},
     // A song without a title of its own is named by its file in brackets.
     {CdTrack, false, L"[Track02.cda]", L"", Heard::CdDrive, nullptr, 0, 0, 0, 600},
+    // One MIDI song on the sequencer, then, port A set to a player plug-in,
+    // through that plug-in.
+    {L"two-ports.mid", false, L"Two Ports", L"", Heard::MidiPorts, nullptr, 0, 0, 0, 1250},
+    {L"two-ports.mid", false, L"Two Ports", L"", Heard::MidiPortA, nullptr, 0, 0, 0, 1250},
     // Two songs of one format: gapless, within 1 LSB of mpcdec.
     {L"a.mpc", false, L"Song a", L"Orvan Test", Heard::Reference, L"a.ref.wav", 0, -1, 1},
     {L"b.mpc", true, L"Song b", L"Orvan Test", Heard::Reference, L"b.ref.wav", 0, -1, 1},
@@ -191,7 +197,9 @@ bool Expected(const Item& item, const std::wstring& fixtures, Frames* out, bool*
         return true;
     }
     case Heard::PlayerPlugin:
-    case Heard::CdDrive: return false;
+    case Heard::CdDrive:
+    case Heard::MidiPorts:
+    case Heard::MidiPortA: return false;
     }
     return false;
 }
@@ -245,10 +253,15 @@ std::string ReadText(const std::wstring& path) {
     return ReadBytes(path);
 }
 
-// Sound made outside the output files: what the player plug-in or the drive
-// was told. Returns the text of the summary line, *right whether it is.
+// Sound made outside the output files: what the player plug-in, the drive
+// or the MIDI ports were told. Returns the text of the summary line, *right
+// whether it is.
 std::string CheckElsewhere(const Item& item, const InstalledTree& tree, const MciRecorder& drive,
-                           bool* right) {
+                           MidiEntries& midi, bool* right) {
+    if (item.heard == Heard::MidiPorts)
+        return midi.CheckSequencer(right);
+    if (item.heard == Heard::MidiPortA)
+        return midi.CheckPortAPlugin(right);
     if (item.heard == Heard::PlayerPlugin) {
         const std::string log = ReadText(tree.PlayerLog());
         const size_t open = log.find("Open show.tply");
@@ -274,8 +287,8 @@ struct Outcome {
 
 // Walks the output files: each entry's frames where the previous entry's
 // ended, or at the start of the next file. One outcome per entry.
-bool CheckSound(const InstalledTree& tree, const MciRecorder& drive, const std::wstring& fixtures,
-                std::vector<Outcome>* outcomes) {
+bool CheckSound(const InstalledTree& tree, const MciRecorder& drive, MidiEntries& midi,
+                const std::wstring& fixtures, std::vector<Outcome>* outcomes) {
     bool ok = true;
     int file = 0;
     Frames heard;
@@ -295,7 +308,7 @@ bool CheckSound(const InstalledTree& tree, const MciRecorder& drive, const std::
             if (missing)
                 outcome.sound = "reference " + Narrow(item.reference) + " missing";
             else
-                outcome.sound = CheckElsewhere(item, tree, drive, &outcome.right);
+                outcome.sound = CheckElsewhere(item, tree, drive, midi, &outcome.right);
             outcomes->push_back(outcome);
             continue;
         }
@@ -372,6 +385,9 @@ int main() {
     MciRecorder drive;
     drive.AudioDisc(3, 600);
     DriveClock driveClock(drive);
+    // The MIDI ports are recorded while the list plays (the kept sequencer
+    // holds them until the window's controller unloads).
+    MidiEntries midi(tree);
     ZrGix* zrmpc = ZrDecoderManager->FindByPath(L"..\\x64\\Plugins\\zrmpc\\zrmpc.gix");
 
     std::vector<std::wstring> paths;
@@ -390,6 +406,10 @@ int main() {
         window.onChosen = [&](int entry) {
             zrmpc->ApplyConfig(ZrGixHostSection, L"AlwaysViaExe", PlayList[entry].viaRunner ? 1 : 0,
                                0.0, nullptr);
+            if (PlayList[entry].heard == Heard::MidiPorts)
+                MidiEntries::ChooseSequencer(&window.controller);
+            else if (PlayList[entry].heard == Heard::MidiPortA)
+                MidiEntries::ChoosePortAPlugin(&window.controller);
         };
         window.onStarted = [](SongStart* start) { start->runners = RunnerProcesses(); };
         ok = window.PlayAll(120000);
@@ -397,7 +417,7 @@ int main() {
         opened = window.opened;
     }
     std::vector<Outcome> outcomes;
-    ok = CheckSound(tree, drive, fixtures, &outcomes) && ok;
+    ok = CheckSound(tree, drive, midi, fixtures, &outcomes) && ok;
 
     bool runnerExpected = false;
     for (size_t i = 0; i < ItemCount; ++i) {
@@ -417,7 +437,6 @@ int main() {
     }
     // The items that steer playback rather than play a list, after the
     // list's output files have been checked.
-    ok = RunMidiItems(tree, fixtures) && ok;
     ok = RunCrossFadeItem(tree, fixtures) && ok;
     ok = RunPauseSeekItem(tree, fixtures) && ok;
     printf("%s\n", ok ? "end-to-end: all entries right" : "end-to-end: FAILED");

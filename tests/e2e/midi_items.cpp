@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/files/zr_file_name.h"
-#include "playback/device_record.h"
 #include "playback/media_player.h"
 #include "playback/midi_out_settings.h"
 #include "tests/e2e/installed_tree.h"
-#include "tests/e2e/item_support.h"
-#include "tests/e2e/play_list_window.h"
 #include "tests/e2e/smf_events.h"
 #include "tests/gix/host/host_test_support.h"
 
@@ -201,46 +197,4 @@ std::string MidiEntries::CheckPortAPlugin(bool* right) {
     *right = note.empty() && worst == 0.0;
     return Summary(expected.size(), handed.events.size(), static_cast<long>(std::ceil(worst)),
                    note);
-}
-
-bool RunMidiItems(const InstalledTree& tree, const std::wstring& fixtures) {
-    const std::wstring path = fixtures + L"two-ports.mid";
-    ZrFileName song;
-    song.FromFullName(path.c_str());
-    MidiEntries midi(tree);
-    std::vector<SongStart> starts;
-    std::vector<int> opened;
-    bool played = false;
-    {
-        ZrDeviceRecord device;
-        MixingDevice(&device);
-        PlayListWindow window(device);
-        window.Add(song);
-        window.Add(song);
-        window.onChosen = [&](int entry) {
-            if (entry == 0)
-                MidiEntries::ChooseSequencer(&window.controller);
-            else
-                MidiEntries::ChoosePortAPlugin(&window.controller);
-        };
-        played = window.PlayAll(60000);
-        starts = window.starts;
-        opened = window.opened;
-    }
-    const char* const names[] = {"two-ports.mid, sequencer", "two-ports.mid, port A plug-in"};
-    bool ok = played;
-    for (int i = 0; i < 2; ++i) {
-        bool right = false;
-        const std::string sound =
-            i == 0 ? midi.CheckSequencer(&right) : midi.CheckPortAPlugin(&right);
-        const bool started = static_cast<int>(starts.size()) > i && starts[i].entry == i &&
-                             starts[i].title == L"Two Ports" && starts[i].filePath == path &&
-                             static_cast<int>(opened.size()) > i && opened[i] == i;
-        right = right && started && played;
-        printf("%-28s %s; %s: %s\n", names[i],
-               started ? "started as \"Two Ports\"" : "no song start", sound.c_str(),
-               right ? "ok" : "WRONG");
-        ok = ok && right;
-    }
-    return ok;
 }

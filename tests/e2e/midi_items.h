@@ -42,8 +42,3 @@ private:
     std::wstring kept;
     std::wstring log;
 };
-
-// Plays two-ports.mid twice in a play list driven as the main window drives
-// it, on the sequencer and then, port A set to the player plug-in, through
-// that plug-in; prints one line for each, false when either is wrong.
-bool RunMidiItems(const InstalledTree& tree, const std::wstring& fixtures);
