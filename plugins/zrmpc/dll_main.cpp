@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "gix/gix_decoder.h"
+#include "gix/gix_library_unload.h"
 #include "gix/gix_unk_provider.h"
 #include "plugins/zrmpc/mpc_decoder_module.h"
 
@@ -17,8 +18,10 @@ extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out,
     return GixOk;
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH)
         DisableThreadLibraryCalls(instance);
+    else if (reason == DLL_PROCESS_DETACH)
+        ZrReleaseRuntimeOnUnload(reserved);
     return TRUE;
 }

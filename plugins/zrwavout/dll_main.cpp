@@ -3,6 +3,7 @@
 
 #include <shlobj.h>
 
+#include "gix/gix_library_unload.h"
 #include "gix/gix_out_device.h"
 #include "gix/gix_unk_provider.h"
 #include "plugins/zrwavout/wav_out_context.h"
@@ -71,10 +72,12 @@ extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out,
     return GixOk;
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         self = instance;
         DisableThreadLibraryCalls(instance);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        ZrReleaseRuntimeOnUnload(reserved);
     }
     return TRUE;
 }

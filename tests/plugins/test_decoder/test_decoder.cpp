@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "gix/gix_library_unload.h"
 #include "gix/gix_config.h"
 #include "gix/gix_decoder.h"
 #include "gix/gix_file.h"
@@ -421,13 +422,15 @@ void FillModuleInfo() {
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         self = instance;
         ReadRecipe();
         FillModuleInfo();
         AppendTestLog(recipe.loadLog, "load");
     }
+    if (reason == DLL_PROCESS_DETACH)
+        ZrReleaseRuntimeOnUnload(reserved);
     return TRUE;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gix/gix_library_unload.h"
 #include "gix/hux_api.h"
 #include "tests/plugins/test_recipe.h"
 
@@ -203,12 +204,14 @@ void CALLBACK CloseSettings(HWND window, UINT, UINT_PTR timer, DWORD) {
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         self = instance;
         ReadRecipe();
         FillModule();
     }
+    if (reason == DLL_PROCESS_DETACH)
+        ZrReleaseRuntimeOnUnload(reserved);
     return TRUE;
 }
 

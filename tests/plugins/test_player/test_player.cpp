@@ -23,6 +23,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "gix/gix_library_unload.h"
 #include "gix/gix_file.h"
 #include "gix/gix_player.h"
 #include "gix/gix_tag_info.h"
@@ -326,7 +327,7 @@ void FillModuleInfo() {
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         self = instance;
         ReadRecipe();
@@ -335,6 +336,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     } else if (reason == DLL_PROCESS_DETACH && windowClass) {
         UnregisterClassW(WindowClass, self);
     }
+    if (reason == DLL_PROCESS_DETACH)
+        ZrReleaseRuntimeOnUnload(reserved);
     return TRUE;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gix/gix_library_unload.h"
 #include "gix/gix_config.h"
 #include "gix/gix_file.h"
 #include "gix/gix_unarc.h"
@@ -499,13 +500,15 @@ void FillModuleInfo() {
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         self = instance;
         ReadRecipe();
         FillModuleInfo();
         AppendTestLog(recipe.loadLog, "load");
     }
+    if (reason == DLL_PROCESS_DETACH)
+        ZrReleaseRuntimeOnUnload(reserved);
     return TRUE;
 }
 
