@@ -37,136 +37,12 @@
 #include "playback/gix_player.h"
 #include "playback/out_device_host.h"
 #include "playback/pitch_scaler.h"
+#include "bench/playback/playback_bench_support.h"
 #include "tests/playback/control_sequences.h"
 
 namespace {
 
 constexpr int kRuns = 5;
-
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double FileTimeMs(const FILETIME& time) {
-    return static_cast<double>(static_cast<uint64_t>(time.dwHighDateTime) << 32 |
-                               time.dwLowDateTime) /
-           10000.0;
-}
-
-// CPU time of the whole process less the calling thread's, in ms.
-double WorkerCpuMs() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const double process = FileTimeMs(kernel) + FileTimeMs(user);
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    return process - FileTimeMs(kernel) - FileTimeMs(user);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void WriteText(const std::wstring& path, const std::string& text) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-std::wstring Wide(const char* text) {
-    return std::wstring(text, text + strlen(text));
-}
-
-// A device whose clock runs with what it is given: every Write is played at
-// once. It notes when the first block after an open or a Reset arrives.
-class InstantDevice : public ZrGixUnknownImpl<IGixOutDevice> {
-public:
-    uint32_t GIX_CALL Write(const void*, uint32_t frames) override {
-        played += frames;
-        if (armed.exchange(false))
-            firstWriteMs = NowMs();
-        return 1;
-    }
-    // A device just opened or reset has room at once; otherwise a paced
-    // device lets waitMs pass for each block.
-    uint32_t GIX_CALL Wait() override {
-        if (waitMs && !armed.load())
-            Sleep(waitMs);
-        return 1;
-    }
-    uint64_t GIX_CALL GetPosition() override { return played; }
-    uint32_t GIX_CALL Reset() override {
-        played = 0;
-        armed = true;
-        return 1;
-    }
-    uint32_t GIX_CALL Pause() override { return 1; }
-    uint32_t GIX_CALL Resume() override { return 1; }
-    uint32_t GIX_CALL SetVolume(uint32_t) override { return 0; }
-    uint32_t GIX_CALL SetSpeed(uint32_t) override { return 0; }
-    uint64_t GIX_CALL UpdateConfig(void*) override { return 0; }
-
-    std::atomic<uint64_t> played{0};
-    std::atomic<bool> armed{true};
-    std::atomic<double> firstWriteMs{0};
-    DWORD waitMs = 0;
-};
-
-class InstantDeviceHost : public ZrOutDeviceHost {
-public:
-    ZrOpenedDevice* Open(const ZrDeviceRecord&, uint32_t, uint32_t, uint32_t, int32_t,
-                         uint32_t) override {
-        InstantDevice* device = new InstantDevice;
-        device->waitMs = waitMs;
-        last = device;
-        ++open;
-        return new Opened(device, this);
-    }
-    uint32_t CountOpenDevices() override { return static_cast<uint32_t>(open.load()); }
-    void GetDisplayName(const wchar_t*, wchar_t* buffer, int bytes) override {
-        ZrStrCpy(buffer, L"Instant", bytes);
-    }
-
-    std::atomic<InstantDevice*> last{nullptr};
-    std::atomic<int> open{0};
-    DWORD waitMs = 0;
-
-private:
-    class Opened final : public ZrOpenedDevice {
-    public:
-        Opened(InstantDevice* d, InstantDeviceHost* h) : device(d), host(h) {}
-        IGixOutDevice* Device() override { return device; }
-        bool TakeConfigUpdate() override { return false; }
-        bool NoOverlap() override { return false; }
-        void Release() override {
-            --host->open;
-            device->Release();
-            delete this;
-        }
-
-    private:
-        InstantDevice* device;
-        InstantDeviceHost* host;
-    };
-};
-
-// The only depth the device takes: 0 64-bit float ... 4 16-bit.
-void UseDepth(int depthIndex) {
-    ZrDeviceRecord record;
-    record.Init(L"..\\x64\\Device\\instant.gix");
-    ZrStrCpy(record.deviceName, L"Instant", sizeof(record.deviceName));
-    for (int i = 0; i < ZrDepthCount; ++i)
-        record.allowed[i] = i == depthIndex;
-    record.MakeCurrent();
-}
 
 struct Source {
     const char* name;
@@ -289,14 +165,6 @@ double SeekLatency(InstantDeviceHost& host, const Source& source, uint32_t targe
     }
     player.Stop();
     return Median(runs);
-}
-
-void Print(const char* name, double value, const char* unit) {
-    if (value < 0)
-        printf("%s: failed\n", name);
-    else
-        printf("%s: %.2f %s\n", name, value, unit);
-    fflush(stdout);
 }
 
 }  // namespace

@@ -1,0 +1,382 @@
+// The play controller's own cost and delays, over a device on a virtual clock
+// (every block is played the moment it is written):
+// - the time from the controller's Play, and from the song-to-song logic's
+//   open-and-play, to the device's first Write, beside the engine's figure
+//   for Play on a decoder player alone;
+// - the next-song hand-over: the main thread's time for the gapless switch
+//   (message 0x8065 with lParam 3) and the time from it to the next song's
+//   first block at the device;
+// - CPU ms per second of audio for a play list of three Musepack songs played
+//   through the song-to-song logic and the controller (the window's play
+//   monitor ticking at its period), beside the same songs on a decoder player
+//   alone, and their ratio (aim: within 10 %);
+// - the controller stress at length over zrwavout: operations, the longest
+//   one and what the process holds after it compared with before.
+// Every figure but the stress's is the median of five runs.
+// ORVAN_CONTROLLER_OPERATIONS and ORVAN_CONTROLLER_SEED set the stress run.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/play_control.h"
+#include "bench/playback/playback_bench_support.h"
+#include "gix/local_file.h"
+#include "playback/decode_context.h"
+#include "playback/gix_player.h"
+#include "playback/media_player.h"
+#include "tests/playback/controller_rig.h"
+#include "tests/playback/controller_stress.h"
+#include "tests/playback/list_host.h"
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr int kCpuRuns = 5;
+constexpr int Pcm16 = 4;
+constexpr double MusicSeconds = 64.0;        // the fixture's length
+constexpr uint64_t FirstSongFrames = 88200;  // the hand-over's first song, 2 s
+
+// Waits until the device host's newest device got its first block; its time,
+// or -1 after 10 s.
+double FirstWriteAfter(InstantDeviceHost& host, double began) {
+    while (NowMs() - began < 10000) {
+        InstantDevice* device = host.last.load();
+        if (device && device->firstWriteMs.load() > 0)
+            return device->firstWriteMs.load() - began;
+        Sleep(0);
+    }
+    return -1;
+}
+
+double EnginePlayToFirstWrite(InstantDeviceHost& host, const std::wstring& path) {
+    std::vector<double> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        ZrGixLocalFile* file = new ZrGixLocalFile;
+        file->Open(path.c_str());
+        ZrDecodeContext* context = new ZrDecodeContext;
+        const bool opened = context->OpenByExt(file, nullptr, nullptr, nullptr) &&
+                            context->SelectSong(1, nullptr) == 1;
+        file->Release();
+        if (!opened) {
+            delete context;
+            return -1;
+        }
+        ZrGixPlayer player;
+        player.QueueNextSong(context, nullptr);
+        host.last = nullptr;
+        const double began = NowMs();
+        if (!player.Play(0, 0, 0))
+            return -1;
+        const double took = FirstWriteAfter(host, began);
+        player.Stop();
+        if (took < 0)
+            return -1;
+        runs.push_back(took);
+    }
+    return Median(runs);
+}
+
+double ControllerPlayToFirstWrite(InstantDeviceHost& host, ZrMediaPlayer& controller,
+                                  const ZrFileName& song) {
+    std::vector<double> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        if (!controller.Open(song, nullptr, false, nullptr))
+            return -1;
+        host.last = nullptr;
+        const double began = NowMs();
+        if (!controller.Play(0, false, -1))
+            return -1;
+        const double took = FirstWriteAfter(host, began);
+        controller.Close(false);
+        if (took < 0)
+            return -1;
+        runs.push_back(took);
+    }
+    return Median(runs);
+}
+
+double OpenAndPlayToFirstWrite(InstantDeviceHost& host, ZrMediaPlayer& controller,
+                               const ZrFileName& song) {
+    std::vector<double> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        ListHost list;
+        list.Add(song);
+        ZrPlayControl control(&controller, &list);
+        list.control = &control;
+        host.last = nullptr;
+        const double began = NowMs();
+        if (!control.OpenEntry(song, false, true, false))
+            return -1;
+        const double took = FirstWriteAfter(host, began);
+        control.StopPlayback();
+        controller.Close(false);
+        if (took < 0)
+            return -1;
+        runs.push_back(took);
+    }
+    return Median(runs);
+}
+
+// Runs the window's message loop: the play monitor ticks at its period and
+// the posted messages are handled, a gapless switch by onGapless when one is
+// given; until the list ended or done() says so. False after 10 minutes.
+bool RunWindow(ListHost& list, ZrMediaPlayer& controller,
+               const std::function<bool()>& done = nullptr,
+               const std::function<void()>& onGapless = nullptr) {
+    double nextTick = NowMs();
+    const double began = NowMs();
+    while (NowMs() - began < 600000) {
+        if (done && done())
+            return true;
+        const double now = NowMs();
+        if (list.period && now >= nextTick) {
+            list.control->PlayMonitorTick();
+            nextTick = now + list.period;
+        }
+        if (onGapless && !list.posted.empty() && list.posted.front() == ZrAdvanceGapless) {
+            list.posted.pop_front();
+            onGapless();
+        }
+        list.HandlePosted();
+        if (list.Idle() && controller.GetState() == 3)
+            return true;
+        // Like the window, asleep until its next timer tick.
+        const double wait = list.period ? nextTick - NowMs() : 1;
+        Sleep(wait < 1 ? 1 : static_cast<DWORD>(wait));
+    }
+    return false;
+}
+
+struct HandOver {
+    double mainThreadMs = -1;
+    double toFirstBlockMs = -1;
+};
+
+// Two songs of 2 s: the main thread's time for the gapless switch, and the
+// time from it until the device has more than the first song's frames.
+HandOver MeasureHandOver(InstantDeviceHost& host, ZrMediaPlayer& controller,
+                         const ZrFileName& first, const ZrFileName& second) {
+    std::vector<double> mainThread, toBlock;
+    for (int run = 0; run < kRuns; ++run) {
+        ListHost list;
+        list.Add(first);
+        list.Add(second);
+        ZrPlayControl control(&controller, &list);
+        list.control = &control;
+        if (!control.OpenEntry(first, false, true, false))
+            return {};
+        InstantDevice* device = host.last.load();
+        bool switched = false;
+        const bool ran = RunWindow(
+            list, controller, [&] { return switched; },
+            [&] {
+                const double began = NowMs();
+                control.OnAdvance(ZrAdvanceGapless);
+                mainThread.push_back(NowMs() - began);
+                while (NowMs() - began < 10000 && device->played.load() <= FirstSongFrames)
+                    Sleep(0);
+                if (device->played.load() > FirstSongFrames && host.last.load() == device)
+                    toBlock.push_back(NowMs() - began);
+                switched = true;
+            });
+        control.StopPlayback();
+        controller.Close(false);
+        if (!ran || !switched) {
+            fprintf(stderr, "bench_controller: no gapless switch in run %d\n", run);
+            return {};
+        }
+    }
+    if (toBlock.size() != mainThread.size()) {
+        fprintf(stderr, "bench_controller: a switch opened another device\n");
+        return {};
+    }
+    return {Median(mainThread), Median(toBlock)};
+}
+
+// CPU ms per second of audio: the play list through the controller, once.
+double ControllerCpuPerSecond(ZrMediaPlayer& controller, const std::vector<ZrFileName>& songs) {
+    ListHost list;
+    for (const ZrFileName& song : songs)
+        list.Add(song);
+    ZrPlayControl control(&controller, &list);
+    list.control = &control;
+    const double before = ProcessCpuMs();
+    if (!control.OpenEntry(songs[0], false, true, false) || !RunWindow(list, controller))
+        return -1;
+    const double used = ProcessCpuMs() - before;
+    controller.Close(false);
+    if (list.opened.size() != songs.size()) {
+        fprintf(stderr, "bench_controller: %zu of %zu songs played\n", list.opened.size(),
+                songs.size());
+        return -1;
+    }
+    return used / (MusicSeconds * static_cast<double>(songs.size()));
+}
+
+ZrDecodeContext* OpenContext(const ZrFileName& song) {
+    ZrGixLocalFile* file = new ZrGixLocalFile;
+    file->Open(song.full);
+    ZrDecodeContext* context = new ZrDecodeContext;
+    const bool opened =
+        context->OpenByExt(file, nullptr, nullptr, nullptr) && context->SelectSong(1, nullptr) == 1;
+    file->Release();
+    if (!opened) {
+        delete context;
+        return nullptr;
+    }
+    return context;
+}
+
+// The same songs on one decoder player alone, each queued without a gap when
+// decoding of the one before has ended, once.
+double EngineCpuPerSecond(const std::vector<ZrFileName>& songs) {
+    const double before = ProcessCpuMs();
+    ZrGixPlayer player;
+    player.endWait = 1;
+    ZrDecodeContext* context = OpenContext(songs[0]);
+    if (!context || !player.QueueNextSong(context, nullptr) || !player.Play(0, 0, 0))
+        return -1;
+    // Polled as often as the window's play monitor would.
+    for (size_t next = 1; next < songs.size(); ++next) {
+        uint32_t buffered = 0;
+        while (!player.IsDecodeFinished(&buffered) || !player.CanQueueNextSong())
+            Sleep(25);
+        // Selecting the queued song lets the play thread go on with it.
+        context = OpenContext(songs[next]);
+        if (!context || !player.QueueNextSong(context, nullptr) ||
+            player.SelectSong(1, nullptr) != 1)
+            return -1;
+    }
+    player.endWait = 0;
+    while (player.status.state.load() != 3 && player.status.state.load() != 0)
+        Sleep(50);
+    return (ProcessCpuMs() - before) / (MusicSeconds * static_cast<double>(songs.size()));
+}
+
+void SetEnvironment(const char* name, const char* value) {
+    _putenv_s(name, value);
+}
+
+}  // namespace
+
+int main() {
+    SetEnvironment("ORVAN_TEST_PLUGINS", CONTROLLER_BENCH_TEST_PLUGINS);
+    SetEnvironment("ORVAN_ZRWAVOUT", CONTROLLER_BENCH_ZRWAVOUT);
+    {
+        ControllerRig rig;
+        // 44100-Hz stereo counters: 60 s, and 2 s for the hand-over.
+        rig.AddDecoder(L"null.gix", "exts=.null\nrate=44100\nframes=2646000\nformat=-64");
+        rig.AddDecoder(L"short.gix", "exts=.cnt\nrate=44100\nframes=88200\nformat=-64");
+        rig.tree.Add(Wide(CONTROLLER_BENCH_ZRMPC), L"Plugins\\zrmpc\\zrmpc.gix", "");
+        rig.Start();
+        std::vector<ZrFileName> music;
+        for (const wchar_t* name : {L"a.mpc", L"b.mpc", L"c.mpc"}) {
+            const std::wstring path = rig.tree.Root(name);
+            if (!CopyFileW(Wide(CONTROLLER_BENCH_MUSIC).c_str(), path.c_str(), FALSE)) {
+                fprintf(stderr, "bench_controller: the music fixture is missing\n");
+                return 1;
+            }
+            music.push_back(ZrFileName(path.c_str()));
+        }
+        const ZrFileName null = rig.Song(L"song.null");
+        const ZrFileName first = rig.Song(L"first.cnt");
+        const ZrFileName second = rig.Song(L"second.cnt");
+
+        InstantDeviceHost host;
+        ZrSetOutDeviceHost(&host);
+        const ZrDeviceRecord record = InstantRecord(Pcm16);
+        record.MakeCurrent();
+        {
+            ZrMediaPlayer controller;
+            controller.SetDeviceRecord(record);
+
+            host.waitMs = 20;
+            Print("controller_engine_play_to_first_write_zrmpc",
+                  EnginePlayToFirstWrite(host, music[0].full), "ms");
+            Print("controller_play_to_first_write_null",
+                  ControllerPlayToFirstWrite(host, controller, null), "ms");
+            Print("controller_play_to_first_write_zrmpc",
+                  ControllerPlayToFirstWrite(host, controller, music[0]), "ms");
+            Print("controller_open_and_play_to_first_write_zrmpc",
+                  OpenAndPlayToFirstWrite(host, controller, music[0]), "ms");
+
+            host.waitMs = 0;
+            host.noOverlap = true;
+            const HandOver handOver = MeasureHandOver(host, controller, first, second);
+            Print("controller_hand_over_main_thread", handOver.mainThreadMs, "ms");
+            Print("controller_hand_over_to_next_block", handOver.toFirstBlockMs, "ms");
+
+            // Taken in turns, so that the load of the machine weighs on both alike.
+            // Both must play every frame of the three songs.
+            std::vector<double> engineRuns, throughRuns;
+            for (int run = 0; run < kCpuRuns; ++run) {
+                host.framesPlayed = 0;
+                engineRuns.push_back(EngineCpuPerSecond(music));
+                const uint64_t engineFrames = host.framesPlayed.exchange(0);
+                throughRuns.push_back(ControllerCpuPerSecond(controller, music));
+                const uint64_t throughFrames = host.framesPlayed.exchange(0);
+                if (engineFrames != throughFrames) {
+                    fprintf(stderr,
+                            "bench_controller: %llu frames alone, %llu through the controller\n",
+                            static_cast<unsigned long long>(engineFrames),
+                            static_cast<unsigned long long>(throughFrames));
+                    engineRuns.back() = -1;
+                }
+            }
+            const double engine = *std::min_element(engineRuns.begin(), engineRuns.end()) < 0
+                                      ? -1
+                                      : Median(engineRuns);
+            const double through = *std::min_element(throughRuns.begin(), throughRuns.end()) < 0
+                                       ? -1
+                                       : Median(throughRuns);
+            Print("controller_cpu_engine_alone_zrmpc_16bit", engine, "ms CPU per s of audio");
+            Print("controller_cpu_play_list_zrmpc_16bit", through, "ms CPU per s of audio");
+            Print("controller_cpu_play_list_over_engine",
+                  engine > 0 && through >= 0 ? 100.0 * through / engine : -1, "%");
+        }
+        ZrSetOutDeviceHost(nullptr);
+    }
+
+    // The stress at length, over zrwavout on its virtual clock.
+    {
+        const char* countText = std::getenv("ORVAN_CONTROLLER_OPERATIONS");
+        const char* seedText = std::getenv("ORVAN_CONTROLLER_SEED");
+        const int operations = countText ? atoi(countText) : 10000;
+        const uint32_t seed = seedText ? static_cast<uint32_t>(strtoul(seedText, nullptr, 10))
+                                       : static_cast<uint32_t>(GetTickCount());
+        ControllerRig rig;
+        ControllerStress::AddPlugins(rig);
+        rig.Start();
+        ControllerStress stress(rig);
+        stress.WarmUp();
+        const ProcessResources before = ProcessResources::Take();
+        const double began = NowMs();
+        stress.Run(seed, operations);
+        const double seconds = (NowMs() - began) / 1000.0;
+        stress.Settle();
+        const ProcessResources after = ProcessResources::Take();
+        printf("controller_stress_operations: %d operations (seed %u)\n", stress.operationsDone,
+               seed);
+        Print("controller_stress_operations_per_second", stress.operationsDone / seconds,
+              "operations/s");
+        printf("controller_stress_longest_operation: %.2f ms (%s)\n", stress.longestMs,
+               stress.longestOperation.c_str());
+        printf("controller_stress_handles_after_less_before: %d handles\n",
+               after.handles - before.handles);
+        printf("controller_stress_threads_after_less_before: %d threads\n",
+               after.threads - before.threads);
+        printf("controller_stress_mapped_views_after_less_before: %d views\n",
+               after.mappedViews - before.mappedViews);
+        printf("controller_stress_committed_after_less_before: %.0f KiB\n",
+               (static_cast<double>(after.committedBytes) -
+                static_cast<double>(before.committedBytes)) /
+                   1024.0);
+        fflush(stdout);
+    }
+    return 0;
+}
