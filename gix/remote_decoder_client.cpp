@@ -54,6 +54,7 @@ void ZrRemoteDecoderClient::CloseSampleMapping() {
     sampleView = nullptr;
     sampleMapping = nullptr;
     sampleFrames = 0;
+    DropBlock();
 }
 
 void ZrRemoteDecoderClient::ResetKind() {
@@ -97,6 +98,7 @@ uint32_t ZrRemoteDecoderClient::Open(const GixOpenRequest* request, IGixFile* fi
     if (!data || !file || !ServeFileAndFolder(file, folder))
         return 0;
     Lock();
+    DropBlock();
     unsigned char* at = KindArea() + ZrDecoderInfoAt;
     memset(at, 0, sizeof(GixSoundInfo));
     if (request) {
@@ -154,6 +156,7 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
     if (tags)
         ServeTagInfo(tags);
     Lock();
+    DropBlock();
     uint32_t answer = 0;
     if (Call(ZrDecoderSelect, (static_cast<uint64_t>(flags) << 32) | song, info ? 1 : 0, 0))
         answer = static_cast<uint32_t>(Answer());
@@ -200,26 +203,69 @@ uint32_t ZrRemoteDecoderClient::Render(void* buffer, uint32_t frames) {
     if (!buffer || !frames || !frameBytes)
         return 0;
     Lock();
-    uint32_t copied = 0;
-    if (Call(ZrDecoderRender, frames, 0, 0)) {
-        // Never more than asked for, than the runner may have written, or
-        // than the caller's buffer holds.
-        const uint64_t answer = Answer();
-        const uint32_t capacity = sampleView ? sampleFrames : ZrDecoderInlineBytes / frameBytes;
-        uint64_t count = answer < frames ? answer : frames;
-        if (count > capacity)
-            count = capacity;
-        const unsigned char* from = sampleView ? sampleView : KindArea() + ZrDecoderSamplesAt;
-        memcpy(buffer, from, static_cast<size_t>(count) * frameBytes);
-        copied = static_cast<uint32_t>(count);
-    }
+    const uint32_t copied = sampleView
+                                ? RenderFromBlocks(static_cast<unsigned char*>(buffer), frames)
+                                : RenderInline(buffer, frames);
     Unlock();
     return copied;
 }
 
+uint32_t ZrRemoteDecoderClient::RenderInline(void* buffer, uint32_t frames) {
+    if (!Call(ZrDecoderRender, frames, 0, 0))
+        return 0;
+    // Never more than asked for, than the runner may have written, or than
+    // the caller's buffer holds.
+    const uint64_t answer = Answer();
+    const uint32_t capacity = ZrDecoderInlineBytes / frameBytes;
+    uint64_t count = answer < frames ? answer : frames;
+    if (count > capacity)
+        count = capacity;
+    memcpy(buffer, KindArea() + ZrDecoderSamplesAt, static_cast<size_t>(count) * frameBytes);
+    return static_cast<uint32_t>(count);
+}
+
+uint32_t ZrRemoteDecoderClient::RenderFromBlocks(unsigned char* buffer, uint32_t frames) {
+    uint32_t copied = 0;
+    while (copied < frames) {
+        if (blockTaken == blockFrames) {
+            // A block that came back short ends this call: the caller learns
+            // of the end (or the plug-in's short answer) as it would in
+            // process, and the next call asks the runner again.
+            if (blockShort && copied)
+                break;
+            DropBlock();
+            if (!Call(ZrDecoderRender, sampleFrames, 0, 0))
+                break;
+            const uint64_t answer = Answer();
+            blockFrames = static_cast<uint32_t>(answer < sampleFrames ? answer : sampleFrames);
+            blockShort = blockFrames < sampleFrames;
+            if (!blockFrames)
+                break;
+        }
+        uint32_t take = blockFrames - blockTaken;
+        if (take > frames - copied)
+            take = frames - copied;
+        memcpy(buffer + static_cast<size_t>(copied) * frameBytes,
+               sampleView + static_cast<size_t>(blockTaken) * frameBytes,
+               static_cast<size_t>(take) * frameBytes);
+        blockTaken += take;
+        copied += take;
+    }
+    return copied;
+}
+
+void ZrRemoteDecoderClient::DropBlock() {
+    blockFrames = 0;
+    blockTaken = 0;
+    blockShort = false;
+}
+
 uint64_t ZrRemoteDecoderClient::Seek(uint64_t frame, uint32_t flags) {
     uint64_t answer = 0;
+    Lock();
+    DropBlock();
     KindCall(ZrDecoderSeek, frame, flags, 0, &answer);
+    Unlock();
     return answer;
 }
 

@@ -1,7 +1,9 @@
 // The IGixDecoder of a decoder plug-in that runs in a runner, and the
 // decoder kind's part of the module channel. Samples come back through a
 // page-file mapping that the runner creates for the selected song (one
-// render unit), or inline in the kind area.
+// render unit), or inline in the kind area. With a mapping, every render
+// command asks for a whole unit and callers are served from it, so that a
+// caller asking for a few frames at a time does not pay a round trip each.
 //
 // Decoder kind area (65768 bytes): u32 request flag at 0 (the runner asks for
 // the host's multi-song extension list), the open request and then the sound
@@ -30,8 +32,9 @@ enum : uint32_t {
     ZrDecoderInlineBytes = 65536,
     ZrDecoderStatusNameAt = 65640,
     // The render unit of a plug-in that sets no limit of its own, in frames:
-    // the most the player asks for in one call.
-    ZrDecoderDefaultRenderUnit = 8192,
+    // large enough that the round trip of a render command (a few hundred
+    // microseconds under load) is small beside the decoding of the unit.
+    ZrDecoderDefaultRenderUnit = 65536,
     // No sample mapping is made larger than this many frames.
     ZrDecoderMaxRenderUnit = 65536,
 };
@@ -67,9 +70,19 @@ public:
     ~ZrRemoteDecoderClient() override;
 
 private:
+    uint32_t RenderInline(void* buffer, uint32_t frames);
+    // Serves the caller from whole render units fetched from the runner.
+    uint32_t RenderFromBlocks(unsigned char* buffer, uint32_t frames);
+    void DropBlock();
+
     HANDLE sampleMapping = nullptr;
     const unsigned char* sampleView = nullptr;
     uint32_t sampleFrames = 0;  // frames the view holds
     uint32_t frameBytes = 0;    // of the selected song, 0 before a Select
+    // The unit last rendered into the view: its frames, those handed out,
+    // and whether the runner answered fewer frames than asked.
+    uint32_t blockFrames = 0;
+    uint32_t blockTaken = 0;
+    bool blockShort = false;
     GixSoundInfo soundInfo = {};
 };

@@ -70,23 +70,24 @@ protected:
         return static_cast<ZrRemoteDecoderClient*>(wrapper->GetDecoder())->ServingProcessId();
     }
 
-    // Every frame of song 1 in chunks of chunk frames, after seeking to start.
+    // Every frame of song 1 in chunks of chunk frames; with start, the first
+    // chunk is rendered and then the decoder seeks to start.
     static std::string Decode(IGixDecoderWrapper* wrapper, uint32_t chunk, uint64_t start = 0) {
         const GixSoundInfo* info = nullptr;
         IGixDecoder* decoder = wrapper->GetDecoder();
         if (decoder->Select(1, &info, nullptr, 0) != 1 || !info)
             return "no song";
         const uint32_t frameBytes = ZrDecoderFrameBytes(info->sampleFormat, info->channels);
-        if (start)
-            decoder->Seek(start, 0);
         std::string out;
         std::vector<unsigned char> buffer(static_cast<size_t>(chunk) * frameBytes);
-        for (;;) {
+        for (bool first = true;; first = false) {
             const uint32_t got = decoder->Render(buffer.data(), chunk);
             if (got > chunk)
                 return "too many frames";
             out.append(reinterpret_cast<char*>(buffer.data()), got * frameBytes);
-            if (got < chunk)
+            if (first && start)
+                out += "|seek " + std::to_string(decoder->Seek(start, 0)) + "|";
+            else if (got < chunk)
                 break;
         }
         return out;
@@ -102,12 +103,19 @@ TEST_F(RunnerDecoders, SamplesThroughTheRunnerEqualThoseInProcess) {
         const char* format;
         uint32_t chunk;
         uint64_t seek;
+        uint32_t frames;
     };
-    const Case cases[] = {{"-32", 8192, 0}, {"-32", 1, 19000}, {"-64", 8192, 12345},
-                          {"16", 1000, 0},  {"24", 8192, 0},   {"8", 4096, 5}};
+    // The last cases span several render units of the runner, with chunks
+    // that end inside a unit and a seek into a later one.
+    const Case cases[] = {{"-32", 8192, 0, 20000},     {"-32", 1, 19000, 20000},
+                          {"-64", 8192, 12345, 20000}, {"16", 1000, 0, 20000},
+                          {"24", 8192, 0, 20000},      {"8", 4096, 5, 20000},
+                          {"16", 1000, 70001, 140000}, {"-32", 3000, 0, 140000}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.format) + " chunk " + std::to_string(c.chunk));
-        const std::string recipe = std::string("frames=20000\nchannels=3\nformat=") + c.format;
+        SCOPED_TRACE(std::string(c.format) + " chunk " + std::to_string(c.chunk) + " frames " +
+                     std::to_string(c.frames));
+        const std::string recipe =
+            "frames=" + std::to_string(c.frames) + "\nchannels=3\nformat=" + c.format;
         Add(L"x64\\Plugins\\local.gix", "exts=.tdl\n" + recipe);
         Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\n" + recipe);
         Load();
@@ -209,15 +217,19 @@ TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
     const DWORD runner = RunnerId(wrapper);
     const GixSoundInfo* info = nullptr;
     ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
-    std::vector<float> buffer(8192 * 2);
-    ASSERT_EQ(wrapper->GetDecoder()->Render(buffer.data(), 8192), 8192u);
+    // Whole render units, so that every render goes to the runner rather
+    // than being served from the unit rendered before.
+    const uint32_t unit = info->maxRenderFrames;
+    ASSERT_GT(unit, 0u);
+    std::vector<float> buffer(static_cast<size_t>(unit) * 2);
+    ASSERT_EQ(wrapper->GetDecoder()->Render(buffer.data(), unit), unit);
     HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, runner);
     ASSERT_NE(process, nullptr);
     TerminateProcess(process, 9);
     WaitForSingleObject(process, 5000);
     CloseHandle(process);
     const ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), 8192), 0u);
+    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), unit), 0u);
     EXPECT_EQ(wrapper->GetDecoder()->Seek(10, 0), 0u);
     EXPECT_LT(GetTickCount64() - start, 1000u);
     wrapper->Release();
@@ -234,9 +246,9 @@ TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
     wrapper = OpenSong(L".tdr");
     ASSERT_NE(wrapper, nullptr);
     ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
-    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), 8192), 8192u);
+    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), unit), unit);
     const ULONGLONG crashed = GetTickCount64();
-    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), 8192), 0u);
+    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), unit), 0u);
     EXPECT_LT(GetTickCount64() - crashed, 1000u);
     wrapper->Release();
 }
@@ -432,16 +444,22 @@ TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesOrViewsBehind) {
 
     // Brief here; bench/ runs the same for 30 seconds.
     std::atomic<int> decoders{0};
-    std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     std::vector<IGixDecoderWrapper*> opened(12);
+    // What went wrong with each decoder, empty when it decoded every sample.
+    std::vector<std::string> failures(12);
     for (int i = 0; i < 12; ++i)
         opened[i] = OpenSong(L".tdr");  // made on this thread, as the player does
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = t; i < 12; i += 4) {
-                if (!opened[i] || Decode(opened[i], 4096) != expected)
-                    ++failures;
+                if (!opened[i]) {
+                    failures[i] = "not opened";
+                } else {
+                    const std::string got = Decode(opened[i], 4096);
+                    if (got != expected)
+                        failures[i] = std::to_string(got.size()) + " bytes: " + got.substr(0, 16);
+                }
                 ++decoders;
             }
         });
@@ -453,7 +471,8 @@ TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesOrViewsBehind) {
             wrapper->Release();
     }
     EXPECT_EQ(decoders.load(), 12);
-    EXPECT_EQ(failures.load(), 0);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(failures[i], "") << "decoder " << i;
     ZrShutdownRemotePool();
     const ProcessCounts after = CountProcessObjects();
     EXPECT_LE(after.handles, before.handles);
