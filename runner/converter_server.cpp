@@ -2,77 +2,21 @@
 
 #include <cstring>
 
-#include "gix/gix_module_factory.h"
 #include "gix/remote_converter_client.h"
 #include "gix/remote_tag_info.h"
 #include "runner/served_objects.h"
 
+bool ZrRunnerConverterKind::SetInfo(ZrGixModuleInfo* out, const Info& info) {
+    return out->Set(sizeof(void*) * 8, info.interfaceVersion, info.pluginVersion,
+                    info.instanceLimit, info.pluginId, info.hasConfig, info.tagFlags,
+                    info.description, info.credits, info.extensions, info.secondExtensions);
+}
+
 ZrRunnerConverterServer::ZrRunnerConverterServer()
-    : ZrRunnerModuleServer(ZrKindAreaConverter, ZrChannelKindConverter) {}
+    : ZrRunnerKindServer(ZrKindAreaConverter, ZrChannelKindConverter) {}
 
 ZrRunnerConverterServer::~ZrRunnerConverterServer() {
-    ReleaseInstance();
     ReleaseModule();
-}
-
-bool ZrRunnerConverterServer::CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) {
-    IGixConverterModule* created = nullptr;
-    if (ZrCreateConverterModule(entry, provider, &created) != GixOk || !created)
-        return false;
-    const GixConverterModuleInfo* info = nullptr;
-    uint32_t version = ~0u;
-    if (created->GetModuleInfo(&info) && info)
-        memcpy(&version, &info->interfaceVersion, 4);
-    if (version != GixConverterInterfaceVersion) {
-        created->Release();
-        return false;
-    }
-    module = created;
-    return true;
-}
-
-bool ZrRunnerConverterServer::GetModuleInfo(ZrGixModuleInfo* out) {
-    const GixConverterModuleInfo* info = nullptr;
-    if (!module || !module->GetModuleInfo(&info) || !info)
-        return false;
-    GixConverterModuleInfo copy;
-    memcpy(&copy, info, sizeof(copy));
-    return out->Set(sizeof(void*) * 8, copy.interfaceVersion, copy.pluginVersion,
-                    copy.instanceLimit, copy.pluginId, copy.hasConfig, copy.tagFlags,
-                    copy.description, copy.credits, copy.extensions, copy.secondExtensions);
-}
-
-uint32_t ZrRunnerConverterServer::EnumConfig(IGixConfigEnumerator* enumerator) {
-    return module ? module->EnumConfig(enumerator) : 0;
-}
-
-int32_t ZrRunnerConverterServer::ApplyConfig(const wchar_t* section, const wchar_t* key,
-                                             int64_t intValue, double floatValue,
-                                             const wchar_t* text) {
-    return module ? module->ApplyConfig(section, key, intValue, floatValue, text) : 0;
-}
-
-uint64_t ZrRunnerConverterServer::UpdateInstanceConfig() {
-    return converter ? converter->UpdateConfig(nullptr) : 0;
-}
-
-void ZrRunnerConverterServer::ReleaseInstance() {
-    if (converter)
-        converter->Release();
-    if (file)
-        file->Release();
-    if (folder)
-        folder->Release();
-    converter = nullptr;
-    file = nullptr;
-    folder = nullptr;
-}
-
-void ZrRunnerConverterServer::ReleaseModule() {
-    ReleaseInstance();
-    if (module)
-        module->Release();
-    module = nullptr;
 }
 
 void ZrRunnerConverterServer::Open() {
@@ -85,11 +29,7 @@ void ZrRunnerConverterServer::Open() {
                         reinterpret_cast<const wchar_t*>(KindArea() + ZrConverterFolderAt),
                         ZrModulePathBytes))
         return;
-    wchar_t fileName[ZrChannelNameBytes / 2];
-    wchar_t folderName[ZrChannelNameBytes / 2];
-    ServedName(0, fileName, sizeof(fileName));
-    ServedName(1, folderName, sizeof(folderName));
-    if (!ZrAttachServedFileAndFolder(fileName, folderName, PlayerId(), servingId, &file, &folder))
+    if (!AttachFileAndFolder())
         return;
     IGixConverter* opened = nullptr;
     const uint32_t result = module->Open(file, folder, outputFolder, &opened);
@@ -98,7 +38,7 @@ void ZrRunnerConverterServer::Open() {
             opened->Release();
         return;
     }
-    converter = opened;
+    instance = opened;
     header->argument3 = result;
 }
 
@@ -108,20 +48,11 @@ void ZrRunnerConverterServer::Convert() {
     header->argument3 = 0;
     unsigned char* outputField = KindArea() + ZrConverterOutputAt;
     memset(outputField, 0, ZrChannelNameBytes);
-    if (!converter)
+    if (!instance)
         return;
-    ZrRemoteTagInfoClient* tags = nullptr;
-    wchar_t name[ZrChannelNameBytes / 2];
-    ServedName(2, name, sizeof(name));
-    if (name[0]) {
-        tags = new ZrRemoteTagInfoClient;
-        if (!tags->Attach(name, PlayerId(), servingId)) {
-            tags->Release();
-            tags = nullptr;
-        }
-    }
+    ZrRemoteTagInfoClient* tags = AttachServedTags();
     IGixFile* output = nullptr;
-    const uint32_t result = converter->Convert(tagsOnly ? nullptr : &output, tags, flags);
+    const uint32_t result = instance->Convert(tagsOnly ? nullptr : &output, tags, flags);
     if (tags)
         tags->Release();
     if (output) {

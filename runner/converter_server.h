@@ -3,30 +3,29 @@
 #pragma once
 
 #include "gix/gix_converter.h"
-#include "runner/module_server.h"
+#include "gix/gix_module_factory.h"
+#include "runner/kind_server.h"
 
-class ZrRunnerConverterServer : public ZrRunnerModuleServer {
+struct ZrRunnerConverterKind {
+    using Module = IGixConverterModule;
+    using Instance = IGixConverter;
+    using Info = GixConverterModuleInfo;
+    static HRESULT Create(GixCreateInstanceProc entry, IGixUnkProvider* provider, Module** out) {
+        return ZrCreateConverterModule(entry, provider, out);
+    }
+    static bool TakesVersion(uint32_t version) { return version == GixConverterInterfaceVersion; }
+    static bool SetInfo(ZrGixModuleInfo* out, const Info& info);
+};
+
+class ZrRunnerConverterServer : public ZrRunnerKindServer<ZrRunnerConverterKind> {
 public:
     ZrRunnerConverterServer();
 
 protected:
     ~ZrRunnerConverterServer() override;
-    bool CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) override;
-    bool GetModuleInfo(ZrGixModuleInfo* out) override;
-    uint32_t EnumConfig(IGixConfigEnumerator* enumerator) override;
-    int32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
-                        double floatValue, const wchar_t* text) override;
-    uint64_t UpdateInstanceConfig() override;
-    void ReleaseInstance() override;
-    void ReleaseModule() override;
     void DispatchKind(int32_t command) override;
 
 private:
     void Open();
     void Convert();
-
-    IGixConverterModule* module = nullptr;
-    IGixConverter* converter = nullptr;
-    IGixFile* file = nullptr;
-    IGixFolder* folder = nullptr;
 };

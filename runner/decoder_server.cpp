@@ -3,27 +3,28 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
-#include "gix/gix_module_factory.h"
 #include "gix/old_decoder.h"
 #include "gix/old_decoder_module.h"
 #include "gix/remote_decoder_client.h"
-#include "gix/remote_file.h"
 #include "gix/remote_tag_info.h"
 
+bool ZrRunnerDecoderKind::SetInfo(ZrGixModuleInfo* out, const Info& info) {
+    return out->Set(sizeof(void*) * 8, info.interfaceVersion, info.pluginVersion,
+                    info.instanceLimit, info.pluginId, info.hasConfig, info.tagFlags,
+                    info.description, info.credits, info.extensions, info.multiSongExtensions);
+}
+
 ZrRunnerDecoderServer::ZrRunnerDecoderServer()
-    : ZrRunnerModuleServer(ZrKindAreaDecoder, ZrChannelKindDecoder) {}
+    : ZrRunnerKindServer(ZrKindAreaDecoder, ZrChannelKindDecoder) {}
 
 ZrRunnerDecoderServer::~ZrRunnerDecoderServer() {
-    ReleaseInstance();
     ReleaseModule();
 }
 
 bool ZrRunnerDecoderServer::CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) {
-    IGixDecoderModule* created = nullptr;
-    if (ZrCreateDecoderModule(entry, provider, &created) != GixOk || !created)
-        return false;
+    // A gix module never asks for the host's multi-song extensions.
     memset(KindArea() + ZrDecoderRequestFlagAt, 0, 4);
-    return TakeModule(created);
+    return ZrRunnerKindServer::CreateModule(entry, provider);
 }
 
 bool ZrRunnerDecoderServer::CreateOlderModule(HMODULE library, IGixUnkProvider* provider) {
@@ -38,22 +39,9 @@ bool ZrRunnerDecoderServer::CreateOlderModule(HMODULE library, IGixUnkProvider* 
     return true;
 }
 
-bool ZrRunnerDecoderServer::TakeModule(IGixDecoderModule* created) {
-    const GixDecoderModuleInfo* info = nullptr;
-    uint32_t version = 0;
-    if (created->GetModuleInfo(&info) && info)
-        memcpy(&version, &info->interfaceVersion, 4);
-    if (version != GixDecoderInterfaceVersion100 && version != GixDecoderInterfaceVersion200) {
-        created->Release();
-        return false;
-    }
-    module = created;
-    return true;
-}
-
 void ZrRunnerDecoderServer::TakeMultiSongList() {
     header->argument3 = module ? 1 : 0;
-    if (!older || decoder)
+    if (!older || instance)
         return;
     wchar_t list[ZrDecoderMultiSongListBytes / 2];
     if (!ZrCopyPeerText(list, sizeof(list),
@@ -65,31 +53,6 @@ void ZrRunnerDecoderServer::TakeMultiSongList() {
     older = false;
     header->argument3 = created && TakeModule(created) ? 1 : 0;
     older = module != nullptr;
-}
-
-bool ZrRunnerDecoderServer::GetModuleInfo(ZrGixModuleInfo* out) {
-    const GixDecoderModuleInfo* info = nullptr;
-    if (!module || !module->GetModuleInfo(&info) || !info)
-        return false;
-    GixDecoderModuleInfo copy;
-    memcpy(&copy, info, sizeof(copy));
-    return out->Set(sizeof(void*) * 8, copy.interfaceVersion, copy.pluginVersion,
-                    copy.instanceLimit, copy.pluginId, copy.hasConfig, copy.tagFlags,
-                    copy.description, copy.credits, copy.extensions, copy.multiSongExtensions);
-}
-
-uint32_t ZrRunnerDecoderServer::EnumConfig(IGixConfigEnumerator* enumerator) {
-    return module ? module->EnumConfig(enumerator) : 0;
-}
-
-int32_t ZrRunnerDecoderServer::ApplyConfig(const wchar_t* section, const wchar_t* key,
-                                           int64_t intValue, double floatValue,
-                                           const wchar_t* text) {
-    return module ? module->ApplyConfig(section, key, intValue, floatValue, text) : 0;
-}
-
-uint64_t ZrRunnerDecoderServer::UpdateInstanceConfig() {
-    return decoder ? decoder->UpdateConfig(nullptr) : 0;
 }
 
 void ZrRunnerDecoderServer::CloseSamples() {
@@ -105,22 +68,11 @@ void ZrRunnerDecoderServer::CloseSamples() {
 
 void ZrRunnerDecoderServer::ReleaseInstance() {
     CloseSamples();
-    if (decoder)
-        decoder->Release();
-    if (file)
-        file->Release();
-    if (folder)
-        folder->Release();
-    decoder = nullptr;
-    file = nullptr;
-    folder = nullptr;
+    ZrRunnerKindServer::ReleaseInstance();
 }
 
 void ZrRunnerDecoderServer::ReleaseModule() {
-    ReleaseInstance();
-    if (module)
-        module->Release();
-    module = nullptr;
+    ZrRunnerKindServer::ReleaseModule();
     older = false;
 }
 
@@ -129,19 +81,8 @@ void ZrRunnerDecoderServer::Open() {
     ReleaseInstance();
     if (!module)
         return;
-    wchar_t name[ZrChannelNameBytes / 2];
-    ServedName(0, name, sizeof(name));
-    // The player serves the song's file and folder: it is their serving side.
-    if (!name[0] || !ZrRemoteFileClient::Attach(&file, name, PlayerId(), servingId))
+    if (!AttachFileAndFolder())
         return;
-    ServedName(1, name, sizeof(name));
-    if (name[0]) {
-        ZrRemoteFolderClient* served = new ZrRemoteFolderClient;
-        if (served->Attach(name, PlayerId(), servingId))
-            folder = served;
-        else
-            served->Release();
-    }
     GixOpenRequest request;
     memcpy(&request, KindArea() + ZrDecoderInfoAt, sizeof(request));
     unsigned char* samplesField = KindArea() + ZrDecoderSamplesAt;
@@ -154,12 +95,12 @@ void ZrRunnerDecoderServer::Open() {
             opened->Release();
         return;
     }
-    decoder = opened;
+    instance = opened;
     // An older plug-in's song is named by the plug-in's own handle.
-    const void* handle = decoder;
+    const void* handle = instance;
     ZrGixOldDecoder* inner = nullptr;
     if (older &&
-        decoder->QueryInterface(&IID_ZrGixOldDecoder, reinterpret_cast<void**>(&inner)) == GixOk &&
+        instance->QueryInterface(&IID_ZrGixOldDecoder, reinterpret_cast<void**>(&inner)) == GixOk &&
         inner) {
         handle = inner->GetHandle();
         inner->Release();
@@ -175,21 +116,12 @@ void ZrRunnerDecoderServer::Open() {
 void ZrRunnerDecoderServer::Select() {
     const uint64_t argument1 = header->argument1;
     header->argument3 = 0;
-    if (!decoder)
+    if (!instance)
         return;
-    ZrRemoteTagInfoClient* tags = nullptr;
-    wchar_t name[ZrChannelNameBytes / 2];
-    ServedName(2, name, sizeof(name));
-    if (name[0]) {
-        tags = new ZrRemoteTagInfoClient;
-        if (!tags->Attach(name, PlayerId(), servingId)) {
-            tags->Release();
-            tags = nullptr;
-        }
-    }
+    ZrRemoteTagInfoClient* tags = AttachServedTags();
     const GixSoundInfo* info = nullptr;
-    const uint32_t selected = decoder->Select(static_cast<uint32_t>(argument1), &info, tags,
-                                              static_cast<uint32_t>(argument1 >> 32));
+    const uint32_t selected = instance->Select(static_cast<uint32_t>(argument1), &info, tags,
+                                               static_cast<uint32_t>(argument1 >> 32));
     if (tags)
         tags->Release();
     unsigned char* samplesField = KindArea() + ZrDecoderSamplesAt;
@@ -240,18 +172,18 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
     case ZrDecoderSelect: Select(); break;
     case ZrDecoderRender: {
         header->argument3 = 0;
-        if (!decoder || !samples)
+        if (!instance || !samples)
             break;
         const uint64_t wanted = header->argument1;
         const uint32_t frames = wanted < unitFrames ? static_cast<uint32_t>(wanted) : unitFrames;
-        const uint32_t got = decoder->Render(samples, frames);
+        const uint32_t got = instance->Render(samples, frames);
         header->argument3 = got < frames ? got : frames;
         break;
     }
     case ZrDecoderSeek:
         header->argument3 =
-            decoder ? decoder->Seek(header->argument1, static_cast<uint32_t>(header->argument2))
-                    : 0;
+            instance ? instance->Seek(header->argument1, static_cast<uint32_t>(header->argument2))
+                     : 0;
         break;
     default: break;
     }

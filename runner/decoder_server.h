@@ -8,11 +8,23 @@
 #pragma once
 
 #include "gix/gix_decoder.h"
-#include "runner/module_server.h"
+#include "gix/gix_module_factory.h"
+#include "runner/kind_server.h"
 
-class ZrRemoteTagInfoClient;
+struct ZrRunnerDecoderKind {
+    using Module = IGixDecoderModule;
+    using Instance = IGixDecoder;
+    using Info = GixDecoderModuleInfo;
+    static HRESULT Create(GixCreateInstanceProc entry, IGixUnkProvider* provider, Module** out) {
+        return ZrCreateDecoderModule(entry, provider, out);
+    }
+    static bool TakesVersion(uint32_t version) {
+        return version == GixDecoderInterfaceVersion100 || version == GixDecoderInterfaceVersion200;
+    }
+    static bool SetInfo(ZrGixModuleInfo* out, const Info& info);
+};
 
-class ZrRunnerDecoderServer : public ZrRunnerModuleServer {
+class ZrRunnerDecoderServer : public ZrRunnerKindServer<ZrRunnerDecoderKind> {
 public:
     ZrRunnerDecoderServer();
 
@@ -20,29 +32,19 @@ protected:
     ~ZrRunnerDecoderServer() override;
     bool CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) override;
     bool CreateOlderModule(HMODULE library, IGixUnkProvider* provider) override;
-    bool GetModuleInfo(ZrGixModuleInfo* out) override;
-    uint32_t EnumConfig(IGixConfigEnumerator* enumerator) override;
-    int32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
-                        double floatValue, const wchar_t* text) override;
-    uint64_t UpdateInstanceConfig() override;
+    // Also closes the sample mapping.
     void ReleaseInstance() override;
     void ReleaseModule() override;
     void DispatchKind(int32_t command) override;
 
 private:
-    // Takes created as the module when its interface version is one this host drives.
-    bool TakeModule(IGixDecoderModule* created);
     // The player's multi-song extensions for an older library's adapter.
     void TakeMultiSongList();
     void Open();
     void Select();
     void CloseSamples();
 
-    IGixDecoderModule* module = nullptr;
     bool older = false;  // module is the adapter of an older library
-    IGixDecoder* decoder = nullptr;
-    IGixFile* file = nullptr;
-    IGixFolder* folder = nullptr;
     HANDLE sampleMapping = nullptr;
     unsigned char* samples = nullptr;
     uint32_t unitFrames = 0;

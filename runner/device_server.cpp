@@ -5,7 +5,6 @@
 #include <cwchar>
 
 #include "base/text/zr_string.h"
-#include "gix/gix_module_factory.h"
 #include "gix/remote_device_client.h"
 
 namespace {
@@ -60,63 +59,27 @@ private:
 
 }  // namespace
 
-ZrRunnerDeviceServer::ZrRunnerDeviceServer()
-    : ZrRunnerModuleServer(ZrKindAreaDevice, ZrChannelKindDevice) {}
-
-ZrRunnerDeviceServer::~ZrRunnerDeviceServer() {
-    ReleaseInstance();
-    ReleaseModule();
-}
-
-bool ZrRunnerDeviceServer::CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) {
-    IGixOutDeviceModule* created = nullptr;
-    if (ZrCreateOutDeviceModule(entry, provider, &created) != GixOk || !created)
-        return false;
-    const GixOutDeviceModuleInfo* info = nullptr;
-    uint32_t version = 0;
-    if (created->GetModuleInfo(&info) && info)
-        memcpy(&version, &info->interfaceVersion, 4);
-    if (version != GixOutDeviceInterfaceVersion) {
-        created->Release();
-        return false;
-    }
-    module = created;
-    return true;
-}
-
-bool ZrRunnerDeviceServer::GetModuleInfo(ZrGixModuleInfo* out) {
-    const GixOutDeviceModuleInfo* info = nullptr;
-    if (!module || !module->GetModuleInfo(&info) || !info)
-        return false;
-    GixOutDeviceModuleInfo copy;
-    memcpy(&copy, info, sizeof(copy));
+bool ZrRunnerDeviceKind::SetInfo(ZrGixModuleInfo* out, const Info& info) {
     // As the host keeps it: the device plug-in's name in place of the
     // extensions, the flag word in place of the tag flags.
-    return out->Set(sizeof(void*) * 8, copy.interfaceVersion, copy.pluginVersion,
-                    copy.instanceLimit, copy.pluginId, copy.hasConfig, copy.flags, copy.description,
-                    copy.credits, copy.deviceName, nullptr);
+    return out->Set(sizeof(void*) * 8, info.interfaceVersion, info.pluginVersion,
+                    info.instanceLimit, info.pluginId, info.hasConfig, info.flags, info.description,
+                    info.credits, info.deviceName, nullptr);
 }
 
-uint32_t ZrRunnerDeviceServer::EnumConfig(IGixConfigEnumerator* enumerator) {
-    return module ? module->EnumConfig(enumerator) : 0;
-}
+ZrRunnerDeviceServer::ZrRunnerDeviceServer()
+    : ZrRunnerKindServer(ZrKindAreaDevice, ZrChannelKindDevice) {}
 
-int32_t ZrRunnerDeviceServer::ApplyConfig(const wchar_t* section, const wchar_t* key,
-                                          int64_t intValue, double floatValue,
-                                          const wchar_t* text) {
-    return module ? module->ApplyConfig(section, key, intValue, floatValue, text) : 0;
-}
-
-uint64_t ZrRunnerDeviceServer::UpdateInstanceConfig() {
-    return device ? device->UpdateConfig(nullptr) : 0;
+ZrRunnerDeviceServer::~ZrRunnerDeviceServer() {
+    ReleaseModule();
 }
 
 void ZrRunnerDeviceServer::ReleaseInstance() {
     if (waiter) {
         SetEvent(stopWaiter);
         // A Reset releases a Wait that blocks.
-        if (device && waiting)
-            device->Reset();
+        if (instance && waiting)
+            instance->Reset();
         if (WaitForSingleObject(waiter, 5000) != WAIT_OBJECT_0) {
             deviceAbandoned = true;
             // The fourth event: this runner gave its device up.
@@ -126,9 +89,9 @@ void ZrRunnerDeviceServer::ReleaseInstance() {
         CloseHandle(waiter);
         waiter = nullptr;
     }
-    if (device && !deviceAbandoned)
-        device->Release();
-    device = nullptr;
+    if (instance && !deviceAbandoned)
+        instance->Release();
+    instance = nullptr;
     // The player's Wait ends at the third event once the device is gone.
     if (events[2])
         SetEvent(events[2]);
@@ -147,13 +110,6 @@ void ZrRunnerDeviceServer::ReleaseInstance() {
         CloseHandle(blockMapping);
     blockMapping = nullptr;
     blockFrames = 0;
-}
-
-void ZrRunnerDeviceServer::ReleaseModule() {
-    ReleaseInstance();
-    if (module)
-        module->Release();
-    module = nullptr;
 }
 
 bool ZrRunnerDeviceServer::MakeBlock(uint64_t bytes) {
@@ -212,7 +168,7 @@ void ZrRunnerDeviceServer::WaitLoop() {
     HANDLE waits[2] = {stopWaiter, events[0]};
     while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
         waiting = true;
-        device->Wait();
+        instance->Wait();
         waiting = false;
         // A Wait ended by the device's closing is answered by the third event.
         if (WaitForSingleObject(stopWaiter, 0) == WAIT_OBJECT_0)
@@ -248,7 +204,7 @@ void ZrRunnerDeviceServer::Open() {
             opened->Release();
         return;
     }
-    device = opened;
+    instance = opened;
     blockFrames = static_cast<uint32_t>(frames);
     if (!MakeBlock(bytes)) {
         ReleaseInstance();
@@ -278,23 +234,23 @@ void ZrRunnerDeviceServer::DispatchKind(int32_t command) {
         return;
     }
     header->argument3 = 0;
-    if (!device || !block)
+    if (!instance || !block)
         return;
     switch (command) {
     case ZrDeviceWrite:
         // Never past the block the mapping holds.
         if (argument <= blockFrames)
-            header->argument3 = device->Write(block, static_cast<uint32_t>(argument));
+            header->argument3 = instance->Write(block, static_cast<uint32_t>(argument));
         break;
-    case ZrDeviceGetPosition: header->argument3 = device->GetPosition(); break;
-    case ZrDeviceReset: header->argument3 = device->Reset(); break;
-    case ZrDevicePause: header->argument3 = device->Pause(); break;
-    case ZrDeviceResume: header->argument3 = device->Resume(); break;
+    case ZrDeviceGetPosition: header->argument3 = instance->GetPosition(); break;
+    case ZrDeviceReset: header->argument3 = instance->Reset(); break;
+    case ZrDevicePause: header->argument3 = instance->Pause(); break;
+    case ZrDeviceResume: header->argument3 = instance->Resume(); break;
     case ZrDeviceSetVolume:
-        header->argument3 = device->SetVolume(static_cast<uint32_t>(argument));
+        header->argument3 = instance->SetVolume(static_cast<uint32_t>(argument));
         break;
     case ZrDeviceSetSpeed:
-        header->argument3 = device->SetSpeed(static_cast<uint32_t>(argument));
+        header->argument3 = instance->SetSpeed(static_cast<uint32_t>(argument));
         break;
     default: break;
     }

@@ -7,23 +7,29 @@
 
 #include <atomic>
 
+#include "gix/gix_module_factory.h"
 #include "gix/gix_out_device.h"
-#include "runner/module_server.h"
+#include "runner/kind_server.h"
 
-class ZrRunnerDeviceServer : public ZrRunnerModuleServer {
+struct ZrRunnerDeviceKind {
+    using Module = IGixOutDeviceModule;
+    using Instance = IGixOutDevice;
+    using Info = GixOutDeviceModuleInfo;
+    static HRESULT Create(GixCreateInstanceProc entry, IGixUnkProvider* provider, Module** out) {
+        return ZrCreateOutDeviceModule(entry, provider, out);
+    }
+    static bool TakesVersion(uint32_t version) { return version == GixOutDeviceInterfaceVersion; }
+    static bool SetInfo(ZrGixModuleInfo* out, const Info& info);
+};
+
+class ZrRunnerDeviceServer : public ZrRunnerKindServer<ZrRunnerDeviceKind> {
 public:
     ZrRunnerDeviceServer();
 
 protected:
     ~ZrRunnerDeviceServer() override;
-    bool CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) override;
-    bool GetModuleInfo(ZrGixModuleInfo* out) override;
-    uint32_t EnumConfig(IGixConfigEnumerator* enumerator) override;
-    int32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
-                        double floatValue, const wchar_t* text) override;
-    uint64_t UpdateInstanceConfig() override;
+    // The device's own release: its waiting thread is ended first.
     void ReleaseInstance() override;
-    void ReleaseModule() override;
     void DispatchKind(int32_t command) override;
 
 private:
@@ -33,8 +39,6 @@ private:
     static DWORD WINAPI WaiterMain(void* self);
     void WaitLoop();
 
-    IGixOutDeviceModule* module = nullptr;
-    IGixOutDevice* device = nullptr;
     HANDLE blockMapping = nullptr;
     unsigned char* block = nullptr;
     HANDLE events[4] = {};

@@ -8,6 +8,7 @@
 #include "base/text/zr_string.h"
 #include "base/threads/scope_guards.h"
 #include "gix/remote_config.h"
+#include "gix/remote_tag_info.h"
 #include "runner/runner_provider.h"
 
 namespace {
@@ -73,6 +74,19 @@ void ZrRunnerModuleServer::ServedName(int index, wchar_t* buffer, int bytes) {
                         reinterpret_cast<const wchar_t*>(data + ZrModuleFileChannel + index * 128),
                         ZrChannelNameBytes))
         buffer[0] = 0;
+}
+
+ZrRemoteTagInfoClient* ZrRunnerModuleServer::AttachServedTags() {
+    wchar_t name[ZrChannelNameBytes / 2];
+    ServedName(2, name, sizeof(name));
+    if (!name[0])
+        return nullptr;
+    ZrRemoteTagInfoClient* tags = new ZrRemoteTagInfoClient;
+    if (!tags->Attach(name, PlayerId(), servingId)) {
+        tags->Release();
+        return nullptr;
+    }
+    return tags;
 }
 
 void ZrRunnerModuleServer::ReleaseAll() {

@@ -10,6 +10,7 @@
 #include "gix/remote_module_layout.h"
 
 class ZrRemoteConfigClient;
+class ZrRemoteTagInfoClient;
 class ZrRunnerProvider;
 struct IGixConfigEnumerator;
 
@@ -42,6 +43,9 @@ protected:
     // The channel name the player gave for one of its served objects (0 file,
     // 1 folder, 2 tag store, 3 settings store); empty when there is none.
     void ServedName(int index, wchar_t* buffer, int bytes);
+    // A client of the tag store the player serves for this command (one
+    // reference), null when none is served or it cannot be reached.
+    ZrRemoteTagInfoClient* AttachServedTags();
     DWORD PlayerId() const { return requestingId; }
     IGixUnkProvider* Provider() const;
 

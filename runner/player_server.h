@@ -2,31 +2,31 @@
 // per channel; every player operation is one command.
 #pragma once
 
+#include "gix/gix_module_factory.h"
 #include "gix/gix_player.h"
-#include "runner/module_server.h"
+#include "runner/kind_server.h"
 
-class ZrRunnerPlayerServer : public ZrRunnerModuleServer {
+struct ZrRunnerPlayerKind {
+    using Module = IGixPlayerModule;
+    using Instance = IGixPlayer;
+    using Info = GixPlayerModuleInfo;
+    static HRESULT Create(GixCreateInstanceProc entry, IGixUnkProvider* provider, Module** out) {
+        return ZrCreatePlayerModule(entry, provider, out);
+    }
+    static bool TakesVersion(uint32_t version) { return version == GixPlayerInterfaceVersion; }
+    static bool SetInfo(ZrGixModuleInfo* out, const Info& info);
+};
+
+class ZrRunnerPlayerServer : public ZrRunnerKindServer<ZrRunnerPlayerKind> {
 public:
     ZrRunnerPlayerServer();
 
 protected:
     ~ZrRunnerPlayerServer() override;
     bool CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) override;
-    bool GetModuleInfo(ZrGixModuleInfo* out) override;
-    uint32_t EnumConfig(IGixConfigEnumerator* enumerator) override;
-    int32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
-                        double floatValue, const wchar_t* text) override;
-    uint64_t UpdateInstanceConfig() override;
-    void ReleaseInstance() override;
-    void ReleaseModule() override;
     void DispatchKind(int32_t command) override;
 
 private:
     void Open();
     void Select();
-
-    IGixPlayerModule* module = nullptr;
-    IGixPlayer* player = nullptr;
-    IGixFile* file = nullptr;
-    IGixFolder* folder = nullptr;
 };

@@ -3,76 +3,21 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
-#include "gix/gix_module_factory.h"
 #include "gix/remote_unarc_client.h"
 #include "runner/served_objects.h"
 
+bool ZrRunnerUnArcKind::SetInfo(ZrGixModuleInfo* out, const Info& info) {
+    // Archive modules carry no tag flags.
+    return out->Set(sizeof(void*) * 8, info.interfaceVersion, info.pluginVersion,
+                    info.instanceLimit, info.pluginId, info.hasConfig, 0, info.description,
+                    info.credits, info.extensions, info.secondExtensions);
+}
+
 ZrRunnerUnArcServer::ZrRunnerUnArcServer()
-    : ZrRunnerModuleServer(ZrKindAreaUnArc, ZrChannelKindUnArc) {}
+    : ZrRunnerKindServer(ZrKindAreaUnArc, ZrChannelKindUnArc) {}
 
 ZrRunnerUnArcServer::~ZrRunnerUnArcServer() {
-    ReleaseInstance();
     ReleaseModule();
-}
-
-bool ZrRunnerUnArcServer::CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) {
-    IGixUnArcModule* created = nullptr;
-    if (ZrCreateUnArcModule(entry, provider, &created) != GixOk || !created)
-        return false;
-    const GixUnArcModuleInfo* info = nullptr;
-    uint32_t version = 0;
-    if (created->GetModuleInfo(&info) && info)
-        memcpy(&version, &info->interfaceVersion, 4);
-    if (version != GixUnArcInterfaceVersion) {
-        created->Release();
-        return false;
-    }
-    module = created;
-    return true;
-}
-
-bool ZrRunnerUnArcServer::GetModuleInfo(ZrGixModuleInfo* out) {
-    const GixUnArcModuleInfo* info = nullptr;
-    if (!module || !module->GetModuleInfo(&info) || !info)
-        return false;
-    GixUnArcModuleInfo copy;
-    memcpy(&copy, info, sizeof(copy));
-    // Archive modules carry no tag flags.
-    return out->Set(sizeof(void*) * 8, copy.interfaceVersion, copy.pluginVersion,
-                    copy.instanceLimit, copy.pluginId, copy.hasConfig, 0, copy.description,
-                    copy.credits, copy.extensions, copy.secondExtensions);
-}
-
-uint32_t ZrRunnerUnArcServer::EnumConfig(IGixConfigEnumerator* enumerator) {
-    return module ? module->EnumConfig(enumerator) : 0;
-}
-
-int32_t ZrRunnerUnArcServer::ApplyConfig(const wchar_t* section, const wchar_t* key,
-                                         int64_t intValue, double floatValue, const wchar_t* text) {
-    return module ? module->ApplyConfig(section, key, intValue, floatValue, text) : 0;
-}
-
-uint64_t ZrRunnerUnArcServer::UpdateInstanceConfig() {
-    return archive ? archive->UpdateConfig(nullptr) : 0;
-}
-
-void ZrRunnerUnArcServer::ReleaseInstance() {
-    if (archive)
-        archive->Release();
-    if (file)
-        file->Release();
-    if (folder)
-        folder->Release();
-    archive = nullptr;
-    file = nullptr;
-    folder = nullptr;
-}
-
-void ZrRunnerUnArcServer::ReleaseModule() {
-    ReleaseInstance();
-    if (module)
-        module->Release();
-    module = nullptr;
 }
 
 void ZrRunnerUnArcServer::Open() {
@@ -87,11 +32,7 @@ void ZrRunnerUnArcServer::Open() {
                         reinterpret_cast<const wchar_t*>(KindArea() + ZrUnArcFolderAt),
                         ZrModulePathBytes))
         return;
-    wchar_t fileName[ZrChannelNameBytes / 2];
-    wchar_t folderName[ZrChannelNameBytes / 2];
-    ServedName(0, fileName, sizeof(fileName));
-    ServedName(1, folderName, sizeof(folderName));
-    if (!ZrAttachServedFileAndFolder(fileName, folderName, PlayerId(), servingId, &file, &folder))
+    if (!AttachFileAndFolder())
         return;
     IGixUnArc* opened = nullptr;
     const uint32_t result = module->Open(file, folder, tempFolder, &opened);
@@ -100,9 +41,9 @@ void ZrRunnerUnArcServer::Open() {
             opened->Release();
         return;
     }
-    archive = opened;
+    instance = opened;
     const GixArchiveInfo* info = nullptr;
-    if (archive->GetInfo(&info) && info)
+    if (instance->GetInfo(&info) && info)
         memcpy(infoField, info, sizeof(GixArchiveInfo));
     header->argument3 = result;
 }
@@ -112,8 +53,8 @@ void ZrRunnerUnArcServer::GetEntry() {
     header->argument3 = 0;
     unsigned char* area = KindArea();
     const GixArchiveEntry* entry = nullptr;
-    if (!archive || index > 0xFFFFFFFFu ||
-        !archive->GetEntry(static_cast<uint32_t>(index), &entry) || !entry)
+    if (!instance || index > 0xFFFFFFFFu ||
+        !instance->GetEntry(static_cast<uint32_t>(index), &entry) || !entry)
         return;
     GixArchiveEntry copy;
     memcpy(&copy, entry, sizeof(copy));
@@ -140,9 +81,9 @@ void ZrRunnerUnArcServer::OpenEntry() {
     unsigned char* nameField = KindArea() + ZrUnArcEntryChannelAt;
     memset(nameField, 0, ZrChannelNameBytes);
     IGixFile* member = nullptr;
-    if (!archive || index > 0xFFFFFFFFu)
+    if (!instance || index > 0xFFFFFFFFu)
         return;
-    const uint32_t result = archive->OpenEntry(static_cast<uint32_t>(index), &member, bytesWanted);
+    const uint32_t result = instance->OpenEntry(static_cast<uint32_t>(index), &member, bytesWanted);
     if (!member)
         return;
     if (result && ZrServeFileBack(member, servingId, PlayerId(), nameField))

@@ -3,32 +3,31 @@
 // and each opened entry is served back to the player.
 #pragma once
 
+#include "gix/gix_module_factory.h"
 #include "gix/gix_unarc.h"
-#include "runner/module_server.h"
+#include "runner/kind_server.h"
 
-class ZrRunnerUnArcServer : public ZrRunnerModuleServer {
+struct ZrRunnerUnArcKind {
+    using Module = IGixUnArcModule;
+    using Instance = IGixUnArc;
+    using Info = GixUnArcModuleInfo;
+    static HRESULT Create(GixCreateInstanceProc entry, IGixUnkProvider* provider, Module** out) {
+        return ZrCreateUnArcModule(entry, provider, out);
+    }
+    static bool TakesVersion(uint32_t version) { return version == GixUnArcInterfaceVersion; }
+    static bool SetInfo(ZrGixModuleInfo* out, const Info& info);
+};
+
+class ZrRunnerUnArcServer : public ZrRunnerKindServer<ZrRunnerUnArcKind> {
 public:
     ZrRunnerUnArcServer();
 
 protected:
     ~ZrRunnerUnArcServer() override;
-    bool CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) override;
-    bool GetModuleInfo(ZrGixModuleInfo* out) override;
-    uint32_t EnumConfig(IGixConfigEnumerator* enumerator) override;
-    int32_t ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
-                        double floatValue, const wchar_t* text) override;
-    uint64_t UpdateInstanceConfig() override;
-    void ReleaseInstance() override;
-    void ReleaseModule() override;
     void DispatchKind(int32_t command) override;
 
 private:
     void Open();
     void GetEntry();
     void OpenEntry();
-
-    IGixUnArcModule* module = nullptr;
-    IGixUnArc* archive = nullptr;
-    IGixFile* file = nullptr;
-    IGixFolder* folder = nullptr;
 };
