@@ -4,33 +4,13 @@
 
 #include "base/text/zr_string.h"
 #include "gix/remote_file.h"
-#include "gix/remote_pool.h"
 
 ZrRemoteConverterClient::ZrRemoteConverterClient()
-    : ZrRemoteGixClient(ZrKindAreaConverter, ZrChannelKindConverter) {}
-
-ZrRemoteConverterClient* ZrRemoteConverterClient::Create() {
-    if (ZrRemoteClientBase* pooled = ZrRemotePoolTake(ZrChannelKindConverter))
-        return static_cast<ZrRemoteConverterClient*>(pooled);
-    return new ZrRemoteConverterClient;
-}
-
-wchar_t* ZrRemoteConverterClient::GetDescription(wchar_t* buffer, int bytes) {
-    wchar_t path[MAX_PATH];
-    path[0] = 0;
-    if (data)
-        ZrCopyPeerText(path, sizeof(path),
-                       reinterpret_cast<const wchar_t*>(data + ZrModulePluginPath),
-                       ZrModulePathBytes);
-    ZrSPrintf(buffer, bytes, L"RemoteConverterServer\r\n%s", path);
-    return buffer;
-}
+    : ZrRemoteKindClient(ZrKindAreaConverter, L"RemoteConverterServer") {}
 
 bool ZrRemoteConverterClient::Load(ZrGixModuleInfo* info, const wchar_t* path, uint32_t bitness,
                                    IGixUnkProvider* provider) {
-    if (!LoadModule(L"converter", path, bitness, provider))
-        return false;
-    return !info || GetModuleInfo(info);
+    return LoadWithInfo(L"converter", info, path, bitness, provider);
 }
 
 uint64_t ZrRemoteConverterClient::Open(IGixFile* file, IGixFolder* folder,
@@ -43,26 +23,6 @@ uint64_t ZrRemoteConverterClient::Open(IGixFile* file, IGixFolder* folder,
     const uint64_t answer = Call(ZrConverterOpen, 0, 0, 0) ? Answer() : 0;
     Unlock();
     return answer;
-}
-
-HRESULT ZrRemoteConverterClient::QueryInterface(const GUID* iid, void** out) {
-    if (!out)
-        return GixInvalidArg;
-    if (iid && (GixIsEqualId(*iid, IID_IGixConverter) || GixIsEqualId(*iid, IID_IGixUnknown))) {
-        *out = static_cast<IGixConverter*>(this);
-        AddRef();
-        return GixOk;
-    }
-    *out = nullptr;
-    return GixNoInterface;
-}
-
-uint32_t ZrRemoteConverterClient::AddRef() {
-    return static_cast<uint32_t>(++refCount);
-}
-
-uint32_t ZrRemoteConverterClient::Release() {
-    return static_cast<uint32_t>(ZrRemoteClientBase::Release());
 }
 
 uint32_t ZrRemoteConverterClient::Convert(IGixFile** out, IGixTagInfo* tags, uint32_t flags) {

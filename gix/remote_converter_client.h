@@ -8,7 +8,7 @@
 #pragma once
 
 #include "gix/gix_converter.h"
-#include "gix/remote_gix_client.h"
+#include "gix/remote_kind_client.h"
 
 enum : int32_t {
     ZrConverterOpen = 0,
@@ -20,10 +20,9 @@ enum : uint32_t {
     ZrConverterOutputAt = 520,
 };
 
-class ZrRemoteConverterClient : public ZrRemoteGixClient, public IGixConverter {
+class ZrRemoteConverterClient : public ZrRemoteKindClient<ZrRemoteConverterClient, IGixConverter> {
 public:
-    // A pooled client of the converter kind, else a new one; one reference.
-    static ZrRemoteConverterClient* Create();
+    static constexpr const GUID& ChannelKind = ZrChannelKindConverter;
 
     bool Load(ZrGixModuleInfo* info, const wchar_t* path, uint32_t bitness,
               IGixUnkProvider* provider);
@@ -31,13 +30,9 @@ public:
     // module's answer, 0 without a channel.
     uint64_t Open(IGixFile* file, IGixFolder* folder, const wchar_t* outputFolder);
 
-    HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) override;
-    uint32_t GIX_CALL AddRef() override;
-    uint32_t GIX_CALL Release() override;
     uint32_t GIX_CALL Convert(IGixFile** out, IGixTagInfo* tags, uint32_t flags) override;
     uint64_t GIX_CALL UpdateConfig(void* reserved) override;
 
-    wchar_t* GetDescription(wchar_t* buffer, int bytes) override;
     void ResetKind() override {}
 
     ZrRemoteConverterClient();

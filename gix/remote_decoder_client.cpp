@@ -4,7 +4,6 @@
 #include <cwchar>
 
 #include "base/text/zr_string.h"
-#include "gix/remote_pool.h"
 
 uint32_t ZrDecoderFrameBytes(int32_t sampleFormat, uint32_t channels) {
     switch (sampleFormat) {
@@ -23,27 +22,10 @@ uint32_t ZrDecoderFrameBytes(int32_t sampleFormat, uint32_t channels) {
 }
 
 ZrRemoteDecoderClient::ZrRemoteDecoderClient()
-    : ZrRemoteGixClient(ZrKindAreaDecoder, ZrChannelKindDecoder) {}
+    : ZrRemoteKindClient(ZrKindAreaDecoder, L"RemoteDecoderServer") {}
 
 ZrRemoteDecoderClient::~ZrRemoteDecoderClient() {
     CloseSampleMapping();
-}
-
-ZrRemoteDecoderClient* ZrRemoteDecoderClient::Create() {
-    if (ZrRemoteClientBase* pooled = ZrRemotePoolTake(ZrChannelKindDecoder))
-        return static_cast<ZrRemoteDecoderClient*>(pooled);
-    return new ZrRemoteDecoderClient;
-}
-
-wchar_t* ZrRemoteDecoderClient::GetDescription(wchar_t* buffer, int bytes) {
-    wchar_t path[MAX_PATH];
-    path[0] = 0;
-    if (data)
-        ZrCopyPeerText(path, sizeof(path),
-                       reinterpret_cast<const wchar_t*>(data + ZrModulePluginPath),
-                       ZrModulePathBytes);
-    ZrSPrintf(buffer, bytes, L"RemoteDecoderServer\r\n%s", path);
-    return buffer;
 }
 
 void ZrRemoteDecoderClient::CloseSampleMapping() {
@@ -125,26 +107,6 @@ void ZrRemoteDecoderClient::GetStatusMappingName(wchar_t* buffer, int bytes) {
     ZrCopyPeerText(buffer, bytes,
                    reinterpret_cast<const wchar_t*>(KindArea() + ZrDecoderStatusNameAt),
                    ZrChannelNameBytes);
-}
-
-HRESULT ZrRemoteDecoderClient::QueryInterface(const GUID* iid, void** out) {
-    if (!out)
-        return GixInvalidArg;
-    if (iid && (GixIsEqualId(*iid, IID_IGixDecoder) || GixIsEqualId(*iid, IID_IGixUnknown))) {
-        *out = static_cast<IGixDecoder*>(this);
-        AddRef();
-        return GixOk;
-    }
-    *out = nullptr;
-    return GixNoInterface;
-}
-
-uint32_t ZrRemoteDecoderClient::AddRef() {
-    return static_cast<uint32_t>(++refCount);
-}
-
-uint32_t ZrRemoteDecoderClient::Release() {
-    return static_cast<uint32_t>(ZrRemoteClientBase::Release());
 }
 
 uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "gix/gix_decoder.h"
-#include "gix/remote_gix_client.h"
+#include "gix/remote_kind_client.h"
 
 enum : int32_t {
     ZrDecoderMultiSongList = 0,
@@ -43,10 +43,9 @@ enum : uint32_t {
 // format or channel count cannot be carried.
 uint32_t ZrDecoderFrameBytes(int32_t sampleFormat, uint32_t channels);
 
-class ZrRemoteDecoderClient : public ZrRemoteGixClient, public IGixDecoder {
+class ZrRemoteDecoderClient : public ZrRemoteKindClient<ZrRemoteDecoderClient, IGixDecoder> {
 public:
-    // A pooled client of the decoder kind, else a new one; one reference.
-    static ZrRemoteDecoderClient* Create();
+    static constexpr const GUID& ChannelKind = ZrChannelKindDecoder;
 
     bool Load(ZrGixModuleInfo* info, const wchar_t* path, const wchar_t* multiSongList,
               uint32_t bitness, IGixUnkProvider* provider);
@@ -54,16 +53,12 @@ public:
     void GetStatusMappingName(wchar_t* buffer, int bytes);
     void CloseSampleMapping();
 
-    HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) override;
-    uint32_t GIX_CALL AddRef() override;
-    uint32_t GIX_CALL Release() override;
     uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
                              uint32_t flags) override;
     uint32_t GIX_CALL Render(void* buffer, uint32_t frames) override;
     uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) override;
     uint64_t GIX_CALL UpdateConfig(void* reserved) override;
 
-    wchar_t* GetDescription(wchar_t* buffer, int bytes) override;
     void ResetKind() override;
 
     ZrRemoteDecoderClient();

@@ -5,7 +5,6 @@
 #include <cwchar>
 
 #include "base/text/zr_string.h"
-#include "gix/remote_pool.h"
 
 uint32_t ZrDeviceFrameBytes(int32_t formatCode, uint32_t channels) {
     const uint32_t bits = static_cast<uint32_t>(formatCode < 0 ? -formatCode : formatCode);
@@ -15,27 +14,10 @@ uint32_t ZrDeviceFrameBytes(int32_t formatCode, uint32_t channels) {
 }
 
 ZrRemoteDeviceClient::ZrRemoteDeviceClient()
-    : ZrRemoteGixClient(ZrKindAreaDevice, ZrChannelKindDevice) {}
+    : ZrRemoteKindClient(ZrKindAreaDevice, L"RemoteDeviceServer") {}
 
 ZrRemoteDeviceClient::~ZrRemoteDeviceClient() {
     CloseBlock();
-}
-
-ZrRemoteDeviceClient* ZrRemoteDeviceClient::Create() {
-    if (ZrRemoteClientBase* pooled = ZrRemotePoolTake(ZrChannelKindDevice))
-        return static_cast<ZrRemoteDeviceClient*>(pooled);
-    return new ZrRemoteDeviceClient;
-}
-
-wchar_t* ZrRemoteDeviceClient::GetDescription(wchar_t* buffer, int bytes) {
-    wchar_t path[MAX_PATH];
-    path[0] = 0;
-    if (data)
-        ZrCopyPeerText(path, sizeof(path),
-                       reinterpret_cast<const wchar_t*>(data + ZrModulePluginPath),
-                       ZrModulePathBytes);
-    ZrSPrintf(buffer, bytes, L"RemoteDeviceServer\r\n%s", path);
-    return buffer;
 }
 
 void ZrRemoteDeviceClient::CloseBlock() {
@@ -60,9 +42,7 @@ void ZrRemoteDeviceClient::ResetKind() {
 
 bool ZrRemoteDeviceClient::Load(ZrGixModuleInfo* info, const wchar_t* path, uint32_t bitness,
                                 IGixUnkProvider* provider) {
-    if (!LoadModule(L"device", path, bitness, provider))
-        return false;
-    return !info || GetModuleInfo(info);
+    return LoadWithInfo(L"device", info, path, bitness, provider);
 }
 
 void ZrRemoteDeviceClient::EnumDevices(IGixDeviceEnumerator* enumerator) {
@@ -144,26 +124,6 @@ bool ZrRemoteDeviceClient::Open(const wchar_t* deviceName, const wchar_t* device
     }
     Unlock();
     return complete;
-}
-
-HRESULT ZrRemoteDeviceClient::QueryInterface(const GUID* iid, void** out) {
-    if (!out)
-        return GixInvalidArg;
-    if (iid && (GixIsEqualId(*iid, IID_IGixOutDevice) || GixIsEqualId(*iid, IID_IGixUnknown))) {
-        *out = static_cast<IGixOutDevice*>(this);
-        AddRef();
-        return GixOk;
-    }
-    *out = nullptr;
-    return GixNoInterface;
-}
-
-uint32_t ZrRemoteDeviceClient::AddRef() {
-    return static_cast<uint32_t>(++refCount);
-}
-
-uint32_t ZrRemoteDeviceClient::Release() {
-    return static_cast<uint32_t>(ZrRemoteClientBase::Release());
 }
 
 uint32_t ZrRemoteDeviceClient::Write(const void* frames, uint32_t count) {

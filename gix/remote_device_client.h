@@ -17,7 +17,7 @@
 #pragma once
 
 #include "gix/gix_out_device.h"
-#include "gix/remote_gix_client.h"
+#include "gix/remote_kind_client.h"
 
 enum : int32_t {
     ZrDeviceOpen = 0,
@@ -56,10 +56,9 @@ constexpr uint64_t ZrDeviceMaxBlockBytes = 1ull << 30;
 // channels; 0 when that is not a whole, carriable frame.
 uint32_t ZrDeviceFrameBytes(int32_t formatCode, uint32_t channels);
 
-class ZrRemoteDeviceClient : public ZrRemoteGixClient, public IGixOutDevice {
+class ZrRemoteDeviceClient : public ZrRemoteKindClient<ZrRemoteDeviceClient, IGixOutDevice> {
 public:
-    // A pooled client of the device kind, else a new one; one reference.
-    static ZrRemoteDeviceClient* Create();
+    static constexpr const GUID& ChannelKind = ZrChannelKindDevice;
 
     bool Load(ZrGixModuleInfo* info, const wchar_t* path, uint32_t bitness,
               IGixUnkProvider* provider);
@@ -70,9 +69,6 @@ public:
     // True while a device is open with its block view and events.
     bool HasBlock() const { return view != nullptr; }
 
-    HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) override;
-    uint32_t GIX_CALL AddRef() override;
-    uint32_t GIX_CALL Release() override;
     uint32_t GIX_CALL Write(const void* frames, uint32_t count) override;
     // Sets the first event and waits for the runner: the index of the event
     // or the runner's end (0 to 3); 1 as well when no device is open.
@@ -85,7 +81,6 @@ public:
     uint32_t GIX_CALL SetSpeed(uint32_t percent) override;
     uint64_t GIX_CALL UpdateConfig(void* reserved) override;
 
-    wchar_t* GetDescription(wchar_t* buffer, int bytes) override;
     void ResetKind() override;
 
     ZrRemoteDeviceClient();

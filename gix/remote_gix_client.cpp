@@ -82,8 +82,9 @@ bool ZrAssignModuleInfo(ZrGixModuleInfo* out, const ZrGixCommonModuleInfo& commo
 
 // ---------------------------------------------------------------------------
 
-ZrRemoteGixClient::ZrRemoteGixClient(uint32_t kindAreaBytes, const GUID& channelKind)
-    : ZrRemoteClientBase(ZrModuleKindArea + kindAreaBytes, channelKind) {
+ZrRemoteGixClient::ZrRemoteGixClient(uint32_t kindAreaBytes, const GUID& channelKind,
+                                     const wchar_t* serverName)
+    : ZrRemoteClientBase(ZrModuleKindArea + kindAreaBytes, channelKind), serverName(serverName) {
     InitializeCriticalSection(&lock);
 }
 
@@ -100,7 +101,8 @@ ZrRemoteGixClient::~ZrRemoteGixClient() {
 }
 
 wchar_t* ZrRemoteGixClient::GetDescription(wchar_t* buffer, int bytes) {
-    ZrStrCpy(buffer, L"RemoteGixServer\r\n", bytes);
+    ZrStrCpy(buffer, serverName, bytes);
+    ZrStrCat(buffer, L"\r\n", bytes);
     if (data) {
         wchar_t path[MAX_PATH];
         if (ZrCopyPeerText(path, sizeof(path),
@@ -175,6 +177,12 @@ bool ZrRemoteGixClient::LoadModule(const wchar_t* kindWord, const wchar_t* path,
     const bool ok = Call(ZrModuleLoad, 0, 0, 0) && Answer() != 0;
     Unlock();
     return ok;
+}
+
+bool ZrRemoteGixClient::LoadWithInfo(const wchar_t* kindWord, ZrGixModuleInfo* info,
+                                     const wchar_t* path, uint32_t bitness,
+                                     IGixUnkProvider* provider) {
+    return LoadModule(kindWord, path, bitness, provider) && (!info || GetModuleInfo(info));
 }
 
 void ZrRemoteGixClient::UnloadModule() {

@@ -46,10 +46,12 @@ bool ZrAssignModuleInfo(ZrGixModuleInfo* out, const ZrGixCommonModuleInfo& commo
 
 class ZrRemoteGixClient : public ZrRemoteClientBase {
 public:
-    // kindAreaBytes: the kind's area behind the module data area.
-    ZrRemoteGixClient(uint32_t kindAreaBytes, const GUID& kind);
+    // kindAreaBytes: the kind's area behind the module data area; serverName
+    // names the runner's side in the not-answering box.
+    ZrRemoteGixClient(uint32_t kindAreaBytes, const GUID& kind, const wchar_t* serverName);
     ~ZrRemoteGixClient() override;
 
+    // The server's name and the plug-in's path.
     wchar_t* GetDescription(wchar_t* buffer, int bytes) override;
     // Sends the release command, drops the servers and the kind's resources,
     // sends the idle command and puts the client into the pool (false).
@@ -60,6 +62,9 @@ public:
     // Starts (or reuses) the runner of the bitness and loads the plug-in there.
     bool LoadModule(const wchar_t* kindWord, const wchar_t* path, uint32_t bitness,
                     IGixUnkProvider* provider);
+    // LoadModule, then, with info, GetModuleInfo.
+    bool LoadWithInfo(const wchar_t* kindWord, ZrGixModuleInfo* info, const wchar_t* path,
+                      uint32_t bitness, IGixUnkProvider* provider);
     void UnloadModule();
     // The module information the runner reports, checked: false when the
     // runner gives none or a record that is not well formed.
@@ -89,6 +94,7 @@ private:
     void DropServers();
     void CloseSettingsEvents();
 
+    const wchar_t* serverName;
     CRITICAL_SECTION lock;
     HANDLE settingsEvents[3] = {};
     ZrRemoteFileServer* fileServer = nullptr;

@@ -3,27 +3,9 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
-#include "gix/remote_pool.h"
 
 ZrRemotePlayerClient::ZrRemotePlayerClient()
-    : ZrRemoteGixClient(ZrKindAreaPlayer, ZrChannelKindPlayer) {}
-
-ZrRemotePlayerClient* ZrRemotePlayerClient::Create() {
-    if (ZrRemoteClientBase* pooled = ZrRemotePoolTake(ZrChannelKindPlayer))
-        return static_cast<ZrRemotePlayerClient*>(pooled);
-    return new ZrRemotePlayerClient;
-}
-
-wchar_t* ZrRemotePlayerClient::GetDescription(wchar_t* buffer, int bytes) {
-    wchar_t path[MAX_PATH];
-    path[0] = 0;
-    if (data)
-        ZrCopyPeerText(path, sizeof(path),
-                       reinterpret_cast<const wchar_t*>(data + ZrModulePluginPath),
-                       ZrModulePathBytes);
-    ZrSPrintf(buffer, bytes, L"RemotePlayerServer\r\n%s", path);
-    return buffer;
-}
+    : ZrRemoteKindClient(ZrKindAreaPlayer, L"RemotePlayerServer") {}
 
 bool ZrRemotePlayerClient::Load(ZrGixModuleInfo* info, const wchar_t* path, uint32_t bitness,
                                 IGixUnkProvider* provider) {
@@ -59,26 +41,6 @@ uint32_t ZrRemotePlayerClient::Open(const GixOpenRequest* request, IGixFile* fil
         Call(ZrPlayerOpen, request ? 1 : 0, 0, 0) ? static_cast<uint32_t>(Answer()) : 0;
     Unlock();
     return songs;
-}
-
-HRESULT ZrRemotePlayerClient::QueryInterface(const GUID* iid, void** out) {
-    if (!out)
-        return GixInvalidArg;
-    if (iid && (GixIsEqualId(*iid, IID_IGixPlayer) || GixIsEqualId(*iid, IID_IGixUnknown))) {
-        *out = static_cast<IGixPlayer*>(this);
-        AddRef();
-        return GixOk;
-    }
-    *out = nullptr;
-    return GixNoInterface;
-}
-
-uint32_t ZrRemotePlayerClient::AddRef() {
-    return static_cast<uint32_t>(++refCount);
-}
-
-uint32_t ZrRemotePlayerClient::Release() {
-    return static_cast<uint32_t>(ZrRemoteClientBase::Release());
 }
 
 uint32_t ZrRemotePlayerClient::Answer32(int32_t command, uint64_t argument1, uint64_t argument2) {

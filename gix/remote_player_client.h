@@ -6,7 +6,7 @@
 #pragma once
 
 #include "gix/gix_player.h"
-#include "gix/remote_gix_client.h"
+#include "gix/remote_kind_client.h"
 
 enum : int32_t {
     ZrPlayerOpen = 0,
@@ -31,19 +31,15 @@ enum : uint32_t {
     ZrPlayerModuleInfoAt = 100,
 };
 
-class ZrRemotePlayerClient : public ZrRemoteGixClient, public IGixPlayer {
+class ZrRemotePlayerClient : public ZrRemoteKindClient<ZrRemotePlayerClient, IGixPlayer> {
 public:
-    // A pooled client of the player kind, else a new one; one reference.
-    static ZrRemotePlayerClient* Create();
+    static constexpr const GUID& ChannelKind = ZrChannelKindPlayer;
 
     // Loads the plug-in; with info, the module information the runner gives.
     bool Load(ZrGixModuleInfo* info, const wchar_t* path, uint32_t bitness,
               IGixUnkProvider* provider);
     uint32_t Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder);
 
-    HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) override;
-    uint32_t GIX_CALL AddRef() override;
-    uint32_t GIX_CALL Release() override;
     uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
                              uint32_t flags) override;
     uint32_t GIX_CALL Play(uint32_t startMs, uint32_t visible) override;
@@ -63,7 +59,6 @@ public:
     uint32_t GIX_CALL SetLoop(uint32_t on) override;
     uint64_t GIX_CALL UpdateConfig(void* reserved) override;
 
-    wchar_t* GetDescription(wchar_t* buffer, int bytes) override;
     void ResetKind() override {}
 
     ZrRemotePlayerClient();

@@ -5,30 +5,12 @@
 
 #include "base/text/zr_string.h"
 #include "gix/remote_file.h"
-#include "gix/remote_pool.h"
 
 ZrRemoteUnArcClient::ZrRemoteUnArcClient()
-    : ZrRemoteGixClient(ZrKindAreaUnArc, ZrChannelKindUnArc) {}
+    : ZrRemoteKindClient(ZrKindAreaUnArc, L"RemoteUnArcServer") {}
 
 ZrRemoteUnArcClient::~ZrRemoteUnArcClient() {
     DropEntries();
-}
-
-ZrRemoteUnArcClient* ZrRemoteUnArcClient::Create() {
-    if (ZrRemoteClientBase* pooled = ZrRemotePoolTake(ZrChannelKindUnArc))
-        return static_cast<ZrRemoteUnArcClient*>(pooled);
-    return new ZrRemoteUnArcClient;
-}
-
-wchar_t* ZrRemoteUnArcClient::GetDescription(wchar_t* buffer, int bytes) {
-    wchar_t path[MAX_PATH];
-    path[0] = 0;
-    if (data)
-        ZrCopyPeerText(path, sizeof(path),
-                       reinterpret_cast<const wchar_t*>(data + ZrModulePluginPath),
-                       ZrModulePathBytes);
-    ZrSPrintf(buffer, bytes, L"RemoteUnArcServer\r\n%s", path);
-    return buffer;
 }
 
 void ZrRemoteUnArcClient::DropEntries() {
@@ -48,9 +30,7 @@ void ZrRemoteUnArcClient::ResetKind() {
 
 bool ZrRemoteUnArcClient::Load(ZrGixModuleInfo* moduleInfo, const wchar_t* path, uint32_t bitness,
                                IGixUnkProvider* provider) {
-    if (!LoadModule(L"unarc", path, bitness, provider))
-        return false;
-    return !moduleInfo || GetModuleInfo(moduleInfo);
+    return LoadWithInfo(L"unarc", moduleInfo, path, bitness, provider);
 }
 
 bool ZrRemoteUnArcClient::Open(IGixFile* file, IGixFolder* folder, const wchar_t* tempFolder) {
@@ -68,26 +48,6 @@ bool ZrRemoteUnArcClient::Open(IGixFile* file, IGixFolder* folder, const wchar_t
     }
     Unlock();
     return opened && heap;
-}
-
-HRESULT ZrRemoteUnArcClient::QueryInterface(const GUID* iid, void** out) {
-    if (!out)
-        return GixInvalidArg;
-    if (iid && (GixIsEqualId(*iid, IID_IGixUnArc) || GixIsEqualId(*iid, IID_IGixUnknown))) {
-        *out = static_cast<IGixUnArc*>(this);
-        AddRef();
-        return GixOk;
-    }
-    *out = nullptr;
-    return GixNoInterface;
-}
-
-uint32_t ZrRemoteUnArcClient::AddRef() {
-    return static_cast<uint32_t>(++refCount);
-}
-
-uint32_t ZrRemoteUnArcClient::Release() {
-    return static_cast<uint32_t>(ZrRemoteClientBase::Release());
 }
 
 uint32_t ZrRemoteUnArcClient::GetInfo(const GixArchiveInfo** out) {

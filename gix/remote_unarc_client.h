@@ -12,7 +12,7 @@
 #pragma once
 
 #include "gix/gix_unarc.h"
-#include "gix/remote_gix_client.h"
+#include "gix/remote_kind_client.h"
 
 enum : int32_t {
     ZrUnArcOpen = 0,
@@ -33,10 +33,9 @@ enum : uint32_t {
     ZrUnArcEntryFieldBytes = 48,
 };
 
-class ZrRemoteUnArcClient : public ZrRemoteGixClient, public IGixUnArc {
+class ZrRemoteUnArcClient : public ZrRemoteKindClient<ZrRemoteUnArcClient, IGixUnArc> {
 public:
-    // A pooled client of the archive kind, else a new one; one reference.
-    static ZrRemoteUnArcClient* Create();
+    static constexpr const GUID& ChannelKind = ZrChannelKindUnArc;
 
     bool Load(ZrGixModuleInfo* info, const wchar_t* path, uint32_t bitness,
               IGixUnkProvider* provider);
@@ -46,9 +45,6 @@ public:
     // Forgets the information and every entry fetched.
     void DropEntries();
 
-    HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) override;
-    uint32_t GIX_CALL AddRef() override;
-    uint32_t GIX_CALL Release() override;
     // The information kept at Open; 0 when there is none.
     uint32_t GIX_CALL GetInfo(const GixArchiveInfo** info) override;
     // Entries below the count fetched come from the cache; the next one is
@@ -57,7 +53,6 @@ public:
     uint32_t GIX_CALL OpenEntry(uint32_t index, IGixFile** out, uint64_t bytesWanted) override;
     uint64_t GIX_CALL UpdateConfig(void* reserved) override;
 
-    wchar_t* GetDescription(wchar_t* buffer, int bytes) override;
     void ResetKind() override;
     // Entries fetched so far (for tests).
     uint32_t CachedEntries() const { return entryCount; }
