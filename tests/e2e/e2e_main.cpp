@@ -54,20 +54,7 @@ std::string Narrow(const std::wstring& text) {
     return narrow;
 }
 
-// 16-bit stereo frames.
-struct Frames {
-    std::vector<int16_t> samples;
-    size_t Count() const { return samples.size() / 2; }
-};
-
-bool ReadFrames(const std::wstring& path, Frames* out) {
-    const WavContents wav = ParseWav(ReadBytes(path));
-    if (!wav.valid || wav.bits != 16 || wav.channels != 2)
-        return false;
-    out->samples.resize(wav.data.size() / 2);
-    memcpy(out->samples.data(), wav.data.data(), out->samples.size() * 2);
-    return true;
-}
+using Frames = StereoFrames;
 
 // How an entry's sound is known.
 enum class Heard {
@@ -136,21 +123,14 @@ const Item PlayList[] = {
 };
 constexpr size_t ItemCount = sizeof(PlayList) / sizeof(PlayList[0]);
 
-// What the test converter writes: sample c of frame f is
-// ((f * 37 + c * 1000) mod 65536) - 32768.
+// The test converter's WAV song of frames frames.
 Frames ConverterPattern(size_t frames) {
     Frames pattern;
     pattern.samples.resize(frames * 2);
     for (size_t f = 0; f < frames; ++f)
-        for (size_t c = 0; c < 2; ++c)
-            pattern.samples[2 * f + c] =
-                static_cast<int16_t>(static_cast<long>((f * 37 + c * 1000) % 65536) - 32768);
+        for (int c = 0; c < 2; ++c)
+            pattern.samples[2 * f + static_cast<size_t>(c)] = ConverterSample(f, c);
     return pattern;
-}
-
-// A sample as the output chain writes it at 16 bits: scaled, truncated.
-int16_t To16(double value) {
-    return static_cast<int16_t>(std::clamp(value * 32768.0, -32768.0, 32767.0));
 }
 
 // The test decoder's song of length frames (left: the frame counter / 2^20,
@@ -186,7 +166,7 @@ bool Expected(const Item& item, const std::wstring& fixtures, Frames* out, bool*
     case Heard::Reference: {
         Frames reference;
         const size_t to = item.to < 0 ? 0 : static_cast<size_t>(item.to);
-        if (!ReadFrames(fixtures + item.reference, &reference) || to > reference.Count() ||
+        if (!ReadStereoFrames(fixtures + item.reference, &reference) || to > reference.Count() ||
             item.from > (item.to < 0 ? reference.Count() : to)) {
             *missing = true;
             return false;
@@ -316,7 +296,7 @@ bool CheckSound(const InstalledTree& tree, const MciRecorder& drive, MidiEntries
             finishFile();
             ++file;
             at = 0;
-            if (!ReadFrames(tree.WavFile(file), &heard)) {
+            if (!ReadStereoFrames(tree.WavFile(file), &heard)) {
                 printf("output file %d missing or not 16-bit stereo\n", file);
                 heard.samples.clear();
             }

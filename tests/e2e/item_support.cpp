@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/audio/pcm_convert.h"
 #include "playback/device_record.h"
 #include "tests/e2e/installed_tree.h"
 #include "tests/gix/host/wav_file_reader.h"
@@ -47,9 +46,7 @@ std::vector<std::wstring> NewWavFiles(const InstalledTree& tree,
 }
 
 int16_t To16(double sample) {
-    int16_t converted = 0;
-    ZrPcmFromDouble(&converted, &sample, 1, 16, 1);
-    return converted;
+    return static_cast<int16_t>(std::clamp(sample * 32768.0, -32768.0, 32767.0));
 }
 
 void AddLongSongDecoder(InstalledTree* tree) {

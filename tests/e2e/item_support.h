@@ -29,7 +29,8 @@ std::vector<std::wstring> WavFiles(const InstalledTree& tree);
 std::vector<std::wstring> NewWavFiles(const InstalledTree& tree,
                                       const std::vector<std::wstring>& before);
 
-// A sample at 16 bits as the output chain converts it.
+// A sample as the output chain writes it at 16 bits: scaled by 32768,
+// clamped to -32768 .. 32767, truncated toward zero.
 int16_t To16(double sample);
 
 // The ".tlong" test decoder: a counter song of LongSongFrames frames whose
