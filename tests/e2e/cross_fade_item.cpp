@@ -18,19 +18,29 @@ constexpr uint32_t BlockFrames = 2205;  // half of the device's 100-ms buffer
 // The main window's fade settings, as it writes them into the controller.
 constexpr int32_t FadeInMs = 300;
 constexpr int32_t FadeOutMs = 500;
-constexpr int32_t OverlapMs = 200;  // the old song's fade-out starts this much later
 constexpr uint32_t NewSongFrames = 40000;
 
+// The overlap setting: from 0 up the old song's fade-out starts that much
+// after the switch; below 0 it starts at once and the new song waits.
+struct Case {
+    const char* name;
+    int32_t overlapMs;
+};
+const Case Cases[] = {
+    {"cross-fade, overlap 200 ms", 200},
+    {"cross-fade, overlap -300 ms", -300},
+};
+
 uint32_t Frames(int32_t ms) {
-    return static_cast<uint32_t>(static_cast<uint64_t>(ms) * Rate / 1000);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms > 0 ? ms : 0) * Rate / 1000);
 }
 
 // The old song as its device must have received it when the controller's
 // fade-out reached its play thread at frame picked (a block's start): the
-// counter, then, from picked + the overlap, the linear fade-out, then
+// counter, then, from picked + the fade's delay, the linear fade-out, then
 // silence to the end of the block in which the fade ends.
-StereoFrames OldSongHeard(uint32_t picked) {
-    const uint32_t fadeStart = picked + Frames(OverlapMs);
+StereoFrames OldSongHeard(uint32_t picked, uint32_t delay) {
+    const uint32_t fadeStart = picked + delay;
     const uint32_t fadeEnd = fadeStart + Frames(FadeOutMs);
     const uint32_t end = (fadeEnd + BlockFrames - 1) / BlockFrames * BlockFrames;
     StereoFrames heard;
@@ -61,28 +71,20 @@ StereoFrames NewSongHeard() {
     return heard;
 }
 
-// The two songs on one timeline, the new one starting at the frame at which
-// the old one's play thread took up the fade-out (the old song's fade-out
-// being what lets the new one start), summed.
-std::vector<long> Mix(const StereoFrames& old, const StereoFrames& next, uint32_t picked) {
-    const size_t length = std::max(old.Count(), picked + next.Count());
+// The two songs on one timeline, summed, the new one from frame start.
+std::vector<long> Mix(const StereoFrames& old, const StereoFrames& next, uint32_t start) {
+    const size_t length = std::max(old.Count(), start + next.Count());
     std::vector<long> mix(length * 2, 0);
     for (size_t i = 0; i < old.samples.size(); ++i)
         mix[i] += old.samples[i];
     for (size_t i = 0; i < next.samples.size(); ++i)
-        mix[static_cast<size_t>(picked) * 2 + i] += next.samples[i];
+        mix[static_cast<size_t>(start) * 2 + i] += next.samples[i];
     return mix;
 }
 
-}  // namespace
-
-bool RunCrossFadeItem(const InstalledTree& tree, const std::wstring& fixtures) {
-    const char* name = "cross-fade";
-    ZrFileName oldSong, newSong;
-    oldSong.FromFullName((fixtures + L"long.tlong").c_str());
-    newSong.FromFullName((fixtures + L"fade-in.tcv").c_str());
+bool RunCase(const Case& c, const InstalledTree& tree, const ZrFileName& oldSong,
+             const ZrFileName& newSong) {
     const std::vector<std::wstring> before = WavFiles(tree);
-
     std::string note;
     {
         ZrDeviceRecord device;
@@ -97,7 +99,7 @@ bool RunCrossFadeItem(const InstalledTree& tree, const std::wstring& fixtures) {
         window.control.settings.continuous = 6000;
         window.controller.crossFadeIn = FadeInMs;
         window.controller.crossFadeOut = FadeOutMs;
-        window.controller.crossFadeOverlap = OverlapMs;
+        window.controller.crossFadeOverlap = c.overlapMs;
         if (!window.PlayAll(60000))
             note = "the play list did not end";
         else if (window.opened != std::vector<int>{0, 1})
@@ -111,6 +113,7 @@ bool RunCrossFadeItem(const InstalledTree& tree, const std::wstring& fixtures) {
 
     // Where the old song's play thread took the fade-out up: the fade's
     // first frame keeps its level, the next one is the first below it.
+    const uint32_t delay = Frames(c.overlapMs);
     uint32_t picked = 0;
     if (note.empty()) {
         size_t differs = 0;
@@ -119,29 +122,46 @@ bool RunCrossFadeItem(const InstalledTree& tree, const std::wstring& fixtures) {
                old.samples[differs * 2 + 1] == To16(CounterSample(differs, 1)))
             ++differs;
         const size_t fadeStart = differs ? differs - 1 : 0;
-        if (fadeStart < Frames(OverlapMs) || (fadeStart - Frames(OverlapMs)) % BlockFrames != 0)
+        if (fadeStart < delay || (fadeStart - delay) % BlockFrames != 0)
             note = "the old song's fade-out starts at frame " + std::to_string(fadeStart) +
                    ", not the overlap after a block's start";
         else
-            picked = static_cast<uint32_t>(fadeStart - Frames(OverlapMs));
+            picked = static_cast<uint32_t>(fadeStart - delay);
     }
-    const StereoFrames oldHeard = OldSongHeard(picked);
+    // On the timeline the new song starts where the old one's play thread
+    // took the fade-out up (its start waits for exactly that), or, with a
+    // negative overlap, that much later. The devices' virtual clocks share
+    // no time, so this placement is the settings' meaning, not measured.
+    const uint32_t newStart = picked + Frames(-c.overlapMs);
+    const StereoFrames oldHeard = OldSongHeard(picked, delay);
     const StereoFrames nextHeard = NewSongHeard();
-    const std::vector<long> expected = Mix(oldHeard, nextHeard, picked);
+    const std::vector<long> expected = Mix(oldHeard, nextHeard, newStart);
     if (note.empty() && old.Count() != oldHeard.Count())
         note = "the old song's file holds " + std::to_string(old.Count()) + " frames, expected " +
                std::to_string(oldHeard.Count());
     if (note.empty() && next.Count() != nextHeard.Count())
         note = "the new song's file holds " + std::to_string(next.Count()) + " frames, expected " +
                std::to_string(nextHeard.Count());
-    const std::vector<long> got = note.empty() ? Mix(old, next, picked) : std::vector<long>();
+    const std::vector<long> got = note.empty() ? Mix(old, next, newStart) : std::vector<long>();
     long worst = 0;
     for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
         worst = std::max(worst, std::labs(got[i] - expected[i]));
     const bool right = note.empty() && got.size() == expected.size() && worst == 0;
     if (note.empty())
-        note = "new song from frame " + std::to_string(picked) + ", old song's fade-out from " +
-               std::to_string(picked + Frames(OverlapMs));
-    return ReportItem(name, "frames", expected.size() / 2, got.size() / 2, worst, "LSB", right,
+        note = "old song's fade-out from frame " + std::to_string(picked + delay) +
+               ", new song from frame " + std::to_string(newStart);
+    return ReportItem(c.name, "frames", expected.size() / 2, got.size() / 2, worst, "LSB", right,
                       note);
+}
+
+}  // namespace
+
+bool RunCrossFadeItem(const InstalledTree& tree, const std::wstring& fixtures) {
+    ZrFileName oldSong, newSong;
+    oldSong.FromFullName((fixtures + L"long.tlong").c_str());
+    newSong.FromFullName((fixtures + L"fade-in.tcv").c_str());
+    bool ok = true;
+    for (const Case& c : Cases)
+        ok = RunCase(c, tree, oldSong, newSong) && ok;
+    return ok;
 }

@@ -8,7 +8,9 @@
 
 class InstalledTree;
 
-// Plays long.tlong, opens fade-in.tcv with cross-fade on while it plays,
-// checks both files and the mix they make on one timeline, prints one line;
-// false when wrong. Needs the long-song decoder (AddLongSongDecoder).
+// Plays long.tlong and fade-in.tcv with the automatic cross-fade, once for
+// each overlap setting (the old song fading later, the new song waiting);
+// checks both files and the mix they make on one timeline, prints one line
+// each; false when any is wrong. Needs the long-song decoder
+// (AddLongSongDecoder).
 bool RunCrossFadeItem(const InstalledTree& tree, const std::wstring& fixtures);
