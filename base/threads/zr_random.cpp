@@ -51,9 +51,28 @@ void SeedLocked(Generator& g, uint32_t seed) {
 
 }  // namespace
 
+uint32_t ZrRandomStartSeed(uint32_t tickCount, uint32_t processId, uint64_t counter) {
+    // Mixed, not added: Windows (and Wine far more often) hands a new process
+    // the id of one that has ended, and a plain sum of tick count and id then
+    // repeats across processes started a few milliseconds apart. Two
+    // processes with one seed draw the same channel and mapping names, so the
+    // second cannot create its objects and its runner or song fails.
+    uint64_t x =
+        (static_cast<uint64_t>(tickCount) << 32 | processId) ^ (counter * 0x9E3779B97F4A7C15ull);
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return static_cast<uint32_t>(x ^ (x >> 32));
+}
+
 void ZrRandomInit() {
     InitializeCriticalSection(&gGenerator.lock);
-    SeedLocked(gGenerator, GetTickCount() + GetCurrentProcessId());
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    SeedLocked(gGenerator, ZrRandomStartSeed(GetTickCount(), GetCurrentProcessId(),
+                                             static_cast<uint64_t>(counter.QuadPart)));
 }
 
 void ZrRandomDone() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -65,6 +66,29 @@ TEST_F(ZrRandom, ReproducesMt19937) {
             ASSERT_EQ(ZrRandomNext(), reference()) << "seed " << seed << " draw " << i;
         }
     }
+}
+
+TEST_F(ZrRandom, StartSeedsOfDifferentProcessesDiffer) {
+    // Processes whose tick count and id add up to the same number, as when a
+    // process id is handed out again a few milliseconds later, and processes
+    // that differ in one value alone.
+    struct Start {
+        uint32_t tick;
+        uint32_t id;
+        uint64_t counter;
+    };
+    const Start starts[] = {{34303895, 1604, 500000},
+                            {34304843, 656, 500000},
+                            {34303895, 1608, 500000},
+                            {34303899, 1604, 500000},
+                            {34303895, 1604, 500001},
+                            {1000, 4, 0},
+                            {1004, 0, 0},
+                            {0, 0, 0}};
+    std::set<uint32_t> seeds;
+    for (const Start& start : starts)
+        seeds.insert(ZrRandomStartSeed(start.tick, start.id, start.counter));
+    EXPECT_EQ(seeds.size(), std::size(starts));
 }
 
 TEST_F(ZrRandom, RangeIsInclusiveAndRefusesHugeSpans) {
