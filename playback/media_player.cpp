@@ -372,13 +372,12 @@ bool ZrMediaPlayer::CreatePlayer(IGixFile* file, IGixFolder* folder, ZrDecodeCon
     }
 
     if (releaseSequencer && keptSequencer) {
+        // Removing it from the pool closes its song (the kept sequencer is
+        // closed, never deleted there); it is deleted here only when it is not
+        // the chosen player.
         for (int i = 0; i < finishingCount; ++i) {
             if (finishing[i] == keptSequencer) {
-                ZrMidiSequencer* kept = keptSequencer;
-                // Taken out of the pool without being closed twice.
-                keptSequencer = nullptr;
                 RemoveFinishing(i);
-                keptSequencer = kept;
                 break;
             }
         }

@@ -16,6 +16,7 @@
 #include "playback/midi_out_settings.h"
 #include "playback/play_status.h"
 #include "tests/media/fetch_test_files.h"
+#include "tests/midi/midi_out_recorder.h"
 #include "tests/playback/controller_rig.h"
 #include "tests/playback/looping_midi_song.h"
 #include "tests/playback/virtual_clock.h"
@@ -475,6 +476,35 @@ TEST_F(MediaPlayerTest, LyricsBesideASongInsideItsArchive) {
     EXPECT_STREQ(controller.GetLyricFile().member, L"disc/song.lrc");
     ASSERT_TRUE(controller.Play(0, false, -1));
     controller.Close(false);
+}
+
+// A kept sequencer still sounding goes to the finishing pool when a decoder
+// song cross-fades in; with the do-not-keep flag set it is then taken out of
+// the pool and deleted, once.
+TEST_F(MediaPlayerTest, AFadingSequencerIsDeletedOnceWhenItMayNotBeKept) {
+    rig.Start();
+    MidiOutRecorder ports({L"Dev0"});
+    ports.manualClock = true;  // the song plays on while the test opens the next
+    const ZrFileName tune = rig.Song(
+        L"tune.mid", std::string(reinterpret_cast<const char*>(LoopingSong), sizeof(LoopingSong)));
+    const ZrFileName song = rig.Song(L"a.cnt");
+    struct ReleaseFlag {
+        ~ReleaseFlag() { ZrMediaPlayer::SetReleaseSequencer(false); }
+    } resetAtTheEnd;
+    ZrMediaPlayer controller;
+    controller.SetDeviceRecord(rig.record);  // a device that lets two songs overlap
+    ZrMidiOutSettings midi;
+    midi.SetPort(0, L"Dev0");
+    controller.SetMidiSettings(nullptr, &midi);
+    ASSERT_TRUE(controller.Open(tune, nullptr, false, nullptr));
+    ASSERT_TRUE(controller.IsSequencerPlaying());
+    ASSERT_TRUE(controller.Play(0, false, -1));
+    ASSERT_EQ(controller.GetState(), 1);
+    ZrMediaPlayer::SetReleaseSequencer(true);
+    EXPECT_TRUE(controller.Open(song, nullptr, true, nullptr));
+    EXPECT_FALSE(controller.IsSequencerPlaying());
+    EXPECT_TRUE(controller.Play(0, false, -1));
+    controller.Close(true);
 }
 
 }  // namespace
