@@ -25,6 +25,23 @@ std::string ShortName(const ZrFileName& item) {
     return Narrow(slash ? slash + 1 : full);
 }
 
+// The run under way, for the report of a crash.
+ControllerStress* crashing = nullptr;
+uint32_t crashingSeed = 0;
+
+// A crash ends the process as before, after the seed and the last operations.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* pointers) {
+    fprintf(
+        stderr,
+        "controller stress: exception %08lx at %p (seed %u; ORVAN_CONTROLLER_SEED replays it)\n",
+        static_cast<unsigned long>(pointers->ExceptionRecord->ExceptionCode),
+        pointers->ExceptionRecord->ExceptionAddress, crashingSeed);
+    if (crashing)
+        fprintf(stderr, "the last operations:\n%s", crashing->LastOperations().c_str());
+    fflush(stderr);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 void ControllerStress::AddPlugins(ControllerRig& rig) {
@@ -40,9 +57,7 @@ void ControllerStress::AddPlugins(ControllerRig& rig) {
 ControllerStress::ControllerStress(ControllerRig& rig) : rig(rig), control(&controller, &host) {
     host.control = &control;
     controller.SetDeviceRecord(rig.record);
-    ZrMidiOutSettings ports;
-    ports.SetPort(0, L"..\\x64\\Player\\tply.gix");
-    controller.SetMidiSettings(nullptr, &ports);
+    UsePorts(true);
     controller.SetLCD(&lcd);
 
     host.Add(rig.Song(L"a.cnt"));
@@ -64,8 +79,20 @@ ControllerStress::ControllerStress(ControllerRig& rig) : rig(rig), control(&cont
 }
 
 ControllerStress::~ControllerStress() {
-    controller.Close(false);
+    controller.Close(true);
     controller.SetLCD(nullptr);
+    ZrMediaPlayer::SetReleaseSequencer(false);
+}
+
+void ControllerStress::UsePorts(bool playerPlugin) {
+    ZrMidiOutSettings ports;
+    if (playerPlugin) {
+        ports.SetPort(0, L"..\\x64\\Player\\tply.gix");
+    } else {
+        ports.SetPort(0, L"Dev0");
+        ports.SetPort(1, L"Dev1");
+    }
+    controller.SetMidiSettings(nullptr, &ports);
 }
 
 int ControllerStress::WarmUp() {
@@ -77,12 +104,22 @@ int ControllerStress::WarmUp() {
             control.StopPlayback();
         }
     }
+    // The MIDI song once more, on the sequencer.
+    UsePorts(false);
+    if (control.OpenEntry(host.entries.back(), false, true, false)) {
+        host.Turn();
+        control.StopPlayback();
+    } else {
+        --opened;
+    }
+    UsePorts(true);
     Settle();
     return opened;
 }
 
 void ControllerStress::Settle() {
     controller.Close(false);
+    midiPorts.Clear();
     host.posted.clear();
     host.period = 0;
     Sleep(200);
@@ -106,7 +143,7 @@ std::string ControllerStress::LastOperations() const {
 void ControllerStress::RunOne(std::mt19937& random) {
     auto pick = [&random](uint32_t n) { return static_cast<int>(random() % n); };
     char text[120];
-    switch (pick(16)) {
+    switch (pick(17)) {
     case 0:
     case 1:
     case 2: {
@@ -209,6 +246,18 @@ void ControllerStress::RunOne(std::mt19937& random) {
         controller.SetMidiSettings(&seq, nullptr);
         break;
     }
+    case 14: {
+        // MIDI songs go to port A's player plug-in or to the sequencer on
+        // the recorded ports, which it may keep between songs or not.
+        const bool plugin = pick(2) != 0;
+        const bool release = pick(4) == 0;
+        snprintf(text, sizeof(text), "port A %s, release the sequencer %d",
+                 plugin ? "player plug-in" : "Dev0", release);
+        Note(text);
+        UsePorts(plugin);
+        ZrMediaPlayer::SetReleaseSequencer(release);
+        break;
+    }
     default: {
         const int turns = 1 + pick(20);
         snprintf(text, sizeof(text), "%d turns of the message loop", turns);
@@ -221,9 +270,14 @@ void ControllerStress::RunOne(std::mt19937& random) {
     }
     }
     host.Turn();
+    // What the sequencer sent is not the controller's to keep.
+    midiPorts.Clear();
 }
 
 void ControllerStress::Run(uint32_t seed, int count, DWORD watchdogMs) {
+    crashing = this;
+    crashingSeed = seed;
+    const LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(ReportCrash);
     std::atomic<int> done{0};
     std::atomic<bool> finished{false};
     std::thread watchdog([&] {
@@ -266,4 +320,6 @@ void ControllerStress::Run(uint32_t seed, int count, DWORD watchdogMs) {
     operationsDone = done.load();
     finished = true;
     watchdog.join();
+    SetUnhandledExceptionFilter(previous);
+    crashing = nullptr;
 }

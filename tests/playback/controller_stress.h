@@ -19,6 +19,7 @@
 #include "midi/lcd_thread.h"
 #include "playback/media_player.h"
 #include "tests/gix/host/process_resources.h"
+#include "tests/midi/midi_out_recorder.h"
 #include "tests/playback/controller_rig.h"
 #include "tests/playback/list_host.h"
 
@@ -32,19 +33,21 @@ public:
 
     // Writes the songs into the started rig's tree and builds the play list:
     // files, a sub-song, a CUE track, an archive member, a player-plug-in
-    // song, a MIDI song for the player of port A and a missing entry.
+    // song, a MIDI song (for the player plug-in or the internal sequencer,
+    // as port A is set) and a missing entry.
     explicit ControllerStress(ControllerRig& rig);
     ~ControllerStress();
     ControllerStress(const ControllerStress&) = delete;
     ControllerStress& operator=(const ControllerStress&) = delete;
 
-    // Opens, plays and stops every entry once, so that what is made once per
-    // process (plug-in loads, the thread pool's workers) exists before
-    // resources are counted; the number of entries that opened.
+    // Opens, plays and stops every entry once (the MIDI song also on the
+    // sequencer), so that what is made once per process (plug-in loads, the
+    // thread pool's workers, the kept sequencer) exists before resources are
+    // counted; the number of entries that opened both ways.
     int WarmUp();
     // count operations from seed, then Close. Without progress for
     // watchdogMs the process ends (exit code 3) after printing the seed and
-    // the last operations to standard error.
+    // the last operations to standard error; a crash prints them too.
     void Run(uint32_t seed, int count, DWORD watchdogMs = 60000);
     // Closes the controller and lets the thread pool's workers that ended
     // their jobs settle.
@@ -57,10 +60,16 @@ public:
     std::string longestOperation;
     int operationsDone = 0;
 
+    // The MIDI output ports of the internal sequencer, recorded; they must
+    // outlive the controller (its kept sequencer holds them).
+    MidiOutRecorder midiPorts{{L"Dev0", L"Dev1"}};
     ZrMediaPlayer controller;
     ListHost host;
 
 private:
+    // Port A names the player plug-in, or the sequencer plays MIDI songs on
+    // the recorded ports.
+    void UsePorts(bool playerPlugin);
     void Note(std::string text);
     void RunOne(std::mt19937& random);
 
