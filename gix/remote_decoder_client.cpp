@@ -81,16 +81,7 @@ uint32_t ZrRemoteDecoderClient::Open(const GixOpenRequest* request, IGixFile* fi
         return 0;
     Lock();
     DropBlock();
-    unsigned char* at = KindArea() + ZrDecoderInfoAt;
-    memset(at, 0, sizeof(GixSoundInfo));
-    if (request) {
-        // 96 bytes and the 32-bit field at 96: exactly 100 bytes travel.
-        memcpy(at, request, 96);
-        memcpy(at + 96, reinterpret_cast<const unsigned char*>(request) + 96, 4);
-    } else {
-        const uint32_t size = sizeof(GixSoundInfo);
-        memcpy(at, &size, 4);
-    }
+    ZrPutOpenRequest(KindArea() + ZrDecoderInfoAt, request);
     uint32_t songs = 0;
     if (Call(ZrDecoderOpen, request ? 1 : 0, 0, 0))
         songs = static_cast<uint32_t>(Answer());

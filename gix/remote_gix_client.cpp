@@ -82,6 +82,17 @@ bool ZrAssignModuleInfo(ZrGixModuleInfo* out, const ZrGixCommonModuleInfo& commo
 
 // ---------------------------------------------------------------------------
 
+void ZrPutOpenRequest(unsigned char* at, const GixOpenRequest* request) {
+    memset(at, 0, sizeof(GixSoundInfo));
+    if (request) {
+        memcpy(at, request, 96);
+        memcpy(at + 96, reinterpret_cast<const unsigned char*>(request) + 96, 4);
+    } else {
+        const uint32_t size = sizeof(GixSoundInfo);
+        memcpy(at, &size, 4);
+    }
+}
+
 ZrRemoteGixClient::ZrRemoteGixClient(uint32_t kindAreaBytes, const GUID& channelKind,
                                      const wchar_t* serverName)
     : ZrRemoteClientBase(ZrModuleKindArea + kindAreaBytes, channelKind), serverName(serverName) {

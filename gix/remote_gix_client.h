@@ -13,6 +13,7 @@
 #include "gix/remote_channel.h"
 #include "gix/remote_module_layout.h"
 
+struct GixOpenRequest;
 struct IGixConfigEnumerator;
 struct IGixFile;
 struct IGixFolder;
@@ -41,6 +42,10 @@ void ZrCommonModuleInfoFromDecoder(ZrGixCommonModuleInfo* out, const void* recor
 void ZrCommonModuleInfoFromConverter(ZrGixCommonModuleInfo* out, const void* record);
 void ZrCommonModuleInfoFromOutDevice(ZrGixCommonModuleInfo* out, const void* record);
 void ZrCommonModuleInfoFromUnArc(ZrGixCommonModuleInfo* out, const void* record);
+// Writes an open request at `at` as it travels to the runner: its first 96
+// bytes and the 32-bit field at 96, exactly 100 bytes; without a request, 100
+// zero bytes that carry only the size 100.
+void ZrPutOpenRequest(unsigned char* at, const GixOpenRequest* request);
 // The flat record of a common record, with bits as its bitness.
 bool ZrAssignModuleInfo(ZrGixModuleInfo* out, const ZrGixCommonModuleInfo& common, uint32_t bits);
 

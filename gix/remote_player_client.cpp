@@ -28,15 +28,7 @@ uint32_t ZrRemotePlayerClient::Open(const GixOpenRequest* request, IGixFile* fil
     if (!data || !file || !ServeFileAndFolder(file, folder))
         return 0;
     Lock();
-    unsigned char* at = KindArea() + ZrPlayerInfoAt;
-    memset(at, 0, sizeof(GixSoundInfo));
-    if (request) {
-        memcpy(at, request, 96);
-        memcpy(at + 96, reinterpret_cast<const unsigned char*>(request) + 96, 4);
-    } else {
-        const uint32_t size = sizeof(GixSoundInfo);
-        memcpy(at, &size, 4);
-    }
+    ZrPutOpenRequest(KindArea() + ZrPlayerInfoAt, request);
     const uint32_t songs =
         Call(ZrPlayerOpen, request ? 1 : 0, 0, 0) ? static_cast<uint32_t>(Answer()) : 0;
     Unlock();
