@@ -292,8 +292,14 @@ void ZrSeqThread::SilenceUsed(bool full) {
             ports.Silence(p, full);
 }
 
+// The thread takes a command and acknowledges it under the lock under which
+// the main thread posts commands and resets the acknowledgement. Otherwise a
+// command posted between the clearing of the flags and the acknowledgement is
+// wiped while its reset swallows the acknowledgement, and the poster waits out
+// its whole time-out.
 void ZrSeqThread::ParkStopped() {
     for (;;) {
+        EnterCriticalSection(&lock);
         stopCmd = pauseCmd = seekCmd = playCmd = 0;
         status->fadeInRunning = status->fadeOutRunning = 0;
         status->fadeInPercent = status->fadeOutPercent = 0;
@@ -302,6 +308,7 @@ void ZrSeqThread::ParkStopped() {
         if (status->state != 0)
             status->state = 3;
         SetEvent(ack);
+        LeaveCriticalSection(&lock);
         if (!silenced) {
             bool full = outSettings.midiOutReset && !fullResetDone;
             SilenceUsed(full);
@@ -315,6 +322,14 @@ void ZrSeqThread::ParkStopped() {
     }
 }
 
+void ZrSeqThread::AcknowledgeSeek() {
+    EnterCriticalSection(&lock);
+    seekCmd = 0;
+    status->state = 4;
+    SetEvent(ack);
+    LeaveCriticalSection(&lock);
+}
+
 bool ZrSeqThread::CheckStop() {
     RunFades();
     if (terminated || !stopCmd)
@@ -324,10 +339,12 @@ bool ZrSeqThread::CheckStop() {
 }
 
 void ZrSeqThread::ServePause() {
+    EnterCriticalSection(&lock);
     pauseCmd = 0;
     playCmd = 0;
     status->state = 2;
     SetEvent(ack);
+    LeaveCriticalSection(&lock);
     if (!silenced) {
         SilenceUsed(false);
         silenced = true;
@@ -924,9 +941,7 @@ void ZrSeqThread::ThreadProc() {
             if (pauseCmd)
                 ServePause();
             if (seekCmd) {
-                seekCmd = 0;
-                status->state = 4;
-                SetEvent(ack);
+                AcknowledgeSeek();
                 Chase(&loopOffset, &pass);
                 status->state = 1;
                 silenced = false;
@@ -996,9 +1011,7 @@ void ZrSeqThread::ThreadProc() {
                     continue;
                 }
                 if (seekCmd) {
-                    seekCmd = 0;
-                    status->state = 4;
-                    SetEvent(ack);
+                    AcknowledgeSeek();
                     Chase(&loopOffset, &pass);
                     index = uint32_t(status->eventIndex);
                     status->state = 1;

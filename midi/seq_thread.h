@@ -52,6 +52,8 @@ private:
     // Sequencer-thread helpers.
     bool CheckStop();
     void ParkStopped();
+    // Takes a seek command: the state becomes "seeking" and the poster is answered.
+    void AcknowledgeSeek();
     void Park();
     void ServePause();
     void SilenceUsed(bool full);
