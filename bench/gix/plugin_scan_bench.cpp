@@ -12,6 +12,7 @@
 #include "base/files/folders.h"
 #include "base/settings/app_init.h"
 #include "base/text/zr_string.h"
+#include "bench/bench_clock.h"
 #include "gix/decoder_manager.h"
 
 namespace {
@@ -19,17 +20,6 @@ namespace {
 constexpr int kPlugins = 200;
 constexpr int kPerFolder = 20;
 constexpr int kRounds = 5;
-
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 void WriteText(const std::wstring& path, const std::string& text) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

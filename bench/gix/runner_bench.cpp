@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/settings/app_init.h"
+#include "bench/bench_clock.h"
 #include "gix/gix_module_factory.h"
 #include "gix/local_file.h"
 #include "gix/remote_channel.h"
@@ -27,17 +28,6 @@ const wchar_t* const MusicPath = RUNNER_BENCH_WIDE(RUNNER_BENCH_MUSIC);
 const wchar_t* const PluginPath = RUNNER_BENCH_WIDE(RUNNER_BENCH_PLUGIN);
 
 constexpr uint32_t FramesPerRender = 8192;
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Frames of song 1, -1 on failure; seconds of audio in *seconds.
 int64_t DecodeAll(IGixDecoder* decoder, double* seconds) {
@@ -109,9 +99,9 @@ int main(int argc, char** argv) {
         }
         file->Release();
         double seconds = 0;
-        double start = Now();
+        double start = BenchSeconds();
         DecodeAll(decoder, &seconds);
-        double rate = seconds / (Now() - start);
+        double rate = seconds / (BenchSeconds() - start);
         bestLocal = rate > bestLocal ? rate : bestLocal;
         decoder->Release();
 
@@ -120,9 +110,9 @@ int main(int argc, char** argv) {
             fprintf(stderr, "bench_runner: the runner cannot decode the music\n");
             return 1;
         }
-        start = Now();
+        start = BenchSeconds();
         DecodeAll(client, &seconds);
-        rate = seconds / (Now() - start);
+        rate = seconds / (BenchSeconds() - start);
         bestRemote = rate > bestRemote ? rate : bestRemote;
         client->Release();
     }
@@ -138,10 +128,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int calls = 20000;
-    const double start = Now();
+    const double start = BenchSeconds();
     for (int i = 0; i < calls; ++i)
         client->Call(-1, 1, 0, 0);
-    printf("runner_empty_command_round_trip: %.1f us\n", (Now() - start) / calls * 1e6);
+    printf("runner_empty_command_round_trip: %.1f us\n", (BenchSeconds() - start) / calls * 1e6);
     client->Release();
 
     // Ten decoders, each in a runner of its own, played over and over by four
@@ -154,11 +144,11 @@ int main(int argc, char** argv) {
         one = OpenInRunner();
     std::atomic<int> songs{0};
     std::atomic<int> failures{0};
-    const double end = Now() + stressSeconds;
+    const double end = BenchSeconds() + stressSeconds;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
-            while (Now() < end) {
+            while (BenchSeconds() < end) {
                 for (int i = t; i < Decoders; i += 4) {
                     double seconds = 0;
                     if (!opened[i] || DecodeAll(opened[i], &seconds) <= 0)

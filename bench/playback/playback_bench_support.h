@@ -13,20 +13,10 @@
 #include <vector>
 
 #include "base/text/zr_string.h"
+#include "bench/bench_clock.h"
 #include "gix/gix_unknown_impl.h"
 #include "playback/device_record.h"
 #include "playback/out_device_host.h"
-
-inline double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 inline double FileTimeMs(const FILETIME& time) {
     return static_cast<double>(static_cast<uint64_t>(time.dwHighDateTime) << 32 |

@@ -7,25 +7,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "tests/gixhost/gix_test_files.h"
+#include "bench/bench_clock.h"
 #include "tests/gixhost/gix_plugin_library.h"
+#include "tests/gixhost/gix_test_files.h"
 #include "tests/mpc_reference/mpc_reference_decoder.h"
 
 namespace {
 
 constexpr int kRounds = 25;
 constexpr uint32_t kFramesPerRender = 4096;
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Frames decoded by libmpcdec alone, 0 on failure.
 uint64_t DecodeWithLibrary(const std::vector<unsigned char>& bytes) {
@@ -88,13 +78,13 @@ int main() {
         ZrGixMemoryFile* file = ZrMemoryFileOf(music, L"music.mpc");
         for (int turn = 0; turn < 2; ++turn) {
             const bool plugin = (round + turn) % 2 == 0;
-            const double start = Now();
+            const double start = BenchSeconds();
             if (plugin) {
                 pluginFrames = DecodeWithPlugin(library.Module(), file, &buffer);
             } else {
                 libraryFrames = DecodeWithLibrary(music);
             }
-            const double elapsed = Now() - start;
+            const double elapsed = BenchSeconds() - start;
             double& best = plugin ? bestPlugin : bestLibrary;
             best = std::min(best, elapsed);
         }

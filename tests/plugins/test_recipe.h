@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -72,6 +73,35 @@ void ReadTestRecipe(HMODULE library, Take take) {
     }
     fclose(file);
 }
+
+// The module-information fields that every gix test plug-in takes from its
+// recipe: "interface", "version", "limit", "tags", "config", "guid" (1 and up:
+// a fixed GUID made from the number) and "exts". The defaults are the kind's.
+struct TestModuleRecipe {
+    TestModuleRecipe(uint32_t interface, uint32_t tagFlags, uint32_t config,
+                     const wchar_t* extensions)
+        : interfaceVersion(interface), tags(tagFlags), hasConfig(config) {
+        wcsncpy(exts, extensions, 255);
+    }
+
+    void Take(const TestRecipeLine& line) {
+        line.Number(L"interface", &interfaceVersion);
+        line.Number(L"version", &version);
+        line.Number(L"limit", &limit);
+        line.Number(L"tags", &tags);
+        line.Number(L"config", &hasConfig);
+        line.Number(L"guid", &guid);
+        line.Text(L"exts", exts);
+    }
+
+    uint32_t interfaceVersion;
+    uint32_t version = 1;
+    int32_t limit = 0;
+    uint32_t tags;
+    uint32_t hasConfig;
+    uint32_t guid = 0;
+    wchar_t exts[256] = {};
+};
 
 // Appends one printf-formatted line to the log file `path`; an empty path
 // means the recipe asked for no log.

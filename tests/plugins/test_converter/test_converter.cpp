@@ -34,14 +34,9 @@
 
 namespace {
 
-struct Recipe {
-    uint32_t interfaceVersion = GixConverterInterfaceVersion;
-    uint32_t version = 1;
-    int32_t limit = 0;
-    uint32_t tags = GixConverterReadsTags;
-    uint32_t hasConfig = 1;
-    uint32_t guid = 0;
-    wchar_t exts[256] = L".tcv";
+struct Recipe : TestModuleRecipe {
+    Recipe() : TestModuleRecipe(GixConverterInterfaceVersion, GixConverterReadsTags, 1, L".tcv") {}
+
     wchar_t second[256] = L"";
     uint32_t openFail = 0;
     uint32_t convertFail = 0;
@@ -56,13 +51,7 @@ HMODULE self = nullptr;
 
 void ReadRecipe() {
     ReadTestRecipe(self, [](const TestRecipeLine& line) {
-        line.Number(L"interface", &recipe.interfaceVersion);
-        line.Number(L"version", &recipe.version);
-        line.Number(L"limit", &recipe.limit);
-        line.Number(L"tags", &recipe.tags);
-        line.Number(L"config", &recipe.hasConfig);
-        line.Number(L"guid", &recipe.guid);
-        line.Text(L"exts", recipe.exts);
+        recipe.Take(line);
         line.Text(L"second", recipe.second);
         line.Number(L"openfail", &recipe.openFail);
         line.Number(L"convertfail", &recipe.convertFail);

@@ -36,14 +36,9 @@
 
 namespace {
 
-struct Recipe {
-    uint32_t interfaceVersion = 200;
-    uint32_t version = 1;
-    int32_t limit = 0;
-    uint32_t tags = 1;
-    uint32_t hasConfig = 1;
-    uint32_t guid = 0;
-    wchar_t exts[256] = L".tdec";
+struct Recipe : TestModuleRecipe {
+    Recipe() : TestModuleRecipe(200, 1, 1, L".tdec") {}
+
     wchar_t multi[256] = L"";
     uint32_t rate = 44100;
     uint32_t channels = 2;
@@ -76,13 +71,7 @@ HMODULE self = nullptr;
 
 void ReadRecipe() {
     ReadTestRecipe(self, [](const TestRecipeLine& line) {
-        line.Number(L"interface", &recipe.interfaceVersion);
-        line.Number(L"version", &recipe.version);
-        line.Number(L"limit", &recipe.limit);
-        line.Number(L"tags", &recipe.tags);
-        line.Number(L"config", &recipe.hasConfig);
-        line.Number(L"guid", &recipe.guid);
-        line.Text(L"exts", recipe.exts);
+        recipe.Take(line);
         line.Text(L"multi", recipe.multi);
         line.Number(L"rate", &recipe.rate);
         line.Number(L"channels", &recipe.channels);

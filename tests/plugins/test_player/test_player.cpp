@@ -33,13 +33,9 @@
 
 namespace {
 
-struct Recipe {
-    uint32_t interfaceVersion = 3;
-    uint32_t version = 1;
-    int32_t limit = 0;
-    uint32_t tags = 1;
-    uint32_t hasConfig = 0;
-    wchar_t exts[256] = L".tply";
+struct Recipe : TestModuleRecipe {
+    Recipe() : TestModuleRecipe(3, 1, 0, L".tply") {}
+
     wchar_t multi[256] = L"";
     uint32_t songs = 1;
     uint32_t length = 10000;
@@ -62,12 +58,7 @@ ATOM windowClass = 0;
 
 void ReadRecipe() {
     ReadTestRecipe(self, [](const TestRecipeLine& line) {
-        line.Number(L"interface", &recipe.interfaceVersion);
-        line.Number(L"version", &recipe.version);
-        line.Number(L"limit", &recipe.limit);
-        line.Number(L"tags", &recipe.tags);
-        line.Number(L"config", &recipe.hasConfig);
-        line.Text(L"exts", recipe.exts);
+        recipe.Take(line);
         line.Text(L"multi", recipe.multi);
         line.Number(L"songs", &recipe.songs);
         line.Number(L"length", &recipe.length);

@@ -32,13 +32,9 @@
 
 namespace {
 
-struct Recipe {
-    uint32_t interfaceVersion = GixUnArcInterfaceVersion;
-    uint32_t version = 1;
-    int32_t limit = 0;
-    uint32_t hasConfig = 1;
-    uint32_t guid = 0;
-    wchar_t exts[256] = L".tar";
+struct Recipe : TestModuleRecipe {
+    Recipe() : TestModuleRecipe(GixUnArcInterfaceVersion, 0, 1, L".tar") {}
+
     wchar_t second[256] = L"";
     uint32_t forward = 0;
     uint32_t openFail = 0;
@@ -53,12 +49,7 @@ HMODULE self = nullptr;
 
 void ReadRecipe() {
     ReadTestRecipe(self, [](const TestRecipeLine& line) {
-        line.Number(L"interface", &recipe.interfaceVersion);
-        line.Number(L"version", &recipe.version);
-        line.Number(L"limit", &recipe.limit);
-        line.Number(L"config", &recipe.hasConfig);
-        line.Number(L"guid", &recipe.guid);
-        line.Text(L"exts", recipe.exts);
+        recipe.Take(line);
         line.Text(L"second", recipe.second);
         line.Number(L"forward", &recipe.forward);
         line.Number(L"openfail", &recipe.openFail);
