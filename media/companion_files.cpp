@@ -5,6 +5,7 @@
 #include "base/files/file_queries.h"
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
+#include "gix/arc_node.h"
 #include "media/file_types.h"
 #include "media/lyric_document.h"
 #include "media/lyric_searcher.h"
@@ -12,42 +13,54 @@
 
 namespace {
 
-bool Exists(const wchar_t* songPath, const wchar_t* ext) {
+// Whether the song's companion with ext exists: a member of the node's
+// archive folder with a node, else a file on disk.
+bool Exists(const wchar_t* songPath, ZrArcNode* node, const wchar_t* ext) {
     wchar_t path[MAX_PATH];
     ZrChangeExt(path, songPath, ext, sizeof(path));
-    return ZrFileExists(path);
+    return node ? node->HasMember(path) : ZrFileExists(path);
 }
 
-bool IsLyricTxt(const wchar_t* songPath) {
+// A ".txt" beside the song that holds lyrics. With a node the text member is
+// selected to be read, then the song's member again.
+bool IsLyricTxt(const wchar_t* songPath, ZrArcNode* node) {
     wchar_t path[MAX_PATH];
     ZrChangeExt(path, songPath, L".txt", sizeof(path));
-    return ZrFileExists(path) && ZrIsLyricFile(path);
+    if (!node)
+        return ZrFileExists(path) && ZrIsLyricFile(path);
+    if (!node->HasMember(path) || !node->SelectMember(path))
+        return false;
+    const bool lyric = ZrIsLyricStream(node);
+    node->SelectMember(songPath);
+    return lyric;
 }
 
 }  // namespace
 
-uint32_t ZrFindCompanionFiles(const wchar_t* songPath, bool all) {
+uint32_t ZrFindCompanionFiles(const wchar_t* songPath, ZrArcNode* node, bool all) {
     if (!songPath || !*songPath)
         return 0;
     const wchar_t* ext = ZrGetExt(songPath);
     if (ZrIsPlayListExt(ext) || ZrIsCueFile(ext))
         return 0;
-    if (ZrStrChr(songPath, L'>'))
+    // An archive path names a member that only a node can reach.
+    if (!node && ZrStrChr(songPath, L'>'))
         return 0;
 
     uint32_t flags = 0;
     if (all) {
-        if (Exists(songPath, L".nbf"))
+        if (Exists(songPath, node, L".nbf"))
             flags |= ZrCompanionNeoWrd;
-        if (Exists(songPath, L".sry"))
+        if (Exists(songPath, node, L".sry"))
             flags |= ZrCompanionSherryWrd;
-        if (Exists(songPath, L".wrd") || Exists(songPath, L".dv") || Exists(songPath, L".dvs"))
+        if (Exists(songPath, node, L".wrd") || Exists(songPath, node, L".dv") ||
+            Exists(songPath, node, L".dvs"))
             flags |= ZrCompanionMimpiWrd;
-        if (Exists(songPath, L".kra"))
+        if (Exists(songPath, node, L".kra"))
             return flags | ZrCompanionKra;
-        if (Exists(songPath, L".lrc"))
+        if (Exists(songPath, node, L".lrc"))
             return flags | ZrCompanionLrc;
-        if (IsLyricTxt(songPath))
+        if (IsLyricTxt(songPath, node))
             flags |= ZrCompanionTxt;
     } else {
         static const struct {
@@ -58,15 +71,16 @@ uint32_t ZrFindCompanionFiles(const wchar_t* songPath, bool all) {
                      {L".dvs", ZrCompanionMimpiWrd}, {L".kra", ZrCompanionKra},
                      {L".lrc", ZrCompanionLrc}};
         for (const auto& row : order) {
-            if (Exists(songPath, row.ext))
+            if (Exists(songPath, node, row.ext))
                 return row.flag;
         }
-        if (IsLyricTxt(songPath))
+        if (IsLyricTxt(songPath, node))
             flags |= ZrCompanionTxt;
     }
     if (!(flags & ZrCompanionLyrics)) {
         wchar_t found[MAX_PATH];
-        if (ZrFindLyricFile(found, sizeof(found), ZrGetFileName(songPath))) {
+        const wchar_t* name = node ? ZrGetMemberName(songPath) : ZrGetFileName(songPath);
+        if (ZrFindLyricFile(found, sizeof(found), name)) {
             const wchar_t* foundExt = ZrGetExt(found);
             if (ZrStrCmpI(foundExt, L".txt") == 0)
                 flags |= ZrCompanionTxt;

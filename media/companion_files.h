@@ -3,8 +3,12 @@
 
 #include <cstdint>
 
-// Companion flags (ZrCompanionFlags) of the song at path. With all, every WRD
-// kind and the first lyric kind found; otherwise only the first kind found.
-// Without lyrics beside it, the lyric folder is searched by the song's name.
-// Songs inside archives need the archive chain and are not searched here.
-uint32_t ZrFindCompanionFiles(const wchar_t* songPath, bool all);
+class ZrArcNode;
+
+// Companion flags (ZrCompanionFlags) of a song. With all, every WRD kind and
+// the first lyric kind found; otherwise only the first kind found. Without
+// lyrics beside it, the lyric folder is searched by the song's name.
+// With a node, songPath is the song's member (or, on disk, its file name) in
+// the node's folder, and the companions are members beside it; the node is
+// left on the song's member. Without one, songPath is a file on disk.
+uint32_t ZrFindCompanionFiles(const wchar_t* songPath, ZrArcNode* node, bool all);

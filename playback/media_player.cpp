@@ -537,11 +537,14 @@ void ZrMediaPlayer::FindCompanions() {
     mimpiWrd = 0;
     if (!loader)
         return;
-    // Companions of archive members need the archive chain, which the
-    // companion search does not walk: only songs on disk are searched.
-    if (loader->GetPath().member && loader->GetPath().member[0])
-        return;
-    const uint32_t flags = ZrFindCompanionFiles(loader->GetPath().container, true);
+    // The companions are the members beside the song in the loader's node:
+    // looked up by the member name, or by the file name on disk.
+    const ZrFileName& path = loader->GetPath();
+    ZrArcNode* node = loader->GetArcNode();
+    const wchar_t* song = path.member && path.member[0] ? path.member
+                          : node                        ? ZrGetFileName(path.container)
+                                                        : path.container;
+    const uint32_t flags = ZrFindCompanionFiles(song, node, true);
     sherryWrd = (flags & 2) ? 1 : 0;
     neoWrd = (flags & 4) ? 1 : 0;
     mimpiWrd = (flags & 1) ? 1 : 0;

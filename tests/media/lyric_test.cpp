@@ -139,7 +139,7 @@ TEST(Lyric, BuffersAndFiles) {
     std::wstring kra = folder.Write(L"song.kra", "[00:05:00]Kara\r\n");
     std::wstring lrcPath = folder.Write(L"song.lrc", "[00:07.00]Lrc\r\n");
     EXPECT_TRUE(ZrIsLyricFile(kra.c_str()));
-    EXPECT_EQ(ZrFindCompanionFiles(song.c_str(), true), uint32_t(ZrCompanionKra));
+    EXPECT_EQ(ZrFindCompanionFiles(song.c_str(), nullptr, true), uint32_t(ZrCompanionKra));
     ASSERT_TRUE(lyric.OpenForSong(ZrFileName(song.c_str())));
     EXPECT_STREQ(lyric.fileName.full, kra.c_str());
     ExpectLines(lyric, {{5000, L"Kara", {}}});
@@ -157,14 +157,14 @@ TEST(Lyric, CompanionFiles) {
     folder.Write(L"tune.sry", "x");
     folder.Write(L"tune.dvs", "x");
     folder.Write(L"tune.txt", "[00:01.00]lyric\r\n");
-    EXPECT_EQ(ZrFindCompanionFiles(song.c_str(), true),
+    EXPECT_EQ(ZrFindCompanionFiles(song.c_str(), nullptr, true),
               uint32_t(ZrCompanionSherryWrd | ZrCompanionMimpiWrd | ZrCompanionTxt));
-    EXPECT_EQ(ZrFindCompanionFiles(song.c_str(), false), uint32_t(ZrCompanionSherryWrd));
+    EXPECT_EQ(ZrFindCompanionFiles(song.c_str(), nullptr, false), uint32_t(ZrCompanionSherryWrd));
     folder.Write(L"tune.lrc", "[00:01.00]lyric\r\n");
-    EXPECT_EQ(ZrFindCompanionFiles(song.c_str(), true),
+    EXPECT_EQ(ZrFindCompanionFiles(song.c_str(), nullptr, true),
               uint32_t(ZrCompanionSherryWrd | ZrCompanionMimpiWrd | ZrCompanionLrc));
-    EXPECT_EQ(ZrFindCompanionFiles((folder.Path() + L"list.m3u").c_str(), true), 0u);
-    EXPECT_EQ(ZrFindCompanionFiles((folder.Path() + L"disc.cue").c_str(), true), 0u);
+    EXPECT_EQ(ZrFindCompanionFiles((folder.Path() + L"list.m3u").c_str(), nullptr, true), 0u);
+    EXPECT_EQ(ZrFindCompanionFiles((folder.Path() + L"disc.cue").c_str(), nullptr, true), 0u);
 }
 
 TEST(Lyric, MidiLyricEvents) {

@@ -21,8 +21,10 @@
 #include "gix/gix_system.h"
 #include "gix/player_manager.h"
 #include "gix/unarc_manager.h"
+#include "media/companion_files.h"
 #include "media/lyric_document.h"
 #include "media/media_info.h"
+#include "media/play_list_entry.h"
 #include "media/song_list_writer.h"
 #include "media/sub_song_table.h"
 #include "media/tag_fetch.h"
@@ -536,6 +538,42 @@ TEST_F(TagFetchTest, LyricsBesideTheSongInItsArchive) {
             EXPECT_STREQ(lyric.fileName.member, c.lyricMember);
             EXPECT_TRUE(ZrIsLyricStream(node));  // the node stays on the lyric file
         }
+        node->Release();
+    }
+}
+
+// Companions beside a song inside its archive, found through the song's node,
+// which stays on the song; a text beside it counts only when it holds lyrics.
+TEST_F(TagFetchTest, CompanionsBesideTheSongInItsArchive) {
+    songs.Write(L"wrd.tar", Ustar({{"disc/song.mid", "MThd"},
+                                   {"disc/song.sry", "x"},
+                                   {"disc/song.wrd", "x"},
+                                   {"disc/song.txt", "[00:01.00]lyric\r\n"},
+                                   {"disc/plain.mid", "MThd"},
+                                   {"disc/plain.txt", "no time tags here\r\n"},
+                                   {"disc/karaoke.mid", "MThd"},
+                                   {"disc/karaoke.nbf", "x"},
+                                   {"disc/karaoke.kra", "[00:01.00]x\r\n"}}));
+    const std::wstring tar = songs.Path() + L"wrd.tar";
+    const struct {
+        const wchar_t* member;
+        bool all;
+        uint32_t flags;
+    } cases[] = {
+        {L"disc/song.mid", true, ZrCompanionSherryWrd | ZrCompanionMimpiWrd | ZrCompanionTxt},
+        {L"disc/song.mid", false, ZrCompanionSherryWrd},
+        {L"disc/plain.mid", true, 0},
+        {L"disc/karaoke.mid", true, ZrCompanionNeoWrd | ZrCompanionKra},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.member << (c.all ? " all" : " first"));
+        ZrArcNode* node = new ZrArcNode;
+        ASSERT_TRUE(node->OpenMember(tar.c_str(), c.member));
+        EXPECT_EQ(ZrFindCompanionFiles(c.member, node, c.all), c.flags);
+        wchar_t selected[MAX_PATH];
+        EXPECT_STREQ(node->GetMemberPath(selected, sizeof(selected)), c.member);
+        // Without the node the member names no file.
+        EXPECT_EQ(ZrFindCompanionFiles((tar + L">" + c.member).c_str(), nullptr, c.all), 0u);
         node->Release();
     }
 }

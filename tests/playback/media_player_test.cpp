@@ -478,6 +478,22 @@ TEST_F(MediaPlayerTest, LyricsBesideASongInsideItsArchive) {
     controller.Close(false);
 }
 
+// WRD screens beside a song inside its archive are its companions too: they are
+// found through the song's archive node.
+TEST_F(MediaPlayerTest, WrdCompanionsBesideASongInsideItsArchive) {
+    rig.AddArchive(L"tar\\tar.gix", "exts=.tar");
+    rig.Start();
+    const ZrFileName tar = rig.Song(
+        L"wrd.tar", Ustar({{"disc/w.cnt", "song"}, {"disc/w.sry", "x"}, {"disc/w.dv", "x"}}));
+    ZrMediaPlayer controller;
+    ASSERT_TRUE(controller.Open(ZrFileName(tar.full, L"disc/w.cnt"), nullptr, false, nullptr));
+    EXPECT_EQ(controller.sherryWrd, 1);
+    EXPECT_EQ(controller.neoWrd, 0);
+    EXPECT_EQ(controller.mimpiWrd, 1);
+    ASSERT_TRUE(controller.Play(0, false, -1));
+    controller.Close(false);
+}
+
 // A kept sequencer still sounding goes to the finishing pool when a decoder
 // song cross-fades in; with the do-not-keep flag set it is then taken out of
 // the pool and deleted, once.
