@@ -3,8 +3,8 @@
 // an ASF header object, else 0.
 #pragma once
 
-#include "gix/gix_file.h"
-#include "gix/gix_tag_info.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_tag_info.h"
 #include "media/tag_flags.h"
 
 int ZrReadAsf(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gix/gix_file.h"
+#include "gix/abi/gix_file.h"
 #include "media/head_readers.h"
 #include "media/media_info.h"
 #include "media/standard_tags.h"

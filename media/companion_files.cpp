@@ -5,7 +5,7 @@
 #include "base/files/file_queries.h"
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
-#include "gix/arc_node.h"
+#include "gix/files/arc_node.h"
 #include "media/file_types.h"
 #include "media/lyric_document.h"
 #include "media/lyric_searcher.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/containers/zr_array.h"
-#include "gix/gix_file.h"
+#include "gix/abi/gix_file.h"
 #include "media/media_info.h"
 
 class ZrCueTrack {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gix/gix_file.h"
+#include "gix/abi/gix_file.h"
 
 // True when bytes bytes were read at offset (origin as IGixFile::Seek).
 bool ZrReadFileAt(IGixFile* file, int64_t offset, uint32_t origin, void* buffer, uint32_t bytes);

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
-#include "gix/converter_manager.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
-#include "gix/player_manager.h"
+#include "gix/host/converter_manager.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/player_manager.h"
 
 namespace {
 

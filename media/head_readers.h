@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "gix/gix_tag_info.h"
+#include "gix/abi/gix_tag_info.h"
 #include "media/tag_flags.h"
 
 using ZrHeadReader = int (*)(const void* data, uint32_t count, IGixTagInfo* store,

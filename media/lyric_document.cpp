@@ -10,7 +10,7 @@
 #include "base/text/text_buffer.h"
 #include "base/text/text_encoding.h"
 #include "base/text/zr_string.h"
-#include "gix/arc_node.h"
+#include "gix/files/arc_node.h"
 #include "media/lyric_searcher.h"
 #include "media/timed_text.h"
 

@@ -2,8 +2,8 @@
 // there is one): 0 when the file holds the tag, 1 when it does not.
 #pragma once
 
-#include "gix/gix_file.h"
-#include "gix/gix_tag_info.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_tag_info.h"
 #include "media/tag_flags.h"
 
 int ZrReadLyrics3(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags);

@@ -10,7 +10,7 @@
 #include "base/files/zr_path.h"
 #include "base/text/string_table.h"
 #include "base/text/zr_string.h"
-#include "gix/memory_file.h"
+#include "gix/files/memory_file.h"
 #include "media/standard_tags.h"
 #include "resources/string_ids.h"
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/containers/scratch_heap.h"
-#include "gix/gix_file.h"
-#include "gix/tag_info_base.h"
+#include "gix/abi/gix_file.h"
+#include "gix/host/tag_info_base.h"
 #include "media/tag_flags.h"
 
 // The record's private identifier: QueryInterface with it gives the record

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gix/gix_tag_info.h"
+#include "gix/abi/gix_tag_info.h"
 #include "media/tag_flags.h"
 
 // The comment's first three lines become Title, Artist and Arranger. 1.

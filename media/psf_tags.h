@@ -2,7 +2,7 @@
 // pair as it stands. 1 when the file has no tag area, else 0.
 #pragma once
 
-#include "gix/gix_file.h"
-#include "gix/gix_tag_info.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_tag_info.h"
 
 int ZrReadPsfTags(IGixFile* file, IGixTagInfo* store);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "gix/memory_file.h"
+#include "gix/files/memory_file.h"
 #include "media/file_bytes.h"
 #include "media/id3_tags.h"
 

@@ -6,9 +6,9 @@
 #include "base/files/zr_file_name.h"
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
-#include "gix/arc_node.h"
-#include "gix/cloneable_file.h"
-#include "gix/local_file.h"
+#include "gix/files/arc_node.h"
+#include "gix/files/cloneable_file.h"
+#include "gix/files/local_file.h"
 #include "media/file_types.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "gix/gix_decoder.h"
+#include "gix/abi/gix_decoder.h"
 #include "media/song_list_export.h"
 #include "playback/decode_context.h"
 

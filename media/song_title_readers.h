@@ -2,8 +2,8 @@
 // file themselves: MUS song sources, Z-MUSIC songs and PMD songs.
 #pragma once
 
-#include "gix/gix_file.h"
-#include "gix/gix_tag_info.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_tag_info.h"
 #include "media/tag_flags.h"
 
 // .mus: the quoted text after "*HEAD"; flags bit 0 only. Always 1.

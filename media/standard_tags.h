@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "gix/gix_file.h"
-#include "gix/gix_tag_info.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_tag_info.h"
 #include "media/tag_flags.h"
 
 using ZrStandardTagReader = int (*)(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags);

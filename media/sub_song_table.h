@@ -8,8 +8,8 @@
 
 #include "base/containers/zr_array.h"
 #include "base/settings/ini_file.h"
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
 #include "media/media_info.h"
 
 // The CD title file the lookup reads; empty: the Windows folder's cdplayer.ini.

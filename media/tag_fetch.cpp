@@ -2,11 +2,11 @@
 
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
-#include "gix/arc_node.h"
-#include "gix/converter_manager.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
-#include "gix/player_manager.h"
+#include "gix/files/arc_node.h"
+#include "gix/host/converter_manager.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/player_manager.h"
 #include "media/file_types.h"
 #include "media/sub_song_table.h"
 

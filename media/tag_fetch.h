@@ -5,8 +5,8 @@
 // song list), whose values win. Runs on the caller's thread.
 #pragma once
 
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
 #include "media/builtin_tag_readers.h"
 #include "media/media_info.h"
 #include "media/tag_flags.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gix/gix_tag_info.h"
+#include "gix/abi/gix_tag_info.h"
 
 using ZrTagFlags = uint32_t;
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
 #include "media/builtin_tag_readers.h"
 #include "media/media_info.h"
 #include "media/tag_flags.h"

@@ -8,7 +8,7 @@
 #include "base/text/text_buffer.h"
 #include "base/text/text_encoding.h"
 #include "base/text/zr_string.h"
-#include "gix/local_file.h"
+#include "gix/files/local_file.h"
 #include "media/file_bytes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "gix/gix_file.h"
+#include "gix/abi/gix_file.h"
 
 // Empties codec (codecBytes bytes) and format (at least one unit), then
 // writes the codec's name into codec when the file holds a video codec code.

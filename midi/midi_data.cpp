@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "base/text/zr_string.h"
-#include "gix/cloneable_file.h"
-#include "gix/converter_manager.h"
-#include "gix/converter_record.h"
-#include "gix/gix_system.h"
-#include "gix/write_file.h"
+#include "gix/files/cloneable_file.h"
+#include "gix/host/converter_manager.h"
+#include "gix/host/converter_record.h"
+#include "gix/host/gix_system.h"
+#include "gix/files/write_file.h"
 #include "base/files/temp_folder.h"
 #include "media/riff_info.h"
 

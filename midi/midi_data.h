@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
 #include "midi/midi_parser.h"
 
 class IGixConverterWrapper;

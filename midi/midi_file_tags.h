@@ -2,8 +2,8 @@
 // from the first track's opening meta events, without parsing the song.
 #pragma once
 
-#include "gix/gix_file.h"
-#include "gix/gix_tag_info.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_tag_info.h"
 #include "media/tag_flags.h"
 
 // Reads at most the first 4096 bytes of file from its current position.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gix/gix_file.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_unknown_impl.h"
 
 class ZrMidiMemoryFile : public ZrGixUnknownImpl<IGixFile> {
 public:

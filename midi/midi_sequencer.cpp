@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
 
 ZrMidiSequencer::ZrMidiSequencer() : ZrPlayer(false) {
     ZrPlayLimits limits;

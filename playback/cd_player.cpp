@@ -3,7 +3,7 @@
 #include <mmsystem.h>
 
 #include "base/text/zr_string.h"
-#include "gix/gix_file.h"
+#include "gix/abi/gix_file.h"
 #include "playback/cd_toc_cache.h"
 #include "playback/cd_track_number.h"
 #include "playback/mci_api.h"

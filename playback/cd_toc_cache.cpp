@@ -3,9 +3,9 @@
 #include <dbt.h>
 
 #include "base/text/zr_string.h"
-#include "gix/arc_node.h"
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
+#include "gix/files/arc_node.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
 #include "playback/cd_player.h"
 
 namespace {

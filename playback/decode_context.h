@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "base/containers/zr_array.h"
-#include "gix/gix_decoder.h"
+#include "gix/abi/gix_decoder.h"
 #include "midi/midi_info.h"
 #include "playback/fader.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
-#include "gix/output_device_lock.h"
+#include "gix/host/output_device_lock.h"
 
 namespace {
 

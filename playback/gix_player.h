@@ -13,7 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "gix/gix_decoder.h"
+#include "gix/abi/gix_decoder.h"
 #include "playback/player.h"
 
 class ZrDecodeContext;

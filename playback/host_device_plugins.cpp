@@ -1,10 +1,10 @@
 #include "playback/host_device_plugins.h"
 
 #include "base/files/zr_path.h"
-#include "gix/config_store.h"
-#include "gix/decoder_manager.h"
-#include "gix/out_device_manager.h"
-#include "gix/player_manager.h"
+#include "gix/host/config_store.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/out_device_manager.h"
+#include "gix/host/player_manager.h"
 
 namespace {
 

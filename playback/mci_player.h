@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "gix/gix_decoder.h"
+#include "gix/abi/gix_decoder.h"
 #include "midi/midi_info.h"
 #include "playback/player.h"
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "base/files/zr_file_name.h"
-#include "gix/gix_decoder.h"
+#include "gix/abi/gix_decoder.h"
 #include "media/lyric_document.h"
 #include "media/sub_song_table.h"
 #include "playback/device_record.h"

@@ -4,8 +4,8 @@
 // and speed.
 #include <algorithm>
 
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
 #include "midi/lcd_thread.h"
 #include "midi/midi_sequencer.h"
 #include "playback/gix_player.h"

@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "base/text/zr_string.h"
-#include "gix/arc_node.h"
+#include "gix/files/arc_node.h"
 #include "media/cue_sheet.h"
 #include "media/media_info.h"
 #include "media/tag_fetch.h"

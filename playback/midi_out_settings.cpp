@@ -4,9 +4,9 @@
 #include <cstring>
 #include <cwchar>
 
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
-#include "gix/player_manager.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/player_manager.h"
 
 namespace {
 

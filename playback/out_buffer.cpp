@@ -6,10 +6,10 @@
 
 #include "base/audio/pcm_convert.h"
 #include "base/threads/zr_random.h"
-#include "gix/gix_decoder.h"
+#include "gix/abi/gix_decoder.h"
 #include "playback/device_record.h"
 #include "playback/out_device_host.h"
-#include "gix/output_device_lock.h"
+#include "gix/host/output_device_lock.h"
 #include "playback/pitch_scaler.h"
 #include "playback/play_status.h"
 #include "playback/silence.h"

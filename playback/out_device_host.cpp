@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "gix/gix_system.h"
-#include "gix/out_device_manager.h"
-#include "gix/output_device_lock.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/out_device_manager.h"
+#include "gix/host/output_device_lock.h"
 #include "playback/device_record.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "gix/gix_out_device.h"
+#include "gix/abi/gix_out_device.h"
 
 class ZrDeviceRecord;
 

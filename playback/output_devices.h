@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "gix/gix_out_device.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_out_device.h"
+#include "gix/abi/gix_unknown_impl.h"
 #include "playback/device_record.h"
 
 class ZrDevicePlugIns;

@@ -4,7 +4,7 @@
 
 #include "base/bindings/library_once.h"
 #include "base/files/program_library.h"
-#include "gix/output_device_lock.h"
+#include "gix/host/output_device_lock.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "base/threads/zr_thread.h"
-#include "gix/gix_decoder.h"
+#include "gix/abi/gix_decoder.h"
 #include "playback/decoder_thread.h"
 #include "playback/mmcss.h"
 #include "playback/out_buffer.h"

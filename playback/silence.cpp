@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gix/gix_decoder.h"
+#include "gix/abi/gix_decoder.h"
 
 namespace {
 

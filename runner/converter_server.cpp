@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "gix/remote_converter_client.h"
-#include "gix/remote_tag_info.h"
+#include "gix/remote/remote_converter_client.h"
+#include "gix/remote/remote_tag_info.h"
 #include "runner/served_objects.h"
 
 bool ZrRunnerConverterKind::SetInfo(ZrGixModuleInfo* out, const Info& info) {

@@ -2,8 +2,8 @@
 // converter per channel; each converted file is served back to the player.
 #pragma once
 
-#include "gix/gix_converter.h"
-#include "gix/gix_module_factory.h"
+#include "gix/abi/gix_converter.h"
+#include "gix/abi/gix_module_factory.h"
 #include "runner/kind_server.h"
 
 struct ZrRunnerConverterKind {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
-#include "gix/old_decoder.h"
-#include "gix/old_decoder_module.h"
-#include "gix/remote_decoder_client.h"
-#include "gix/remote_tag_info.h"
+#include "gix/host/old_decoder.h"
+#include "gix/host/old_decoder_module.h"
+#include "gix/remote/remote_decoder_client.h"
+#include "gix/remote/remote_tag_info.h"
 
 bool ZrRunnerDecoderKind::SetInfo(ZrGixModuleInfo* out, const Info& info) {
     return out->Set(sizeof(void*) * 8, info.interfaceVersion, info.pluginVersion,

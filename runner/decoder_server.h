@@ -7,8 +7,8 @@
 // player's multi-song extensions once they arrive.
 #pragma once
 
-#include "gix/gix_decoder.h"
-#include "gix/gix_module_factory.h"
+#include "gix/abi/gix_decoder.h"
+#include "gix/abi/gix_module_factory.h"
 #include "runner/kind_server.h"
 
 struct ZrRunnerDecoderKind {

@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "base/text/zr_string.h"
-#include "gix/remote_device_client.h"
+#include "gix/remote/remote_device_client.h"
 
 namespace {
 

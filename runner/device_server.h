@@ -7,8 +7,8 @@
 
 #include <atomic>
 
-#include "gix/gix_module_factory.h"
-#include "gix/gix_out_device.h"
+#include "gix/abi/gix_module_factory.h"
+#include "gix/abi/gix_out_device.h"
 #include "runner/kind_server.h"
 
 struct ZrRunnerDeviceKind {

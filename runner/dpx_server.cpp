@@ -6,7 +6,7 @@
 
 #include "base/text/zr_string.h"
 #include "base/threads/scope_guards.h"
-#include "gix/remote_dpx_client.h"
+#include "gix/remote/remote_dpx_client.h"
 #include "runner/served_objects.h"
 
 namespace {

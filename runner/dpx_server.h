@@ -5,9 +5,9 @@
 // the play position and the viewer's requests through the channel.
 #pragma once
 
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
-#include "gix/remote_channel.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
+#include "gix/remote/remote_channel.h"
 #include "runner/dpx_viewer_api.h"
 
 class ZrRunnerDpxServer : public ZrRemoteServerBase {

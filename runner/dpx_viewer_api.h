@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
 
 // What the host offers the viewer.
 struct ZrDpxViewerHost {

@@ -6,7 +6,7 @@
 
 #include "base/settings/app_init.h"
 #include "base/text/zr_string.h"
-#include "gix/remote_help_client.h"
+#include "gix/remote/remote_help_client.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // close". ORVAN_TEST_HELP_NOT_READY=1 makes the viewer refuse to get ready.
 #pragma once
 
-#include "gix/remote_channel.h"
+#include "gix/remote/remote_channel.h"
 
 class ZrRunnerHelpServer : public ZrRemoteServerBase {
 public:

@@ -12,9 +12,9 @@
 
 #include <cstring>
 
-#include "gix/gix_config.h"
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
+#include "gix/abi/gix_config.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
 #include "runner/module_server.h"
 #include "runner/served_objects.h"
 

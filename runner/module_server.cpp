@@ -7,8 +7,8 @@
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
 #include "base/threads/scope_guards.h"
-#include "gix/remote_config.h"
-#include "gix/remote_tag_info.h"
+#include "gix/remote/remote_config.h"
+#include "gix/remote/remote_tag_info.h"
 #include "runner/runner_provider.h"
 
 namespace {

@@ -4,10 +4,10 @@
 // file, folder, tag store) is reached through a client of that channel.
 #pragma once
 
-#include "gix/gix_unk_provider.h"
-#include "gix/module_info.h"
-#include "gix/remote_channel.h"
-#include "gix/remote_module_layout.h"
+#include "gix/abi/gix_unk_provider.h"
+#include "gix/host/module_info.h"
+#include "gix/remote/remote_channel.h"
+#include "gix/remote/remote_module_layout.h"
 
 class ZrRemoteConfigClient;
 class ZrRemoteTagInfoClient;

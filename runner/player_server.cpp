@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "gix/remote_player_client.h"
-#include "gix/remote_tag_info.h"
+#include "gix/remote/remote_player_client.h"
+#include "gix/remote/remote_tag_info.h"
 
 bool ZrRunnerPlayerKind::SetInfo(ZrGixModuleInfo* out, const Info& info) {
     return out->Set(sizeof(void*) * 8, info.interfaceVersion, info.pluginVersion,

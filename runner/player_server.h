@@ -2,8 +2,8 @@
 // per channel; every player operation is one command.
 #pragma once
 
-#include "gix/gix_module_factory.h"
-#include "gix/gix_player.h"
+#include "gix/abi/gix_module_factory.h"
+#include "gix/abi/gix_player.h"
 #include "runner/kind_server.h"
 
 struct ZrRunnerPlayerKind {

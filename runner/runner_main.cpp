@@ -11,7 +11,7 @@
 
 #include "base/settings/app_init.h"
 #include "base/text/zr_string.h"
-#include "gix/remote_channel.h"
+#include "gix/remote/remote_channel.h"
 #include "runner/decoder_server.h"
 #include "runner/converter_server.h"
 #include "runner/device_server.h"

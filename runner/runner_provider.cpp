@@ -2,12 +2,12 @@
 
 #include "base/settings/app_init.h"
 #include "base/text/zr_string.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_config.h"
-#include "gix/gix_file.h"
-#include "gix/local_file.h"
-#include "gix/memory_file.h"
-#include "gix/remote_config.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/abi/gix_config.h"
+#include "gix/abi/gix_file.h"
+#include "gix/files/local_file.h"
+#include "gix/files/memory_file.h"
+#include "gix/remote/remote_config.h"
 
 ZrRunnerProvider::~ZrRunnerProvider() {
     SetConfig(nullptr);

@@ -4,8 +4,8 @@
 // in this runner, opens a file for the asking plug-in.
 #pragma once
 
-#include "gix/gix_unk_provider.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_unk_provider.h"
+#include "gix/abi/gix_unknown_impl.h"
 
 class ZrDecGixManager;
 class ZrRemoteConfigClient;

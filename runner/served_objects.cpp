@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
-#include "gix/gix_unknown_impl.h"
-#include "gix/remote_file.h"
+#include "gix/abi/gix_unknown_impl.h"
+#include "gix/remote/remote_file.h"
 
 namespace {
 

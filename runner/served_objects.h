@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
 
 // Attaches to the served file (required) and folder (when named); false
 // with nothing attached when the file cannot be reached.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/text/zr_string.h"
-#include "gix/remote_unarc_client.h"
+#include "gix/remote/remote_unarc_client.h"
 #include "runner/served_objects.h"
 
 bool ZrRunnerUnArcKind::SetInfo(ZrGixModuleInfo* out, const Info& info) {

@@ -3,8 +3,8 @@
 // and each opened entry is served back to the player.
 #pragma once
 
-#include "gix/gix_module_factory.h"
-#include "gix/gix_unarc.h"
+#include "gix/abi/gix_module_factory.h"
+#include "gix/abi/gix_unarc.h"
 #include "runner/kind_server.h"
 
 struct ZrRunnerUnArcKind {

@@ -4,7 +4,7 @@
 
 #include "base/bindings/library_once.h"
 #include "base/files/program_library.h"
-#include "gix/gix_file.h"
+#include "gix/abi/gix_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/text/text_encoding.h"
-#include "gix/gix_file.h"
+#include "gix/abi/gix_file.h"
 
 ZrTextBuffer::ZrTextBuffer(const void* bytes, int count, int type) {
     Decode(bytes, count, type);

@@ -13,7 +13,7 @@
 #include "base/settings/app_init.h"
 #include "base/text/zr_string.h"
 #include "bench/bench_clock.h"
-#include "gix/decoder_manager.h"
+#include "gix/host/decoder_manager.h"
 
 namespace {
 

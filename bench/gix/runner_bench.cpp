@@ -12,11 +12,11 @@
 
 #include "base/settings/app_init.h"
 #include "bench/bench_clock.h"
-#include "gix/gix_module_factory.h"
-#include "gix/local_file.h"
-#include "gix/remote_channel.h"
-#include "gix/remote_decoder_client.h"
-#include "gix/remote_pool.h"
+#include "gix/abi/gix_module_factory.h"
+#include "gix/files/local_file.h"
+#include "gix/remote/remote_channel.h"
+#include "gix/remote/remote_decoder_client.h"
+#include "gix/remote/remote_pool.h"
 #include "tests/gix/runner/process_counts.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "app/play_control.h"
 #include "bench/playback/playback_bench_support.h"
-#include "gix/local_file.h"
+#include "gix/files/local_file.h"
 #include "playback/decode_context.h"
 #include "playback/gix_player.h"
 #include "playback/media_player.h"

@@ -14,7 +14,7 @@
 
 #include "base/text/zr_string.h"
 #include "bench/bench_clock.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_unknown_impl.h"
 #include "playback/device_record.h"
 #include "playback/out_device_host.h"
 

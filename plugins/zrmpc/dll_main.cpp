@@ -1,9 +1,9 @@
 // The library's entry points: the host's one export and the loader's DllMain.
 #include <windows.h>
 
-#include "gix/gix_decoder.h"
-#include "gix/gix_library_unload.h"
-#include "gix/gix_unk_provider.h"
+#include "gix/abi/gix_decoder.h"
+#include "gix/abi/gix_library_unload.h"
+#include "gix/abi/gix_unk_provider.h"
 #include "plugins/zrmpc/mpc_decoder_module.h"
 
 // Exported by name through zrmpc.def. The host provider is not used.

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gix/gix_file.h"
-#include "gix/gix_tag_info.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_tag_info.h"
 #include "plugins/zrmpc/mpc_tag_text.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "gix/gix_decoder.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_decoder.h"
+#include "gix/abi/gix_unknown_impl.h"
 
 class ZrMpcDecoder : public ZrGixUnknownImpl<IGixDecoder> {
 public:

@@ -2,8 +2,8 @@
 // plug-in and opens one ZrMpcDecoder per file.
 #pragma once
 
-#include "gix/gix_decoder.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_decoder.h"
+#include "gix/abi/gix_unknown_impl.h"
 
 class ZrMpcDecoderModule : public ZrGixUnknownImpl<IGixDecoderModule> {
 public:

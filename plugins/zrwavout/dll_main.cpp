@@ -3,9 +3,9 @@
 
 #include <shlobj.h>
 
-#include "gix/gix_library_unload.h"
-#include "gix/gix_out_device.h"
-#include "gix/gix_unk_provider.h"
+#include "gix/abi/gix_library_unload.h"
+#include "gix/abi/gix_out_device.h"
+#include "gix/abi/gix_unk_provider.h"
 #include "plugins/zrwavout/wav_out_context.h"
 #include "plugins/zrwavout/wav_out_module.h"
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "gix/gix_out_device.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_out_device.h"
+#include "gix/abi/gix_unknown_impl.h"
 #include "plugins/zrwavout/wav_file_writer.h"
 #include "plugins/zrwavout/wav_out_context.h"
 

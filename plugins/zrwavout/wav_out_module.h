@@ -4,8 +4,8 @@
 // up to 768000 Hz.
 #pragma once
 
-#include "gix/gix_out_device.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_out_device.h"
+#include "gix/abi/gix_unknown_impl.h"
 #include "plugins/zrwavout/wav_out_context.h"
 
 class ZrWavOutModule : public ZrGixUnknownImpl<IGixOutDeviceModule> {

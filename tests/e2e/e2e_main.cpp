@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "base/files/zr_file_name.h"
-#include "gix/config_store.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
-#include "gix/plugin_record.h"
+#include "gix/host/config_store.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/plugin_record.h"
 #include "tests/e2e/cross_fade_item.h"
 #include "tests/e2e/installed_tree.h"
 #include "tests/e2e/play_list_window.h"

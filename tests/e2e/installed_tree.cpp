@@ -9,9 +9,9 @@
 #include "base/files/folders.h"
 #include "base/files/temp_folder.h"
 #include "base/settings/app_init.h"
-#include "gix/gix_system.h"
-#include "gix/out_device_manager.h"
-#include "gix/plugin_record.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/out_device_manager.h"
+#include "gix/host/plugin_record.h"
 #include "playback/device_record.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "tests/gixhost/gix_plugin_library.h"
 
-#include "gix/gix_module_factory.h"
-#include "gix/gix_unk_provider.h"
+#include "gix/abi/gix_module_factory.h"
+#include "gix/abi/gix_unk_provider.h"
 
 ZrTestPluginLibrary::~ZrTestPluginLibrary() {
     Unload();

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "gix/gix_decoder.h"
+#include "gix/abi/gix_decoder.h"
 
 class ZrTestPluginLibrary {
 public:

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gix/gix_decoder.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_decoder.h"
+#include "gix/abi/gix_unknown_impl.h"
 
 struct ZrRenderResult {
     uint64_t frames = 0;

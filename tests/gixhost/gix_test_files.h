@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gix/local_file.h"
-#include "gix/memory_file.h"
+#include "gix/files/local_file.h"
+#include "gix/files/memory_file.h"
 
 // The file at path opened as the host opens it; null when it cannot be
 // opened. The result holds one reference.

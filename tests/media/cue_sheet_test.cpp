@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "gix/memory_file.h"
+#include "gix/files/memory_file.h"
 #include "media/cue_sheet.h"
 #include "media_test_files.h"
 

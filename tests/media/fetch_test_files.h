@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "gix/file_impl.h"
+#include "gix/files/file_impl.h"
 #include "tests/media/media_test_files.h"
 
 // An APEv2 tag (items and footer), and a Musepack-like song: 64 bytes of

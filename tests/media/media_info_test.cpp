@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gix/memory_file.h"
+#include "gix/files/memory_file.h"
 #include "media/media_info.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "media_test_files.h"
 
-#include "gix/gix_folder.h"
-#include "gix/memory_file.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_folder.h"
+#include "gix/files/memory_file.h"
+#include "gix/abi/gix_unknown_impl.h"
 
 namespace {
 

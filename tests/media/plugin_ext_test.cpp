@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "gix/config_store.h"
-#include "gix/converter_manager.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
-#include "gix/player_manager.h"
+#include "gix/host/config_store.h"
+#include "gix/host/converter_manager.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/player_manager.h"
 #include "media/file_types.h"
 #include "tests/gix/host/host_test_support.h"
 

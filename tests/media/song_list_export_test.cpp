@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "gix/gix_folder.h"
+#include "gix/abi/gix_folder.h"
 #include "media/song_list_export.h"
 #include "media/sub_song_table.h"
 #include "media_test_files.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gix/gix_folder.h"
+#include "gix/abi/gix_folder.h"
 #include "media/sub_song_table.h"
 #include "media_test_files.h"
 

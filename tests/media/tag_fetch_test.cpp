@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "gix/arc_node.h"
+#include "gix/files/arc_node.h"
 #include "base/files/zr_path.h"
-#include "gix/converter_manager.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
-#include "gix/player_manager.h"
-#include "gix/unarc_manager.h"
+#include "gix/host/converter_manager.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/player_manager.h"
+#include "gix/host/unarc_manager.h"
 #include "media/companion_files.h"
 #include "media/lyric_document.h"
 #include "media/media_info.h"

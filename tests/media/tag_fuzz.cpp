@@ -9,7 +9,7 @@
 #include "../tools/tag_dump.h"
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
-#include "gix/memory_file.h"
+#include "gix/files/memory_file.h"
 #include "media/builtin_tag_readers.h"
 #include "media/file_types.h"
 #include "media/video_info.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/settings/app_init.h"
-#include "gix/gix_file.h"
+#include "gix/abi/gix_file.h"
 #include "media/video_info.h"
 #include "media_test_files.h"
 

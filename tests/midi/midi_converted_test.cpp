@@ -6,11 +6,11 @@
 #include <string>
 
 #include "base/files/temp_folder.h"
-#include "gix/arc_node.h"
-#include "gix/converter_manager.h"
-#include "gix/gix_folder.h"
-#include "gix/gix_system.h"
-#include "gix/memory_file.h"
+#include "gix/files/arc_node.h"
+#include "gix/host/converter_manager.h"
+#include "gix/abi/gix_folder.h"
+#include "gix/host/gix_system.h"
+#include "gix/files/memory_file.h"
 #include "midi/midi_data.h"
 #include "tests/gix/kinds/kind_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <cwctype>
 #include <string>
 
-#include "gix/local_file.h"
+#include "gix/files/local_file.h"
 #include "playback/cd_player.h"
 #include "playback/cd_toc_cache.h"
 #include "playback/cd_track_number.h"

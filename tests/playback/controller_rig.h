@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "base/files/folders.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
-#include "gix/out_device_manager.h"
-#include "gix/player_manager.h"
-#include "gix/unarc_manager.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/out_device_manager.h"
+#include "gix/host/player_manager.h"
+#include "gix/host/unarc_manager.h"
 #include "playback/device_record.h"
 #include "tests/gix/host/wav_file_reader.h"
 #include "tests/gix/kinds/kind_test_support.h"

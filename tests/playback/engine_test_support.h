@@ -10,9 +10,9 @@
 #include <string>
 
 #include "base/files/folders.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
-#include "gix/memory_file.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/files/memory_file.h"
 #include "tests/gix/host/host_test_support.h"
 
 // The left sample of frame f of the test decoder's output.

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/audio/pcm_convert.h"
-#include "gix/gix_system.h"
-#include "gix/local_file.h"
-#include "gix/out_device_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/files/local_file.h"
+#include "gix/host/out_device_manager.h"
 #include "playback/decode_context.h"
 #include "playback/device_record.h"
 #include "playback/gix_player.h"

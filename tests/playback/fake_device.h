@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_unknown_impl.h"
 #include "playback/device_record.h"
 #include "playback/out_device_host.h"
 

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "gix/config_store.h"
-#include "gix/converter_manager.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
-#include "gix/out_device_manager.h"
-#include "gix/player_manager.h"
-#include "gix/unarc_manager.h"
+#include "gix/host/config_store.h"
+#include "gix/host/converter_manager.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/out_device_manager.h"
+#include "gix/host/player_manager.h"
+#include "gix/host/unarc_manager.h"
 #include "playback/midi_out_settings.h"
 #include "playback/output_devices.h"
 #include "tests/gix/host/host_test_support.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "gix/gix_system.h"
-#include "gix/memory_file.h"
-#include "gix/player_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/files/memory_file.h"
+#include "gix/host/player_manager.h"
 #include "media/media_info.h"
 #include "playback/midi_out_settings.h"
 #include "tests/gix/host/host_test_support.h"

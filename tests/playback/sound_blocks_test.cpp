@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gix/gix_decoder.h"
+#include "gix/abi/gix_decoder.h"
 #include "playback/decode_ahead_settings.h"
 #include "playback/echo.h"
 #include "playback/fader.h"

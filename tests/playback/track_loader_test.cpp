@@ -5,12 +5,12 @@
 #include <string>
 
 #include "base/files/zr_path.h"
-#include "gix/arc_node.h"
-#include "gix/converter_manager.h"
-#include "gix/converter_record.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_folder.h"
-#include "gix/gix_system.h"
+#include "gix/files/arc_node.h"
+#include "gix/host/converter_manager.h"
+#include "gix/host/converter_record.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/abi/gix_folder.h"
+#include "gix/host/gix_system.h"
 #include "media/media_info.h"
 #include "playback/decode_context.h"
 #include "playback/midi_out_settings.h"

@@ -7,8 +7,8 @@
 
 #include "base/files/zr_file_name.h"
 #include "base/files/zr_path.h"
-#include "gix/arc_node.h"
-#include "gix/memory_file.h"
+#include "gix/files/arc_node.h"
+#include "gix/files/memory_file.h"
 #include "media/builtin_tag_readers.h"
 #include "media/cue_sheet.h"
 #include "media/file_types.h"

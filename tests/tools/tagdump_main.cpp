@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gix/gix_system.h"
+#include "gix/host/gix_system.h"
 #include "tag_dump.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "gix/decoder_manager.h"
+#include "gix/host/decoder_manager.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/gixhost/gix_render.h"
 #include "tests/gixhost/gix_test_files.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "gix/gix_tag_info.h"
-#include "gix/gix_unk_provider.h"
+#include "gix/abi/gix_tag_info.h"
+#include "gix/abi/gix_unk_provider.h"
 #include "plugins/zrmpc/mpc_tag_text.h"
 #include "tests/gixhost/gix_test_files.h"
 #include "tests/zrmpc/zrmpc_test_support.h"

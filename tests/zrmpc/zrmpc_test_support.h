@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gix/gix_decoder.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_decoder.h"
+#include "gix/abi/gix_unknown_impl.h"
 #include "tests/gixhost/gix_test_files.h"
 #include "tests/gixhost/gix_plugin_library.h"
 #include "tests/mpc_reference/mpc_reference_decoder.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gix/gix_file.h"
+#include "gix/abi/gix_file.h"
 
 class MemoryFile final : public IGixFile {
 public:

@@ -2,8 +2,8 @@
 #include "base/text/text_buffer.h"
 
 #include "base/text/zr_string.h"
-#include "gix/gix_file.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_unknown_impl.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Module creation, host services and the null settings store and folder.
-#include "gix/gix_api.h"
+#include "gix/abi/gix_api.h"
 
 #include <gtest/gtest.h>
 

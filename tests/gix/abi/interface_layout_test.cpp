@@ -1,7 +1,7 @@
 // The interface headers against the documented slot order and identifiers.
 // A pointer to a virtual member function holds 1 + the slot's byte offset in
 // the vtable on this compiler, which gives each operation's slot index.
-#include "gix/gix_api.h"
+#include "gix/abi/gix_api.h"
 
 #include <gtest/gtest.h>
 

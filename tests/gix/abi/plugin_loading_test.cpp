@@ -1,7 +1,7 @@
 // A host loads the test decoder plug-in by path and reaches each documented
 // operation through its raw slot index, as a host built by another compiler would.
-#include "gix/gix_decoder.h"
-#include "gix/gix_unk_provider.h"
+#include "gix/abi/gix_decoder.h"
+#include "gix/abi/gix_unk_provider.h"
 
 #include <windows.h>
 

@@ -1,12 +1,12 @@
 // The archive entry index over an in-test archive, and the disk folder
 // listed like an archive.
-#include "gix/arc_index.h"
+#include "gix/files/arc_index.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "gix/local_unarc.h"
+#include "gix/files/local_unarc.h"
 #include "tests/gix/archives/archive_test_support.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "gix/file_impl.h"
-#include "gix/gix_unarc.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/files/file_impl.h"
+#include "gix/abi/gix_unarc.h"
+#include "gix/abi/gix_unknown_impl.h"
 
 // Every file and folder below folder (relative names, folders with '\').
 std::set<std::wstring> ZrListTree(const std::wstring& folder);

@@ -1,7 +1,7 @@
 // The cloneable file: clones, seeking over forward-only sources, extraction
 // to the work folder and its guards, the ANSI-safe copy and the whole-file
 // buffer.
-#include "gix/cloneable_file.h"
+#include "gix/files/cloneable_file.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
 // The folder object over disk folders and an in-test archive chain, path
 // resolution, and the CD track file.
-#include "gix/folder.h"
+#include "gix/files/folder.h"
 
 #include <string>
 #include <vector>
 
-#include "gix/arc_index.h"
-#include "gix/cda_file.h"
-#include "gix/gix_file.h"
+#include "gix/files/arc_index.h"
+#include "gix/files/cda_file.h"
+#include "gix/abi/gix_file.h"
 #include "tests/gix/archives/archive_test_support.h"
 
 namespace {

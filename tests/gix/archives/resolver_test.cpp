@@ -1,13 +1,13 @@
 // The media path resolver over play items that need no archive plug-in: a
 // loose file in its folder, a CD track, an HTTP address, a dot file and a
 // missing file; and the small file-or-member source.
-#include "gix/arc_node.h"
+#include "gix/files/arc_node.h"
 
 #include <string>
 
-#include "gix/folder.h"
-#include "gix/gix_file.h"
-#include "gix/gix_folder.h"
+#include "gix/files/folder.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
 #include "tests/gix/archives/archive_test_support.h"
 
 namespace {

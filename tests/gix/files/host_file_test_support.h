@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "gix/gix_file.h"
+#include "gix/abi/gix_file.h"
 
 class ScratchFolder {
 public:

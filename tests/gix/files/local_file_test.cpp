@@ -1,5 +1,5 @@
 // The host's file on disk.
-#include "gix/local_file.h"
+#include "gix/files/local_file.h"
 
 #include <winioctl.h>
 

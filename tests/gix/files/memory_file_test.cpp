@@ -1,5 +1,5 @@
 // The host's file over memory.
-#include "gix/memory_file.h"
+#include "gix/files/memory_file.h"
 
 #include <gtest/gtest.h>
 

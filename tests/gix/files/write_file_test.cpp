@@ -1,5 +1,5 @@
 // The host's write file, on disk and in memory.
-#include "gix/write_file.h"
+#include "gix/files/write_file.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/text/text_encoding.h"
-#include "gix/local_file.h"
+#include "gix/files/local_file.h"
 
 class AnsiFile : public ZrGixLocalFile {
 public:

@@ -1,5 +1,5 @@
 // Bitmaps as ".bmp" file images for the WRD viewer's icon.
-#include "gix/bitmap_file_image.h"
+#include "gix/files/bitmap_file_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The collector of a plug-in's settings items.
-#include "gix/config_enumerator.h"
+#include "gix/host/config_enumerator.h"
 
 #include <gtest/gtest.h>
 

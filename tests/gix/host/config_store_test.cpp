@@ -1,5 +1,5 @@
 // The per-plug-in settings store.
-#include "gix/config_store.h"
+#include "gix/host/config_store.h"
 
 #include <gtest/gtest.h>
 

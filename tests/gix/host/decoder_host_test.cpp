@@ -1,6 +1,6 @@
 // Plug-in records, the decoder manager and the decoder service over a tree
 // of test-decoder copies with recipes of their own.
-#include "gix/decoder_manager.h"
+#include "gix/host/decoder_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/files/zr_path.h"
-#include "gix/config_enumerator.h"
-#include "gix/gix_file.h"
-#include "gix/memory_file.h"
+#include "gix/host/config_enumerator.h"
+#include "gix/abi/gix_file.h"
+#include "gix/files/memory_file.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/gix/host/plugin_tree.h"
 

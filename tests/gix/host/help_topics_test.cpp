@@ -1,5 +1,5 @@
 // Help requests become addresses inside the compiled help file.
-#include "gix/help_topics.h"
+#include "gix/remote/help_topics.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "base/files/folders.h"
 #include "base/settings/app_init.h"
 #include "base/text/zr_string.h"
-#include "gix/gix_unknown.h"
+#include "gix/abi/gix_unknown.h"
 
 class HostFolders {
 public:

@@ -1,7 +1,7 @@
 // Older (hux) decoder libraries in a decoder folder: found by the decoder
 // manager, adapted to version-100 decoder modules, played, refused when their
 // songs cannot be played, and their settings window waited for.
-#include "gix/old_decoder_module.h"
+#include "gix/host/old_decoder_module.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "base/files/zr_path.h"
 #include "base/shell/message_box.h"
 #include "base/text/text_encoding.h"
-#include "gix/config_enumerator.h"
-#include "gix/decoder_manager.h"
-#include "gix/local_file.h"
+#include "gix/host/config_enumerator.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/files/local_file.h"
 #include "tests/gix/host/ansi_file.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/gix/host/recording_tags.h"

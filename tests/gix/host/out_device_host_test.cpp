@@ -2,7 +2,7 @@
 // listing, naming and order of device plug-ins, format probing, instance
 // limits, the wrapper, calls from other threads while Wait blocks, and what
 // reaches the WAV file.
-#include "gix/out_device_manager.h"
+#include "gix/host/out_device_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "gix/config_store.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_file.h"
-#include "gix/memory_file.h"
-#include "gix/output_device_lock.h"
+#include "gix/host/config_store.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/abi/gix_file.h"
+#include "gix/files/memory_file.h"
+#include "gix/host/output_device_lock.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/gix/host/wav_file_reader.h"
 

@@ -1,7 +1,7 @@
 // The player kind over copies of the test player with recipes of their own:
 // loading and the extension index, the wrapper and a player that plays by
 // its clock, its video window, tag reading and instance limits.
-#include "gix/player_manager.h"
+#include "gix/host/player_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/files/zr_path.h"
-#include "gix/config_store.h"
-#include "gix/memory_file.h"
-#include "gix/tag_info_base.h"
+#include "gix/host/config_store.h"
+#include "gix/files/memory_file.h"
+#include "gix/host/tag_info_base.h"
 #include "tests/gix/host/host_test_support.h"
 
 namespace {

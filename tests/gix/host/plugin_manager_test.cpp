@@ -1,6 +1,6 @@
 // The manager's keep-loaded set, its rescan of the plug-in folders, and the
 // decoder kind's tag reading and converting decoder, over test-decoder copies.
-#include "gix/plugin_manager.h"
+#include "gix/host/plugin_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/files/zr_path.h"
-#include "gix/decoder_manager.h"
-#include "gix/memory_file.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/files/memory_file.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/gix/host/plugin_tree.h"
 #include "tests/gix/host/recording_tags.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "gix/tag_info_base.h"
+#include "gix/host/tag_info_base.h"
 
 class RecordingTags : public ZrGixTagInfo {
 public:

@@ -1,5 +1,5 @@
 // The tag store base: every encoding pair ends in one UTF-16 setter.
-#include "gix/tag_info_base.h"
+#include "gix/host/tag_info_base.h"
 
 #include <gtest/gtest.h>
 

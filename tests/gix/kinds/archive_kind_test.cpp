@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "gix/decoder_manager.h"
-#include "gix/folder_removal.h"
-#include "gix/unarc_manager.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/files/folder_removal.h"
+#include "gix/host/unarc_manager.h"
 #include "tests/gix/kinds/kind_test_support.h"
 #include "tests/gixhost/gix_render.h"
 #include "tests/gixhost/gix_test_files.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/files/zr_path.h"
-#include "gix/converter_manager.h"
-#include "gix/decoder_manager.h"
-#include "gix/tag_info_base.h"
+#include "gix/host/converter_manager.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/tag_info_base.h"
 #include "tests/gix/kinds/kind_test_support.h"
 #include "tests/gixhost/gix_render.h"
 #include "tests/gixhost/gix_test_files.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/files/folders.h"
-#include "gix/out_device_manager.h"
-#include "gix/output_device_lock.h"
-#include "gix/remote_device_client.h"
-#include "gix/remote_pool.h"
+#include "gix/host/out_device_manager.h"
+#include "gix/host/output_device_lock.h"
+#include "gix/remote/remote_device_client.h"
+#include "gix/remote/remote_pool.h"
 #include "tests/gix/host/wav_file_reader.h"
 #include "tests/gix/kinds/kind_test_support.h"
 

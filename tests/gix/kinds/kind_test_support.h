@@ -11,9 +11,9 @@
 
 #include "base/files/temp_folder.h"
 #include "base/text/string_table.h"
-#include "gix/config_store.h"
-#include "gix/plugin_record.h"
-#include "gix/remote_channel.h"
+#include "gix/host/config_store.h"
+#include "gix/host/plugin_record.h"
+#include "gix/remote/remote_channel.h"
 #include "tests/gix/host/host_test_support.h"
 
 inline std::wstring EnvironmentFolder(const char* name) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "gix/converter_manager.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_system.h"
-#include "gix/unarc_manager.h"
+#include "gix/host/converter_manager.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/unarc_manager.h"
 #include "media/lyric_searcher.h"
 #include "tests/gix/kinds/kind_test_support.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "gix/remote_pool.h"
-#include "gix/remote_unarc_client.h"
-#include "gix/unarc_manager.h"
+#include "gix/remote/remote_pool.h"
+#include "gix/remote/remote_unarc_client.h"
+#include "gix/host/unarc_manager.h"
 #include "tests/gix/kinds/kind_test_support.h"
 #include "tests/gixhost/gix_test_files.h"
 

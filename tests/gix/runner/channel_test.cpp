@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gix/remote_pool.h"
+#include "gix/remote/remote_pool.h"
 #include "tests/gix/runner/runner_test_support.h"
 
 namespace {

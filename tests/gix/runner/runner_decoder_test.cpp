@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/files/zr_path.h"
-#include "gix/decoder_manager.h"
-#include "gix/gix_file.h"
-#include "gix/memory_file.h"
-#include "gix/not_answering_box_seam.h"
-#include "gix/remote_decoder_client.h"
-#include "gix/remote_pool.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/abi/gix_file.h"
+#include "gix/files/memory_file.h"
+#include "gix/remote/not_answering_box_seam.h"
+#include "gix/remote/remote_decoder_client.h"
+#include "gix/remote/remote_pool.h"
 #include "tests/gix/host/ansi_file.h"
 #include "tests/gix/runner/process_counts.h"
 #include "tests/gix/runner/runner_test_support.h"

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "gix/memory_file.h"
-#include "gix/player_manager.h"
-#include "gix/player_record.h"
-#include "gix/remote_player_client.h"
-#include "gix/remote_pool.h"
+#include "gix/files/memory_file.h"
+#include "gix/host/player_manager.h"
+#include "gix/host/player_record.h"
+#include "gix/remote/remote_player_client.h"
+#include "gix/remote/remote_pool.h"
 #include "tests/gix/host/recording_tags.h"
 #include "tests/gix/runner/runner_test_support.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/settings/app_init.h"
-#include "gix/gix_folder.h"
-#include "gix/gix_unknown_impl.h"
-#include "gix/memory_file.h"
-#include "gix/remote_channel.h"
+#include "gix/abi/gix_folder.h"
+#include "gix/abi/gix_unknown_impl.h"
+#include "gix/files/memory_file.h"
+#include "gix/remote/remote_channel.h"
 #include "tests/gix/host/host_test_support.h"
 
 // Random channel names need the start-up's generator.

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/files/folders.h"
-#include "gix/decoder_manager.h"
-#include "gix/local_file.h"
-#include "gix/remote_decoder_client.h"
-#include "gix/remote_pool.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/files/local_file.h"
+#include "gix/remote/remote_decoder_client.h"
+#include "gix/remote/remote_pool.h"
 #include "tests/gix/runner/runner_test_support.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "gix/config_enumerator.h"
-#include "gix/config_store.h"
-#include "gix/remote_config.h"
-#include "gix/remote_file.h"
-#include "gix/gix_unk_provider.h"
-#include "gix/remote_tag_info.h"
+#include "gix/host/config_enumerator.h"
+#include "gix/host/config_store.h"
+#include "gix/remote/remote_config.h"
+#include "gix/remote/remote_file.h"
+#include "gix/abi/gix_unk_provider.h"
+#include "gix/remote/remote_tag_info.h"
 #include "tests/gix/runner/runner_test_support.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/settings/app_init.h"
-#include "gix/gix_unknown.h"
-#include "gix/help_topics.h"
-#include "gix/remote_channel.h"
-#include "gix/remote_help_client.h"
+#include "gix/abi/gix_unknown.h"
+#include "gix/remote/help_topics.h"
+#include "gix/remote/remote_channel.h"
+#include "gix/remote/remote_help_client.h"
 #include "tests/gix/host/host_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // so that a host calling through raw slot indices can tell which one it reached.
 // The whole interface, so that the 32-bit build of this library checks the
 // layout of every record at compile time.
-#include "gix/gix_api.h"
+#include "gix/abi/gix_api.h"
 
 #include <cstring>
 

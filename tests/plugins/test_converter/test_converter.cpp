@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "gix/gix_library_unload.h"
-#include "gix/gix_config.h"
-#include "gix/gix_converter.h"
-#include "gix/gix_file.h"
-#include "gix/gix_tag_info.h"
-#include "gix/gix_unk_provider.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_library_unload.h"
+#include "gix/abi/gix_config.h"
+#include "gix/abi/gix_converter.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_tag_info.h"
+#include "gix/abi/gix_unk_provider.h"
+#include "gix/abi/gix_unknown_impl.h"
 #include "tests/plugins/test_recipe.h"
 
 namespace {

@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "gix/gix_library_unload.h"
-#include "gix/gix_config.h"
-#include "gix/gix_decoder.h"
-#include "gix/gix_file.h"
-#include "gix/gix_unk_provider.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_library_unload.h"
+#include "gix/abi/gix_config.h"
+#include "gix/abi/gix_decoder.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_unk_provider.h"
+#include "gix/abi/gix_unknown_impl.h"
 #include "tests/plugins/test_recipe.h"
 
 namespace {

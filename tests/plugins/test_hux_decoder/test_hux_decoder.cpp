@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gix/gix_library_unload.h"
-#include "gix/hux_api.h"
+#include "gix/abi/gix_library_unload.h"
+#include "gix/abi/hux_api.h"
 #include "tests/plugins/test_recipe.h"
 
 namespace {

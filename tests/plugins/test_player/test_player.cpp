@@ -23,12 +23,12 @@
 #include <cstring>
 #include <cwchar>
 
-#include "gix/gix_library_unload.h"
-#include "gix/gix_file.h"
-#include "gix/gix_player.h"
-#include "gix/gix_tag_info.h"
-#include "gix/gix_unk_provider.h"
-#include "gix/gix_unknown_impl.h"
+#include "gix/abi/gix_library_unload.h"
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_player.h"
+#include "gix/abi/gix_tag_info.h"
+#include "gix/abi/gix_unk_provider.h"
+#include "gix/abi/gix_unknown_impl.h"
 #include "tests/plugins/test_recipe.h"
 
 namespace {

@@ -1,0 +1,568 @@
+#include "gix/remote/remote_channel.h"
+
+#include <mmsystem.h>
+#include <objbase.h>
+#include <process.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "base/settings/app_init.h"
+#include "base/text/zr_string.h"
+#include "base/threads/zr_random.h"
+#include "gix/remote/not_answering_box.h"
+#include "gix/remote/remote_pool.h"
+
+namespace {
+
+// {E8F06621-252E-441F-A266-E76984AB8679} in its in-memory layout.
+constexpr uint8_t ChannelMagic[16] = {0x21, 0x66, 0xF0, 0xE8, 0x2E, 0x25, 0x1F, 0x44,
+                                      0xA2, 0x66, 0xE7, 0x69, 0x84, 0xAB, 0x86, 0x79};
+constexpr DWORD AllProcessAccess = 0x1F0FFF;
+constexpr DWORD WakeMask = 0x1CFF;
+// How long the requesting side waits for a peer's serving thread when it
+// closes; a broken peer must not hold the player forever.
+constexpr DWORD CloseWaitMs = 5000;
+
+int startCount = 0;
+bool nativeAmd64 = false;
+
+DWORD HookValue(const wchar_t* name, DWORD fallback) {
+    wchar_t text[32];
+    const DWORD length = GetEnvironmentVariableW(name, text, 32);
+    if (length == 0 || length >= 32)
+        return fallback;
+    const long long value = ZrStrToInt64(text, -1);
+    return value > 0 && value < 0x7FFFFFFF ? static_cast<DWORD>(value) : fallback;
+}
+
+bool MakeName(wchar_t* out, int bytes, const wchar_t* name, const wchar_t* suffix) {
+    return ZrSPrintf(out, bytes, L"%s%s", name, suffix) > 0;
+}
+
+// A handle that the serving process says it duplicated into this process:
+// accepted only when it is a thread of that process, so a broken peer cannot
+// make this side wait on or close one of its own handles.
+HANDLE PeerThreadHandle(uint64_t value, DWORD servingId) {
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+    if (!handle || static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)) != value)
+        return nullptr;
+    typedef DWORD(WINAPI * ProcessOfThread)(HANDLE);
+    static ProcessOfThread processOfThread =
+        reinterpret_cast<ProcessOfThread>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetProcessIdOfThread")));
+    if (!processOfThread || processOfThread(handle) != servingId)
+        return nullptr;
+    return handle;
+}
+
+}  // namespace
+
+DWORD ZrRemoteCallTimeout() {
+    static const DWORD value = HookValue(L"ORVAN_TEST_CALL_TIMEOUT_MS", 5000);
+    return value;
+}
+
+DWORD ZrRemoteIdleTimeout() {
+    static const DWORD value = HookValue(L"ORVAN_TEST_IDLE_TIMEOUT_MS", 900000);
+    return value;
+}
+
+void ZrMakeChannelName(wchar_t* buffer, int bytes) {
+    if (!buffer || bytes < 4)
+        return;
+    int letters = bytes / 2;
+    if (letters > ZrChannelNameLetters + 1)
+        letters = ZrChannelNameLetters + 1;
+    --letters;
+    for (int i = 0; i < letters; ++i)
+        buffer[i] = static_cast<wchar_t>(ZrRandomRange(65, 90));
+    buffer[letters] = 0;
+}
+
+void ZrGetRunnerPath(wchar_t* buffer, int bytes, uint32_t bitness) {
+    if (!buffer || bytes < 2)
+        return;
+    buffer[0] = 0;
+    wchar_t own[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    wchar_t* slash = wcsrchr(own, L'\\');
+    if (!slash)
+        return;
+    slash[1] = 0;
+    if (ZrSPrintf(buffer, bytes, L"%s%s", own,
+                  bitness == 32 ? L"..\\x86\\zrrungix.exe" : L"..\\x64\\zrrungix.exe") < 0)
+        buffer[0] = 0;
+}
+
+void ZrRemoteInit() {
+    if (startCount++ > 0)
+        return;
+    SYSTEM_INFO info;
+    GetNativeSystemInfo(&info);
+    nativeAmd64 = info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
+}
+
+void ZrRemoteDone() {
+    if (startCount <= 0 || --startCount > 0)
+        return;
+    ZrShutdownRemotePool();
+}
+
+bool ZrRemoteIsAmd64() {
+    if (startCount == 0) {
+        SYSTEM_INFO info;
+        GetNativeSystemInfo(&info);
+        return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
+    }
+    return nativeAmd64;
+}
+
+bool ZrCopyPeerText(wchar_t* buffer, int bufferBytes, const wchar_t* field, int fieldBytes) {
+    if (!buffer || bufferBytes < 2)
+        return false;
+    buffer[0] = 0;
+    const int units = fieldBytes / 2;
+    const int room = bufferBytes / 2;
+    for (int i = 0; i < units && i < room; ++i) {
+        const wchar_t ch = field[i];
+        buffer[i] = ch;
+        if (ch == 0)
+            return true;
+    }
+    buffer[0] = 0;
+    return false;
+}
+
+bool ZrCopyPeerChannelName(wchar_t* buffer, const void* field) {
+    wchar_t name[ZrChannelNameBytes / 2];
+    buffer[0] = 0;
+    if (!ZrCopyPeerText(name, sizeof(name), static_cast<const wchar_t*>(field),
+                        ZrChannelNameBytes) ||
+        wcslen(name) != ZrChannelNameLetters)
+        return false;
+    for (const wchar_t* at = name; *at; ++at) {
+        if (*at < L'A' || *at > L'Z')
+            return false;
+    }
+    memcpy(buffer, name, sizeof(wchar_t) * (ZrChannelNameLetters + 1));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+ZrRemoteBase::ZrRemoteBase(uint32_t size, const GUID& channelKind, bool requestingSide)
+    : dataSize(size), kind(channelKind), requesting(requestingSide ? 1 : 0) {}
+
+ZrRemoteBase::~ZrRemoteBase() {
+    Close();
+}
+
+bool ZrRemoteBase::IsAlive() const {
+    return header && exitEvent && WaitForSingleObject(exitEvent, 0) != WAIT_OBJECT_0;
+}
+
+void ZrRemoteBase::Abandon() {
+    // A channel that never opened must not end the one that exists under the
+    // name: its exit event is closed without being set.
+    if (exitEvent)
+        CloseHandle(exitEvent);
+    exitEvent = nullptr;
+    if (header)
+        UnmapViewOfFile(header);
+    header = nullptr;
+    data = nullptr;
+    Close();
+}
+
+bool ZrRemoteBase::OpenChannel(const wchar_t* name, DWORD serving, DWORD requestingProcess,
+                               bool create) {
+    Close();
+    if (!name || ZrStrLen(name) != ZrChannelNameLetters)
+        return false;
+    wchar_t objectName[80];
+    MakeName(objectName, sizeof(objectName), name, L"_exit");
+    exitEvent = CreateEventW(nullptr, TRUE, FALSE, objectName);
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!exitEvent || existed == create) {
+        Abandon();
+        return false;
+    }
+    MakeName(objectName, sizeof(objectName), name, L"_cmd");
+    commandEvent = CreateEventW(nullptr, FALSE, FALSE, objectName);
+    bool squatted = create && GetLastError() == ERROR_ALREADY_EXISTS;
+    MakeName(objectName, sizeof(objectName), name, L"_done");
+    doneEvent = CreateEventW(nullptr, FALSE, FALSE, objectName);
+    squatted = squatted || (create && GetLastError() == ERROR_ALREADY_EXISTS);
+    if (!commandEvent || !doneEvent || squatted) {
+        Abandon();
+        return false;
+    }
+    peerProcess = OpenProcess(AllProcessAccess, FALSE, requesting ? serving : requestingProcess);
+    if (!peerProcess) {
+        Abandon();
+        return false;
+    }
+    const uint64_t total = sizeof(ZrRemoteChannelHeader) + static_cast<uint64_t>(dataSize);
+    MakeName(objectName, sizeof(objectName), name, L"_fm");
+    mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                           static_cast<DWORD>(total >> 32), static_cast<DWORD>(total), objectName);
+    const bool mappingExisted = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!mapping || mappingExisted == create) {
+        Abandon();
+        return false;
+    }
+    void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, static_cast<SIZE_T>(total));
+    if (!view) {
+        Abandon();
+        return false;
+    }
+    header = static_cast<ZrRemoteChannelHeader*>(view);
+    if (create) {
+        memset(view, 0, static_cast<size_t>(total));
+        header->headerSize = sizeof(ZrRemoteChannelHeader);
+        memcpy(header->magic, ChannelMagic, sizeof(ChannelMagic));
+        header->dataSize = dataSize;
+        header->kind = kind;
+        header->servingProcessId = serving;
+        header->requestingProcessId = requestingProcess;
+        ZrStrCpy(header->name, name, sizeof(header->name));
+    } else {
+        // An attaching side trusts nothing the creator wrote until it matches.
+        ZrRemoteChannelHeader copy;
+        memcpy(&copy, header, sizeof(copy));
+        copy.name[63] = 0;
+        const bool matches = copy.headerSize == sizeof(ZrRemoteChannelHeader) &&
+                             memcmp(copy.magic, ChannelMagic, sizeof(ChannelMagic)) == 0 &&
+                             copy.dataSize == dataSize && memcmp(&copy.kind, &kind, 16) == 0 &&
+                             copy.servingProcessId == serving &&
+                             copy.requestingProcessId == requestingProcess &&
+                             ZrStrCmp(copy.name, name) == 0;
+        if (!matches) {
+            Abandon();
+            return false;
+        }
+    }
+    data = reinterpret_cast<unsigned char*>(header) + sizeof(ZrRemoteChannelHeader);
+    servingId = serving;
+    requestingId = requestingProcess;
+    ZrStrCpy(channelName, name, sizeof(channelName));
+    return true;
+}
+
+void ZrRemoteBase::Close() {
+    if (exitEvent) {
+        SetEvent(exitEvent);
+        CloseHandle(exitEvent);
+        exitEvent = nullptr;
+    }
+    if (doneEvent) {
+        CloseHandle(doneEvent);
+        doneEvent = nullptr;
+    }
+    if (commandEvent) {
+        CloseHandle(commandEvent);
+        commandEvent = nullptr;
+    }
+    if (header && requesting) {
+        const uint64_t threadValue = header->servingThread;
+        const uint64_t endValue = header->servingEnd;
+        header->servingThread = 0;
+        header->servingEnd = 0;
+        HANDLE thread = PeerThreadHandle(threadValue, servingId);
+        HANDLE end = endValue == threadValue ? nullptr : PeerThreadHandle(endValue, servingId);
+        HANDLE waits[3];
+        DWORD count = 0;
+        if (end)
+            waits[count++] = end;
+        if (thread)
+            waits[count++] = thread;
+        if (count && peerProcess)
+            waits[count++] = peerProcess;
+        if (count)
+            WaitForMultipleObjects(count, waits, FALSE, CloseWaitMs);
+        if (end)
+            CloseHandle(end);
+        if (thread)
+            CloseHandle(thread);
+    }
+    if (header) {
+        UnmapViewOfFile(header);
+        header = nullptr;
+        data = nullptr;
+    }
+    if (mapping) {
+        CloseHandle(mapping);
+        mapping = nullptr;
+    }
+    if (peerProcess) {
+        CloseHandle(peerProcess);
+        peerProcess = nullptr;
+    }
+}
+
+bool ZrRemoteBase::StartRunner(const wchar_t* kindWord, uint32_t bitness) {
+    if (peerProcess) {
+        Close();
+        runnerBits = 0;
+    }
+    if (bitness == 64 && !ZrRemoteIsAmd64())
+        return false;
+    wchar_t name[ZrChannelNameLetters + 1];
+    for (int i = 0; i < ZrChannelNameLetters; ++i)
+        name[i] = static_cast<wchar_t>(ZrRandomRange(65, 90));
+    name[ZrChannelNameLetters] = 0;
+    wchar_t path[MAX_PATH];
+    ZrGetRunnerPath(path, sizeof(path), bitness);
+    if (!path[0])
+        return false;
+    wchar_t commandLine[MAX_PATH + 200];
+    if (ZrSPrintf(commandLine, sizeof(commandLine), L"\"%s\" \"%s\" %s %lu", path, name, kindWord,
+                  static_cast<unsigned long>(GetCurrentProcessId())) < 0)
+        return false;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(path, commandLine, nullptr, nullptr, TRUE,
+                        CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    const bool opened = OpenChannel(name, process.dwProcessId, GetCurrentProcessId(), true);
+    ResumeThread(process.hThread);
+    if (!opened)
+        WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (!opened)
+        return false;
+    runnerBits = bitness;
+    return true;
+}
+
+void ZrRemoteBase::SignalExit() {
+    if (exitEvent)
+        SetEvent(exitEvent);
+}
+
+LONG ZrRemoteBase::Release() {
+    const LONG count = --refCount;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+void ZrRemoteBase::SetServingThreadPriority(int priority) {
+    if (!header)
+        return;
+    HANDLE thread = PeerThreadHandle(header->servingThread, servingId);
+    if (thread)
+        SetThreadPriority(thread, priority);
+}
+
+void ZrRemoteBase::GetPeerModuleName(wchar_t* buffer, int bytes) {
+    if (!buffer || bytes < 2)
+        return;
+    buffer[0] = 0;
+    if (!peerProcess)
+        return;
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length + 11 >= MAX_PATH)
+        return;
+    ZrStrCat(system, L"\\psapi.dll", sizeof(system));
+    HMODULE psapi = LoadLibraryW(system);
+    if (!psapi)
+        return;
+    typedef DWORD(WINAPI * ModuleFileNameEx)(HANDLE, HMODULE, LPWSTR, DWORD);
+    auto query = reinterpret_cast<ModuleFileNameEx>(
+        reinterpret_cast<void*>(GetProcAddress(psapi, "GetModuleFileNameExW")));
+    if (query && !query(peerProcess, nullptr, buffer, static_cast<DWORD>(bytes / 2)))
+        buffer[0] = 0;
+    buffer[bytes / 2 - 1] = 0;
+    FreeLibrary(psapi);
+}
+
+// ---------------------------------------------------------------------------
+
+ZrRemoteClientBase::ZrRemoteClientBase(uint32_t size, const GUID& channelKind)
+    : ZrRemoteBase(size, channelKind, true) {}
+
+bool ZrRemoteClientBase::ReturnToPool() {
+    return true;
+}
+
+uint64_t ZrRemoteClientBase::Answer() const {
+    return header ? header->argument3 : 0;
+}
+
+bool ZrRemoteClientBase::Call(int32_t command, uint64_t argument1, uint64_t argument2,
+                              uint64_t argument3) {
+    if (!header || !exitEvent)
+        return false;
+    if (WaitForSingleObject(exitEvent, 0) == WAIT_OBJECT_0)
+        return false;
+    header->command = command;
+    header->argument1 = argument1;
+    header->argument2 = argument2;
+    header->argument3 = argument3;
+    SetEvent(commandEvent);
+    HANDLE waits[3] = {peerProcess, exitEvent, doneEvent};
+    DWORD result = WaitForMultipleObjects(3, waits, FALSE, ZrRemoteCallTimeout());
+    while (result == WAIT_TIMEOUT) {
+        wchar_t description[1024];
+        description[0] = 0;
+        GetDescription(description, sizeof(description));
+        if (description[0])
+            ZrStrCat(description, L"\r\n", sizeof(description));
+        wchar_t module[MAX_PATH];
+        GetPeerModuleName(module, sizeof(module));
+        wchar_t text[1024];
+        ZrSPrintf(text, sizeof(text),
+                  L"%s\r\nProcessID=%d\r\nから応答がありません。強制終了しますか?\r\n\r\n"
+                  L"%sCommandID=%d\r\n\r\n"
+                  L"設定画面を開いているときにもこのメッセージは表示されます。\r\n"
+                  L"設定画面を閉じるとこの表示は自動的に消えます。",
+                  module, static_cast<int>(servingId), description, command);
+        DWORD index = WAIT_TIMEOUT;
+        const int answer = ZrShowNotAnsweringBox(text, L"確認", 0x52024, waits, 3, &index);
+        if (index != WAIT_TIMEOUT) {
+            result = WAIT_OBJECT_0 + index;
+            break;
+        }
+        if (answer == IDYES)
+            TerminateProcess(peerProcess, 0);
+        result = WaitForMultipleObjects(3, waits, FALSE, ZrRemoteCallTimeout());
+    }
+    if (result == WAIT_OBJECT_0 + 2)
+        return true;
+    SetEvent(exitEvent);
+    return false;
+}
+
+LONG ZrRemoteClientBase::Release() {
+    const LONG count = --refCount;
+    if (count == 0 && ReturnToPool())
+        delete this;
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+
+ZrRemoteServerBase::ZrRemoteServerBase(uint32_t size, const GUID& channelKind)
+    : ZrRemoteBase(size, channelKind, false) {}
+
+ZrRemoteServerBase::~ZrRemoteServerBase() {
+    SignalExit();
+    if (servingThread) {
+        if (GetCurrentThreadId() != runnerBits)
+            WaitForSingleObject(servingThread, INFINITE);
+        CloseHandle(servingThread);
+        servingThread = nullptr;
+    }
+    Close();
+}
+
+bool ZrRemoteServerBase::Open(const wchar_t* name, DWORD serving, DWORD requestingProcess,
+                              bool create) {
+    if (!OpenChannel(name, serving, requestingProcess, create))
+        return false;
+    // A thread of its own rather than a pooled worker: the serving object
+    // usually ends on that thread, which could not give itself back.
+    unsigned threadId = 0;
+    servingThread = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, &ThreadMain, this, CREATE_SUSPENDED, &threadId));
+    if (!servingThread) {
+        Close();
+        return false;
+    }
+    runnerBits = threadId;
+    ++refCount;
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), servingThread, peerProcess, &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS))
+        header->servingThread = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(copy));
+    copy = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), servingThread, peerProcess, &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS))
+        header->servingEnd = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(copy));
+    return true;
+}
+
+void ZrRemoteServerBase::Start(bool com) {
+    initCom = com ? 1 : 0;
+    if (servingThread)
+        ResumeThread(servingThread);
+}
+
+DWORD ZrRemoteServerBase::WaitEnd(DWORD ms) {
+    if (!servingThread)
+        return WAIT_OBJECT_0;
+    return WaitForSingleObject(servingThread, ms);
+}
+
+unsigned __stdcall ZrRemoteServerBase::ThreadMain(void* argument) {
+    ZrRemoteServerBase* self = static_cast<ZrRemoteServerBase*>(argument);
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    const bool com = self->initCom != 0;
+    if (com)
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    self->ServeLoop();
+    self->Release();
+    if (com)
+        CoUninitialize();
+    return 0;
+}
+
+void ZrRemoteServerBase::ServeLoop() {
+    HANDLE waits[3] = {peerProcess, exitEvent, commandEvent};
+    bool timerOn = false;
+    DWORD remaining = 0;
+    DWORD accounted = 0;
+    for (;;) {
+        const DWORD result =
+            MsgWaitForMultipleObjects(3, waits, FALSE, timerOn ? remaining : INFINITE, WakeMask);
+        if (result == WAIT_OBJECT_0 + 3) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            if (timerOn) {
+                const DWORD now = timeGetTime();
+                DWORD elapsed = now - accounted;
+                if (elapsed > remaining)
+                    elapsed = remaining;
+                remaining -= elapsed;
+                accounted = now;
+            }
+            continue;
+        }
+        if (result == WAIT_OBJECT_0 + 2) {
+            const int32_t command = header->command;
+            if (command != ZrRemoteIdleCommand) {
+                Dispatch();
+                timerOn = false;
+            } else if (header->argument1 == 0) {
+                timerOn = true;
+                remaining = ZrRemoteIdleTimeout();
+                accounted = timeGetTime();
+            } else {
+                timerOn = false;
+            }
+            SetEvent(doneEvent);
+            continue;
+        }
+        if (result == WAIT_TIMEOUT && timerOn)
+            header->closed = 1;
+        break;
+    }
+    // The channel is given up: a command sent now fails at once instead of
+    // waiting for an answer that will not come.
+    SetEvent(exitEvent);
+    OnStop();
+}

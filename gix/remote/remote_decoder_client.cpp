@@ -1,0 +1,227 @@
+#include "gix/remote/remote_decoder_client.h"
+
+#include <cstring>
+#include <cwchar>
+
+#include "base/text/zr_string.h"
+
+uint32_t ZrDecoderFrameBytes(int32_t sampleFormat, uint32_t channels) {
+    switch (sampleFormat) {
+    case GixSampleFloat64:
+    case GixSampleFloat32:
+    case GixSampleInt32:
+    case GixSampleInt24:
+    case GixSampleInt16:
+    case GixSampleUInt8: break;
+    default: return 0;
+    }
+    if (channels == 0 || channels > 256)
+        return 0;
+    const uint32_t bits = static_cast<uint32_t>(sampleFormat < 0 ? -sampleFormat : sampleFormat);
+    return bits / 8 * channels;
+}
+
+ZrRemoteDecoderClient::ZrRemoteDecoderClient()
+    : ZrRemoteKindClient(ZrKindAreaDecoder, L"RemoteDecoderServer") {}
+
+ZrRemoteDecoderClient::~ZrRemoteDecoderClient() {
+    CloseSampleMapping();
+}
+
+void ZrRemoteDecoderClient::CloseSampleMapping() {
+    if (sampleView)
+        UnmapViewOfFile(sampleView);
+    if (sampleMapping)
+        CloseHandle(sampleMapping);
+    sampleView = nullptr;
+    sampleMapping = nullptr;
+    sampleFrames = 0;
+    DropBlock();
+}
+
+void ZrRemoteDecoderClient::ResetKind() {
+    CloseSampleMapping();
+    frameBytes = 0;
+}
+
+bool ZrRemoteDecoderClient::Load(ZrGixModuleInfo* info, const wchar_t* path,
+                                 const wchar_t* multiSongList, uint32_t bitness,
+                                 IGixUnkProvider* provider) {
+    if (!LoadModule(L"decoder", path, bitness, provider))
+        return false;
+    bool ok = true;
+    uint32_t wantsList;
+    memcpy(&wantsList, KindArea() + ZrDecoderRequestFlagAt, 4);
+    if (wantsList) {
+        Lock();
+        wchar_t* list = reinterpret_cast<wchar_t*>(KindArea() + ZrDecoderSamplesAt);
+        const wchar_t* source = multiSongList ? multiSongList : L"";
+        ZrStrCpy(list, source, ZrDecoderMultiSongListBytes);
+        // A list that does not fit ends at its last whole extension, so that
+        // no cut extension reaches the plug-in.
+        const size_t kept = wcslen(list);
+        if (source[kept] && source[kept] != L'/') {
+            wchar_t* slash = wcsrchr(list, L'/');
+            if (slash)
+                *slash = 0;
+            else
+                list[0] = 0;
+        }
+        ok = Call(ZrDecoderMultiSongList, 0, 0, 0) && Answer() != 0;
+        Unlock();
+    }
+    if (ok && info)
+        ok = GetModuleInfo(info);
+    return ok;
+}
+
+uint32_t ZrRemoteDecoderClient::Open(const GixOpenRequest* request, IGixFile* file,
+                                     IGixFolder* folder) {
+    if (!data || !file || !ServeFileAndFolder(file, folder))
+        return 0;
+    Lock();
+    DropBlock();
+    ZrPutOpenRequest(KindArea() + ZrDecoderInfoAt, request);
+    uint32_t songs = 0;
+    if (Call(ZrDecoderOpen, request ? 1 : 0, 0, 0))
+        songs = static_cast<uint32_t>(Answer());
+    Unlock();
+    return songs;
+}
+
+void ZrRemoteDecoderClient::GetStatusMappingName(wchar_t* buffer, int bytes) {
+    if (!buffer || bytes < 2)
+        return;
+    buffer[0] = 0;
+    if (!IsAlive())
+        return;
+    ZrCopyPeerText(buffer, bytes,
+                   reinterpret_cast<const wchar_t*>(KindArea() + ZrDecoderStatusNameAt),
+                   ZrChannelNameBytes);
+}
+
+uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
+                                       uint32_t flags) {
+    if (info)
+        *info = nullptr;
+    if (!data)
+        return 0;
+    if (tags)
+        ServeTagInfo(tags);
+    Lock();
+    DropBlock();
+    uint32_t answer = 0;
+    if (Call(ZrDecoderSelect, (static_cast<uint64_t>(flags) << 32) | song, info ? 1 : 0, 0))
+        answer = static_cast<uint32_t>(Answer());
+    if (answer) {
+        // A private copy: the runner can change the kind area at any time.
+        memcpy(&soundInfo, KindArea() + ZrDecoderInfoAt, sizeof(soundInfo));
+        CloseSampleMapping();
+        frameBytes = ZrDecoderFrameBytes(soundInfo.sampleFormat, soundInfo.channels);
+        wchar_t name[ZrChannelNameBytes / 2];
+        const bool named = ZrCopyPeerText(
+            name, sizeof(name), reinterpret_cast<const wchar_t*>(KindArea() + ZrDecoderSamplesAt),
+            ZrChannelNameBytes);
+        const uint32_t unit = soundInfo.maxRenderFrames;
+        if (!frameBytes || !named) {
+            answer = 0;
+        } else if (name[0]) {
+            if (unit == 0 || unit > ZrDecoderMaxRenderUnit) {
+                answer = 0;
+            } else {
+                const SIZE_T bytes = static_cast<SIZE_T>(frameBytes) * unit;
+                sampleMapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
+                if (sampleMapping)
+                    sampleView = static_cast<const unsigned char*>(
+                        MapViewOfFile(sampleMapping, FILE_MAP_READ, 0, 0, bytes));
+                if (sampleView)
+                    sampleFrames = unit;
+                else
+                    answer = 0;
+            }
+        }
+        if (!answer) {
+            CloseSampleMapping();
+            frameBytes = 0;
+        }
+    }
+    Unlock();
+    if (answer && info)
+        *info = &soundInfo;
+    DropTagInfo();
+    return answer;
+}
+
+uint32_t ZrRemoteDecoderClient::Render(void* buffer, uint32_t frames) {
+    if (!buffer || !frames || !frameBytes)
+        return 0;
+    Lock();
+    const uint32_t copied = sampleView
+                                ? RenderFromBlocks(static_cast<unsigned char*>(buffer), frames)
+                                : RenderInline(buffer, frames);
+    Unlock();
+    return copied;
+}
+
+uint32_t ZrRemoteDecoderClient::RenderInline(void* buffer, uint32_t frames) {
+    if (!Call(ZrDecoderRender, frames, 0, 0))
+        return 0;
+    // Never more than asked for, than the runner may have written, or than
+    // the caller's buffer holds.
+    const uint64_t answer = Answer();
+    const uint32_t capacity = ZrDecoderInlineBytes / frameBytes;
+    uint64_t count = answer < frames ? answer : frames;
+    if (count > capacity)
+        count = capacity;
+    memcpy(buffer, KindArea() + ZrDecoderSamplesAt, static_cast<size_t>(count) * frameBytes);
+    return static_cast<uint32_t>(count);
+}
+
+uint32_t ZrRemoteDecoderClient::RenderFromBlocks(unsigned char* buffer, uint32_t frames) {
+    uint32_t copied = 0;
+    while (copied < frames) {
+        if (blockTaken == blockFrames) {
+            // A block that came back short ends this call: the caller learns
+            // of the end (or the plug-in's short answer) as it would in
+            // process, and the next call asks the runner again.
+            if (blockShort && copied)
+                break;
+            DropBlock();
+            if (!Call(ZrDecoderRender, sampleFrames, 0, 0))
+                break;
+            const uint64_t answer = Answer();
+            blockFrames = static_cast<uint32_t>(answer < sampleFrames ? answer : sampleFrames);
+            blockShort = blockFrames < sampleFrames;
+            if (!blockFrames)
+                break;
+        }
+        uint32_t take = blockFrames - blockTaken;
+        if (take > frames - copied)
+            take = frames - copied;
+        memcpy(buffer + static_cast<size_t>(copied) * frameBytes,
+               sampleView + static_cast<size_t>(blockTaken) * frameBytes,
+               static_cast<size_t>(take) * frameBytes);
+        blockTaken += take;
+        copied += take;
+    }
+    return copied;
+}
+
+void ZrRemoteDecoderClient::DropBlock() {
+    blockFrames = 0;
+    blockTaken = 0;
+    blockShort = false;
+}
+
+uint64_t ZrRemoteDecoderClient::Seek(uint64_t frame, uint32_t flags) {
+    uint64_t answer = 0;
+    Lock();
+    DropBlock();
+    KindCall(ZrDecoderSeek, frame, flags, 0, &answer);
+    Unlock();
+    return answer;
+}
+
+uint64_t ZrRemoteDecoderClient::UpdateConfig(void*) {
+    return ZrRemoteGixClient::UpdateConfig();
+}

@@ -1,0 +1,83 @@
+// The IGixDecoder of a decoder plug-in that runs in a runner, and the
+// decoder kind's part of the module channel. Samples come back through a
+// page-file mapping that the runner creates for the selected song (one
+// render unit), or inline in the kind area. With a mapping, every render
+// command asks for a whole unit and callers are served from it, so that a
+// caller asking for a few frames at a time does not pay a round trip each.
+//
+// Decoder kind area (65768 bytes): u32 request flag at 0 (the runner asks for
+// the host's multi-song extension list), the open request and then the sound
+// information at 4 (100 bytes), at 104 the multi-song list, the sample
+// mapping's name or inline frames (65536 bytes), at 65640 the name of the
+// runner's status mapping (128 bytes).
+#pragma once
+
+#include "gix/abi/gix_decoder.h"
+#include "gix/remote/remote_kind_client.h"
+
+enum : int32_t {
+    ZrDecoderMultiSongList = 0,
+    ZrDecoderOpen = 1,
+    ZrDecoderSelect = 2,
+    ZrDecoderRender = 3,
+    ZrDecoderSeek = 4,
+};
+
+enum : uint32_t {
+    ZrDecoderRequestFlagAt = 0,
+    ZrDecoderInfoAt = 4,
+    ZrDecoderSamplesAt = 104,
+    // The multi-song list travels at ZrDecoderSamplesAt in at most this many bytes.
+    ZrDecoderMultiSongListBytes = 1024,
+    ZrDecoderInlineBytes = 65536,
+    ZrDecoderStatusNameAt = 65640,
+    // The render unit of a plug-in that sets no limit of its own, in frames:
+    // large enough that the round trip of a render command (a few hundred
+    // microseconds under load) is small beside the decoding of the unit.
+    ZrDecoderDefaultRenderUnit = 65536,
+    // No sample mapping is made larger than this many frames.
+    ZrDecoderMaxRenderUnit = 65536,
+};
+
+// Bytes of one frame for a sound information record, 0 when its sample
+// format or channel count cannot be carried.
+uint32_t ZrDecoderFrameBytes(int32_t sampleFormat, uint32_t channels);
+
+class ZrRemoteDecoderClient : public ZrRemoteKindClient<ZrRemoteDecoderClient, IGixDecoder> {
+public:
+    static constexpr const GUID& ChannelKind = ZrChannelKindDecoder;
+
+    bool Load(ZrGixModuleInfo* info, const wchar_t* path, const wchar_t* multiSongList,
+              uint32_t bitness, IGixUnkProvider* provider);
+    uint32_t Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder);
+    void GetStatusMappingName(wchar_t* buffer, int bytes);
+    void CloseSampleMapping();
+
+    uint32_t GIX_CALL Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
+                             uint32_t flags) override;
+    uint32_t GIX_CALL Render(void* buffer, uint32_t frames) override;
+    uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) override;
+    uint64_t GIX_CALL UpdateConfig(void* reserved) override;
+
+    void ResetKind() override;
+
+    ZrRemoteDecoderClient();
+    ~ZrRemoteDecoderClient() override;
+
+private:
+    uint32_t RenderInline(void* buffer, uint32_t frames);
+    // Serves the caller from whole render units fetched from the runner.
+    uint32_t RenderFromBlocks(unsigned char* buffer, uint32_t frames);
+    void DropBlock();
+
+    HANDLE sampleMapping = nullptr;
+    const unsigned char* sampleView = nullptr;
+    uint32_t sampleFrames = 0;  // frames the view holds
+    uint32_t frameBytes = 0;    // of the selected song, 0 before a Select
+    // The unit last rendered into the view: its frames, those handed out,
+    // and whether the runner answered fewer frames than asked.
+    uint32_t blockFrames = 0;
+    uint32_t blockTaken = 0;
+    bool blockShort = false;
+    GixSoundInfo soundInfo = {};
+};

@@ -1,0 +1,134 @@
+// Files and folders across processes. The side that has an IGixFile or
+// IGixFolder serves it with ZrRemoteFileServer; the other side reads the file
+// through ZrGixRemoteFile (over a ZrRemoteFileClient, in blocks of 8192 bytes
+// with a one-block window) or browses the folder through ZrRemoteFolderClient.
+// The player serves a song's file and folder to a runner; a runner serves
+// back the files a plug-in produces.
+//
+// Data area (9760 bytes): i64 size at 0; name at 8, UTF-16 real path at 528
+// and ANSI real path at 1048 (520 bytes each); transfer buffer at 1568 (8192).
+#pragma once
+
+#include "gix/abi/gix_file.h"
+#include "gix/abi/gix_folder.h"
+#include "gix/abi/gix_unknown_impl.h"
+#include "gix/remote/remote_channel.h"
+
+enum : int32_t {
+    ZrFileRead = 0,
+    ZrFileSeek = 1,
+    ZrFileRealPathW = 2,
+    ZrFileRealPathA = 3,
+    ZrFileNothing = 4,
+    ZrFolderEnum = 5,
+    ZrFolderOpenFile = 6,
+    ZrFolderOpenFolder = 7,
+};
+
+enum : uint32_t {
+    ZrFileBlockBytes = 8192,
+    ZrFileSizeAt = 0,
+    ZrFileNameAt = 8,
+    ZrFileRealWAt = 528,
+    ZrFileRealAAt = 1048,
+    ZrFileTransferAt = 1568,
+    ZrFilePathBytes = 520,
+};
+
+class ZrRemoteFileServer : public ZrRemoteServerBase {
+public:
+    ZrRemoteFileServer();
+    // Exactly one of file and folder; the object gets a reference.
+    bool Serve(IGixFile* file, IGixFolder* folder, const wchar_t* name, DWORD servingId,
+               DWORD requestingId, bool create);
+
+protected:
+    ~ZrRemoteFileServer() override;
+    void Dispatch() override;
+
+private:
+    void ServeOpened(IGixFile* file, IGixFolder* folder);
+
+    IGixFile* file = nullptr;
+    IGixFolder* folder = nullptr;
+};
+
+class ZrGixRemoteFile;
+
+// The requesting side of a served file; lives while a ZrGixRemoteFile on it lives.
+class ZrRemoteFileClient : public ZrRemoteClientBase {
+public:
+    ZrRemoteFileClient();
+    ~ZrRemoteFileClient() override;
+    wchar_t* GetDescription(wchar_t* buffer, int bytes) override;
+
+    // Attaches to a served file and gives the IGixFile proxy (one reference);
+    // null and false when the channel cannot be opened.
+    static bool Attach(IGixFile** out, const wchar_t* name, DWORD servingId, DWORD requestingId);
+
+private:
+    friend class ZrGixRemoteFile;
+
+    // Reads n bytes at *position through the window; *position moves on.
+    uint32_t ReadAt(int64_t* position, void* buffer, uint32_t n);
+    int64_t SeekTo(int64_t target);
+    bool InWindow(int64_t position) const;
+
+    CRITICAL_SECTION lock;
+    wchar_t realPath[ZrFilePathBytes / 2] = {};
+    char realPathA[ZrFilePathBytes] = {};
+    unsigned char* wholeFile = nullptr;
+    uint64_t wholeLength = 0;
+    int64_t windowStart = -1;
+    uint32_t windowLength = 0;
+};
+
+class ZrGixRemoteFile : public ZrGixUnknownImpl<IGixFile> {
+public:
+    // Takes a reference on client.
+    explicit ZrGixRemoteFile(ZrRemoteFileClient* client);
+
+    uint32_t GIX_CALL Read(void* buffer, uint32_t bytes) override;
+    int64_t GIX_CALL Seek(int64_t offset, uint32_t origin) override;
+    int64_t GIX_CALL GetSize() override;
+    uint32_t GIX_CALL Clone(IGixFile** out) override;
+    uint32_t GIX_CALL GetFileName(wchar_t* buffer, uint32_t bytes) override;
+    uint32_t GIX_CALL GetRealFileW(const wchar_t** path) override;
+    uint32_t GIX_CALL GetRealFileA(const char** path) override;
+    uint32_t GIX_CALL GetBuffer(const void** out, uint64_t* size) override;
+    uint32_t GIX_CALL Abort() override;
+
+protected:
+    ~ZrGixRemoteFile() override;
+
+private:
+    ZrRemoteFileClient* client;
+    int64_t position = 0;
+};
+
+// The IGixFolder proxy of a served folder.
+class ZrRemoteFolderClient : public ZrRemoteClientBase, public IGixFolder {
+public:
+    ZrRemoteFolderClient();
+    ~ZrRemoteFolderClient() override;
+    wchar_t* GetDescription(wchar_t* buffer, int bytes) override;
+    bool Attach(const wchar_t* name, DWORD servingId, DWORD requestingId);
+
+    HRESULT GIX_CALL QueryInterface(const GUID* iid, void** out) override;
+    uint32_t GIX_CALL AddRef() override;
+    uint32_t GIX_CALL Release() override;
+    uint32_t GIX_CALL GetName(wchar_t* buffer, uint32_t bytes) override;
+    uint32_t GIX_CALL EnumEntries(uint32_t index, wchar_t* buffer, uint32_t bytes,
+                                  uint32_t depth) override;
+    uint32_t GIX_CALL OpenFile(const wchar_t* name, IGixFile** out) override;
+    uint32_t GIX_CALL OpenFolder(const wchar_t* name, IGixFolder** out) override;
+
+private:
+    bool SendName(int32_t command, const wchar_t* name, wchar_t* channel);
+
+    CRITICAL_SECTION lock;
+};
+
+// GetFileName's rule over a name field the other side wrote: bytes needed
+// with the terminator, copied only when it fits; 0 when the field is broken.
+uint32_t ZrCopyPeerName(const unsigned char* field, wchar_t* buffer, uint32_t bytes);

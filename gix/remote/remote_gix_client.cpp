@@ -1,0 +1,342 @@
+#include "gix/remote/remote_gix_client.h"
+
+#include <cstring>
+#include <cwchar>
+
+#include "base/text/zr_string.h"
+#include "gix/abi/gix_config.h"
+#include "gix/abi/gix_decoder.h"
+#include "gix/abi/gix_unk_provider.h"
+#include "gix/remote/remote_config.h"
+#include "gix/remote/remote_file.h"
+#include "gix/remote/remote_pool.h"
+#include "gix/remote/remote_tag_info.h"
+
+namespace {
+
+// Reads a field of a module record at a 64-bit layout offset (the records
+// may lie on 4-byte boundaries, so fields are copied).
+template <class T>
+T FieldAt(const void* record, size_t offset) {
+    T value;
+    memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof(value));
+    return value;
+}
+
+void CommonFrom(ZrGixCommonModuleInfo* out, const void* record, size_t settingsAt, size_t flagsAt,
+                bool secondList, size_t secondAt) {
+    memset(out, 0, sizeof(*out));
+    if (!record)
+        return;
+    out->interfaceVersion = FieldAt<uint32_t>(record, 4);
+    out->pluginVersion = FieldAt<uint32_t>(record, 8);
+    out->instanceLimit = FieldAt<uint32_t>(record, 12);
+    out->guid = FieldAt<GUID>(record, 16);
+    const size_t pointer = sizeof(void*);
+    // Offsets are given for 64-bit records; a 32-bit build has 4-byte pointers.
+    auto at = [pointer](size_t offset64) {
+        return pointer == 8 ? offset64 : 32 + (offset64 - 32) / 2;
+    };
+    out->hasSettings = FieldAt<uint32_t>(record, at(settingsAt));
+    out->flags = flagsAt ? FieldAt<uint32_t>(record, at(flagsAt)) : 0;
+    out->description = FieldAt<const wchar_t*>(record, at(32));
+    out->credits = FieldAt<const wchar_t*>(record, at(40));
+    out->extensions = FieldAt<const wchar_t*>(record, at(48));
+    out->secondList = secondList ? FieldAt<const wchar_t*>(record, at(secondAt)) : nullptr;
+}
+
+// Ends a serving object that this client owns: its thread drops the last reference.
+template <class Server>
+void DropServer(Server*& server) {
+    if (server) {
+        server->SignalExit();
+        server->Release();
+        server = nullptr;
+    }
+}
+
+}  // namespace
+
+void ZrCommonModuleInfoFromDecoder(ZrGixCommonModuleInfo* out, const void* record) {
+    CommonFrom(out, record, 84, 80, true, 56);
+}
+
+void ZrCommonModuleInfoFromConverter(ZrGixCommonModuleInfo* out, const void* record) {
+    CommonFrom(out, record, 84, 80, true, 56);
+}
+
+void ZrCommonModuleInfoFromOutDevice(ZrGixCommonModuleInfo* out, const void* record) {
+    CommonFrom(out, record, 56, 60, false, 0);
+}
+
+void ZrCommonModuleInfoFromUnArc(ZrGixCommonModuleInfo* out, const void* record) {
+    CommonFrom(out, record, 64, 0, true, 56);
+}
+
+bool ZrAssignModuleInfo(ZrGixModuleInfo* out, const ZrGixCommonModuleInfo& common, uint32_t bits) {
+    return out->Set(bits, common.interfaceVersion, common.pluginVersion,
+                    static_cast<int32_t>(common.instanceLimit), common.guid, common.hasSettings,
+                    common.flags, common.description, common.credits, common.extensions,
+                    common.secondList);
+}
+
+// ---------------------------------------------------------------------------
+
+void ZrPutOpenRequest(unsigned char* at, const GixOpenRequest* request) {
+    memset(at, 0, sizeof(GixSoundInfo));
+    if (request) {
+        memcpy(at, request, 96);
+        memcpy(at + 96, reinterpret_cast<const unsigned char*>(request) + 96, 4);
+    } else {
+        const uint32_t size = sizeof(GixSoundInfo);
+        memcpy(at, &size, 4);
+    }
+}
+
+ZrRemoteGixClient::ZrRemoteGixClient(uint32_t kindAreaBytes, const GUID& channelKind,
+                                     const wchar_t* serverName)
+    : ZrRemoteClientBase(ZrModuleKindArea + kindAreaBytes, channelKind), serverName(serverName) {
+    InitializeCriticalSection(&lock);
+}
+
+ZrRemoteGixClient::~ZrRemoteGixClient() {
+    Lock();
+    Call(ZrModuleReleaseAll, 0, 0, 0);
+    Unlock();
+    SignalExit();
+    DropServers();
+    DropServer(configServer);
+    DeleteCriticalSection(&lock);
+    CloseSettingsEvents();
+    Close();
+}
+
+wchar_t* ZrRemoteGixClient::GetDescription(wchar_t* buffer, int bytes) {
+    ZrStrCpy(buffer, serverName, bytes);
+    ZrStrCat(buffer, L"\r\n", bytes);
+    if (data) {
+        wchar_t path[MAX_PATH];
+        if (ZrCopyPeerText(path, sizeof(path),
+                           reinterpret_cast<const wchar_t*>(data + ZrModulePluginPath),
+                           ZrModulePathBytes))
+            ZrStrCat(buffer, path, bytes);
+    }
+    return buffer;
+}
+
+void ZrRemoteGixClient::CloseSettingsEvents() {
+    for (HANDLE& event : settingsEvents) {
+        if (event)
+            CloseHandle(event);
+        event = nullptr;
+    }
+}
+
+void ZrRemoteGixClient::DropServers() {
+    DropServer(fileServer);
+    DropServer(folderServer);
+    DropServer(tagServer);
+}
+
+bool ZrRemoteGixClient::ReturnToPool() {
+    Lock();
+    Call(ZrModuleReleaseAll, 0, 0, 0);
+    CloseSettingsEvents();
+    ResetKind();
+    DropServers();
+    DropServer(configServer);
+    // The idle command goes out before the client is in the pool, where
+    // another thread may take it at once.
+    Call(ZrRemoteIdleCommand, 0, 0, 0);
+    Unlock();
+    ZrRemotePoolPut(this);
+    return false;
+}
+
+bool ZrRemoteGixClient::LoadModule(const wchar_t* kindWord, const wchar_t* path, uint32_t bitness,
+                                   IGixUnkProvider* provider) {
+    if (!path || (wcslen(path) + 1) * sizeof(wchar_t) > ZrModulePathBytes)
+        return false;
+    Lock();
+    if (header && RunnerBits() != bitness) {
+        Close();
+        ClearRunnerBits();
+    }
+    if (!header && !StartRunner(kindWord, bitness)) {
+        Unlock();
+        return false;
+    }
+    // The names stay in this process too: the runner can write the data area.
+    for (int i = 0; i < 4; ++i) {
+        ZrMakeChannelName(names[i], sizeof(names[i]));
+        wchar_t* field = reinterpret_cast<wchar_t*>(data + ZrModuleFileChannel + i * 128);
+        memset(field, 0, ZrChannelNameBytes);
+        ZrStrCpy(field, names[i], ZrChannelNameBytes);
+    }
+    ZrStrCpy(reinterpret_cast<wchar_t*>(data + ZrModulePluginPath), path, ZrModulePathBytes);
+    const uint32_t bits = 64;
+    memcpy(data + ZrModulePlayerBits, &bits, 4);
+    DropServer(configServer);
+    configServer = new ZrRemoteConfigServer;
+    // The player serves; the runner (the serving side of this channel) requests.
+    if (!configServer->Serve(provider, names[3], requestingId, servingId, true)) {
+        configServer->Release();
+        configServer = nullptr;
+        Unlock();
+        return false;
+    }
+    const bool ok = Call(ZrModuleLoad, 0, 0, 0) && Answer() != 0;
+    Unlock();
+    return ok;
+}
+
+bool ZrRemoteGixClient::LoadWithInfo(const wchar_t* kindWord, ZrGixModuleInfo* info,
+                                     const wchar_t* path, uint32_t bitness,
+                                     IGixUnkProvider* provider) {
+    return LoadModule(kindWord, path, bitness, provider) && (!info || GetModuleInfo(info));
+}
+
+void ZrRemoteGixClient::UnloadModule() {
+    Lock();
+    Call(ZrModuleUnload, 0, 0, 0);
+    Unlock();
+}
+
+bool ZrRemoteGixClient::GetModuleInfo(ZrGixModuleInfo* out) {
+    if (!data || !out)
+        return false;
+    Lock();
+    bool ok = Call(ZrModuleGetInfo, 0, 0, 0) && Answer() != 0;
+    if (ok) {
+        // Taken over only when its size field and texts lie inside the record.
+        uint32_t size;
+        memcpy(&size, data + ZrModuleInfoRecord, 4);
+        ok = size <= ZrModuleInfoBytes && out->SetBytes(data + ZrModuleInfoRecord, size);
+    }
+    Unlock();
+    return ok;
+}
+
+uint64_t ZrRemoteGixClient::UpdateConfig() {
+    Lock();
+    const uint64_t answer = Call(ZrModuleUpdateConfig, 0, 0, 0) ? Answer() : 0;
+    Unlock();
+    return answer;
+}
+
+bool ZrRemoteGixClient::EnumConfig(IGixConfigEnumerator* enumerator) {
+    if (!data || !configServer)
+        return false;
+    Lock();
+    configServer->SetEnumerator(enumerator);
+    const bool ok = Call(ZrModuleEnumConfig, 0, 0, 0) && Answer() != 0;
+    configServer->SetEnumerator(nullptr);
+    Unlock();
+    return ok;
+}
+
+int32_t ZrRemoteGixClient::ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t intValue,
+                                       double floatValue, const wchar_t* text) {
+    if (!data)
+        return 0;
+    Lock();
+    ZrStrCpy(reinterpret_cast<wchar_t*>(data + ZrModuleSection), section ? section : L"",
+             ZrModuleSectionBytes);
+    ZrStrCpy(reinterpret_cast<wchar_t*>(data + ZrModuleKey), key ? key : L"", ZrModuleSectionBytes);
+    ZrStrCpy(reinterpret_cast<wchar_t*>(data + ZrModuleText), text ? text : L"", ZrModuleTextBytes);
+    memcpy(data + ZrModuleInt, &intValue, 8);
+    memcpy(data + ZrModuleFloat, &floatValue, 8);
+    memset(data + ZrModuleApplyResult, 0, 4 + 24);
+    if (!Call(ZrModuleApplyConfig, 0, 0, 0) || Answer() == 0) {
+        Unlock();
+        return 0;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (settingsEvents[i])
+            continue;
+        wchar_t name[80];
+        ZrSPrintf(name, sizeof(name), L"%s%s", channelName, ZrModuleEventSuffixes[i]);
+        settingsEvents[i] = OpenEventW(SYNCHRONIZE, FALSE, name);
+        if (!settingsEvents[i]) {
+            Unlock();
+            return 0;
+        }
+    }
+    HANDLE waits[4] = {settingsEvents[0], peerProcess, settingsEvents[1], settingsEvents[2]};
+    DWORD result = WaitForMultipleObjects(4, waits, FALSE, 100);
+    if (result == WAIT_TIMEOUT) {
+        // A settings window the module opened in the runner: this thread
+        // keeps its own windows alive while it waits.
+        for (;;) {
+            result = MsgWaitForMultipleObjects(4, waits, FALSE, INFINITE, QS_ALLINPUT);
+            if (result != WAIT_OBJECT_0 + 4)
+                break;
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    }
+    int32_t applied = 0;
+    if (data)
+        memcpy(&applied, data + ZrModuleApplyResult, 4);
+    Unlock();
+    return applied;
+}
+
+bool ZrRemoteGixClient::ServeFileAndFolder(IGixFile* file, IGixFolder* folder) {
+    if (!data || !names[0][0])
+        return false;
+    if (fileServer)
+        return true;
+    if (file) {
+        fileServer = new ZrRemoteFileServer;
+        if (!fileServer->Serve(file, nullptr, names[0], requestingId, servingId, true)) {
+            fileServer->Release();
+            fileServer = nullptr;
+            return false;
+        }
+    }
+    if (folder) {
+        folderServer = new ZrRemoteFileServer;
+        if (!folderServer->Serve(nullptr, folder, names[1], requestingId, servingId, true)) {
+            folderServer->Release();
+            folderServer = nullptr;
+        }
+    }
+    return true;
+}
+
+bool ZrRemoteGixClient::ServeTagInfo(IGixTagInfo* tags) {
+    if (!data || !tags || !names[2][0])
+        return false;
+    if (tagServer)
+        return true;
+    tagServer = new ZrRemoteTagInfoServer;
+    if (!tagServer->Serve(tags, names[2], requestingId, servingId, true)) {
+        tagServer->Release();
+        tagServer = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void ZrRemoteGixClient::DropTagInfo() {
+    DropServer(tagServer);
+}
+
+void ZrRemoteGixClient::DropFileAndFolder() {
+    DropServer(fileServer);
+    DropServer(folderServer);
+}
+
+bool ZrRemoteGixClient::KindCall(int32_t command, uint64_t argument1, uint64_t argument2,
+                                 uint64_t preset, uint64_t* answer) {
+    Lock();
+    const bool ok = Call(command, argument1, argument2, preset);
+    if (answer)
+        *answer = ok ? Answer() : preset;
+    Unlock();
+    return ok;
+}
