@@ -218,12 +218,19 @@ void ZrPlayControl::PlayMonitorTick() {
         monitorPeriod = MonitorEndMs;
         host->StartMonitorTimer(MonitorEndMs);
     }
-    if (!controller->HasPreOpened())
+    // Once the list's end is known nothing is pre-opened again: the song
+    // drains and its end stops playback.
+    if (!controller->HasPreOpened() && !listEnd)
         host->SendAdvance(ZrAdvancePreOpen);
-    if (remaining < HandOverMs && controller->CanPlayGapless() && switchRequest == 0) {
+    const bool gapless = controller->CanPlayGapless();
+    if (remaining < HandOverMs && gapless && switchRequest == 0) {
         switchRequest = 2;
         host->PostAdvance(ZrAdvanceGapless);
     }
+    // No hand-over will come (another format, nothing pre-opened): the play
+    // thread need not wait for one at the end of the data.
+    if (!gapless && controller->GetState() == 1)
+        controller->SetEndWait(false);
     monitorArmed = false;
 }
 

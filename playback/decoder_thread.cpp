@@ -7,7 +7,7 @@
 
 #include "playback/decode_ahead_settings.h"
 #include "playback/decode_context.h"
-#include "playback/gix_player.h"
+#include "playback/play_source.h"
 #include "playback/play_status.h"
 #include "playback/play_thread.h"
 #include "playback/playback_clock.h"
@@ -92,8 +92,8 @@ void ZrDecoderThread::IdleWait(DWORD stepMs) {
 void ZrDecoderThread::RestartLoop() {
     ++owner->seekCounter;
     LeaveCriticalSection(&lock);
-    ZrGixPlayer* player = owner->player;
-    player->SeekMs(0, false);
+    ZrPlaySource* player = owner->player;
+    player->SeekFrames(0, false);
     EnterCriticalSection(&owner->lock);
     // Only this restart counted: no seek runs.
     const bool noSeek = owner->seekCounter.load() == 0;
@@ -125,7 +125,7 @@ void ZrDecoderThread::DecodeLoop() {
     }
     uint32_t accumulated = 0;
     uint64_t silenceCounted = 0;
-    ZrGixPlayer* player = owner->player;
+    ZrPlaySource* player = owner->player;
     while (!terminated) {
         RefreshPosition();
         EnterCriticalSection(&lock);

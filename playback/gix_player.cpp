@@ -348,13 +348,9 @@ bool ZrGixPlayer::IsAnyContextDead() const {
     return (main && main->IsDead()) || (second && second->IsDead());
 }
 
-uint32_t ZrGixPlayer::SeekMs(uint32_t ms, bool force) {
+int64_t ZrGixPlayer::SeekFrames(int64_t target, bool force) {
     if (!main)
         return 0;
-    const uint32_t rate = main->GetSoundInfo().sampleRate;
-    if (!rate)
-        return 0;
-    const int64_t target = static_cast<int64_t>(static_cast<uint64_t>(ms) * rate / 1000);
     int64_t frames;
     if (second) {
         const int64_t at = main->GetPosition() - main->GetRangeStartFrames();
@@ -368,7 +364,7 @@ uint32_t ZrGixPlayer::SeekMs(uint32_t ms, bool force) {
     } else {
         frames = main->Seek(target, force);
     }
-    return static_cast<uint32_t>(static_cast<uint64_t>(frames) * 1000 / rate);
+    return frames;
 }
 
 uint32_t ZrGixPlayer::RenderMixed(double* destination, uint32_t frames, uint32_t* silence) {

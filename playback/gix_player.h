@@ -14,13 +14,14 @@
 #include <cstdint>
 
 #include "gix/abi/gix_decoder.h"
+#include "playback/play_source.h"
 #include "playback/player.h"
 
 class ZrDecodeContext;
 class ZrDecGix;
 class ZrPlayThread;
 
-class ZrGixPlayer : public ZrPlayer {
+class ZrGixPlayer : public ZrPlayer, private ZrPlaySource {
 public:
     ZrGixPlayer();
     ~ZrGixPlayer() override;
@@ -58,19 +59,24 @@ public:
     ZrDecGix* GetDecoderGix(int index) const;
     int32_t GetPlayLength() const { return playLength; }
 
-    // For the play and decode-ahead threads.
-    // ms reached, after seeking both contexts (loop folding, resets).
-    uint32_t SeekMs(uint32_t ms, bool force);
-    uint32_t RenderMixed(double* destination, uint32_t frames, uint32_t* silence);
-    bool IsLooping() const { return loop != 0; }
-    bool IsAnyContextDead() const;
-    ZrDecodeContext* MainContext() const { return main; }
+    ZrDecodeContext* MainContext() const override { return main; }
+    bool IsLooping() const override { return loop != 0; }
+    bool IsAnyContextDead() const override;
     double GetGain() const { return gain; }
 
     // Written by the play controller: 1 from its Play, cleared by its SetEndWait.
     std::atomic<uint8_t> endWait{1};
 
 private:
+    // The play and decode-ahead threads' side (both contexts as one stream).
+    ZrPlayStatus* Status() override { return &status; }
+    int64_t SeekFrames(int64_t frame, bool force) override;
+    uint32_t RenderMixed(double* destination, uint32_t frames, uint32_t* silence) override;
+    bool IsLinkedPlayerReady() override { return ZrPlayer::IsLinkedPlayerReady(); }
+    bool HasLinkedPlayer() override { return ZrPlayer::HasLinkedPlayer(); }
+    uint32_t LinkedFadeHeardAt() override { return ZrPlayer::LinkedFadeHeardAt(); }
+    bool IsEndWaitSet() const override { return endWait.load() != 0; }
+
     int32_t ComputePlayLength() const;
     void TakeSongFields();
     void DropContexts();

@@ -7,6 +7,11 @@
 //
 // Main thread only. The busy count refuses a second open while an open or a
 // change of the finishing pool runs (callbacks and displays may re-enter).
+//
+// One class written in four files by concern: opening and the finishing pool
+// (media_player.cpp), play control (_control), what it tells its owner and
+// displays (_display), sub-songs and the pre-opened item (_sub_song). They
+// call each other's members as one class does; they are not layers.
 #pragma once
 
 #include <windows.h>

@@ -12,6 +12,7 @@
 #include "gix/host/output_device_lock.h"
 #include "playback/pitch_scaler.h"
 #include "playback/play_status.h"
+#include "playback/playback_clock.h"
 #include "playback/silence.h"
 #include "playback/spectrum_analyzer.h"
 #include "playback/status_mapping.h"
@@ -409,6 +410,36 @@ uint32_t ZrOutBuffer::GetPosition() {
     if (status)
         status->SetPosition(value);
     return value;
+}
+
+void ZrOutBuffer::Drain(DWORD stallMs) {
+    uint64_t last = UINT64_MAX;
+    DWORD since = ZrPlaybackClock.now();
+    for (;;) {
+        bool paused;
+        IGixOutDevice* out;
+        {
+            ZrOutputDeviceGuard guard;
+            if (!device || stops != 0)
+                return;
+            out = device->Device();
+            const uint64_t played = out->GetPosition();
+            if (played >= framesWritten)
+                return;
+            paused = pauses != 0;
+            if (played != last || paused) {
+                last = played;
+                since = ZrPlaybackClock.now();
+            }
+        }
+        if (ZrPlaybackClock.now() - since >= stallMs)
+            return;
+        // A device that plays as it is waited on moves on here; the others
+        // answer at once while they have room.
+        if (!paused)
+            out->Wait();
+        ZrPlaybackClock.sleep(1);
+    }
 }
 
 uint64_t ZrOutBuffer::Buffered() {

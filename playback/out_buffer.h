@@ -57,6 +57,10 @@ public:
     void AddTrackBoundary(int64_t framesRendered, ZrStatusMapping* mapping);
     // ms of the current track heard; written into the status block.
     uint32_t GetPosition();
+    // Waits until the device has played every frame written, so that a
+    // reset after it throws nothing away. Returns at a stop, or once the
+    // device's position has stood still for stallMs while not paused.
+    void Drain(DWORD stallMs);
     // Frames queued in the device; frames the device has played.
     uint64_t Buffered();
     uint64_t DevicePosition();

@@ -4,6 +4,7 @@
 
 #include "base/bindings/library_once.h"
 #include "base/files/program_library.h"
+#include "base/settings/app_init.h"
 #include "gix/host/output_device_lock.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 class PitchScalerLibrary {
 public:
     bool Load() {
-        library = ZrLoadProgramLibrary(L"pitchscaler.dll");
+        library = ZrLoadFolderLibrary(ZrProgramFolder, L"pitchscaler.dll");
         if (!library)
             return false;
         create = reinterpret_cast<ZrCreatePitchScalerProc>(

@@ -1,6 +1,7 @@
 // The time-stretch library that keeps the pitch while the output device
-// plays faster or slower: "pitchscaler.dll" from the program's folder, loaded
-// on the first speed change that needs it and tried once per run.
+// plays faster or slower: "pitchscaler.dll", loaded by its full path from the
+// program folder the plug-ins are found in, on the first speed change that
+// needs it, and tried once per run.
 #pragma once
 
 #include <cstdint>

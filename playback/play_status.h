@@ -51,6 +51,10 @@ public:
     std::atomic<uint8_t> fadeInRunning = 0;
     std::atomic<int32_t> fadeOutPercent = 0;
     std::atomic<int32_t> fadeInPercent = 0;
+    // Playback-clock time at which the fade-out's first block starts to be
+    // heard (what the device held before it plays first); set before
+    // fadeOutRunning, 0 while unknown.
+    std::atomic<uint32_t> fadeOutHeardAt = 0;
     int32_t fileType = 255;
     uint8_t midiInfo[8] = {};
     // Kept by the MIDI sequencer for its thread and the MIDI displays: the

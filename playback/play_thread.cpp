@@ -15,8 +15,8 @@
 #include "playback/decode_ahead_settings.h"
 #include "playback/decode_context.h"
 #include "playback/device_record.h"
-#include "playback/gix_player.h"
 #include "playback/out_device_host.h"
+#include "playback/play_source.h"
 #include "playback/play_status.h"
 #include "playback/playback_clock.h"
 #include "playback/silence.h"
@@ -29,6 +29,7 @@ namespace {
 constexpr uint32_t DropChunkFrames = 512;
 constexpr int32_t EndWaitSteps = 5000;
 constexpr DWORD DeviceErrorTimeoutMs = 30000;
+constexpr DWORD DrainMarginMs = 200;
 
 const wchar_t* DepthName(const ZrDeviceRecord& record) {
     static const wchar_t* const names[ZrDepthCount] = {L"64bit(float)", L"32bit(float)",
@@ -43,9 +44,9 @@ const wchar_t* DepthName(const ZrDeviceRecord& record) {
 
 }  // namespace
 
-ZrPlayThread::ZrPlayThread(ZrGixPlayer* owner, int32_t fadeIn, int32_t fadeOut, uint32_t waitMs)
-    : decoder(this), openOut(nullptr), status(&owner->status), player(owner), seekCounter(-1),
-      fadeInMs(fadeIn), startMs(owner->status.position.load()), pendingSeek(-1), speed(100),
+ZrPlayThread::ZrPlayThread(ZrPlaySource* owner, int32_t fadeIn, int32_t fadeOut, uint32_t waitMs)
+    : decoder(this), openOut(nullptr), status(owner->Status()), player(owner), seekCounter(-1),
+      fadeInMs(fadeIn), startMs(owner->Status()->position.load()), pendingSeek(-1), speed(100),
       pendingSpeed(0), fadeOutState(0), fadeOutMs(fadeOut), fadeOutDelayMs(0), volume(100),
       echoDelay(0), echoFeedback(0), echoDelayApplied(0), echoFeedbackApplied(0), gain(1.0),
       reregister(0), paused(0), deferredBoundary(0), crossfadeWait(waitMs), pauseBegan(0) {
@@ -72,6 +73,7 @@ ZrPlayThread::~ZrPlayThread() {
     }
     ZrThread::Wait(INFINITE);
     out.Close();
+    status->fadeOutHeardAt = 0;
     status->fadeOutRunning = 0;
     status->fadeInRunning = 0;
     status->fadeOutPercent = 0;
@@ -99,6 +101,7 @@ bool ZrPlayThread::LinkedReady() {
 
 void ZrPlayThread::ClearFadeState() {
     fadeOutState = 0;
+    status->fadeOutHeardAt = 0;
     status->fadeOutRunning = 0;
     status->fadeInRunning = 0;
     status->fadeOutPercent = 0;
@@ -348,20 +351,22 @@ void ZrPlayThread::SeekTo() {
     for (;;) {
         if (status->analyser)
             status->analyser->SetBuffer(nullptr, 0);
+        // Positions stay in frames: the decoder stands at the exact frame the
+        // seek reached, which a round trip through milliseconds would lose.
         const int64_t target = static_cast<int64_t>(rate) * startMs.load() / 1000;
         int64_t at;
         if (!canSeek) {
             at = decoder.DecodedPosition();
             if (target <= at) {
                 decoder.Reset();
-                startMs = player->SeekMs(0, false);
-                at = static_cast<int64_t>(rate) * startMs.load() / 1000;
+                at = player->SeekFrames(0, false);
+                startMs = static_cast<uint32_t>(at * 1000 / rate);
             }
         } else {
             decoder.Reset();
             const uint32_t from = startMs.load() < 100 ? 0 : startMs.load() - 100;
-            startMs = player->SeekMs(from, false);
-            at = static_cast<int64_t>(rate) * startMs.load() / 1000;
+            at = player->SeekFrames(static_cast<int64_t>(rate) * from / 1000, false);
+            startMs = static_cast<uint32_t>(at * 1000 / rate);
         }
         EnterCriticalSection(&lock);
         out.SetClock(startMs);
@@ -503,6 +508,10 @@ void ZrPlayThread::ThreadProc() {
                     continue;
                 }
                 if (!status->fadeOutRunning) {
+                    // The fade's first frames follow what the device holds.
+                    const uint64_t held =
+                        info.sampleRate ? out.Buffered() * 1000 / info.sampleRate : 0;
+                    status->fadeOutHeardAt = ZrPlaybackClock.now() + static_cast<uint32_t>(held);
                     status->fadeOutRunning = 1;
                     status->fadeOutPercent = 0;
                     out.StartFadeOut(fadeOutMs, fadeOutDelayMs);
@@ -512,6 +521,15 @@ void ZrPlayThread::ThreadProc() {
                 if (firstRun) {
                     while (!LinkedReady() && pendingSeek == -1 && !terminated)
                         SleepMs(1);
+                    // The overlap counts in heard time: this device starts
+                    // empty, the old one first plays what it still holds.
+                    const uint32_t heardAt = player->LinkedFadeHeardAt();
+                    const int32_t lead = static_cast<int32_t>(heardAt - ZrPlaybackClock.now());
+                    if (heardAt && lead > 0) {
+                        EnterCriticalSection(&lock);
+                        crossfadeWait += static_cast<uint32_t>(lead);
+                        LeaveCriticalSection(&lock);
+                    }
                     if (crossfadeWait) {
                         const DWORD began = ZrPlaybackClock.now();
                         while (player->HasLinkedPlayer() && pendingSeek == -1 && !terminated &&
@@ -550,7 +568,7 @@ void ZrPlayThread::ThreadProc() {
             if (out.GetBlocksWritten() <= 2 && decoder.IsEndOfStream()) {
                 // Bounded, so that a short last song without a next track ends.
                 for (int32_t step = 0; step < EndWaitSteps && decoder.IsEndOfStream() &&
-                                       pendingSeek == -1 && !terminated && player->endWait.load();
+                                       pendingSeek == -1 && !terminated && player->IsEndWaitSet();
                      ++step)
                     SleepMs(1);
             }
@@ -570,7 +588,7 @@ void ZrPlayThread::ThreadProc() {
                     seek = true;
                     break;
                 }
-                if (out.HasDeviceFlag() && step < EndWaitSteps && player->endWait.load()) {
+                if (out.HasDeviceFlag() && step < EndWaitSteps && player->IsEndWaitSet()) {
                     SleepMs(1);
                     continue;
                 }
@@ -603,17 +621,11 @@ void ZrPlayThread::ThreadProc() {
         }
 
         if (next == Next::Drain) {
-            if (!terminated && !out.HasDeviceFlag()) {
-                for (int i = 0; i < 2; ++i) {
-                    double* block = out.CurrentBlock();
-                    if (status->analyser)
-                        status->analyser->ReleaseBuffer(block);
-                    ZrFillSilenceForKind(block, static_cast<uint32_t>(blockFrames), frameSize / 8,
-                                         GixSampleFloat64, info.sampleKind);
-                    out.Write(0);
-                    SleepMs(2);
-                }
-            }
+            // The device's reset discards what it still holds: the end of the
+            // song is heard first. A device whose position stops moving for
+            // longer than its buffer is given up on.
+            if (!terminated)
+                out.Drain(static_cast<DWORD>(ZrGetDeviceBufferMs()) + DrainMarginMs);
             out.Stop();
             if (terminated) {
                 next = Next::End;

@@ -23,13 +23,13 @@
 #include "playback/mmcss.h"
 #include "playback/out_buffer.h"
 
-class ZrGixPlayer;
+class ZrPlaySource;
 class ZrPlayStatus;
 class ZrStatusMapping;
 
 class ZrPlayThread : public ZrThread {
 public:
-    ZrPlayThread(ZrGixPlayer* player, int32_t fadeInMs, int32_t fadeOutMs, uint32_t waitMs);
+    ZrPlayThread(ZrPlaySource* player, int32_t fadeInMs, int32_t fadeOutMs, uint32_t waitMs);
     ~ZrPlayThread() override;
 
     void ThreadProc() override;
@@ -56,6 +56,9 @@ public:
     bool IsDecodeEnded() const { return decoder.IsEndOfStream(); }
 
 private:
+    // The decode-ahead thread is a part of this thread and shares its lock
+    // and control fields (seek counter, boundaries, open chain): a circle by
+    // design, kept inside these two classes.
     friend class ZrDecoderThread;
 
     bool OpenDevice();
@@ -77,7 +80,7 @@ private:
     ZrOutBuffer out;
     ZrOutBuffer* openOut;
     ZrPlayStatus* status;
-    ZrGixPlayer* player;
+    ZrPlaySource* player;
     HANDLE startedEvent;
     std::atomic<int32_t> seekCounter;
     int32_t fadeInMs;

@@ -62,3 +62,10 @@ bool ZrPlayer::HasLinkedPlayer() {
     UnlockLink();
     return set;
 }
+
+uint32_t ZrPlayer::LinkedFadeHeardAt() {
+    LockLink();
+    const uint32_t at = linked ? linked->status.fadeOutHeardAt.load() : 0;
+    UnlockLink();
+    return at;
+}

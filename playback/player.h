@@ -44,6 +44,9 @@ public:
     bool IsLinkedPlayerReady();
     // Whether a linked player is still set (the cross-fade wait goes on while it is).
     bool HasLinkedPlayer();
+    // Playback-clock time at which the linked player's fade-out starts to be
+    // heard; 0 without a linked player or when it does not know.
+    uint32_t LinkedFadeHeardAt();
     // A song is open and selected.
     bool IsOpened() const { return opened != 0; }
     // The volume of the song may change (0 for DSD streams).

@@ -26,12 +26,8 @@ HMODULE ZrLoadProgramLibrary(const wchar_t* fileName) {
     while (!path.empty() && path.back() != L'\\' && path.back() != L'/') {
         path.pop_back();
     }
-    if (path.empty()) {
-        return nullptr;
-    }
-    path.insert(path.end(), fileName, fileName + wcslen(fileName));
     path.push_back(L'\0');
-    return LoadLibraryExW(path.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return ZrLoadFolderLibrary(path.data(), fileName);
 }
 
 HMODULE ZrLoadSystemLibrary(const wchar_t* fileName) {
@@ -48,7 +44,23 @@ HMODULE ZrLoadSystemLibrary(const wchar_t* fileName) {
         return nullptr;
     }
     path.resize(length);
-    if (path.back() != L'\\') {
+    path.push_back(L'\0');
+    return ZrLoadFolderLibrary(path.data(), fileName);
+}
+
+HMODULE ZrLoadFolderLibrary(const wchar_t* folder, const wchar_t* fileName) {
+    if (!folder || !fileName || !*fileName) {
+        return nullptr;
+    }
+    const size_t length = wcslen(folder);
+    const bool absolute =
+        (length >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) ||
+        (length >= 2 && folder[0] == L'\\' && folder[1] == L'\\');
+    if (!absolute) {
+        return nullptr;
+    }
+    std::vector<wchar_t> path(folder, folder + length);
+    if (path.back() != L'\\' && path.back() != L'/') {
         path.push_back(L'\\');
     }
     path.insert(path.end(), fileName, fileName + wcslen(fileName));

@@ -135,6 +135,8 @@ uint32_t GIX_CALL ZrWavOutDevice::Reset() {
     const bool fail = context.log.Count("Reset");
     EnterCriticalSection(&lock);
     Advance();
+    // What the reset throws away is what was written and never played.
+    const std::string details = Number("played", played) + " " + Number("queued", written - played);
     if (!fail) {
         written = 0;
         played = 0;
@@ -142,7 +144,7 @@ uint32_t GIX_CALL ZrWavOutDevice::Reset() {
         paused = false;
         ++resets;
     }
-    Log("Reset", std::string(), fail ? 0 : 1);
+    Log("Reset", details, fail ? 0 : 1);
     LeaveCriticalSection(&lock);
     WakeAllConditionVariable(&changed);
     return fail ? 0 : 1;

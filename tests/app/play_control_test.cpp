@@ -2,10 +2,12 @@
 // does, over a play list held by the test, the test decoder and zrwavout on
 // its virtual clock: gapless hand-over from entry to entry, sub-songs, the
 // pre-open of the next entry and the end of the list (random operations
-// with the engine's threads running: the controller stress test).
+// with the engine's threads running: the controller stress test); and on
+// zrwavout's real clock, what a listener hears at the songs' ends.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "playback/media_player.h"
 #include "tests/playback/controller_rig.h"
 #include "tests/playback/list_host.h"
+#include "tests/playback/real_clock_runs.h"
 
 namespace {
 
@@ -157,6 +160,77 @@ TEST_F(PlayControlTest, SingleRepeatRestartsTheSameSong) {
     EXPECT_EQ(host.opened, (std::vector<int>{0}));
     EXPECT_TRUE(controller.path.IsEqual(host.entries[0]));
     control.StopPlayback();
+}
+
+// On zrwavout's real clock a device holds what it was written and plays it
+// at the sample rate: a reset before it played out cuts the song's end, and
+// a play thread that waits at the end of its data leaves the device empty.
+// Every row plays a list to its end: every frame is written and heard (no
+// reset discards any), and between the first frame heard and the last the
+// device never stands empty for longer than one block.
+TEST(PlayControlRealClock, EveryFrameIsHeardAndSongsFollowWithinOneBlock) {
+    struct Song {
+        const wchar_t* name;
+        uint32_t rate;
+        uint32_t quarterBlocks;  // length, in quarters of a block at 8 kHz, or 1.2 s
+    };
+    const Song a = {L"a.cnt", 8000, 14}, b = {L"b.cnb", 8000, 10}, c = {L"c.cnc", 16000, 12},
+               shortSong = {L"s.cns", 8000, 9}, missing = {L"missing.cnt", 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<Song> list;
+    };
+    const Case cases[] = {
+        {"gapless", {a, b}},
+        {"rate change", {a, c}},
+        {"last song before an unplayable entry", {a, missing}},
+        {"short song", {shortSong, b}},
+    };
+    for (const Case& row : cases) {
+        for (const int32_t bufferMs : {100, 1000}) {
+            for (const char* flags : {"flags=0", "flags=8"}) {
+                SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(bufferMs) + " ms, " +
+                             flags);
+                const uint32_t block = static_cast<uint32_t>(8 * bufferMs / 2);
+                ControllerRig rig;
+                ListHost host;
+                std::vector<uint64_t> expected[2];
+                int file = 0;
+                for (const Song& song : row.list) {
+                    if (!song.rate) {
+                        host.Add(ZrFileName(rig.tree.Root(song.name).c_str()));
+                        continue;
+                    }
+                    const std::wstring name(song.name);
+                    // Over a second: a song that ended sooner still counts as
+                    // playing for its first second.
+                    const uint64_t frames =
+                        std::max<uint64_t>(uint64_t{block} * song.quarterBlocks / 4, 9600) *
+                        song.rate / 8000;
+                    rig.AddDecoder(name.substr(2) + L".gix",
+                                   "exts=" + std::string(name.begin() + 1, name.end()) +
+                                       "\nformat=-64\nrate=" + std::to_string(song.rate) +
+                                       "\nframes=" + std::to_string(frames));
+                    host.Add(rig.Song(song.name));
+                    if (song.rate != a.rate)
+                        file = 1;
+                    for (uint64_t f = 0; f < frames; ++f)
+                        expected[file].push_back(f);
+                }
+                StartRealClockRig(rig, bufferMs, flags);
+                ASSERT_TRUE(PlayListToEnd(host));
+                for (int n = 0; n < 2; ++n) {
+                    const std::vector<uint64_t> frames = ControllerRig::Frames(rig.Wav(n + 1));
+                    EXPECT_EQ(frames.size(), expected[n].size()) << "file " << n + 1;
+                    EXPECT_TRUE(frames == expected[n]) << "file " << n + 1;
+                }
+                const HeardTimeline heard = ReadRigTimeline(rig);
+                EXPECT_GE(heard.resets, 1);
+                EXPECT_EQ(heard.discarded, 0u);
+                EXPECT_LE(heard.longestSilenceUs, bufferMs / 2 * 1000.0);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -170,6 +171,40 @@ TEST_F(PlayerTest, SeeksPauseAndStopFromAnotherThreadFollowTheStatusBlock) {
         EXPECT_EQ(player->GetState(), 3);
         EXPECT_EQ(player->GetPosition(), 0u);
         player.reset();
+    }
+}
+
+TEST_F(PlayerTest, AStartPositionLandsOnItsExactFrame) {
+    // 12345 ms at 44.1 kHz is frame 544414.5: a millisecond round trip of the
+    // decoder's position lost 44 frames there.
+    struct Case {
+        uint32_t rate;
+        uint32_t ms;
+    };
+    const Case cases[] = {{44100, 12345}, {44100, 17001}, {48000, 12345}, {8000, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.ms) + " ms");
+        MakeHost();
+        DecoderPlugins local;
+        local.Add(L"dec.gix", "exts=.tdec\nformat=-64\nframes=" +
+                                  std::to_string(uint64_t{c.rate} * (c.ms + 200) / 1000) +
+                                  "\nrate=" + std::to_string(c.rate));
+        local.Load();
+        IGixFile* song = SongFile(L"song.tdec");
+        {
+            ZrGixPlayer seeking;
+            ZrDecodeContext* context = new ZrDecodeContext;
+            ASSERT_EQ(context->OpenByExt(song, nullptr, nullptr, nullptr), 1u);
+            ASSERT_EQ(context->SelectSong(1, nullptr), 1u);
+            ASSERT_TRUE(seeking.QueueNextSong(context, nullptr));
+            seeking.endWait = 0;
+            ASSERT_TRUE(seeking.Play(c.ms, 0, 0));
+            ASSERT_TRUE(WaitFor([&] { return seeking.status.state.load() == 3; }));
+        }
+        song->Release();
+        const std::vector<double> heard = Heard(*host);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard[0], CounterSample(uint64_t{c.rate} * c.ms / 1000));
     }
 }
 

@@ -1,9 +1,11 @@
 // The play controller over copies of the test decoder and zrwavout on its
 // virtual clock: what it opens into which player, the gapless hand-over of a
 // pre-opened song, sub-songs from a tag file, the finishing pool, play
-// control and the callbacks it makes.
+// control and the callbacks it makes; and a cross-fade as heard on
+// zrwavout's real clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +20,7 @@
 #include "tests/media/fetch_test_files.h"
 #include "tests/midi/midi_out_recorder.h"
 #include "tests/playback/controller_rig.h"
+#include "tests/playback/real_clock_runs.h"
 #include "tests/playback/looping_midi_song.h"
 #include "tests/playback/virtual_clock.h"
 
@@ -521,6 +524,41 @@ TEST_F(MediaPlayerTest, AFadingSequencerIsDeletedOnceWhenItMayNotBeKept) {
     EXPECT_FALSE(controller.IsSequencerPlaying());
     EXPECT_TRUE(controller.Play(0, false, -1));
     controller.Close(true);
+}
+
+// A cross-fade on zrwavout's real clock, where the old device still holds
+// up to a buffer of sound when the switch comes and the new one starts
+// empty: the overlap setting is what a listener hears between the new
+// song's first frame and the start of the old song's fade-out (within one
+// block), and the old song's fade starts that delay after a block's start
+// and lasts the fade-out length.
+TEST(MediaPlayerRealClock, ACrossFadeOverlapsByItsSettingInHeardTime) {
+    constexpr int32_t FadeInMs = 200;
+    constexpr int32_t FadeOutMs = 400;
+    struct Case {
+        int32_t overlapMs;
+        int32_t bufferMs;
+    };
+    const Case cases[] = {{300, 100}, {-300, 100}, {300, 1000}, {-300, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("overlap " + std::to_string(c.overlapMs) + " ms, buffer " +
+                     std::to_string(c.bufferMs) + " ms");
+        const int64_t block = 8 * c.bufferMs / 2;  // 8 kHz
+        ControllerRig rig;
+        rig.AddDecoder(L"cnt.gix", "exts=.cnt\nformat=-64\nrate=8000\nframes=80000");
+        rig.AddDecoder(L"cnb.gix", "exts=.cnb\nformat=-64\nrate=8000\nframes=" +
+                                       std::to_string(8 * (c.bufferMs + 1200)));
+        StartRealClockRig(rig, c.bufferMs);
+        const HeardCrossFade heard = RunHeardCrossFade(rig, FadeInMs, FadeOutMs, c.overlapMs);
+        ASSERT_TRUE(heard.problem.empty()) << heard.problem;
+        EXPECT_TRUE(heard.played);
+        // The fade starts its delay after the block the switch reached, and
+        // lasts its length.
+        const int64_t delay = std::max(c.overlapMs, 0) * 8;
+        EXPECT_EQ((heard.fadeStart - delay) % block, 0) << "fade from frame " << heard.fadeStart;
+        EXPECT_NEAR(static_cast<double>(heard.fadeLength), FadeOutMs * 8.0, 1.0);
+        EXPECT_NEAR(heard.overlapUs, c.overlapMs * 1000.0, c.bufferMs / 2 * 1000.0);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "playback/pitch_scaler.h"
 #include "playback/play_status.h"
 #include "playback/player.h"
+#include "tests/gix/host/host_test_support.h"
 #include "tests/playback/fake_device.h"
 
 namespace {
@@ -240,21 +241,20 @@ TEST(OutBuffer, ADsdStreamIsNeverFadedOrGained) {
 
 namespace {
 
-// Our time-stretch stand-in beside the test program, as the program ships it.
-bool InstallPitchScaler() {
+// Our time-stretch stand-in in the program folder (a scratch one, not the
+// test program's), as the program ships it.
+bool InstallPitchScaler(const HostFolders& folders) {
     const char* source = std::getenv("ORVAN_PITCHSCALER");
     if (!source)
         return false;
-    wchar_t program[MAX_PATH];
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    *wcsrchr(program, L'\\') = 0;
-    const std::wstring target = std::wstring(program) + L"\\pitchscaler.dll";
+    const std::wstring target = folders.program() + L"pitchscaler.dll";
     const std::wstring from(source, source + strlen(source));
     return CopyFileW(from.c_str(), target.c_str(), FALSE) != 0;
 }
 
 TEST(OutBuffer, ASpeedChangeGoesThroughTheTimeStretchAndReachesTheDeviceTwoWritesLater) {
-    ASSERT_TRUE(InstallPitchScaler());
+    HostFolders folders;
+    ASSERT_TRUE(InstallPitchScaler(folders));
     ZrSetScalerQuality(3);
     FakeDeviceHost host;
     StatusHolder holder;

@@ -32,3 +32,25 @@ TEST(SystemLibrary, LoadsFromTheSystemFolderOnly) {
     EXPECT_EQ(ZrLoadSystemLibrary(L""), nullptr);
     EXPECT_EQ(ZrLoadSystemLibrary(nullptr), nullptr);
 }
+
+TEST(FolderLibrary, LoadsByFullPathAndRefusesAFolderThatIsNotOne) {
+    const std::wstring folder = SystemFolder();
+    struct Case {
+        std::wstring folder;
+        bool loads;
+    };
+    const Case cases[] = {
+        {folder, true},
+        {folder + L"\\", true},
+        {L"", false},
+        {L"system32", false},  // relative: it would go through the search path
+        {L"\\system32", false},
+    };
+    for (const Case& c : cases) {
+        HMODULE avrt = ZrLoadFolderLibrary(c.folder.c_str(), L"avrt.dll");
+        EXPECT_EQ(avrt != nullptr, c.loads) << std::string(c.folder.begin(), c.folder.end());
+        if (avrt)
+            FreeLibrary(avrt);
+    }
+    EXPECT_EQ(ZrLoadFolderLibrary(nullptr, L"avrt.dll"), nullptr);
+}
