@@ -10,13 +10,20 @@
 //   through the song-to-song logic and the controller (the window's play
 //   monitor ticking at its period), beside the same songs on a decoder player
 //   alone, and their ratio (aim: within 10 %);
-// - the controller stress at length over zrwavout: operations, the longest
+// - what a listener hears on zrwavout's real clock with a 100-ms and a
+//   1000-ms device buffer (blocks of half of it): frames a song loses at its
+//   end (aim: 0), the longest silence between two songs of different rates,
+//   which cannot be handed over (aim: under one block), and the error of a
+//   cross-fade's overlap in heard time (aim: within one block);
+// - the controller stress at length over zrwavout, on its virtual clock and
+//   (a tenth of the operations) on its real clock: operations, the longest
 //   one and what the process holds after it compared with before.
 // Every figure but the stress's is the median of five runs.
 // ORVAN_CONTROLLER_OPERATIONS and ORVAN_CONTROLLER_SEED set the stress run.
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -32,6 +39,7 @@
 #include "tests/playback/controller_rig.h"
 #include "tests/playback/controller_stress.h"
 #include "tests/playback/list_host.h"
+#include "tests/playback/real_clock_runs.h"
 
 namespace {
 
@@ -258,6 +266,51 @@ double EngineCpuPerSecond(const std::vector<ZrFileName>& songs) {
     return (ProcessCpuMs() - before) / (MusicSeconds * static_cast<double>(songs.size()));
 }
 
+void PrintHeardFigures() {
+    for (const int32_t bufferMs : {100, 1000}) {
+        const std::string buffer = "_" + std::to_string(bufferMs) + "ms_buffer";
+        const uint64_t block = 4 * static_cast<uint64_t>(bufferMs);  // frames at 8 kHz
+        printf("heard_block%s: %d ms\n", buffer.c_str(), bufferMs / 2);
+        {
+            // Two song ends that cannot hand over: another rate, then the
+            // list's end at an unplayable entry.
+            ControllerRig rig;
+            rig.AddDecoder(L"cnt.gix", "exts=.cnt\nformat=-64\nrate=8000\nframes=" +
+                                           std::to_string(block * 7 / 2));
+            rig.AddDecoder(L"cnc.gix", "exts=.cnc\nformat=-64\nrate=16000\nframes=" +
+                                           std::to_string(block * 6));
+            StartRealClockRig(rig, bufferMs);
+            ListHost host;
+            host.Add(rig.Song(L"a.cnt"));
+            host.Add(rig.Song(L"c.cnc"));
+            host.Add(ZrFileName(rig.tree.Root(L"gone.cnt").c_str()));
+            const bool ended = PlayListToEnd(host);
+            const HeardTimeline heard = ReadRigTimeline(rig);
+            Print(("heard_lost_at_song_end" + buffer).c_str(),
+                  ended ? static_cast<double>(heard.discarded) / 2.0 : -1, "frames per song");
+            Print(("heard_longest_silence_between_songs" + buffer).c_str(),
+                  ended ? heard.longestSilenceUs / 1000.0 : -1, "ms");
+        }
+        double worst = 0;
+        for (const int32_t overlapMs : {300, -300}) {
+            ControllerRig rig;
+            rig.AddDecoder(L"cnt.gix", "exts=.cnt\nformat=-64\nrate=8000\nframes=80000");
+            rig.AddDecoder(L"cnb.gix", "exts=.cnb\nformat=-64\nrate=8000\nframes=" +
+                                           std::to_string(8 * (bufferMs + 1200)));
+            StartRealClockRig(rig, bufferMs);
+            const HeardCrossFade heard = RunHeardCrossFade(rig, 800, 1000, overlapMs);
+            if (!heard.problem.empty()) {
+                fprintf(stderr, "bench_controller: %s\n", heard.problem.c_str());
+                worst = -1;
+                break;
+            }
+            worst = std::max(worst, std::abs(heard.overlapUs / 1000.0 - overlapMs));
+        }
+        Print(("heard_cross_fade_overlap_error" + buffer).c_str(), worst, "ms");
+        fflush(stdout);
+    }
+}
+
 void SetEnvironment(const char* name, const char* value) {
     _putenv_s(name, value);
 }
@@ -267,6 +320,7 @@ void SetEnvironment(const char* name, const char* value) {
 int main() {
     SetEnvironment("ORVAN_TEST_PLUGINS", CONTROLLER_BENCH_TEST_PLUGINS);
     SetEnvironment("ORVAN_ZRWAVOUT", CONTROLLER_BENCH_ZRWAVOUT);
+    SetEnvironment("ORVAN_PITCHSCALER", CONTROLLER_BENCH_PITCHSCALER);
     {
         ControllerRig rig;
         // 44100-Hz stereo counters: 60 s, and 2 s for the hand-over.
@@ -342,16 +396,20 @@ int main() {
         ZrSetOutDeviceHost(nullptr);
     }
 
-    // The stress at length, over zrwavout on its virtual clock.
-    {
+    PrintHeardFigures();
+
+    // The stress at length, over zrwavout on its virtual clock, then on its
+    // real clock (a tenth of the operations: songs take their time there).
+    for (const bool realClock : {false, true}) {
         const char* countText = std::getenv("ORVAN_CONTROLLER_OPERATIONS");
         const char* seedText = std::getenv("ORVAN_CONTROLLER_SEED");
-        const int operations = countText ? atoi(countText) : 10000;
+        const int operations = (countText ? atoi(countText) : 10000) / (realClock ? 10 : 1);
+        const std::string name = realClock ? "controller_stress_real_clock" : "controller_stress";
         const uint32_t seed = seedText ? static_cast<uint32_t>(strtoul(seedText, nullptr, 10))
                                        : static_cast<uint32_t>(GetTickCount());
         ControllerRig rig;
         ControllerStress::AddPlugins(rig);
-        rig.Start();
+        rig.Start(realClock ? "clock=real" : "");
         ControllerStress stress(rig);
         stress.WarmUp();
         const ProcessResources before = ProcessResources::Take();
@@ -360,19 +418,19 @@ int main() {
         const double seconds = (NowMs() - began) / 1000.0;
         stress.Settle();
         const ProcessResources after = ProcessResources::Take();
-        printf("controller_stress_operations: %d operations (seed %u)\n", stress.operationsDone,
+        printf("%s_operations: %d operations (seed %u)\n", name.c_str(), stress.operationsDone,
                seed);
-        Print("controller_stress_operations_per_second", stress.operationsDone / seconds,
+        Print((name + "_operations_per_second").c_str(), stress.operationsDone / seconds,
               "operations/s");
-        printf("controller_stress_longest_operation: %.2f ms (%s)\n", stress.longestMs,
+        printf("%s_longest_operation: %.2f ms (%s)\n", name.c_str(), stress.longestMs,
                stress.longestOperation.c_str());
-        printf("controller_stress_handles_after_less_before: %d handles\n",
+        printf("%s_handles_after_less_before: %d handles\n", name.c_str(),
                after.handles - before.handles);
-        printf("controller_stress_threads_after_less_before: %d threads\n",
+        printf("%s_threads_after_less_before: %d threads\n", name.c_str(),
                after.threads - before.threads);
-        printf("controller_stress_mapped_views_after_less_before: %d views\n",
+        printf("%s_mapped_views_after_less_before: %d views\n", name.c_str(),
                after.mappedViews - before.mappedViews);
-        printf("controller_stress_committed_after_less_before: %.0f KiB\n",
+        printf("%s_committed_after_less_before: %.0f KiB\n", name.c_str(),
                (static_cast<double>(after.committedBytes) -
                 static_cast<double>(before.committedBytes)) /
                    1024.0);

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "playback/device_record.h"
@@ -52,6 +54,11 @@ void ControllerStress::AddPlugins(ControllerRig& rig) {
                    "frames2=800");
     rig.AddPlayer(L"tply.gix", "exts=.tply/.mid\nlength=400");
     rig.AddArchive(L"tar\\tar.gix", "exts=.tar");
+    // Our time-stretch stand-in in the program folder, for speed changes at
+    // quality 3.
+    if (const char* scaler = std::getenv("ORVAN_PITCHSCALER"))
+        CopyFileW(std::wstring(scaler, scaler + strlen(scaler)).c_str(),
+                  (rig.tree.folders.program() + L"pitchscaler.dll").c_str(), FALSE);
 }
 
 ControllerStress::ControllerStress(ControllerRig& rig) : rig(rig), control(&controller, &host) {
@@ -199,10 +206,12 @@ void ControllerStress::RunOne(std::mt19937& random) {
     case 10: {
         const int speed = 50 + pick(150);
         const int mode = pick(4);
-        snprintf(text, sizeof(text), "speed %d ReplayGain %d", speed, mode);
+        // Quality 0: the device changes the speed; 3: the time-stretch keeps
+        // the pitch.
+        const int quality = pick(2) * 3;
+        snprintf(text, sizeof(text), "speed %d quality %d ReplayGain %d", speed, quality, mode);
         Note(text);
-        // Quality 0: the library that keeps the pitch is not installed here.
-        controller.SetSpeed(speed, 0);
+        controller.SetSpeed(speed, quality);
         controller.SetReplayGainMode(mode);
         break;
     }
