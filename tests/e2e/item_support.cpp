@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "playback/device_record.h"
 #include "tests/e2e/installed_tree.h"
@@ -77,9 +79,35 @@ void AddMixingDevice(InstalledTree* tree) {
     for (wchar_t c : tree->Output())
         output += static_cast<char>(c);
     const char* zrwavout = std::getenv("ORVAN_ZRWAVOUT");
-    tree->AddPlugin(std::wstring(zrwavout, zrwavout + strlen(zrwavout)),
-                    L"Device\\zrwavmix\\zrwavmix.gix",
-                    "clock=virtual\ndepths=16\nfolder=" + output);
+    tree->AddPlugin(
+        std::wstring(zrwavout, zrwavout + strlen(zrwavout)), L"Device\\zrwavmix\\zrwavmix.gix",
+        "clock=virtual\ndepths=16\nfolder=" + output + "\nlog=" + output + "mixing.log");
+}
+
+std::wstring MixingDeviceLog(const InstalledTree& tree) {
+    return tree.Output() + L"mixing.log";
+}
+
+bool MixingDevicesEnded(const InstalledTree& tree, size_t from) {
+    const std::string log = ReadBytes(MixingDeviceLog(tree));
+    std::set<unsigned long> wrote, ended;
+    size_t at = std::min(from, log.size());
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+            end = log.size();
+        unsigned long long time = 0;
+        unsigned long device = 0;
+        char call[32] = {};
+        if (sscanf(log.substr(at, end - at).c_str(), "%llu %lu %31s", &time, &device, call) == 3) {
+            if (strcmp(call, "Write") == 0)
+                wrote.insert(device);
+            else if (strcmp(call, "Reset") == 0 || strcmp(call, "Close") == 0)
+                ended.insert(device);
+        }
+        at = end + 1;
+    }
+    return std::includes(ended.begin(), ended.end(), wrote.begin(), wrote.end());
 }
 
 void MixingDevice(ZrDeviceRecord* device) {

@@ -58,6 +58,11 @@ double FadeInFactor(uint32_t length, uint32_t k);
 // file). MixingDevice describes it as the main window's device record, with
 // a 100-ms buffer (blocks of 50 ms).
 void AddMixingDevice(InstalledTree* tree);
+// The mixing device's call log; whether every device that wrote to it after
+// the log's first `from` bytes has been reset or closed since (its song has
+// ended, also in the finishing pool).
+std::wstring MixingDeviceLog(const InstalledTree& tree);
+bool MixingDevicesEnded(const InstalledTree& tree, size_t from);
 void MixingDevice(ZrDeviceRecord* device);
 // Polls every 2 ms, up to timeoutMs; the condition's last answer.
 template <class Condition>

@@ -54,8 +54,8 @@ bool PlayListWindow::PlayAll(DWORD timeoutMs) {
         }
         if (onTurn)
             onTurn();
-        stopped =
-            monitor.interval == 0 && posted == 0 && !control.IsBusy() && controller.GetState() == 3;
+        stopped = monitor.interval == 0 && posted == 0 && !control.IsBusy() &&
+                  controller.GetState() == 3 && (!settled || settled());
         if (!stopped)
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }

@@ -54,6 +54,9 @@ public:
     // pre-open), before the controller sees it: a setting the user changes
     // for that entry.
     std::function<void(int entry)> onChosen;
+    // Checked once playback has stopped: PlayAll goes on until it holds too
+    // (a song still finishing a cross-fade must be heard to its end).
+    std::function<bool()> settled;
     // Called at every song start once the controller's answers are taken.
     std::function<void(SongStart* start)> onStarted;
 
