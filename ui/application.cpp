@@ -1,12 +1,172 @@
 #include "ui/application.h"
 
+#include <commctrl.h>
+
 #include "base/shell/message_box.h"
+#include "base/threads/window_timer.h"
+#include "ui/form.h"
 
 TApplication Application;
+
+namespace {
+
+// Posted to the post window: run the closures that wait.
+constexpr UINT kRunPosted = WM_APP + 1;
+
+}  // namespace
+
+void TApplication::Initialize() {
+    if (postWindow)
+        return;
+    mainThread = GetCurrentThreadId();
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    postWindow = ZrCreateHiddenWindow(PostWindowProc);
+}
+
+LRESULT CALLBACK TApplication::PostWindowProc(HWND window, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+    if (message == kRunPosted) {
+        Application.RunPosted();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool TApplication::Post(std::function<void()> closure) {
+    if (!closure)
+        return false;
+    std::lock_guard<std::mutex> guard(postLock);
+    if (!postWindow)
+        return false;
+    bool wake = posted.empty();
+    posted.push_back(std::move(closure));
+    if (wake && !PostMessageW(postWindow, kRunPosted, 0, 0)) {
+        posted.pop_back();
+        return false;
+    }
+    return true;
+}
+
+void TApplication::RunPosted() {
+    // Runs what waits now; closures posted while they run wake the window again.
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> guard(postLock);
+        batch.swap(posted);
+    }
+    for (auto& closure : batch)
+        closure();
+}
+
+void TApplication::Terminate() {
+    terminated = true;
+    // Wakes a loop that waits for a message.
+    if (postWindow)
+        PostMessageW(postWindow, WM_NULL, 0, 0);
+}
+
+bool TApplication::Dispatch(MSG& message) {
+    if (message.message == WM_QUIT) {
+        terminated = true;
+        return false;
+    }
+    if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+        if (TForm* form = TForm::FromChild(message.hwnd)) {
+            if (form->IsShortCut(message))
+                return true;
+        }
+    }
+    if (TForm* form = TForm::FromChild(message.hwnd)) {
+        if (form->DialogKeys() && IsDialogMessageW(form->Handle(), &message))
+            return true;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    return true;
+}
+
+void TApplication::HandleMessage() {
+    MSG message;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        Dispatch(message);
+        return;
+    }
+    bool done = true;
+    if (OnIdle)
+        OnIdle(&done);
+    if (done && !terminated)
+        WaitMessage();
+}
+
+void TApplication::ProcessMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!Dispatch(message))
+            break;
+    }
+}
+
+void TApplication::Run() {
+    Initialize();
+    while (!terminated)
+        HandleMessage();
+}
+
+void TApplication::SetMainForm(TForm* form) {
+    mainForm = form;
+}
+
+HWND TApplication::MainFormHandle() const {
+    return mainForm ? mainForm->Handle() : nullptr;
+}
 
 int TApplication::MessageBox(const wchar_t* text, const wchar_t* caption, UINT flags) {
     HWND owner = GetActiveWindow();
     if (!owner)
-        owner = MainFormHandle;
-    return ZrMessageBoxes.show(owner, text, caption, flags);
+        owner = MainFormHandle();
+    TModalScope modal;
+    NormalizeTopMosts();
+    int answer = ZrMessageBoxes.show(owner, text, caption, flags);
+    RestoreTopMosts();
+    return answer;
+}
+
+namespace {
+
+struct TopMostSearch {
+    HWND mainForm;
+    std::vector<HWND>* found;
+};
+
+BOOL CALLBACK CollectTopMost(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<TopMostSearch*>(context);
+    if (window != search->mainForm && IsWindowVisible(window) &&
+        (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST))
+        search->found->push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+void TApplication::NormalizeTopMosts() {
+    if (topMostLevel++ > 0)
+        return;
+    topMosts.clear();
+    TopMostSearch search{MainFormHandle(), &topMosts};
+    EnumThreadWindows(GetCurrentThreadId(), CollectTopMost, reinterpret_cast<LPARAM>(&search));
+    for (HWND window : topMosts)
+        SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+void TApplication::RestoreTopMosts() {
+    if (topMostLevel == 0 || --topMostLevel > 0)
+        return;
+    for (HWND window : topMosts) {
+        if (IsWindow(window))
+            SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
+    topMosts.clear();
 }

@@ -31,9 +31,17 @@ void TFont::SetSize(int points) {
     }
 }
 
+void TFont::SetStyle(int value) {
+    if (value != style) {
+        style = value;
+        Release();
+    }
+}
+
 void TFont::Assign(const TFont& other) {
     SetName(other.name);
     SetSize(other.size);
+    SetStyle(other.style);
     color = other.color;
 }
 
@@ -46,10 +54,89 @@ HFONT TFont::Handle() {
         ReleaseDC(nullptr, screen);
     LOGFONTW font = {};
     font.lfHeight = -MulDiv(size, pixelsPerInch, 72);
-    font.lfWeight = FW_NORMAL;
+    font.lfWeight = (style & fsBold) ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = (style & fsItalic) ? TRUE : FALSE;
+    font.lfUnderline = (style & fsUnderline) ? TRUE : FALSE;
+    font.lfStrikeOut = (style & fsStrikeOut) ? TRUE : FALSE;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = DEFAULT_QUALITY;
     lstrcpynW(font.lfFaceName, name.c_str(), LF_FACESIZE);
     handle = CreateFontIndirectW(&font);
+    return handle;
+}
+
+TBrush::~TBrush() {
+    Release();
+}
+
+void TBrush::Release() {
+    if (handle) {
+        DeleteObject(handle);
+        handle = nullptr;
+    }
+}
+
+void TBrush::SetColor(TColor value) {
+    if (value != color) {
+        color = value;
+        Release();
+    }
+}
+
+void TBrush::SetStyle(TBrushStyle value) {
+    if (value != style) {
+        style = value;
+        Release();
+    }
+}
+
+HBRUSH TBrush::Handle() {
+    if (style == bsClear)
+        return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    if (!handle)
+        handle = CreateSolidBrush(ColorToRGB(color));
+    return handle;
+}
+
+TPen::~TPen() {
+    Release();
+}
+
+void TPen::Release() {
+    if (handle) {
+        DeleteObject(handle);
+        handle = nullptr;
+    }
+}
+
+void TPen::SetColor(TColor value) {
+    if (value != color) {
+        color = value;
+        Release();
+    }
+}
+
+void TPen::SetWidth(int value) {
+    if (value != width) {
+        width = value;
+        Release();
+    }
+}
+
+void TPen::SetStyle(TPenStyle value) {
+    if (value != style) {
+        style = value;
+        Release();
+    }
+}
+
+HPEN TPen::Handle() {
+    if (!handle) {
+        int gdiStyle = style == psDash    ? PS_DASH
+                       : style == psDot   ? PS_DOT
+                       : style == psClear ? PS_NULL
+                                          : PS_SOLID;
+        handle = CreatePen(gdiStyle, width, ColorToRGB(color));
+    }
     return handle;
 }

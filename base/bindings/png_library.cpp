@@ -56,6 +56,18 @@ void PNGCBAPI ReadFromFile(png_structp read, png_bytep data, size_t length) {
     memset(data + got, 0, length - got);
 }
 
+void PNGCBAPI WriteToVector(png_structp write, png_bytep data, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(write));
+    out->insert(out->end(), data, data + length);
+}
+
+void PNGCBAPI FlushNothing(png_structp) {}
+
+// PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+// PNG_FILTER_TYPE_DEFAULT, and PNG_FILLER_AFTER for the unused fourth byte.
+constexpr int kColourRgb = 2;
+constexpr int kFillerAfter = 1;
+
 }  // namespace
 
 bool ZrPngLibrary::Load() {
@@ -160,6 +172,43 @@ bool ZrDecodePng(IGixFile* file, ZrPngImage* out, uint32_t convert) {
             png_destroy_read_struct(&read, info ? &info : nullptr, nullptr);
         }
         memset(out, 0, sizeof(*out));
+        return false;
+    }
+}
+
+bool ZrEncodePng(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride,
+                 std::vector<uint8_t>* out) {
+    if (!out)
+        return false;
+    out->clear();
+    if (!pixels || width == 0 || height == 0 || width > 0x7FFFFFFFu / 4 || stride < width * 4u ||
+        !pngSlot.Ensure())
+        return false;
+    png_structp write = nullptr;
+    png_infop info = nullptr;
+    try {
+        write = png_create_write_struct(kPngVersion, nullptr, OnPngError, nullptr);
+        if (!write)
+            return false;
+        info = png_create_info_struct(write);
+        if (!info) {
+            png_destroy_write_struct(&write, nullptr);
+            return false;
+        }
+        png_set_write_fn(write, out, WriteToVector, FlushNothing);
+        png_set_IHDR(write, info, width, height, 8, kColourRgb, 0, 0, 0);
+        png_write_info(write, info);
+        png_set_bgr(write);
+        png_set_filler(write, 0, kFillerAfter);
+        for (uint32_t y = 0; y < height; ++y)
+            png_write_row(write, pixels + size_t(y) * stride);
+        png_write_end(write, info);
+        png_destroy_write_struct(&write, &info);
+        return true;
+    } catch (...) {
+        if (write)
+            png_destroy_write_struct(&write, info ? &info : nullptr);
+        out->clear();
         return false;
     }
 }
@@ -301,4 +350,44 @@ png_uint_32 png_get_tRNS(png_const_structrp png_ptr, png_inforp info_ptr, png_by
                          int* num_trans, png_color_16p* trans_color) {
     ZrPngLibrary* p = Bound();
     return p ? p->png_get_tRNS(png_ptr, info_ptr, trans_alpha, num_trans, trans_color) : 0;
+}
+
+png_structp png_create_write_struct(png_const_charp user_png_ver, png_voidp error_ptr,
+                                    png_error_ptr error_fn, png_error_ptr warn_fn) {
+    ZrPngLibrary* p = Bound();
+    return p ? p->png_create_write_struct(user_png_ver, error_ptr, error_fn, warn_fn) : nullptr;
+}
+
+void png_destroy_write_struct(png_structpp png_ptr_ptr, png_infopp info_ptr_ptr) {
+    if (ZrPngLibrary* p = Bound())
+        p->png_destroy_write_struct(png_ptr_ptr, info_ptr_ptr);
+}
+
+void png_set_write_fn(png_structrp png_ptr, png_voidp io_ptr, png_rw_ptr write_data_fn,
+                      png_flush_ptr output_flush_fn) {
+    if (ZrPngLibrary* p = Bound())
+        p->png_set_write_fn(png_ptr, io_ptr, write_data_fn, output_flush_fn);
+}
+
+void png_set_IHDR(png_const_structrp png_ptr, png_inforp info_ptr, png_uint_32 width,
+                  png_uint_32 height, int bit_depth, int color_type, int interlace_method,
+                  int compression_method, int filter_method) {
+    if (ZrPngLibrary* p = Bound())
+        p->png_set_IHDR(png_ptr, info_ptr, width, height, bit_depth, color_type, interlace_method,
+                        compression_method, filter_method);
+}
+
+void png_write_info(png_structrp png_ptr, png_const_inforp info_ptr) {
+    if (ZrPngLibrary* p = Bound())
+        p->png_write_info(png_ptr, info_ptr);
+}
+
+void png_write_row(png_structrp png_ptr, png_const_bytep row) {
+    if (ZrPngLibrary* p = Bound())
+        p->png_write_row(png_ptr, row);
+}
+
+void png_write_end(png_structrp png_ptr, png_inforp info_ptr) {
+    if (ZrPngLibrary* p = Bound())
+        p->png_write_end(png_ptr, info_ptr);
 }

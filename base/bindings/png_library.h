@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include <png.h>
 
@@ -38,7 +39,14 @@ struct IGixFile;
     X(png_read_png) \
     X(png_get_rowbytes) \
     X(png_get_rows) \
-    X(png_get_tRNS)
+    X(png_get_tRNS) \
+    X(png_create_write_struct) \
+    X(png_destroy_write_struct) \
+    X(png_set_write_fn) \
+    X(png_set_IHDR) \
+    X(png_write_info) \
+    X(png_write_row) \
+    X(png_write_end)
 // clang-format on
 
 class ZrPngLibrary {
@@ -88,6 +96,14 @@ bool ZrDecodePng(IGixFile* file, ZrPngImage* out, uint32_t convert);
 // Releases a decoded picture; the record must not be used afterwards. Call it
 // while the binding is still loaded.
 void ZrFreePng(ZrPngImage* image);
+
+// Encodes a picture of 32-bit pixels (B, G, R, unused; rows top-down,
+// stride bytes apart) as an 8-bit RGB PNG into out (replacing its content).
+// False when libpng is unavailable or reports an error, or for an empty
+// picture or a stride shorter than a row; out is then empty. The first call
+// loads the library as ZrDecodePng does.
+bool ZrEncodePng(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride,
+                 std::vector<uint8_t>* out);
 
 // The process-wide binding, or null while it is not loaded.
 ZrPngLibrary* ZrPng();

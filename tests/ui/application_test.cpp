@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/shell/message_box.h"
+#include "tests/base/shell/message_box_recorder.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/form.h"
+
+namespace {
+
+using ApplicationTest = UiTest;
+
+TFormArgs FormArgs(const wchar_t* className) {
+    TFormArgs args;
+    args.className = className;
+    args.clientWidth = 200;
+    args.clientHeight = 100;
+    return args;
+}
+
+TEST_F(ApplicationTest, ClosuresPostedFromThreadsRunOnTheMainThreadInOrder) {
+    const DWORD mainThread = GetCurrentThreadId();
+    std::vector<int> ran;
+    std::atomic<int> wrongThread{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i) {
+                EXPECT_TRUE(Application.Post([&, t, i] {
+                    if (GetCurrentThreadId() != mainThread)
+                        ++wrongThread;
+                    ran.push_back(t * 1000 + i);
+                }));
+            }
+        });
+    }
+    for (auto& poster : posters)
+        poster.join();
+    EXPECT_TRUE(PumpUntil([&] { return ran.size() == 400; }));
+    EXPECT_EQ(wrongThread.load(), 0);
+    // Each poster's closures in its own order.
+    for (int t = 0; t < 4; ++t) {
+        int last = -1;
+        for (int value : ran) {
+            if (value / 1000 == t) {
+                EXPECT_GT(value, last);
+                last = value;
+            }
+        }
+    }
+    EXPECT_FALSE(Application.Post({}));
+}
+
+TEST_F(ApplicationTest, TerminateFromAnotherThreadEndsRunAndIdleIsCalled) {
+    int idles = 0;
+    Application.OnIdle = [&](bool* done) {
+        ++idles;
+        EXPECT_TRUE(*done);
+    };
+    std::thread stopper([] {
+        Sleep(100);
+        Application.Terminate();
+    });
+    Application.Run();
+    stopper.join();
+    Application.OnIdle = nullptr;
+    EXPECT_TRUE(Application.Terminated());
+    EXPECT_GE(idles, 1);
+}
+
+TEST_F(ApplicationTest, IdleThatIsNotDoneIsCalledAgainWithoutMessages) {
+    int idles = 0;
+    Application.OnIdle = [&](bool* done) {
+        if (++idles == 50)
+            Application.Terminate();
+        *done = false;
+    };
+    Application.Run();
+    Application.OnIdle = nullptr;
+    EXPECT_EQ(idles, 50);
+}
+
+TEST_F(ApplicationTest, ProcessMessagesDispatchesWhatWaitsAndReturns) {
+    int ran = 0;
+    for (int i = 0; i < 3; ++i)
+        Application.Post([&] { ++ran; });
+    Application.ProcessMessages();
+    EXPECT_EQ(ran, 3);
+    EXPECT_FALSE(Application.Terminated());
+    PostQuitMessage(0);
+    Application.ProcessMessages();
+    EXPECT_TRUE(Application.Terminated());
+}
+
+// Ways a modal form ends, each from a posted message.
+TEST_F(ApplicationTest, ModalFormEndedByAPostedMessageReturnsItsResult) {
+    TForm owner;
+    ASSERT_TRUE(owner.Create(FormArgs(L"TFrmModalOwner")));
+    owner.Show();
+    struct Case {
+        const char* what;
+        int refusals;  // OnCloseQuery says no this often first
+        int expected;
+    } cases[] = {{"WM_CLOSE", 0, mrCancel},
+                 {"result ok", 0, mrOk},
+                 {"result yes after a refusal", 1, mrYes}};
+    for (const Case& c : cases) {
+        TFormArgs args = FormArgs(L"TFrmModal");
+        args.owner = &owner;
+        TForm dialog;
+        ASSERT_TRUE(dialog.Create(args));
+        int queries = 0;
+        int levelInside = -1;
+        bool ownerEnabledInside = true;
+        dialog.OnCloseQuery = [&] {
+            levelInside = Application.ModalLevel();
+            ownerEnabledInside = owner.Enabled();
+            return queries++ >= c.refusals;
+        };
+        int expected = c.expected;
+        // One result per turn of the modal loop, until one is accepted.
+        int left = c.refusals;
+        std::function<void()> answer;
+        if (std::string(c.what) == "WM_CLOSE") {
+            PostMessageW(dialog.Handle(), WM_CLOSE, 0, 0);
+        } else {
+            answer = [&] {
+                dialog.SetModalResult(expected);
+                if (left-- > 0)
+                    Application.Post(answer);
+            };
+            Application.Post(answer);
+        }
+        int before = Application.ModalLevel();
+        EXPECT_EQ(dialog.ShowModal(), c.expected) << c.what;
+        EXPECT_EQ(Application.ModalLevel(), before) << c.what;
+        EXPECT_EQ(levelInside, before + 1) << c.what;
+        EXPECT_FALSE(ownerEnabledInside) << c.what;
+        EXPECT_TRUE(owner.Enabled()) << c.what;
+        EXPECT_FALSE(dialog.Visible()) << c.what;
+        EXPECT_EQ(queries, c.refusals + 1) << c.what;
+    }
+}
+
+int levelSeenByBox = -1;
+int WINAPI RecordLevel(HWND, const wchar_t*, const wchar_t*, UINT) {
+    levelSeenByBox = Application.ModalLevel();
+    return IDNO;
+}
+
+TEST_F(ApplicationTest, MessageBoxRaisesTheModalCounterAndPutsTopMostsBelow) {
+    TForm floating;
+    TFormArgs args = FormArgs(L"TFrmFloating");
+    args.stayOnTop = true;
+    ASSERT_TRUE(floating.Create(args));
+    floating.Show();
+    bool topMostDuringBox = true;
+    ZrMessageBoxApi saved = ZrMessageBoxes;
+    static HWND watched;
+    static bool* seenTopMost;
+    watched = floating.Handle();
+    seenTopMost = &topMostDuringBox;
+    ZrMessageBoxes.show = [](HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+        *seenTopMost = (GetWindowLongPtrW(watched, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        return RecordLevel(owner, text, caption, type);
+    };
+    EXPECT_EQ(Application.MessageBox(L"text", L"caption", MB_YESNO), IDNO);
+    ZrMessageBoxes = saved;
+    EXPECT_EQ(levelSeenByBox, 1);
+    EXPECT_EQ(Application.ModalLevel(), 0);
+    EXPECT_FALSE(topMostDuringBox);
+    EXPECT_TRUE(GetWindowLongPtrW(floating.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    // Nested: only the outermost restore gives the flag back.
+    Application.NormalizeTopMosts();
+    Application.NormalizeTopMosts();
+    Application.RestoreTopMosts();
+    EXPECT_FALSE(GetWindowLongPtrW(floating.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    Application.RestoreTopMosts();
+    EXPECT_TRUE(GetWindowLongPtrW(floating.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(ApplicationTest, MainFormOnTaskBarOwnsTheOtherForms) {
+    Application.MainFormOnTaskBar = true;
+    TForm main, other;
+    Application.SetMainForm(&main);
+    ASSERT_TRUE(main.Create(FormArgs(L"TFrmTaskBar")));
+    ASSERT_TRUE(other.Create(FormArgs(L"TFrmOwned")));
+    EXPECT_TRUE(GetWindowLongPtrW(main.Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    EXPECT_EQ(GetWindow(other.Handle(), GW_OWNER), main.Handle());
+    EXPECT_EQ(Application.MainFormHandle(), main.Handle());
+    Application.MainFormOnTaskBar = false;
+    Application.SetMainForm(nullptr);
+    TForm alone;
+    ASSERT_TRUE(alone.Create(FormArgs(L"TFrmAlone")));
+    EXPECT_EQ(GetWindow(alone.Handle(), GW_OWNER), nullptr);
+}
+
+TEST_F(ApplicationTest, ShortCutsGoToOnShortCutThenTheMenu) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmKeys")));
+    TMainMenu menu;
+    TMenuItem* file = menu.Add(L"\u30d5\u30a1\u30a4\u30eb(&F)");
+    int opened = 0;
+    TMenuItem* open = file->Add(L"\u958b\u304f(&O)...", [&](TMenuItem*) { ++opened; });
+    open->SetShortCut(scCtrl | 'O');
+    form.SetMenu(&menu);
+    std::vector<TShortCut> asked;
+    form.OnShortCut = [&](TShortCut key) {
+        asked.push_back(key);
+        return key == VK_F5;
+    };
+    form.Show();
+    BYTE keys[256] = {};
+    struct Case {
+        WORD key;
+        bool control;
+        int opened;
+    } cases[] = {{VK_F5, false, 0}, {'O', true, 1}, {'O', false, 0}};
+    for (const Case& c : cases) {
+        keys[VK_CONTROL] = c.control ? 0x80 : 0;
+        SetKeyboardState(keys);
+        opened = 0;
+        PostMessageW(form.Handle(), WM_KEYDOWN, c.key, 0);
+        Application.ProcessMessages();
+        EXPECT_EQ(opened, c.opened) << c.key;
+    }
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(asked, (std::vector<TShortCut>{VK_F5, TShortCut(scCtrl | 'O'), TShortCut('O')}));
+    form.SetMenu(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/button.h"
+#include "ui/check_box.h"
+#include "ui/combo_box.h"
+#include "ui/edit.h"
+#include "ui/form.h"
+#include "ui/group_box.h"
+#include "ui/label.h"
+#include "ui/memo.h"
+#include "ui/radio_button.h"
+
+namespace {
+
+// A hidden form that the controls of a test sit on.
+class ControlTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        TFormArgs args;
+        args.className = L"TFrmControls";
+        args.clientWidth = 400;
+        args.clientHeight = 300;
+        ASSERT_TRUE(form.Create(args));
+    }
+    template <class Args>
+    Args On(int top = 10) {
+        Args args;
+        args.parent = &form;
+        args.left = 10;
+        args.top = top;
+        args.width = 150;
+        args.height = 24;
+        return args;
+    }
+    TForm form;
+};
+
+TEST_F(ControlTest, ButtonClickCallsOnClickAndEndsAModalForm) {
+    TButtonArgs args = On<TButtonArgs>();
+    args.text = L"OK";
+    args.modalResult = mrOk;
+    args.isDefault = true;
+    TButton button;
+    ASSERT_TRUE(button.Create(args));
+    int clicks = 0;
+    button.OnClick = [&] { ++clicks; };
+    PostMessageW(button.Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(GetWindowLongPtrW(button.Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
+}
+
+TEST_F(ControlTest, CheckBoxesAndRadioGroupsToggleOnClicks) {
+    TCheckBox check;
+    TCheckBoxArgs checkArgs = On<TCheckBoxArgs>();
+    checkArgs.checked = true;
+    ASSERT_TRUE(check.Create(checkArgs));
+    TRadioButton radios[3];
+    std::vector<int> clicked;
+    for (int i = 0; i < 3; ++i) {
+        TRadioButtonArgs args = On<TRadioButtonArgs>(40 + 30 * i);
+        args.firstOfGroup = i == 0;
+        args.checked = i == 0;
+        ASSERT_TRUE(radios[i].Create(args));
+        radios[i].OnClick = [&clicked, i] { clicked.push_back(i); };
+    }
+    int checkClicks = 0;
+    check.OnClick = [&] { ++checkClicks; };
+    EXPECT_TRUE(check.Checked());
+    SendMessageW(check.Handle(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(check.Checked());
+    EXPECT_EQ(checkClicks, 1);
+    check.SetChecked(true);
+    EXPECT_TRUE(check.Checked());
+    EXPECT_EQ(checkClicks, 1);
+
+    struct Case {
+        int click;
+        bool checked[3];
+    } cases[] = {{2, {false, false, true}}, {1, {false, true, false}}, {1, {false, true, false}}};
+    for (const Case& c : cases) {
+        SendMessageW(radios[c.click].Handle(), BM_CLICK, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(radios[i].Checked(), c.checked[i]) << c.click << " " << i;
+    }
+    EXPECT_EQ(clicked, (std::vector<int>{2, 1, 1}));
+}
+
+TEST_F(ControlTest, EditsReportChangesAndKeepTheirLimits) {
+    struct Case {
+        bool numbersOnly;
+        int maxLength;
+        const wchar_t* typed;
+        const wchar_t* result;
+    } cases[] = {
+        {false, 0, L"abc 123", L"abc 123"},
+        {false, 4, L"abcdef", L"abcd"},
+        {true, 0, L"1a2b3", L"123"},
+    };
+    for (const Case& c : cases) {
+        TEditArgs args = On<TEditArgs>();
+        args.numbersOnly = c.numbersOnly;
+        args.maxLength = c.maxLength;
+        TEdit edit;
+        ASSERT_TRUE(edit.Create(args));
+        int changes = 0;
+        edit.OnChange = [&] { ++changes; };
+        for (const wchar_t* key = c.typed; *key; ++key)
+            SendMessageW(edit.Handle(), WM_CHAR, *key, 1);
+        EXPECT_EQ(edit.Text(), c.result) << c.typed;
+        // At least one per accepted key (Wine also reports refused ones).
+        EXPECT_GE(changes, int(wcslen(c.result))) << c.typed;
+        int before = changes;
+        edit.SetText(L"7");
+        EXPECT_EQ(changes, before + 1);
+    }
+}
+
+TEST_F(ControlTest, MemoKeepsLines) {
+    TMemoArgs args = On<TMemoArgs>();
+    args.height = 100;
+    TMemo memo;
+    ASSERT_TRUE(memo.Create(args));
+    EXPECT_EQ(memo.LineCount(), 0);
+    int changes = 0;
+    memo.OnChange = [&] { ++changes; };
+    memo.AddLine(L"first");
+    memo.AddLine(L"\u6b4c\u8a5e");
+    memo.AddLine(L"");
+    memo.AddLine(L"last");
+    EXPECT_EQ(memo.LineCount(), 4);
+    EXPECT_EQ(memo.Line(1), L"\u6b4c\u8a5e");
+    EXPECT_EQ(memo.Line(2), L"");
+    EXPECT_EQ(memo.Line(3), L"last");
+    EXPECT_EQ(memo.Line(4), L"");
+    EXPECT_EQ(memo.Text(), L"first\r\n\u6b4c\u8a5e\r\n\r\nlast");
+    EXPECT_EQ(changes, 4);
+    memo.Clear();
+    EXPECT_EQ(memo.LineCount(), 0);
+}
+
+TEST_F(ControlTest, ComboBoxChoiceByKeyboardCallsOnChange) {
+    TComboBoxArgs args = On<TComboBoxArgs>();
+    TComboBox combo;
+    ASSERT_TRUE(combo.Create(args));
+    for (const wchar_t* item : {L"44100 Hz", L"48000 Hz", L"96000 Hz"})
+        combo.Add(item);
+    EXPECT_EQ(combo.Count(), 3);
+    EXPECT_EQ(combo.ItemIndex(), -1);
+    std::vector<int> seen;
+    combo.OnChange = [&] { seen.push_back(combo.ItemIndex()); };
+    combo.SetItemIndex(0);
+    EXPECT_TRUE(seen.empty());
+    SendMessageW(combo.Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(combo.Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(combo.Item(2), L"96000 Hz");
+    EXPECT_EQ(combo.Item(3), L"");
+    combo.Clear();
+    EXPECT_EQ(combo.Count(), 0);
+}
+
+TEST_F(ControlTest, LabelColoursAndGroupedControlsReachTheirCallbacks) {
+    TFont font;
+    font.SetColor(0x0000FF);
+    TLabelArgs labelArgs = On<TLabelArgs>();
+    labelArgs.text = L"&Volume";
+    labelArgs.color = 0x00FF00;
+    labelArgs.font = &font;
+    TLabel label;
+    ASSERT_TRUE(label.Create(labelArgs));
+    HDC dc = GetDC(label.Handle());
+    auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(form.Handle(), WM_CTLCOLORSTATIC, WPARAM(dc), LPARAM(label.Handle())));
+    LOGBRUSH info = {};
+    ASSERT_TRUE(GetObjectW(brush, sizeof(info), &info));
+    EXPECT_EQ(info.lbColor, COLORREF(0x00FF00));
+    EXPECT_EQ(GetTextColor(dc), COLORREF(0x0000FF));
+    ReleaseDC(label.Handle(), dc);
+
+    TGroupBox group;
+    TWindowArgs groupArgs = On<TWindowArgs>(40);
+    groupArgs.height = 100;
+    groupArgs.text = L"Output";
+    ASSERT_TRUE(group.Create(groupArgs));
+    TCheckBoxArgs inside;
+    inside.parent = &group;
+    inside.name = L"exclusive";
+    inside.left = 10;
+    inside.top = 20;
+    TCheckBox check;
+    ASSERT_TRUE(check.Create(inside));
+    int clicks = 0;
+    check.OnClick = [&] { ++clicks; };
+    SendMessageW(check.Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(form.FindControl(L"exclusive"), &check);
+}
+
+}  // namespace

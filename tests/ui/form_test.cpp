@@ -1,0 +1,362 @@
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/form.h"
+#include "ui/paint_box.h"
+#include "ui/panel.h"
+
+namespace {
+
+using FormTest = UiTest;
+
+TFormArgs FormArgs(const wchar_t* className, int width = 300, int height = 200) {
+    TFormArgs args;
+    args.className = className;
+    args.caption = L"Test form";
+    args.clientWidth = width;
+    args.clientHeight = height;
+    return args;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+TEST_F(FormTest, ClassNameIsTheFormsRegisteredOnce) {
+    TForm first, second;
+    ASSERT_TRUE(first.Create(FormArgs(L"TFrmSample")));
+    ASSERT_TRUE(second.Create(FormArgs(L"TFrmSample")));
+    EXPECT_EQ(ClassOf(first.Handle()), L"TFrmSample");
+    EXPECT_EQ(ClassOf(second.Handle()), L"TFrmSample");
+    // One class for both windows: the same atom.
+    EXPECT_EQ(GetClassLongPtrW(first.Handle(), GCW_ATOM),
+              GetClassLongPtrW(second.Handle(), GCW_ATOM));
+    EXPECT_EQ(FindWindowW(L"TFrmSample", L"Test form") != nullptr, true);
+    EXPECT_FALSE(first.Visible());
+}
+
+TEST_F(FormTest, FoundByClassNameFromAnotherProcess) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmMIDI")));
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring helper(path);
+    helper = helper.substr(0, helper.rfind(L'\\') + 1) + L"ui_find_window.exe";
+    struct Case {
+        const wchar_t* className;
+        DWORD exitCode;
+    } cases[] = {{L"TFrmMIDI", 0}, {L"TFrmNobodyHasThis", 1}};
+    for (const Case& c : cases) {
+        std::wstring command = L"\"" + helper + L"\" " + c.className;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        ASSERT_TRUE(CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &process))
+            << GetLastError();
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+        DWORD exitCode = 99;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        EXPECT_EQ(exitCode, c.exitCode) << c.className;
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
+TEST_F(FormTest, CaptionClientSizeAndScreenCentre) {
+    TFormArgs args = FormArgs(L"TFrmPlaced", 320, 240);
+    args.position = poScreenCenter;
+    args.borderStyle = bsDialog;
+    TForm form;
+    ASSERT_TRUE(form.Create(args));
+    RECT client = form.ClientRect();
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 240);
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT bounds = form.BoundsRect();
+    EXPECT_NEAR((bounds.left + bounds.right) / 2, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR((bounds.top + bounds.bottom) / 2, (work.top + work.bottom) / 2, 1);
+    EXPECT_EQ(form.Caption(), L"Test form");
+    form.SetCaption(L"\u6f14\u594f\u30ea\u30b9\u30c8");
+    EXPECT_EQ(form.Caption(), L"\u6f14\u594f\u30ea\u30b9\u30c8");
+    form.SetClientSize(200, 100);
+    client = form.ClientRect();
+    EXPECT_EQ(client.right, 200);
+    EXPECT_EQ(client.bottom, 100);
+    EXPECT_TRUE(GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+}
+
+TEST_F(FormTest, CloseAsksOnCloseQueryThenDoesTheActionOfOnClose) {
+    struct Case {
+        bool allow;
+        TCloseAction action;
+        bool visibleAfter;
+        bool minimizedAfter;
+    } cases[] = {
+        {false, caHide, true, false},
+        {true, caNone, true, false},
+        {true, caHide, false, false},
+        {true, caMinimize, true, true},
+    };
+    for (const Case& c : cases) {
+        TForm form;
+        ASSERT_TRUE(form.Create(FormArgs(L"TFrmClosing")));
+        int queries = 0, closes = 0;
+        form.OnCloseQuery = [&] {
+            ++queries;
+            return c.allow;
+        };
+        form.OnClose = [&](TCloseAction* action) {
+            ++closes;
+            EXPECT_EQ(*action, caHide);
+            *action = c.action;
+        };
+        form.Show();
+        PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+        Settle();
+        EXPECT_EQ(queries, 1);
+        EXPECT_EQ(closes, c.allow ? 1 : 0);
+        EXPECT_EQ(form.Visible(), c.visibleAfter) << c.action;
+        EXPECT_EQ(IsIconic(form.Handle()) != 0, c.minimizedAfter) << c.action;
+    }
+}
+
+TEST_F(FormTest, CloseWithFreeDestroysTheFormFromTheLoop) {
+    // Watches its own destruction.
+    struct Watched : TForm {
+        bool* gone;
+        explicit Watched(bool* gone) : gone(gone) {}
+        ~Watched() override { *gone = true; }
+    };
+    bool gone = false;
+    auto* form = new Watched(&gone);
+    ASSERT_TRUE(form->Create(FormArgs(L"TFrmFreed")));
+    HWND window = form->Handle();
+    form->OnClose = [](TCloseAction* action) { *action = caFree; };
+    form->Show();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return gone; }));
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(FormTest, ClosingTheMainFormEndsTheLoop) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmMain")));
+    Application.SetMainForm(&form);
+    form.Show();
+    PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+    Application.Run();
+    EXPECT_TRUE(Application.Terminated());
+    EXPECT_FALSE(form.Visible());
+    Application.SetMainForm(nullptr);
+}
+
+// Children aligned in creation order: top, bottom, left, right, client.
+TEST_F(FormTest, AlignmentInOneLayoutPassFollowsResize) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmAligned", 400, 300)));
+    struct Child {
+        TAlign align;
+        int width, height;
+        RECT at400x300;
+        RECT at200x150;
+    } children[] = {
+        {alTop, 10, 30, {0, 0, 400, 30}, {0, 0, 200, 30}},
+        {alBottom, 10, 20, {0, 280, 400, 300}, {0, 130, 200, 150}},
+        {alLeft, 50, 10, {0, 30, 50, 280}, {0, 30, 50, 130}},
+        {alRight, 60, 10, {340, 30, 400, 280}, {140, 30, 200, 130}},
+        {alClient, 10, 10, {50, 30, 340, 280}, {50, 30, 140, 130}},
+    };
+    std::vector<std::unique_ptr<TPanel>> panels;
+    for (const Child& child : children) {
+        TPanelArgs args;
+        args.parent = &form;
+        args.width = child.width;
+        args.height = child.height;
+        args.align = child.align;
+        panels.push_back(std::make_unique<TPanel>());
+        ASSERT_TRUE(panels.back()->Create(args));
+    }
+    int resizes = 0;
+    form.OnResize = [&] { ++resizes; };
+    form.Realign();
+    for (size_t i = 0; i < panels.size(); ++i) {
+        RECT at = panels[i]->BoundsRect();
+        EXPECT_TRUE(EqualRect(&at, &children[i].at400x300))
+            << i << ": " << at.left << "," << at.top << "," << at.right << "," << at.bottom;
+    }
+    form.SetClientSize(200, 150);
+    EXPECT_GE(resizes, 1);
+    for (size_t i = 0; i < panels.size(); ++i) {
+        RECT at = panels[i]->BoundsRect();
+        EXPECT_TRUE(EqualRect(&at, &children[i].at200x150))
+            << i << ": " << at.left << "," << at.top << "," << at.right << "," << at.bottom;
+    }
+    // A hidden child gives its space to the client-aligned one.
+    panels[2]->Hide();
+    RECT client = panels[4]->BoundsRect();
+    EXPECT_EQ(client.left, 0);
+}
+
+// A control of a system class, subclassed, with the reflected notifications counted.
+class ReflectedButton : public TWindow {
+public:
+    bool Create(TWindow* parent) {
+        TWindowArgs args;
+        args.parent = parent;
+        args.name = L"reflected";
+        return CreateControl(L"BUTTON", args, BS_PUSHBUTTON);
+    }
+    std::vector<std::wstring> seen;
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    ~ReflectedButton() override { DeleteObject(brush); }
+
+protected:
+    bool OnCommand(WORD code, LRESULT* result) override {
+        seen.push_back(L"command " + std::to_wstring(code));
+        *result = 0;
+        return true;
+    }
+    bool OnNotify(NMHDR* header, LRESULT* result) override {
+        seen.push_back(L"notify " + std::to_wstring(int(header->code)));
+        *result = 7;
+        return true;
+    }
+    HBRUSH OnCtlColor(HDC) override {
+        seen.push_back(L"colour");
+        return brush;
+    }
+    bool OnScroll(int code, int position) override {
+        seen.push_back(L"scroll " + std::to_wstring(code) + L" " + std::to_wstring(position));
+        return true;
+    }
+    bool OnDrawItem(DRAWITEMSTRUCT* item) override {
+        seen.push_back(L"draw " + std::to_wstring(item->itemID));
+        return true;
+    }
+};
+
+TEST_F(FormTest, NotificationsAreReflectedToTheControlThatSentThem) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmReflect")));
+    ReflectedButton button;
+    ASSERT_TRUE(button.Create(&form));
+    EXPECT_EQ(form.FindControl(L"reflected"), &button);
+    EXPECT_EQ(form.FindControl(L"missing"), nullptr);
+    HWND window = button.Handle();
+    NMHDR header = {window, UINT_PTR(GetDlgCtrlID(window)), UINT(NM_CLICK)};
+    DRAWITEMSTRUCT item = {};
+    item.CtlType = ODT_BUTTON;
+    item.hwndItem = window;
+    item.itemID = 5;
+    HDC dc = GetDC(window);
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::wstring seen;
+        LRESULT result;
+    } cases[] = {
+        {WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), LPARAM(window), L"command 0", 0},
+        {WM_NOTIFY, 0, LPARAM(&header), L"notify -2", 7},
+        {WM_CTLCOLORBTN, WPARAM(dc), LPARAM(window), L"colour", LRESULT(button.brush)},
+        {WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 42), LPARAM(window), L"scroll 5 42", 0},
+        {WM_DRAWITEM, 0, LPARAM(&item), L"draw 5", TRUE},
+    };
+    for (const Case& c : cases) {
+        button.seen.clear();
+        LRESULT result = SendMessageW(form.Handle(), c.message, c.wParam, c.lParam);
+        ASSERT_EQ(button.seen.size(), 1u) << c.message;
+        EXPECT_EQ(button.seen[0], c.seen);
+        EXPECT_EQ(result, c.result) << c.message;
+    }
+    ReleaseDC(window, dc);
+    // A real click: the button's own BN_CLICKED comes back to it.
+    button.seen.clear();
+    SendMessageW(window, BM_CLICK, 0, 0);
+    ASSERT_EQ(button.seen.size(), 1u);
+    EXPECT_EQ(button.seen[0], L"command 0");
+}
+
+TEST_F(FormTest, MessageHookSeesMessagesFirst) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmHooked")));
+    constexpr UINT kPrivate = WM_APP + 0x65;
+    std::vector<UINT> hooked;
+    form.OnMessage = [&](UINT message, WPARAM, LPARAM, LRESULT* result) {
+        if (message == kPrivate || message == WM_CLOSE) {
+            hooked.push_back(message);
+            *result = 99;
+            return true;
+        }
+        return false;
+    };
+    bool closed = false;
+    form.OnCloseQuery = [&] {
+        closed = true;
+        return true;
+    };
+    EXPECT_EQ(SendMessageW(form.Handle(), kPrivate, 0, 0), 99);
+    SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(hooked, (std::vector<UINT>{kPrivate, WM_CLOSE}));
+}
+
+TEST_F(FormTest, RecreatedHandleKeepsChildrenCaptionAndPlace) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmRecreated")));
+    TPaintBox box;
+    TWindowArgs args;
+    args.parent = &form;
+    args.name = L"box";
+    args.align = alClient;
+    ASSERT_TRUE(box.Create(args));
+    form.SetBounds(30, 40, 250, 180);
+    form.SetCaption(L"kept");
+    form.Show();
+    HWND old = form.Handle();
+    form.SetBorderStyle(bsToolWindow);
+    EXPECT_NE(form.Handle(), old);
+    EXPECT_FALSE(IsWindow(old));
+    EXPECT_TRUE(GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_EQ(GetParent(box.Handle()), form.Handle());
+    EXPECT_TRUE(IsWindow(box.Handle()));
+    EXPECT_EQ(form.Caption(), L"kept");
+    EXPECT_TRUE(form.Visible());
+    RECT bounds = form.BoundsRect();
+    EXPECT_EQ(bounds.left, 30);
+    EXPECT_EQ(bounds.top, 40);
+    RECT client = form.ClientRect(), inner = box.BoundsRect();
+    EXPECT_TRUE(EqualRect(&client, &inner));
+    EXPECT_EQ(TWindow::FromHandle(form.Handle()), &form);
+}
+
+TEST_F(FormTest, ControlsOutliveOrPredeceaseTheirForm) {
+    auto form = std::make_unique<TForm>();
+    ASSERT_TRUE(form->Create(FormArgs(L"TFrmOwner")));
+    auto early = std::make_unique<TPanel>();
+    TPanel late;
+    TPanelArgs args;
+    args.parent = form.get();
+    ASSERT_TRUE(early->Create(args));
+    ASSERT_TRUE(late.Create(args));
+    HWND earlyWindow = early->Handle();
+    early.reset();
+    EXPECT_FALSE(IsWindow(earlyWindow));
+    EXPECT_EQ(form->Controls().size(), 1u);
+    form.reset();
+    EXPECT_EQ(late.Handle(), nullptr);
+    EXPECT_EQ(late.Parent(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/bitmap.h"
+#include "ui/form.h"
+#include "ui/locked_canvas.h"
+#include "ui/paint_box.h"
+
+namespace {
+
+using PaintingTest = UiTest;
+
+COLORREF At(TBitmap& bitmap, int x, int y) {
+    GdiFlush();
+    return PixelOf(bitmap.ScanLine(y), x);
+}
+
+// Pixels in the rectangle that differ from the colour.
+int CountOther(TBitmap& bitmap, const RECT& area, COLORREF colour) {
+    GdiFlush();
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x)
+            count += PixelOf(bitmap.ScanLine(y), x) != colour;
+    }
+    return count;
+}
+
+TEST_F(PaintingTest, CanvasFillsFramesLinesAndText) {
+    TBitmap bitmap;
+    ASSERT_TRUE(bitmap.SetSize(100, 60));
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.brush.SetColor(clWhite);
+    canvas.FillRect({0, 0, 100, 60});
+    canvas.brush.SetColor(0x0000FF);
+    canvas.FillRect({10, 10, 20, 20});
+    canvas.pen.SetColor(0x00FF00);
+    canvas.MoveTo(0, 40);
+    canvas.LineTo(100, 40);
+    canvas.brush.SetStyle(bsClear);
+    canvas.pen.SetColor(0xFF0000);
+    canvas.Rectangle(30, 5, 50, 25);
+    struct Case {
+        int x, y;
+        COLORREF colour;
+    } cases[] = {
+        {15, 15, RGB(255, 0, 0)}, {5, 5, RGB(255, 255, 255)},   {50, 40, RGB(0, 255, 0)},
+        {30, 15, RGB(0, 0, 255)}, {40, 15, RGB(255, 255, 255)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(At(bitmap, c.x, c.y), c.colour) << c.x << "," << c.y;
+
+    canvas.font.SetColor(clBlack);
+    canvas.font.SetSize(12);
+    SIZE extent = canvas.TextExtent(L"Orvanplay");
+    EXPECT_GT(extent.cx, 20);
+    EXPECT_GT(extent.cy, 8);
+    canvas.TextOut(55, 45, L"Ab");
+    EXPECT_GT(CountOther(bitmap, {55, 45, 100, 60}, RGB(255, 255, 255)), 5);
+    // Changing the font after drawing leaves no stale object selected.
+    canvas.font.SetStyle(fsBold);
+    EXPECT_GT(canvas.TextWidth(L"Orvanplay"), extent.cx - 1);
+}
+
+TEST_F(PaintingTest, EightBitPictureTakesItsPaletteAndStretchesWithHalftone) {
+    TBitmap indexed;
+    ASSERT_TRUE(indexed.SetSize(4, 2, 8));
+    EXPECT_EQ(indexed.Stride(), 4);
+    RGBQUAD palette[3] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
+    ASSERT_TRUE(indexed.SetPalette(palette, 3));
+    uint8_t* row0 = indexed.ScanLine(0);
+    uint8_t* row1 = indexed.ScanLine(1);
+    row0[0] = 1, row0[1] = 1, row0[2] = 2, row0[3] = 2;
+    row1[0] = 0, row1[1] = 0, row1[2] = 2, row1[3] = 2;
+    EXPECT_EQ(indexed.ScanLine(2), nullptr);
+    EXPECT_FALSE(indexed.SetPalette(palette, 0));
+
+    TBitmap screen;
+    ASSERT_TRUE(screen.SetSize(8, 4));
+    screen.Canvas().Draw(0, 0, indexed);
+    EXPECT_EQ(At(screen, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(At(screen, 3, 0), RGB(255, 255, 255));
+    EXPECT_EQ(At(screen, 0, 1), RGB(0, 0, 0));
+
+    screen.Canvas().StretchDraw({0, 0, 8, 4}, indexed);
+    struct Case {
+        int x, y;
+        COLORREF colour;
+    } corners[] = {{0, 0, RGB(255, 0, 0)},
+                   {7, 0, RGB(255, 255, 255)},
+                   {0, 3, RGB(0, 0, 0)},
+                   {7, 3, RGB(255, 255, 255)}};
+    for (const Case& c : corners)
+        EXPECT_EQ(At(screen, c.x, c.y), c.colour) << c.x << "," << c.y;
+    EXPECT_EQ(GetStretchBltMode(screen.DC()), BLACKONWHITE);
+
+    struct Bad {
+        int width, height, bits;
+    } bad[] = {{0, 5, 32}, {5, -1, 32}, {5, 5, 24}};
+    for (const Bad& b : bad) {
+        TBitmap refused;
+        EXPECT_FALSE(refused.SetSize(b.width, b.height, b.bits)) << b.bits;
+        EXPECT_TRUE(refused.Empty());
+    }
+}
+
+// The installed Japanese face: the first one that claims the Shift-JIS set.
+std::wstring JapaneseFace() {
+    std::wstring face;
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = SHIFTJIS_CHARSET;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            if (font->lfFaceName[0] == L'@')
+                return 1;  // the vertical variant
+            *reinterpret_cast<std::wstring*>(found) = font->lfFaceName;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&face), 0);
+    ReleaseDC(nullptr, dc);
+    return face;
+}
+
+TEST_F(PaintingTest, JapaneseTextDrawsWithTheInstalledJapaneseFont) {
+    std::wstring face = JapaneseFace();
+    if (face.empty())
+        GTEST_SKIP() << "no font with the Shift-JIS character set is installed";
+    std::cout << "Japanese face: " << std::string(face.begin(), face.end()) << "\n";
+    const std::wstring text = L"\u6f14\u594f\u30ea\u30b9\u30c8";
+    TBitmap bitmap;
+    ASSERT_TRUE(bitmap.SetSize(200, 40));
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.brush.SetColor(clWhite);
+    canvas.FillRect({0, 0, 200, 40});
+    canvas.font.SetName(face);
+    canvas.font.SetSize(16);
+    canvas.font.SetColor(clBlack);
+    canvas.TextOut(2, 2, text);
+    HGDIOBJ old = SelectObject(bitmap.DC(), canvas.font.Handle());
+    wchar_t selected[LF_FACESIZE] = {};
+    GetTextFaceW(bitmap.DC(), LF_FACESIZE, selected);
+    WORD glyphs[5] = {};
+    DWORD mapped =
+        GetGlyphIndicesW(bitmap.DC(), text.c_str(), 5, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(bitmap.DC(), old);
+    EXPECT_EQ(std::wstring(selected), face);
+    EXPECT_EQ(mapped, 5u);
+    for (WORD glyph : glyphs)
+        EXPECT_NE(glyph, 0xFFFF);
+    // Five full-width characters: ink across the width they take.
+    int width = canvas.TextWidth(text);
+    EXPECT_GT(width, 5 * 12);
+    EXPECT_GT(CountOther(bitmap, {2, 2, 2 + width / 5, 38}, RGB(255, 255, 255)), 10);
+    EXPECT_GT(CountOther(bitmap, {2 + width * 4 / 5, 2, 2 + width, 38}, RGB(255, 255, 255)), 10);
+}
+
+DWORD GdiObjects() {
+    return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+}
+
+// Where GetGuiResources answers 0 (Wine): the table slot a new object takes.
+// Freed slots are taken again first, so the slot only climbs when objects
+// were left behind.
+DWORD GdiSlotProbe() {
+    HBRUSH probe = CreateSolidBrush(0);
+    DWORD slot = LOWORD(reinterpret_cast<ULONG_PTR>(probe));
+    DeleteObject(probe);
+    return slot;
+}
+
+// A painting thread draws its picture under the lock while the main thread
+// resizes the form and paints the picture into it.
+TEST_F(PaintingTest, WorkerPaintsALockedCanvasWhileTheMainThreadResizesAndRepaints) {
+    TFormArgs args;
+    args.className = L"TFrmPainted";
+    args.clientWidth = 160;
+    args.clientHeight = 120;
+    TForm form;
+    ASSERT_TRUE(form.Create(args));
+    TLockedCanvas picture;
+    ASSERT_TRUE(picture.Resize(160, 120));
+    TPaintBox box;
+    TWindowArgs boxArgs;
+    boxArgs.parent = &form;
+    boxArgs.align = alClient;
+    ASSERT_TRUE(box.Create(boxArgs));
+    std::atomic<int> paintsShown{0};
+    box.OnPaint = [&](TCanvas& canvas, const RECT&) {
+        RECT client = box.ClientRect();
+        if (picture.PaintTo(canvas.Handle(), client))
+            ++paintsShown;
+    };
+    box.OnResize = [&] {
+        RECT client = box.ClientRect();
+        picture.Resize(client.right > 0 ? client.right : 1, client.bottom > 0 ? client.bottom : 1);
+    };
+    form.Show();
+    // The painter paints at least paints times and the main thread resizes
+    // and repaints at least resizes times, each going on until both are done.
+    auto round = [&](int paints, int resizes) {
+        std::atomic<bool> painterDone{false}, mainDone{false};
+        std::thread painter([&] {
+            for (int i = 0; i < paints || !mainDone; ++i) {
+                {
+                    TLockedCanvas::Lock lock(picture);
+                    TCanvas& canvas = lock.Canvas();
+                    canvas.brush.SetColor(TColor(RGB(i & 0xFF, 0x80, 0x40)));
+                    canvas.FillRect({0, 0, lock.Bitmap().Width(), lock.Bitmap().Height()});
+                    canvas.font.SetSize(8 + i % 8);
+                    canvas.brush.SetStyle(bsClear);
+                    canvas.TextOut(4, 4, std::to_wstring(i));
+                    canvas.brush.SetStyle(bsSolid);
+                }
+                box.Invalidate();
+            }
+            painterDone = true;
+        });
+        for (int step = 0; step < resizes || !painterDone; ++step) {
+            if (step >= resizes)
+                mainDone = true;
+            form.SetClientSize(120 + step % 80, 90 + step % 60);
+            box.Repaint();
+            Application.ProcessMessages();
+        }
+        mainDone = true;
+        painter.join();
+        Settle();
+    };
+    // A first round makes what the system keeps once (window surfaces, caches).
+    round(50, 5);
+    DWORD before = GdiObjects();
+    DWORD slotBefore = GdiSlotProbe();
+    paintsShown = 0;
+    round(1000, 100);
+    EXPECT_GT(paintsShown.load(), 0);
+    DWORD after = GdiObjects();
+    if (before == 0 && after == 0) {
+        DWORD slotAfter = GdiSlotProbe();
+        std::cout << "GetGuiResources answers 0 here; GDI table slot of a new object before "
+                  << slotBefore << ", after " << slotAfter << "\n";
+        EXPECT_LE(slotAfter, slotBefore + 16);
+    } else {
+        EXPECT_LE(after, before + 2) << "GDI objects before " << before << ", after " << after;
+    }
+}
+
+}  // namespace

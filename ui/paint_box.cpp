@@ -1,0 +1,67 @@
+#include "ui/paint_box.h"
+
+#include <windowsx.h>
+
+bool TPaintBox::Create(const TWindowArgs& args) {
+    return CreateOwnClass(L"TPaintBox", args, WS_CLIPSIBLINGS, 0,
+                          CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
+}
+
+void TPaintBox::OnResized() {
+    if (OnResize)
+        OnResize();
+}
+
+LRESULT TPaintBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    switch (message) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(Handle(), &paint);
+        if (OnPaint) {
+            TCanvas canvas(dc);
+            if (font)
+                canvas.font.Assign(*font);
+            OnPaint(canvas, paint.rcPaint);
+        }
+        EndPaint(Handle(), &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        if (OnPaint) {
+            TCanvas canvas(reinterpret_cast<HDC>(wParam));
+            if (font)
+                canvas.font.Assign(*font);
+            OnPaint(canvas, ClientRect());
+        }
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        if (OnMouseDown)
+            OnMouseDown(message == WM_LBUTTONDOWN   ? mbLeft
+                        : message == WM_RBUTTONDOWN ? mbRight
+                                                    : mbMiddle,
+                        x, y);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if (OnMouseUp)
+            OnMouseUp(message == WM_LBUTTONUP   ? mbLeft
+                      : message == WM_RBUTTONUP ? mbRight
+                                                : mbMiddle,
+                      x, y);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (OnMouseMove)
+            OnMouseMove(x, y);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (OnDblClick)
+            OnDblClick();
+        return 0;
+    default: return TWindow::WndProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <functional>
+
+#include "ui/window.h"
+
+enum TBevelCut {
+    bvNone,
+    bvLowered,
+    bvRaised
+};
+
+struct TPanelArgs : TWindowArgs {
+    TBevelCut bevelOuter = bvRaised;
+    TColor color = clBtnFace;
+    // The caption is drawn centred unless empty.
+};
+
+// A container with a bevel, a background colour and a centred caption;
+// children are aligned inside it.
+class TPanel : public TWindow {
+public:
+    bool Create(const TPanelArgs& args);
+    void SetColor(TColor value);
+    TColor Color() const { return color; }
+    void SetBevelOuter(TBevelCut value);
+
+    // The client area changed size, after its children were laid out.
+    std::function<void()> OnResize;
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnResized() override;
+
+private:
+    void Paint(HDC dc);
+
+    TColor color = clBtnFace;
+    TBevelCut bevel = bvRaised;
+};

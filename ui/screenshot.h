@@ -1,0 +1,14 @@
+#pragma once
+#include <windows.h>
+
+#include "ui/bitmap.h"
+
+// Copies what a window shows, frame included, into a 32-bit bitmap of its
+// size: a copy of the window's context when it is shown, else (or when that
+// fails) PrintWindow, which draws only what the window prints itself.
+// False for a window without area or when neither copy works.
+bool ZrCaptureWindow(HWND window, TBitmap* into);
+// Writes the capture of a window as a PNG file through the libpng binding.
+// False when the capture, the encoding or the file fails (no file is left
+// behind then).
+bool ZrSaveWindowPng(HWND window, const wchar_t* path);

@@ -1,0 +1,452 @@
+#include "ui/window.h"
+
+#include <algorithm>
+
+#include "ui/menu.h"
+
+namespace {
+
+// The window property that holds the TWindow of a window of this layer.
+constexpr wchar_t kWindowProperty[] = L"ZrWindowObject";
+
+// Control ids only serve WM_MEASUREITEM, which names its control by id:
+// unique among siblings is enough.
+UINT NextControlId() {
+    static UINT next = 100;
+    UINT id = next++;
+    if (next >= 0xF000)
+        next = 100;
+    return id;
+}
+
+HINSTANCE ProgramInstance() {
+    return GetModuleHandleW(nullptr);
+}
+
+}  // namespace
+
+TWindow::TWindow() = default;
+
+TWindow::~TWindow() {
+    DestroyHandle();
+    for (TWindow* child : children)
+        child->parent = nullptr;
+    if (parent) {
+        auto& siblings = parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+TWindow* TWindow::FromHandle(HWND window) {
+    return window ? static_cast<TWindow*>(GetPropW(window, kWindowProperty)) : nullptr;
+}
+
+void TWindow::Attach(HWND window) {
+    handle = window;
+    SetPropW(window, kWindowProperty, this);
+}
+
+void TWindow::Detach() {
+    if (!handle)
+        return;
+    RemovePropW(handle, kWindowProperty);
+    if (originalProc) {
+        SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc));
+        originalProc = nullptr;
+    }
+    handle = nullptr;
+}
+
+void TWindow::DestroyHandle() {
+    if (handle)
+        DestroyWindow(handle);
+    // A window of another thread cannot be destroyed from here; let go of it.
+    Detach();
+}
+
+HWND TWindow::ReleaseHandle() {
+    HWND window = handle;
+    Detach();
+    return window;
+}
+
+void TWindow::JoinParent(const TWindowArgs& args) {
+    parent = args.parent;
+    name = args.name;
+    align = args.align;
+    font = args.font ? args.font : (parent ? parent->font : nullptr);
+    if (parent)
+        parent->children.push_back(this);
+}
+
+bool TWindow::CreateControl(const wchar_t* className, const TWindowArgs& args, DWORD style,
+                            DWORD exStyle) {
+    if (handle || !args.parent || !args.parent->handle)
+        return false;
+    DWORD fullStyle = style | args.style | WS_CHILD | (args.visible ? WS_VISIBLE : 0);
+    HWND window = CreateWindowExW(exStyle | args.exStyle, className, args.text.c_str(), fullStyle,
+                                  args.left, args.top, args.width, args.height, args.parent->handle,
+                                  reinterpret_cast<HMENU>(UINT_PTR(NextControlId())),
+                                  ProgramInstance(), nullptr);
+    if (!window)
+        return false;
+    JoinParent(args);
+    Attach(window);
+    originalProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+    if (font)
+        SendMessageW(window, WM_SETFONT, WPARAM(font->Handle()), FALSE);
+    if (align != alNone)
+        parent->Realign();
+    return true;
+}
+
+bool TWindow::CreateOwnClass(const wchar_t* className, const TWindowArgs& args, DWORD style,
+                             DWORD exStyle, UINT classStyle, HBRUSH background, HWND owner) {
+    if (handle || (args.parent && !args.parent->handle))
+        return false;
+    WNDCLASSEXW info = {};
+    info.cbSize = sizeof(info);
+    if (!GetClassInfoExW(ProgramInstance(), className, &info)) {
+        info.style = classStyle;
+        info.lpfnWndProc = OwnClassProc;
+        info.hInstance = ProgramInstance();
+        info.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        info.hbrBackground = background;
+        info.lpszClassName = className;
+        if (!RegisterClassExW(&info))
+            return false;
+    }
+    DWORD fullStyle = style | args.style | (args.visible ? WS_VISIBLE : 0);
+    HWND parentWindow = owner;
+    UINT_PTR id = 0;
+    if (args.parent) {
+        fullStyle |= WS_CHILD;
+        parentWindow = args.parent->handle;
+        id = NextControlId();
+    }
+    JoinParent(args);
+    HWND window = CreateWindowExW(exStyle | args.exStyle, className, args.text.c_str(), fullStyle,
+                                  args.left, args.top, args.width, args.height, parentWindow,
+                                  reinterpret_cast<HMENU>(id), ProgramInstance(), this);
+    if (!window) {
+        if (parent) {
+            auto& siblings = parent->children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+            parent = nullptr;
+        }
+        return false;
+    }
+    if (parent && align != alNone)
+        parent->Realign();
+    return true;
+}
+
+LRESULT CALLBACK TWindow::OwnClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TWindow* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        if (self)
+            self->Attach(window);
+    } else {
+        self = FromHandle(window);
+    }
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return Dispatch(self, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TWindow::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TWindow* self = FromHandle(window);
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return Dispatch(self, window, message, wParam, lParam);
+}
+
+LRESULT TWindow::Dispatch(TWindow* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY)
+        self->OnDestroying();
+    LRESULT result = 0;
+    if (!(self->OnMessage && self->OnMessage(message, wParam, lParam, &result)))
+        result = self->WndProc(message, wParam, lParam);
+    if (message == WM_NCDESTROY && self->handle == window)
+        self->Detach();
+    return result;
+}
+
+LRESULT TWindow::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (originalProc)
+        return CallWindowProcW(originalProc, handle, message, wParam, lParam);
+    return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+bool TWindow::Reflect(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam) {
+            TWindow* control = FromHandle(reinterpret_cast<HWND>(lParam));
+            return control && control->OnCommand(HIWORD(wParam), result);
+        }
+        if (OnMenuCommand(LOWORD(wParam))) {
+            *result = 0;
+            return true;
+        }
+        return false;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        TWindow* control = header ? FromHandle(header->hwndFrom) : nullptr;
+        return control && control != this && control->OnNotify(header, result);
+    }
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (item->CtlType == ODT_MENU)
+            return false;
+        TWindow* control = FromHandle(item->hwndItem);
+        if (control && control->OnDrawItem(item)) {
+            *result = TRUE;
+            return true;
+        }
+        return false;
+    }
+    case WM_MEASUREITEM: {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (item->CtlType == ODT_MENU)
+            return false;
+        TWindow* control = FromHandle(GetDlgItem(handle, item->CtlID));
+        if (control && control->OnMeasureItem(item)) {
+            *result = TRUE;
+            return true;
+        }
+        return false;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSCROLLBAR: {
+        TWindow* control = FromHandle(reinterpret_cast<HWND>(lParam));
+        HBRUSH brush = control ? control->OnCtlColor(reinterpret_cast<HDC>(wParam)) : nullptr;
+        if (!brush)
+            return false;
+        *result = reinterpret_cast<LRESULT>(brush);
+        return true;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        TWindow* control = lParam ? FromHandle(reinterpret_cast<HWND>(lParam)) : nullptr;
+        if (control && control->OnScroll(LOWORD(wParam), HIWORD(wParam))) {
+            *result = 0;
+            return true;
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+LRESULT TWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (Reflect(message, wParam, lParam, &result))
+        return result;
+    if (message == WM_INITMENUPOPUP && TMenuItem::DispatchPopup(reinterpret_cast<HMENU>(wParam)))
+        return 0;
+    if (message == WM_SIZE && wParam != SIZE_MINIMIZED) {
+        result = DefaultProc(message, wParam, lParam);
+        Realign();
+        OnResized();
+        return result;
+    }
+    return DefaultProc(message, wParam, lParam);
+}
+
+bool TWindow::OnCommand(WORD, LRESULT*) {
+    return false;
+}
+
+bool TWindow::OnNotify(NMHDR*, LRESULT*) {
+    return false;
+}
+
+bool TWindow::OnDrawItem(DRAWITEMSTRUCT*) {
+    return false;
+}
+
+bool TWindow::OnMeasureItem(MEASUREITEMSTRUCT*) {
+    return false;
+}
+
+HBRUSH TWindow::OnCtlColor(HDC) {
+    return nullptr;
+}
+
+bool TWindow::OnScroll(int, int) {
+    return false;
+}
+
+bool TWindow::OnMenuCommand(UINT id) {
+    return TMenuItem::DispatchCommand(id);
+}
+
+TWindow* TWindow::FindControl(const std::wstring& controlName) {
+    if (name == controlName)
+        return this;
+    for (TWindow* child : children) {
+        if (TWindow* found = child->FindControl(controlName))
+            return found;
+    }
+    return nullptr;
+}
+
+std::wstring TWindow::Text() const {
+    if (!handle)
+        return {};
+    int length = GetWindowTextLengthW(handle);
+    std::wstring text(size_t(length) + 1, L'\0');
+    int got = GetWindowTextW(handle, text.data(), length + 1);
+    text.resize(size_t(got > 0 ? got : 0));
+    return text;
+}
+
+void TWindow::SetText(const std::wstring& value) {
+    if (handle)
+        SetWindowTextW(handle, value.c_str());
+}
+
+void TWindow::SetFont(TFont* value) {
+    font = value;
+    if (handle && font)
+        SendMessageW(handle, WM_SETFONT, WPARAM(font->Handle()), TRUE);
+}
+
+bool TWindow::Visible() const {
+    return handle && (GetWindowLongPtrW(handle, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TWindow::SetVisible(bool value) {
+    if (!handle || value == Visible())
+        return;
+    ShowWindow(handle, value ? SW_SHOW : SW_HIDE);
+    if (parent && align != alNone)
+        parent->Realign();
+}
+
+bool TWindow::Enabled() const {
+    return handle && IsWindowEnabled(handle);
+}
+
+void TWindow::SetEnabled(bool value) {
+    if (handle)
+        EnableWindow(handle, value);
+}
+
+void TWindow::SetFocus() {
+    if (handle)
+        ::SetFocus(handle);
+}
+
+RECT TWindow::BoundsRect() const {
+    RECT rect = {};
+    if (!handle)
+        return rect;
+    GetWindowRect(handle, &rect);
+    if (HWND container =
+            (GetWindowLongPtrW(handle, GWL_STYLE) & WS_CHILD) ? GetParent(handle) : nullptr)
+        MapWindowPoints(nullptr, container, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void TWindow::SetBounds(int left, int top, int width, int height) {
+    if (handle)
+        SetWindowPos(handle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int TWindow::Width() const {
+    RECT rect = BoundsRect();
+    return rect.right - rect.left;
+}
+
+int TWindow::Height() const {
+    RECT rect = BoundsRect();
+    return rect.bottom - rect.top;
+}
+
+RECT TWindow::ClientRect() const {
+    RECT rect = {};
+    if (handle)
+        GetClientRect(handle, &rect);
+    return rect;
+}
+
+void TWindow::SetAlign(TAlign value) {
+    align = value;
+    if (parent)
+        parent->Realign();
+}
+
+void TWindow::Realign() {
+    if (!handle)
+        return;
+    RECT space = ClientRect();
+    std::vector<std::pair<TWindow*, RECT>> placed;
+    const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
+    for (TAlign edge : order) {
+        for (TWindow* child : children) {
+            if (child->align != edge || !child->handle || !child->Visible())
+                continue;
+            RECT now = child->BoundsRect();
+            int width = now.right - now.left;
+            int height = now.bottom - now.top;
+            RECT to = space;
+            switch (edge) {
+            case alTop:
+                to.bottom = std::min(space.top + height, space.bottom);
+                space.top = to.bottom;
+                break;
+            case alBottom:
+                to.top = std::max(space.bottom - height, space.top);
+                space.bottom = to.top;
+                break;
+            case alLeft:
+                to.right = std::min(space.left + width, space.right);
+                space.left = to.right;
+                break;
+            case alRight:
+                to.left = std::max(space.right - width, space.left);
+                space.right = to.left;
+                break;
+            default: break;
+            }
+            placed.push_back({child, to});
+        }
+    }
+    if (placed.empty())
+        return;
+    HDWP batch = BeginDeferWindowPos(int(placed.size()));
+    for (auto& [child, to] : placed) {
+        UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+        if (batch)
+            batch = DeferWindowPos(batch, child->handle, nullptr, to.left, to.top,
+                                   to.right - to.left, to.bottom - to.top, flags);
+        else
+            SetWindowPos(child->handle, nullptr, to.left, to.top, to.right - to.left,
+                         to.bottom - to.top, flags);
+    }
+    if (batch)
+        EndDeferWindowPos(batch);
+}
+
+void TWindow::Invalidate() {
+    HWND window = handle;
+    if (window)
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+void TWindow::Update() {
+    if (handle)
+        UpdateWindow(handle);
+}
+
+void TWindow::Repaint() {
+    Invalidate();
+    Update();
+}
