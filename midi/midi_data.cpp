@@ -198,6 +198,10 @@ bool ZrMidiData::WriteSmf(IGixFile** out, int32_t mapMode, int32_t fadeMs, int32
     SetTiming(fadeMs, count);
     uint32_t timeBase = parser.timeBase ? parser.timeBase : 48;
     uint32_t division = (9600 + timeBase - 1) / timeBase * timeBase;
+    // Bit 15 of the division would make it SMPTE time: the events are in
+    // milliseconds, so any division serves.
+    if (division > 0x7FFF)
+        division = 9600;
     FlatTrackWriter w(division);
     uint32_t cells = parser.EventCount();
     int32_t loopIndex = parser.LoopIndex();

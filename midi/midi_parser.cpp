@@ -31,6 +31,9 @@ struct PendingEvent {
 };
 
 constexpr uint32_t ZrMidiSilenceLimitMs = 60000;
+// Ticks and times from here on do not fit 32 bits: the song ends before them.
+constexpr uint64_t ZrMidiLastTick = 0xFFFFFFFF;
+constexpr uint32_t ZrMidiLastTime = 0xFFFFFFFF;
 constexpr uint32_t ZrMidiLoopMinTailMs = 499;
 
 bool IsTrimmedTail(uint8_t kind) {
@@ -93,11 +96,38 @@ bool ZrMidiParser::Open(const void* bytes, uint32_t count, int32_t mode) {
     return false;
 }
 
+int64_t ZrMidiParser::FindSmfHeader() {
+    if (!std::memcmp(data, "MThd", 4))
+        return 0;
+    if (!std::memcmp(data, "RIFF", 4)) {
+        if (!std::memcmp(data + 20, "MThd", 4))
+            return 20;
+        if (std::memcmp(data + 8, "RMID", 4))
+            return -1;
+        // The RMID form's chunks: the song is the "data" chunk wherever it lies.
+        uint64_t end = std::min<uint64_t>(size, uint64_t(Le32(data + 4)) + 8);
+        uint64_t pos = 12;
+        while (pos + 8 <= end) {
+            uint32_t chunk = Le32(data + pos + 4);
+            if (!std::memcmp(data + pos, "data", 4))
+                return pos + 8 + 14 <= size && !std::memcmp(data + pos + 8, "MThd", 4)
+                           ? int64_t(pos + 8)
+                           : -1;
+            pos += 8 + uint64_t(chunk) + (chunk & 1);
+        }
+        return -1;
+    }
+    if (size >= 140 && !std::memcmp(data + 128, "MThd", 4)) {
+        macBinary = 1;
+        return 128;
+    }
+    return -1;
+}
+
 bool ZrMidiParser::ReadHeader() {
     if (size < 24 || !std::memcmp(data, "RCM-", 4) || !std::memcmp(data, "COME", 4))
         return false;
-    bool riff = !std::memcmp(data, "RIFF", 4);
-    if (riff && !std::memcmp(data + 8, "MIDS", 4)) {
+    if (!std::memcmp(data, "RIFF", 4) && !std::memcmp(data + 8, "MIDS", 4)) {
         ZrTempoMap::Reset();
         format = 7;
         timeBase = 48;
@@ -107,24 +137,20 @@ bool ZrMidiParser::ReadHeader() {
         Finish();
         return true;
     }
-    uint32_t header;
-    if (riff && !std::memcmp(data + 20, "MThd", 4)) {
-        header = 20;
-    } else if (!std::memcmp(data, "MThd", 4)) {
-        header = 0;
-    } else if (size >= 140 && !std::memcmp(data + 128, "MThd", 4)) {
-        header = 128;
-        macBinary = 1;
-    } else {
+    int64_t found = FindSmfHeader();
+    if (found < 0)
         return false;
-    }
+    uint32_t header = uint32_t(found);
     if (uint64_t(header) + 14 > size)
         return false;
     uint16_t fileFormat = Be16(data + header + 8);
     uint16_t tracksInHeader = Be16(data + header + 10);
     uint16_t division = Be16(data + header + 12);
     uint64_t firstChunk = uint64_t(header) + 8 + Be32(data + header + 4);
-    // A division of 0 is read as 48 ticks per quarter note.
+    // A division of 0 is read as 48 ticks per quarter note; so is an SMPTE
+    // division of 0 ticks per frame.
+    if ((division & 0x8000) && !(division & 0xFF))
+        division = 0;
     if (fileFormat > 2 || tracksInHeader == 0 || firstChunk >= size)
         return false;
     uint8_t wrapped = macBinary;
@@ -137,15 +163,31 @@ bool ZrMidiParser::ReadHeader() {
         tracks[i].port = 0xFF;
         tracks[i].data = data + size;
     }
+    auto isAscii = [&](uint32_t at) {
+        for (uint32_t k = 0; k < 4; ++k)
+            if (data[at + k] < 0x20 || data[at + k] > 0x7E)
+                return false;
+        return true;
+    };
+    std::vector<TempoChange> tempos;
     uint32_t pos = uint32_t(firstChunk);
     for (uint32_t i = 0; i < tracksInHeader && pos < size; ++i) {
         if (size - pos < 8) {
             pos = size;
             break;
         }
+        // Chunks of other kinds are passed by their lengths; where no chunk
+        // starts, "MTrk" is looked for byte by byte.
+        bool searching = false;
         while (pos + 8 <= size && std::memcmp(data + pos, "MTrk", 4)) {
-            ++pos;
-            damaged = 1;
+            uint64_t next = uint64_t(pos) + 8 + Be32(data + pos + 4);
+            if (!searching && isAscii(pos) && next <= size) {
+                pos = uint32_t(next);
+            } else {
+                searching = true;
+                ++pos;
+                damaged = 1;
+            }
         }
         if (pos + 8 > size) {
             pos = size;
@@ -159,7 +201,7 @@ bool ZrMidiParser::ReadHeader() {
         }
         tracks[i].data = data + pos;
         tracks[i].length = declared;
-        ScanTrack(tracks[i]);
+        ScanTrack(tracks[i], tempos);
         pos += declared;
     }
     if (uint64_t(pos) + 4 <= size && !std::memcmp(data + pos, "XFIH", 4))
@@ -167,15 +209,31 @@ bool ZrMidiParser::ReadHeader() {
     trackCount = tracksInHeader;
     timeBase = division;
     format = fileFormat;
+    AddTempos(tempos);
     Finish();
     return true;
 }
 
-void ZrMidiParser::ScanTrack(Track& track) {
+void ZrMidiParser::AddTempos(std::vector<TempoChange>& tempos) {
+    // Sorted once by tick, file order kept on a tie: the map then only ever
+    // appends, or replaces its last entry with a later change at its tick.
+    // Times in an SMPTE time base do not depend on the tempo.
+    if (timeBase & 0x8000)
+        return;
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    int32_t room = int32_t(std::min<size_t>(tempos.size(), 0x7FFFFFF)) + 1;
+    if (count + room > capacity)
+        Grow(count + room - capacity);
+    for (const TempoChange& change : tempos)
+        AddTempo(change.tempo, uint32_t(change.tick));
+}
+
+void ZrMidiParser::ScanTrack(Track& track, std::vector<TempoChange>& tempos) {
     const uint8_t* d = track.data;
     uint32_t len = track.length;
     uint32_t pos = 0;
-    uint32_t tick = 0;
+    uint64_t tick = 0;
     uint8_t status = 0;
     auto cut = [&](uint32_t at) {
         track.length = at;
@@ -241,7 +299,10 @@ void ZrMidiParser::ScanTrack(Track& track) {
                 cut(start);
                 return;
             }
-            AddTempo(uint32_t(body[0]) << 16 | uint32_t(body[1]) << 8 | body[2], tick);
+            // A change at a tick past 32 bits lies beyond the song's end.
+            if (tick < ZrMidiLastTick)
+                tempos.push_back(
+                    {tick, uint32_t(body[0]) << 16 | uint32_t(body[1]) << 8 | body[2]});
             break;
         case 0x21:
             if (size != 1) {
@@ -404,39 +465,48 @@ bool ZrMidiParser::MergeTracks() {
         return false;
     };
 
-    // The live tracks in index order, linked through next.
-    int32_t head = -1;
-    int32_t* link = &head;
+    // The live tracks in a heap: the smallest tick on top, the lower index on
+    // a tie, so a track goes on delivering while its next event is at the
+    // same tick.
+    std::vector<uint32_t> live;
+    live.reserve(trackCount);
+    auto later = [&](uint32_t a, uint32_t b) {
+        return tracks[a].tick != tracks[b].tick ? tracks[a].tick > tracks[b].tick : a > b;
+    };
     for (uint32_t i = 0; i < trackCount; ++i) {
         tracks[i].position = 0;
         tracks[i].tick = 0;
         tracks[i].status = 0;
-        tracks[i].next = -1;
         tracks[i].pending = 0;
         if (advance(i)) {
             tracks[i].pending = 1;
-            *link = int32_t(i);
-            link = &tracks[i].next;
+            live.push_back(i);
         }
     }
+    std::make_heap(live.begin(), live.end(), later);
 
     uint32_t cells = 0;
-    uint32_t lastNoteOn = 0;
-    while (head >= 0) {
-        // The live track with the smallest tick; the lower index on a tie.
-        int32_t best = head;
-        for (int32_t t = tracks[head].next; t >= 0; t = tracks[t].next)
-            if (tracks[t].tick < tracks[best].tick)
-                best = t;
+    uint32_t previousTime = 0;
+    while (!live.empty()) {
+        uint32_t best = live.front();
         if (cells >= countedEvents) {
             damaged = 1;
             break;
         }
         Track& track = tracks[best];
         PendingEvent& event = pending[best];
+        // Past 32 bits of ticks or milliseconds the song ends.
+        uint32_t time =
+            track.tick < ZrMidiLastTick ? TickToMs(uint32_t(track.tick)) : ZrMidiLastTime;
+        // A long silence means a damaged or runaway file: the song ends there.
+        if (time == ZrMidiLastTime || time - previousTime >= ZrMidiSilenceLimitMs) {
+            damaged = 1;
+            break;
+        }
+        previousTime = time;
         ZrMidiEvent& cell = events[cells];
-        cell.time = TickToMs(track.tick);
-        cell.port = track.port == 0xFF ? 0 : track.port;
+        cell.time = time;
+        cell.port = track.port < 8 ? track.port : 0;
         if (event.type == 0) {
             cell.SetShortMsg(event.message);
         } else if (event.type == 0xFF) {
@@ -457,14 +527,6 @@ bool ZrMidiParser::MergeTracks() {
         } else {
             cell.kind = ZrMidiKindNone;
         }
-        // A long silence means a damaged or runaway file: the song ends there.
-        if (cell.time - lastNoteOn >= ZrMidiSilenceLimitMs && cell.time >= lastNoteOn) {
-            cell.Clear();
-            damaged = 1;
-            break;
-        }
-        if (cell.kind == ZrMidiKindNoteOn)
-            lastNoteOn = cell.time;
         if (cell.kind == ZrMidiKindLoopPoint && loopIndex < 0) {
             uint32_t at = cells;
             while (at > 0 && events[at - 1].time == cell.time)
@@ -477,17 +539,12 @@ bool ZrMidiParser::MergeTracks() {
             loopTime = int32_t(moved.time);
         }
         ++cells;
-        if (!advance(uint32_t(best))) {
-            // Unlink the used-up track.
+        std::pop_heap(live.begin(), live.end(), later);
+        if (advance(best)) {
+            std::push_heap(live.begin(), live.end(), later);
+        } else {
             track.pending = 0;
-            if (head == best) {
-                head = track.next;
-            } else {
-                int32_t t = head;
-                while (tracks[t].next != best)
-                    t = tracks[t].next;
-                tracks[t].next = track.next;
-            }
+            live.pop_back();
         }
     }
 
@@ -528,7 +585,8 @@ bool ZrMidiParser::ReadMidsEvents() {
     uint32_t tempo = 500000;
     uint8_t lastStatus = 0;
     uint32_t capacity = buffers.Capacity();
-    for (uint32_t b = 0; b < buffers.Count(); ++b) {
+    bool ended = false;
+    for (uint32_t b = 0; b < buffers.Count() && !ended; ++b) {
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(buffers.Header(b)->lpData);
         uint32_t pos = 0;
         while (pos + 12 <= capacity) {
@@ -537,7 +595,13 @@ bool ZrMidiParser::ReadMidsEvents() {
             pos += 12;
             sum += double(tempo) * delta;
             uint8_t top = uint8_t(event >> 24);
-            uint32_t time = uint32_t(sum / (double(base) * 1000));
+            // A time past 32 bits of milliseconds ends the song there.
+            double ms = sum / (double(base) * 1000);
+            if (ms >= double(ZrMidiLastTime)) {
+                ended = true;
+                break;
+            }
+            uint32_t time = uint32_t(ms);
             if (top & 0x80) {
                 uint32_t count = event & 0xFFFFFF;
                 uint32_t padded = (count + 3) & ~3u;
@@ -565,6 +629,8 @@ bool ZrMidiParser::ReadMidsEvents() {
             }
         }
     }
+    if (ended)
+        damaged = 1;
     events = ZrMidiAllocEvents(uint32_t(cells.size()));
     if (!events) {
         for (auto& cell : cells)
@@ -592,5 +658,6 @@ bool ZrMidiParser::ReadMidsEvents() {
     info.length = int32_t(length);
     info.endTime = int32_t(endTime);
     info.loopTime = -1;
+    info.damaged = damaged;
     return true;
 }

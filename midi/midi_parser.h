@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "midi/midi_event.h"
 #include "midi/midi_info.h"
@@ -15,8 +16,7 @@ public:
         const uint8_t* data;
         uint32_t length;
         uint32_t position;
-        uint32_t tick;
-        int32_t next;
+        uint64_t tick;  // 64-bit: deltas add up past 32 bits
         uint8_t status;
         uint8_t port;  // 0xFF = none
         uint8_t pending;
@@ -51,12 +51,19 @@ public:
     ZrMidiInfo& Info() { return info; }
 
 private:
+    struct TempoChange {
+        uint64_t tick;
+        uint32_t tempo;
+    };
+
     bool ReadHeader();
-    void ScanTrack(Track& track);
+    // The offset of the "MThd" chunk, or -1 when the data holds no SMF.
+    int64_t FindSmfHeader();
+    void ScanTrack(Track& track, std::vector<TempoChange>& tempos);
+    void AddTempos(std::vector<TempoChange>& tempos);
     bool MergeTracks();
     bool ReadMidsEvents();
     void TakeSongText(wchar_t** target, const uint8_t* bytes, uint32_t length);
-    void FinishList(uint32_t cells, uint32_t lastNoteOnTime);
 
     Track* tracks = nullptr;
     const uint8_t* data = nullptr;

@@ -7,6 +7,10 @@ namespace {
 
 constexpr uint64_t ZrTempoMapEndSum = 0x3E7FC17FC1803E8ull;  // no millisecond time reaches it
 
+uint32_t Saturated(uint64_t value) {
+    return value < 0xFFFFFFFFull ? uint32_t(value) : 0xFFFFFFFFu;
+}
+
 }  // namespace
 
 ZrTempoMap::ZrTempoMap(int32_t size) {
@@ -79,7 +83,17 @@ void ZrTempoMap::Finish() {
     lastTick = lastMs = 0;
 }
 
+uint64_t ZrTempoMap::SmpteTicksPer100s() const {
+    if (!(timeBase & 0x8000) || !(timeBase & 0xFF))
+        return 0;
+    uint32_t frames = 256 - (timeBase >> 8);
+    uint32_t framesPer100s = frames == 29 ? 2997 : frames * 100;
+    return uint64_t(framesPer100s) * (timeBase & 0xFF);
+}
+
 uint32_t ZrTempoMap::TickToMs(uint32_t tick) {
+    if (uint64_t rate = SmpteTicksPer100s())
+        return Saturated(uint64_t(tick) * 100000 / rate);
     if (tick < lastTick)
         tickCursor = 0;
     lastTick = tick;
@@ -89,10 +103,12 @@ uint32_t ZrTempoMap::TickToMs(uint32_t tick) {
         return 0;
     const Entry& e = entries[tickCursor];
     uint64_t base = uint64_t(timeBase ? timeBase : 48) * 1000;
-    return uint32_t(((uint64_t(tick - e.tick) * e.tempo) + e.sum) / base);
+    return Saturated(((uint64_t(tick - e.tick) * e.tempo) + e.sum) / base);
 }
 
 uint32_t ZrTempoMap::MsToTick(uint32_t ms) {
+    if (uint64_t rate = SmpteTicksPer100s())
+        return Saturated(uint64_t(ms) * rate / 100000);
     if (ms < lastMs)
         msCursor = 0;
     lastMs = ms;
@@ -102,7 +118,7 @@ uint32_t ZrTempoMap::MsToTick(uint32_t ms) {
     const Entry& e = entries[msCursor];
     if (e.tempo == 0)
         return msCursor + 1 < count ? entries[msCursor + 1].tick : e.tick;
-    return uint32_t((c - e.sum) / e.tempo + e.tick);
+    return Saturated((c - e.sum) / e.tempo + e.tick);
 }
 
 ZrTempoMap* ZrTempoMap::Clone() const {

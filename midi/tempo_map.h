@@ -21,6 +21,9 @@ public:
     void AddTempo(uint32_t tempo, uint32_t tick);
     // Computes the running sums and appends the terminal entry.
     void Finish();
+    // Times beyond 32 bits give 0xFFFFFFFF. With bit 15 of the time base set
+    // (SMPTE time) the tempo entries are not used: the high byte is minus the
+    // frames per second (29 meaning 29.97), the low byte the ticks per frame.
     uint32_t TickToMs(uint32_t tick);
     uint32_t MsToTick(uint32_t ms);
     // A new map with the entries, time base and flags; the caller deletes it.
@@ -31,7 +34,7 @@ public:
     int32_t Count() const { return count; }
     const Entry& At(int32_t index) const { return entries[index]; }
 
-    uint16_t timeBase = 0;  // ticks per quarter note (48 when the header gives 0)
+    uint16_t timeBase = 0;  // ticks per quarter note (48 when the header gives 0), or SMPTE
     uint16_t format = 255;  // 0, 1, 2, 7 (RIFF MIDS stream), 255 none
     uint8_t macBinary = 0;
     uint8_t damaged = 0;
@@ -39,6 +42,8 @@ public:
 
 protected:
     bool Grow(int32_t more);
+    // Ticks per 100 seconds of an SMPTE time base; 0 for ticks per quarter note.
+    uint64_t SmpteTicksPer100s() const;
 
     int32_t capacity = 0;
     int32_t count = 0;

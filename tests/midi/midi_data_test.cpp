@@ -148,7 +148,9 @@ TEST(MidiData, DivisionIsTheFirstMultipleOfTheTimeBaseFrom9600) {
     struct Case {
         uint16_t timeBase;
         uint16_t division;
-    } cases[] = {{480, 9600}, {96, 9600}, {1000, 10000}, {7, 9604}, {0, 9600}};
+    } cases[] = {{480, 9600},   {96, 9600},     {1000, 10000}, {7, 9604},
+                 {0, 9600},     {20000, 20000}, {40000, 9600},  // 40000 would read as SMPTE
+                 {0xE728, 9600}};                               // 25 fps x 40 ticks
     for (const auto& c : cases) {
         TrackBuilder t;
         t.Event(0, {0x90, 60, 100}).Event(1, {0x80, 60, 0}).End();

@@ -136,6 +136,127 @@ TEST(SmfReader, LongSilenceEndsTheSong) {
     EXPECT_EQ(parser.damaged, 1);
 }
 
+// One tick per millisecond.
+TrackBuilder MsTrack() {
+    TrackBuilder t;
+    t.Tempo(0, 1000000);
+    return t;
+}
+
+Bytes Chunk(const char* id, const Bytes& body) {
+    Bytes out(id, id + 4);
+    PutBe32(out, uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+TEST(SmfReader, CaseTable) {
+    TrackBuilder held = MsTrack();  // a note held 65 s, a controller between
+    held.Event(0, {0x90, 60, 100}).Event(30000, {0xB0, 1, 9}).Event(35000, {0x80, 60, 0}).End();
+
+    TrackBuilder frames;  // 1000-tick steps; the tempo does not count
+    frames.Tempo(0, 250000).Event(0, {0x90, 60, 100}).Event(1000, {0x90, 61, 100});
+    frames.Event(1000, {0x90, 62, 100}).Event(1000, {0x80, 62, 0}).End();
+    TrackBuilder ntsc;
+    ntsc.Event(0, {0x90, 60, 100}).Event(8991, {0x80, 60, 0}).End();
+
+    TrackBuilder farMs;  // 8589935 ticks of 500 ms: 204 ms past 2^32 ms
+    farMs.Event(0, {0x90, 60, 100}).Event(8589935, {0x90, 62, 100}).End();
+    TrackBuilder farTicks = MsTrack();  // 2^32 + 20 ticks: the tick wrapped to 20
+    farTicks.Event(0, {0x90, 60, 100});
+    for (int i = 0; i < 16; ++i)
+        farTicks.Event(0x0FFFFFFF, {0xFF, 0x01, 0x01, 'x'});
+    farTicks.Event(0x24, {0x90, 62, 100}).End();
+
+    std::vector<TrackBuilder> ports(2);
+    ports[0].Event(0, {0xFF, 0x21, 0x01, 200}).Event(0, {0x90, 60, 100}).End(1);
+    ports[1].Event(0, {0xFF, 0x21, 0x01, 7}).Event(0, {0x91, 60, 100}).End(1);
+
+    // An unknown chunk between the tracks whose data holds a track.
+    TrackBuilder bogus, second;
+    bogus.Event(0, {0x92, 1, 1}).End();
+    second.Event(96, {0x91, 64, 90}).End(96);
+    Bytes unknown = Smf(1, 96, {Notes()});
+    unknown[11] = 2;
+    Bytes inner = Chunk("MTrk", bogus.data);
+    for (const Bytes& chunk : {Chunk("XTRA", inner), Chunk("MTrk", second.data)})
+        unknown.insert(unknown.end(), chunk.begin(), chunk.end());
+
+    // An RMID whose LIST INFO chunk comes before its data chunk.
+    Bytes smf = Smf(0, 96, {Notes()});
+    Bytes rmid = {'R', 'I', 'F', 'F', 0, 0, 0,   0,   'R', 'M', 'I', 'D', 'L',
+                  'I', 'S', 'T', 14,  0, 0, 0,   'I', 'N', 'F', 'O', 'I', 'N',
+                  'A', 'M', 2,   0,   0, 0, 'x', 0,   'd', 'a', 't', 'a'};
+    PutLe32(rmid, uint32_t(smf.size()));
+    rmid.insert(rmid.end(), smf.begin(), smf.end());
+    uint32_t riff = uint32_t(rmid.size() - 8);
+    std::memcpy(rmid.data() + 4, &riff, 4);
+
+    TrackBuilder pressure = MsTrack();  // one data byte, then a note on
+    pressure.Event(0, {0xD0, 0x40}).Event(10, {0x90, 60, 100}).Event(0, {0xD0, 0x20}).End(5);
+
+    const std::vector<Cell> notes = {
+        {0, 0, 17, 0x643C90}, {500, 0, 18, 0x3C80}, {500, 0, 17, 0x643E90}, {1000, 0, 18, 0x3E90}};
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<Cell> cells;
+        uint32_t length;
+        uint8_t damaged;
+    } cases[] = {
+        {"a silence counts from the previous cell, not the last note on",
+         Smf(0, 1000, {held}),
+         {{0, 0, 17, 0x643C90}, {30000, 0, 16, 0x0901B0}, {65000, 0, 18, 0x3C80}},
+         65000,
+         0},
+        {"SMPTE 25 fps x 40 ticks",
+         Smf(0, 0xE728, {frames}),
+         {{0, 0, 17, 0x643C90},
+          {1000, 0, 17, 0x643D90},
+          {2000, 0, 17, 0x643E90},
+          {3000, 0, 18, 0x3E80}},
+         3000,
+         0},
+        {"SMPTE 29.97 fps x 30 ticks",
+         Smf(0, 0xE31E, {ntsc}),
+         {{0, 0, 17, 0x643C90}, {10000, 0, 18, 0x3C80}},
+         10000,
+         0},
+        {"milliseconds past 32 bits end the song",
+         Smf(0, 1, {farMs}),
+         {{0, 0, 17, 0x643C90}},
+         0,
+         1},
+        {"ticks past 32 bits end the song",
+         Smf(0, 1000, {farTicks}),
+         {{0, 0, 17, 0x643C90}},
+         0,
+         1},
+        {"port metas of 8 and above are port A",
+         Smf(1, 96, ports),
+         {{0, 0, 17, 0x643C90}, {0, 7, 17, 0x643C91}},
+         0,
+         0},
+        {"an unknown chunk is passed by its length",
+         unknown,
+         {notes[0], notes[1], notes[2], {500, 0, 17, 0x5A4091}, notes[3]},
+         1000,
+         0},
+        {"an RMID data chunk after a LIST chunk", rmid, notes, 1000, 0},
+        {"channel pressure has one data byte",
+         Smf(0, 1000, {pressure}),
+         {{0, 0, 16, 0x40D0}, {10, 0, 17, 0x643C90}, {10, 0, 16, 0x20D0}},
+         10,
+         0},
+    };
+    for (const Case& c : cases) {
+        ZrMidiParser parser;
+        EXPECT_EQ(Parse(parser, c.file), c.cells) << c.what;
+        EXPECT_EQ(parser.Length(), c.length) << c.what;
+        EXPECT_EQ(parser.damaged, c.damaged) << c.what;
+    }
+}
+
 TEST(SmfReader, LoopPointStaysOnlyWithATail) {
     // A control change 111 at 60.000 s in songs that end 400 and 600 ms later.
     for (uint32_t tailTicks : {77u, 116u}) {  // 401 ms and 604 ms at 96 ticks per 500 ms
@@ -247,6 +368,27 @@ TEST(SmfReader, SysExLyricsAndUtf8Marker) {
     EXPECT_EQ(parser.Info().hasLyrics, 1);
 }
 
+// A RIFF "MIDS" file: fmt (the time format, buffer size 64, flag 1: no
+// stream ids) and one buffer of the given events ({delta, event} each).
+Bytes Mids(uint32_t timeFormat, const Bytes& events) {
+    Bytes body;
+    PutLe32(body, 1);  // buffers
+    PutLe32(body, 0);  // tick start
+    PutLe32(body, uint32_t(events.size()));
+    body.insert(body.end(), events.begin(), events.end());
+    Bytes file = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'M', 'I',
+                  'D', 'S', 'f', 'm', 't', ' ', 12, 0, 0,   0};
+    PutLe32(file, timeFormat);
+    PutLe32(file, 64);
+    PutLe32(file, 1);
+    file.insert(file.end(), {'d', 'a', 't', 'a'});
+    PutLe32(file, uint32_t(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    uint32_t riff = uint32_t(file.size() - 8);
+    std::memcpy(file.data() + 4, &riff, 4);
+    return file;
+}
+
 TEST(SmfReader, MidsStreams) {
     // RIFF "MIDS": fmt (time format 96, buffer size 64, flag 1: no stream
     // ids), one buffer of events {delta, event}.
@@ -260,21 +402,7 @@ TEST(SmfReader, MidsStreams) {
     put(96, 0x00003C);            // running status: note off by velocity 0... 60, 0
     put(0, 0x80000006);           // long message of 6 bytes
     events.insert(events.end(), {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0, 0});
-    Bytes body;
-    PutLe32(body, 1);  // buffers
-    PutLe32(body, 0);  // tick start
-    PutLe32(body, uint32_t(events.size()));
-    body.insert(body.end(), events.begin(), events.end());
-    Bytes file = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'M', 'I',
-                  'D', 'S', 'f', 'm', 't', ' ', 12, 0, 0,   0};
-    PutLe32(file, 96);
-    PutLe32(file, 64);
-    PutLe32(file, 1);
-    file.insert(file.end(), {'d', 'a', 't', 'a'});
-    PutLe32(file, uint32_t(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    uint32_t riff = uint32_t(file.size() - 8);
-    std::memcpy(file.data() + 4, &riff, 4);
+    Bytes file = Mids(96, events);
     ZrMidiParser parser;
     auto cells = Parse(parser, file);
     std::vector<Cell> expected = {{0, 0, 17, 0x643C90}, {250, 0, 18, 0x3C90}};
@@ -288,7 +416,7 @@ TEST(SmfReader, MidsStreams) {
     // A buffer count whose buffers would not fit, and a byte count beyond
     // the buffer's room, give no song.
     Bytes huge = file;
-    size_t countAt = file.size() - body.size();
+    size_t countAt = file.size() - events.size() - 12;
     huge[countAt + 3] = 0x7F;
     ZrMidiParser rejected;
     EXPECT_TRUE(Parse(rejected, huge).empty());
@@ -296,6 +424,16 @@ TEST(SmfReader, MidsStreams) {
     tooBig[countAt + 8] = 0xF0;  // the buffer claims 0xF0 + its bytes
     ZrMidiParser cut;
     Parse(cut, tooBig);
+
+    // A delta whose time passes 32 bits of milliseconds ends the song there.
+    events.clear();
+    put(0, 0x01000000 | 0xFFFFFF);  // the slowest tempo
+    put(0, 0x00643C90);
+    put(0xFFFFFFFF, 0x00643E90);
+    ZrMidiParser ended;
+    cells = Parse(ended, Mids(1, events));
+    EXPECT_EQ(cells, (std::vector<Cell>{{0, 0, 17, 0x643C90}}));
+    EXPECT_EQ(ended.damaged, 1);
 }
 
 }  // namespace

@@ -62,6 +62,27 @@ TEST(TempoMap, TimeBaseZeroIsReadAs48AndCloneKeepsTheEntries) {
     EXPECT_EQ(map.Count(), 1);
 }
 
+TEST(TempoMap, SmpteTimeBasesCountFramesAndIgnoreTheTempo) {
+    struct Case {
+        uint16_t timeBase;
+        uint32_t tick;
+        uint32_t ms;
+    } cases[] = {{0xE728, 1000, 1000},        // 25 fps x 40
+                 {0xE31E, 8991, 10000},       // 29.97 fps x 30
+                 {0xE850, 1920000, 1000000},  // 24 fps x 80
+                 {0xE701, 0xFFFFFFFE, 0xFFFFFFFF}};
+    for (const auto& c : cases) {
+        ZrTempoMap map;
+        map.timeBase = c.timeBase;
+        map.AddTempo(250000, 0);
+        map.Finish();
+        EXPECT_EQ(map.TickToMs(c.tick), c.ms) << std::hex << c.timeBase;
+        if (c.ms != 0xFFFFFFFF) {
+            EXPECT_EQ(map.MsToTick(c.ms), c.tick) << std::hex << c.timeBase;
+        }
+    }
+}
+
 TEST(TempoMap, GrowsPastItsFirstSize) {
     ZrTempoMap map(4);
     map.timeBase = 96;
