@@ -77,12 +77,18 @@ int main(int argc, char** argv) {
     const char* realSongs[] = {"otokodama/EY11_.ZMD", "zmusic2_manual/M14_L2.ZMD",
                                "zmusic3_manual_examples/ZM05_SLOT.ZMD",
                                "zmusic3_manual_examples/ZM14_L7.ZMD"};
+    int sharedSongs = 0;
     for (const char* name : realSongs) {
         if (!shared)
             break;
         std::vector<uint8_t> bytes = readAll(std::string(shared) + "/zmd/" + name);
-        if (!bytes.empty())
+        if (!bytes.empty()) {
             writeSeed(folder, "song_" + std::to_string(index++), bytes, 0);
+            ++sharedSongs;
+        }
     }
+    if (!sharedSongs)
+        printf("no shared songs in %s/zmd: the seeds are the fixtures only\n",
+               shared ? shared : "(unset)");
     return 0;
 }

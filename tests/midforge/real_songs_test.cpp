@@ -84,7 +84,7 @@ TEST_P(RealSongTest, ConvertsInBothFormatsFollowingItsSource) {
     const RealSong& song = GetParam();
     std::string zmd = readFile(songPath(song.path));
     if (zmd.empty())
-        GTEST_SKIP() << "no shared songs here";
+        GTEST_SKIP() << "no shared song at " << songPath(song.path);
     std::vector<uint8_t> bytes(zmd.begin(), zmd.end());
 
     MidforgeRun run;

@@ -130,7 +130,10 @@ def check_fade(name, events, fade_start):
 def main():
     dump_tool, flat_tool, wine, data = sys.argv[1:5]
     songs = sorted(glob.glob(os.path.join(SONGS, "*.mid")))
-    songs += sorted(glob.glob(os.path.join(data, "**", "*.mid"), recursive=True))
+    shared = sorted(glob.glob(os.path.join(data, "**", "*.mid"), recursive=True))
+    if not shared:
+        print(f"no shared MIDI songs in {data}: their cases are skipped")
+    songs += shared
     if not songs:
         print("no real MIDI songs: skipped")
         return 77

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,8 +30,10 @@ std::vector<std::wstring> SharedSv7Paths() {
     const std::wstring folder = EnvironmentPath("ORVAN_SHARED_DATA") + L"\\musepack\\sv7\\";
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"*.mpc").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
+        std::printf("no shared version-7 files in %ls: their cases are skipped\n", folder.c_str());
         return paths;
+    }
     do {
         paths.push_back(folder + found.cFileName);
     } while (FindNextFileW(search, &found));

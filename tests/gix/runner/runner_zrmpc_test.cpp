@@ -3,6 +3,7 @@
 // data (when present); one runner serves song after song and ends when idle.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,11 @@ std::vector<std::wstring> MusepackFiles() {
     const std::wstring folder = EnvironmentText("ORVAN_SHARED_DATA") + L"\\musepack\\sv7\\";
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"*.mpc").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
+        std::printf("no shared Musepack files in %ls: only the fixtures are compared\n",
+                    folder.c_str());
         return files;
+    }
     do {
         files.push_back(folder + found.cFileName);
     } while (FindNextFileW(search, &found));
