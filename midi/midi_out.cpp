@@ -188,6 +188,11 @@ void ZrMidiOut::SendShort(uint32_t message, int column) {
             ZrMidiOutCalls.shortMsg(handle, message);
 }
 
+void ZrMidiOut::SendShortToSlot(uint32_t message, int slot) {
+    if (IsOpen(slot))
+        ZrMidiOutCalls.shortMsg(handles[slot], message);
+}
+
 void ZrMidiOut::SendLong(MIDIHDR* header, int column) {
     if (!header)
         return;

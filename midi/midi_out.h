@@ -18,6 +18,8 @@ void ZrMidiOutGetDeviceName(wchar_t* buffer, int bytes, int id);
 
 class ZrMidiOut {
 public:
+    static constexpr int Slots = 8;
+
     ZrMidiOut() = default;
     ~ZrMidiOut() { Close(); }
     ZrMidiOut(const ZrMidiOut&) = delete;
@@ -28,6 +30,9 @@ public:
     HMIDIOUT GetHandle(int row, int column) const;
     HMIDIOUT GetHandleOrFirst(int row, int column) const;
     void SendShort(uint32_t message, int column);
+    // One template slot's device alone, when it is open.
+    void SendShortToSlot(uint32_t message, int slot);
+    bool IsOpen(int slot) const { return slot >= 0 && slot < Slots && handles[slot]; }
     void SendLong(MIDIHDR* header, int column);
     void Silence(int column, bool full);
 
@@ -37,7 +42,7 @@ public:
 private:
     int Column(int column) const { return column >= 0 && column < ports ? column : 0; }
 
-    HMIDIOUT handles[8] = {};
+    HMIDIOUT handles[Slots] = {};
     int copies = 0;
     int ports = 0;
 };

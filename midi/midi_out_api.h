@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cstdint>
+
 struct ZrMidiOutApi {
     UINT(WINAPI* getNumDevs)();
     MMRESULT(WINAPI* getDevCaps)(UINT_PTR id, MIDIOUTCAPSW* caps, UINT size);
@@ -19,10 +21,13 @@ struct ZrMidiOutApi {
 };
 extern ZrMidiOutApi ZrMidiOutCalls;
 
-// The clock that paces the sequencer: timeGetTime and Sleep.
+// The clock that paces the sequencer: the performance counter in
+// microseconds since an arbitrary start, Sleep, and giving the processor up
+// for a moment while a message is due within the millisecond.
 struct ZrSeqClockApi {
-    DWORD(WINAPI* now)();
+    uint64_t (*microseconds)();
     void(WINAPI* sleep)(DWORD milliseconds);
+    void (*yield)();
 };
 extern ZrSeqClockApi ZrSeqClock;
 

@@ -11,6 +11,7 @@
 #include "base/text/zr_string.h"
 #include "gix/abi/gix_file.h"
 #include "gix/abi/gix_folder.h"
+#include "gix/files/work_folder_paths.h"
 #include "midi/midi_info.h"
 #include "midi/midi_module.h"
 #include "midi/midi_out_api.h"
@@ -54,8 +55,18 @@ int ResetOfKind(uint8_t kind) {
 // A pause, stop or wait never lasts longer than this for the main thread.
 constexpr DWORD ZrSeqAckWaitMs = 10000;
 
+// Waiting for a cell, the thread sleeps whole milliseconds as long as the
+// wake-up lands no more than this after the cell's time, and otherwise gives
+// the processor up until the cell is due: messages stay well within a
+// millisecond of their time while the thread sleeps most of the song.
+constexpr uint64_t ZrSeqLateSlackUs = 750;
+
+uint64_t NowUs() {
+    return ZrSeqClock.microseconds();
+}
+
 uint32_t Now() {
-    return ZrSeqClock.now();
+    return uint32_t(NowUs() / 1000);
 }
 
 void SleepMs(DWORD ms) {
@@ -266,7 +277,24 @@ void ZrSeqThread::PurgeWave() {
 // ---- the sequencer thread ----
 
 uint32_t ZrSeqThread::SongTime() {
-    return uint32_t(double(Now() - status->clockBase) * appliedSpeed);
+    return uint32_t(SongTimeUs() / 1000);
+}
+
+uint64_t ZrSeqThread::SongTimeUs() {
+    uint64_t now = NowUs();
+    int32_t elapsedMs = int32_t(uint32_t(now / 1000) - status->clockBase);
+    if (elapsedMs < 0)
+        return 0;
+    return uint64_t(double(uint64_t(elapsedMs) * 1000 + now % 1000) * appliedSpeed);
+}
+
+void ZrSeqThread::WaitUntilDue(uint64_t dueUs, uint64_t songUs) {
+    double realUs = double(dueUs - songUs) / appliedSpeed;
+    uint32_t sleepMs = uint32_t((realUs + double(ZrSeqLateSlackUs)) / 1000);
+    if (sleepMs)
+        SleepMs(std::min<uint32_t>(sleepMs, 8));
+    else
+        ZrSeqClock.yield();
 }
 
 void ZrSeqThread::Rebase() {
@@ -515,19 +543,26 @@ void ZrSeqThread::SendReset(int reset, bool songTimed, int32_t waitMs) {
     std::free(header);
 }
 
+// The controller reset and the map setup go once to each open device: a
+// template slot left empty would fall back to the first device and repeat
+// them there.
 void ZrSeqThread::ResetControllers() {
     for (uint32_t ch = 0; ch < 16; ++ch)
-        for (int p = 0; p < ports.Ports(); ++p) {
-            ports.SendShort(0xB0 | ch, p);
+        for (int slot = 0; slot < ZrMidiOut::Slots; ++slot) {
+            if (!ports.IsOpen(slot))
+                continue;
+            ports.SendShortToSlot(0xB0 | ch, slot);
             SleepMs(1);
-            ports.SendShort(0xB0 | ch | 0x20 << 8, p);
+            ports.SendShortToSlot(0xB0 | ch | 0x20 << 8, slot);
             SleepMs(1);
-            ports.SendShort(0xC0 | ch, p);
+            ports.SendShortToSlot(0xC0 | ch, slot);
             SleepMs(1);
         }
     for (uint32_t ch = 0; ch < 16; ++ch)
-        for (int p = 0; p < ports.Ports(); ++p) {
-            ports.SendShort(0xB0 | ch | 0x79 << 8, p);
+        for (int slot = 0; slot < ZrMidiOut::Slots; ++slot) {
+            if (!ports.IsOpen(slot))
+                continue;
+            ports.SendShortToSlot(0xB0 | ch | 0x79 << 8, slot);
             SleepMs(1);
         }
 }
@@ -569,18 +604,21 @@ void ZrSeqThread::SendMapSetup() {
     int mode = settings.mapMode;
     if (mode < 2 || mode > 10)
         return;
-    for (int p = 0; p < ports.Ports(); ++p)
+    for (int slot = 0; slot < ZrMidiOut::Slots; ++slot) {
+        if (!ports.IsOpen(slot))
+            continue;
         for (uint32_t ch = 0; ch < 16; ++ch) {
             uint32_t msb = mode == 10 ? ZrCm64Msb[ch] : 0;
             uint32_t lsb = mode == 10 ? 1 : MapLsb(mode);
             uint32_t program = mode == 10 ? ZrCm64Program[ch] : 0;
-            ports.SendShort(0xB0 | ch | msb << 16, p);
+            ports.SendShortToSlot(0xB0 | ch | msb << 16, slot);
             SleepMs(1);
-            ports.SendShort(0xB0 | ch | 0x20 << 8 | lsb << 16, p);
+            ports.SendShortToSlot(0xB0 | ch | 0x20 << 8 | lsb << 16, slot);
             SleepMs(1);
-            ports.SendShort(0xC0 | ch | program << 8, p);
+            ports.SendShortToSlot(0xC0 | ch | program << 8, slot);
             SleepMs(1);
         }
+    }
 }
 
 void ZrSeqThread::SendChannelMessage(const ZrMidiEvent& cell) {
@@ -621,10 +659,9 @@ void ZrSeqThread::SendWaveCue(const ZrMidiEvent& cell) {
     if (!folder)
         return;
     const wchar_t* text = cell.payload.text;
-    // The name comes from the song: only plain names inside the song's folder.
-    bool plain = text && *text && !wcschr(text, L'\\') && !wcschr(text, L'/') &&
-                 !wcschr(text, L':') && wcscmp(text, L".") != 0 && wcscmp(text, L"..") != 0;
-    if (plain) {
+    // The name comes from the song: only plain names of files inside the
+    // song's folder, never a device such as CON, which could block.
+    if (text && ZrIsSafeNamePart(text)) {
         std::wstring name = text;
         bool noExtension = !wcschr(text, L'.');
         IGixFile* file = nullptr;
@@ -825,7 +862,9 @@ void ZrSeqThread::Chase(uint32_t* outLoopOffset, uint32_t* outPass) {
     uint32_t position = newOffset + (index < count ? status->events[index].time : 0);
     status->position = position;
     EnterCriticalSection(&lock);
-    status->clockBase = Now() - uint32_t(position / speed);
+    // The clock runs in the song's own time: the loop offset is added to the
+    // shown position only.
+    status->clockBase = Now() - uint32_t((index < count ? status->events[index].time : 0) / speed);
     appliedSpeed = speed;
     fullResetDone = false;
     if (volumeFactor != 1.0 && !volumeTimer)
@@ -1031,12 +1070,13 @@ void ZrSeqThread::ThreadProc() {
                 }
                 VolumeRefresh(false);
                 Rebase();
-                uint32_t h = SongTime();
+                uint64_t songUs = SongTimeUs();
+                uint32_t h = uint32_t(songUs / 1000);
                 int32_t offset = outSettings.Offset;
                 status->SetPosition(loopOffset + (h > uint32_t(offset) ? h - offset : 0));
                 uint32_t due = status->events[index].time;
-                if (due > h) {
-                    SleepMs(due - h >= 17 ? 8 : 1);
+                if (uint64_t(due) * 1000 > songUs) {
+                    WaitUntilDue(uint64_t(due) * 1000, songUs);
                     continue;
                 }
                 if (int32_t(due - h) <= -501 && !keepRealTime)
@@ -1068,7 +1108,6 @@ void ZrSeqThread::ThreadProc() {
                     status->eventIndex = int32_t(index);
                     Rebase();
                 }
-                SleepMs(2);
             }
             if (toTop)
                 break;
@@ -1084,7 +1123,10 @@ void ZrSeqThread::ThreadProc() {
                     uint32_t last = status->events[status->eventCount - 1].time;
                     loopOffset += last - loopTime;
                     index = uint32_t(status->loopIndex);
-                    status->clockBase = Now() - uint32_t(loopTime / appliedSpeed);
+                    // The pass starts when the last cell was due, not when
+                    // the thread came round to it.
+                    status->clockBase =
+                        status->clockBase + uint32_t((last - loopTime) / appliedSpeed);
                     continue;
                 }
             }

@@ -69,6 +69,9 @@ private:
     void Chase(uint32_t* loopOffset, uint32_t* pass);
     bool OpenDevices();
     uint32_t SongTime();
+    uint64_t SongTimeUs();
+    // Sleeps or gives the processor up towards a cell due at dueUs of song time.
+    void WaitUntilDue(uint64_t dueUs, uint64_t songUs);
     void Rebase();
     void StartFadeOutNow();
     uint32_t PassLimit();

@@ -1,8 +1,9 @@
 // The sequencer on the real clock: 60 s of a dense song (a note on every
 // 4 ms, its note off 2 ms later, a burst of four controllers every 100 ms)
 // sent to a device that only notes the time. Prints the send time minus the
-// due time of every note on (median and 99th percentile) and the CPU time
-// per second of song.
+// due time of every cell from the first note on (median, 99th and 99.9th
+// percentile, maximum), each against its own time on the song's clock, and
+// the CPU time per second of song.
 #include <windows.h>
 
 #include <algorithm>
@@ -21,8 +22,12 @@ namespace {
 constexpr uint32_t kSongMs = 60000;
 constexpr uint32_t kNoteEveryMs = 4;
 
+struct Sent {
+    uint64_t us;
+    DWORD message;
+};
 std::mutex sentLock;
-std::vector<LARGE_INTEGER> noteOnTimes;
+std::vector<Sent> sent;
 
 UINT WINAPI GetNumDevs() {
     return 1;
@@ -40,12 +45,9 @@ MMRESULT WINAPI Close(HMIDIOUT) {
     return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI ShortMsg(HMIDIOUT, DWORD message) {
-    if ((message & 0xF0) == 0x90 && (message >> 16 & 0x7F)) {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        std::lock_guard<std::mutex> lock(sentLock);
-        noteOnTimes.push_back(now);
-    }
+    uint64_t now = ZrSeqClock.microseconds();
+    std::lock_guard<std::mutex> lock(sentLock);
+    sent.push_back({now, message});
     return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI Prepare(HMIDIOUT, MIDIHDR* header, UINT) {
@@ -118,32 +120,56 @@ int main() {
     double cpuStart = CpuMs();
     if (!sequencer.Play(0, 0, 0))
         return 1;
-    while (sequencer.GetState() == 1)
-        Sleep(100);
+    // The song's clock: the sequencer's clock base once the song plays; a
+    // change later (a catch-up after a long delay) is counted.
+    uint32_t clockBase = 0;
+    int clockMoves = 0;
+    while (sequencer.GetState() == 1) {
+        Sleep(50);
+        uint32_t base = sequencer.status.clockBase;
+        if (sequencer.GetPosition() < 100 || !base)
+            continue;
+        if (clockBase && base != clockBase)
+            ++clockMoves;
+        clockBase = base;
+    }
     double cpu = CpuMs() - cpuStart;
 
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
+    const ZrPlayStatus& status = sequencer.status;
     std::vector<double> late;
+    size_t cells = 0;
     {
         std::lock_guard<std::mutex> lock(sentLock);
-        if (noteOnTimes.empty())
-            return 1;
-        // The first note on is sent exactly on time: the others are measured from it.
-        LONGLONG first = noteOnTimes[0].QuadPart;
-        for (size_t i = 0; i < noteOnTimes.size(); ++i) {
-            double sentMs =
-                1000.0 * double(noteOnTimes[i].QuadPart - first) / double(frequency.QuadPart);
-            late.push_back(sentMs - double(i * kNoteEveryMs));
+        int32_t first = 0;
+        while (first < status.eventCount && status.events[first].kind != ZrMidiKindNoteOn)
+            ++first;
+        size_t next = 0;
+        for (int32_t i = first; i < status.eventCount; ++i) {
+            const ZrMidiEvent& cell = status.events[i];
+            if (!ZrMidiIsChannelKind(cell.kind))
+                continue;
+            ++cells;
+            while (next < sent.size() && sent[next].message != cell.payload.shortMsg)
+                ++next;
+            if (next == sent.size())
+                break;
+            uint64_t us = sent[next++].us;
+            int32_t lateMs = int32_t(uint32_t(us / 1000) - (clockBase + cell.time));
+            late.push_back(lateMs + double(us % 1000) / 1000.0);
         }
     }
-    size_t expected = kSongMs / kNoteEveryMs;
+    if (late.empty())
+        return 1;
     std::sort(late.begin(), late.end());
-    double median = late[late.size() / 2];
-    double p99 = late[std::min(late.size() - 1, late.size() * 99 / 100)];
-    std::printf("midi timing: %zu of %zu note ons\n", late.size(), expected);
-    std::printf("midi timing send minus due median: %.2f ms\n", median);
-    std::printf("midi timing send minus due p99: %.2f ms\n", p99);
+    auto at = [&](double fraction) {
+        return late[std::min(late.size() - 1, size_t(double(late.size()) * fraction))];
+    };
+    std::printf("midi timing: %zu of %zu cells, clock moved %d times\n", late.size(), cells,
+                clockMoves);
+    std::printf("midi timing send minus due median: %.2f ms\n", at(0.5));
+    std::printf("midi timing send minus due p99: %.2f ms\n", at(0.99));
+    std::printf("midi timing send minus due p99.9: %.2f ms\n", at(0.999));
+    std::printf("midi timing send minus due max: %.2f ms\n", late.back());
     std::printf("midi timing cpu per song second: %.2f ms\n", cpu / (kSongMs / 1000.0));
-    return late.size() == expected ? 0 : 1;
+    return late.size() == cells ? 0 : 1;
 }

@@ -6,13 +6,16 @@
 #include <string>
 
 #include "base/files/temp_folder.h"
+#include "base/text/zr_string.h"
 #include "gix/files/arc_node.h"
 #include "gix/host/converter_manager.h"
 #include "gix/abi/gix_folder.h"
 #include "gix/host/gix_system.h"
 #include "gix/files/memory_file.h"
 #include "midi/midi_data.h"
+#include "midi/midi_sequencer.h"
 #include "tests/gix/kinds/kind_test_support.h"
+#include "tests/midi/midi_out_recorder.h"
 
 namespace {
 
@@ -165,6 +168,44 @@ TEST_F(ConvertedMidiTest, TheFlatFileBearsTheSongsNameAndReachesPluginsThatWantA
     EXPECT_EQ(ReadBytes(real), std::string(static_cast<const char*>(bytes), size));
     flat->Release();
     EXPECT_FALSE(FileExists(real));
+}
+
+TEST_F(ConvertedMidiTest, WaveCuesPlayOnlyFilesOfTheSongsFolder) {
+    tree.Add(KindTree::TestPlugin(L"gix_test_converter.gix"), L"Converter\\mus.gix",
+             "exts=.mus\nsecond=.mid");
+    converters->Load(nullptr, nullptr, nullptr);
+    ZrCreateFolders(tree.Root(L"songs").c_str(), true);
+    WriteBytes(tree.Root(L"songs\\drum.wav"), "RIFF");
+    WriteBytes(tree.Root(L"up.wav"), "RIFF");
+    WriteBytes(tree.Root(L"songs\\song.mus"), "TCNV\noutput=mid\nnotes=60\n"
+                                              "cues=drum|..\\up|\\x|a/b|c:x|NUL.wav|CON|COM1\n");
+    IGixFile* file = nullptr;
+    IGixFolder* folder = nullptr;
+    ASSERT_TRUE(OpenItem(L"songs\\song.mus", &file, &folder));
+    MidiOutRecorder recorder({L"Dev0"});
+    ZrMidiOutSettings out;
+    out.SetPort(0, L"Dev0");
+    out.Reset = 0;
+    out.midiOutReset = 0;
+    ZrSeqSettings seq;
+    {
+        ZrMidiSequencer sequencer;
+        sequencer.ApplySettings(&seq, &out);
+        ASSERT_EQ(sequencer.Open(file, folder), 1);
+        ASSERT_TRUE(sequencer.Play(0, 0, 0));
+        for (int i = 0; i < 2000 && sequencer.GetState() != 3; ++i)
+            Sleep(10);
+        EXPECT_EQ(sequencer.GetState(), 3);
+    }
+    file->Release();
+    folder->Release();
+    std::vector<std::wstring> played;
+    for (const std::wstring& sound : recorder.sounds)
+        if (sound != L"(purge)")
+            played.push_back(sound);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(ZrStrCmpI(played[0].c_str(), tree.Root(L"songs\\drum.wav").c_str()), 0)
+        << std::string(played[0].begin(), played[0].end());
 }
 
 }  // namespace

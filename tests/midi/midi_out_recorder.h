@@ -26,7 +26,7 @@ public:
         current = this;
         ZrMidiOutCalls = {GetNumDevs, GetDevCaps, Open,      Close, ShortMsg,
                           Prepare,    LongMsg,    Unprepare, Reset};
-        ZrSeqClock = {Now, SleepFor};
+        ZrSeqClock = {Microseconds, SleepFor, GiveUp};
         ZrWaveCues = {PlaySound};
     }
     ~MidiOutRecorder() {
@@ -67,7 +67,9 @@ private:
         std::lock_guard<std::mutex> lock(mutex);
         sent.push_back({DeviceOf(handle), Time(), std::move(bytes), reset});
     }
-    uint32_t Time() { return realClock ? savedClock.now() : clock.load(); }
+    uint32_t Time() {
+        return realClock ? uint32_t(savedClock.microseconds() / 1000) : clock.load();
+    }
 
     static UINT WINAPI GetNumDevs() { return UINT(current->names.size()); }
     static MMRESULT WINAPI GetDevCaps(UINT_PTR id, MIDIOUTCAPSW* caps, UINT) {
@@ -125,7 +127,10 @@ private:
         current->Record(handle, {}, true);
         return MMSYSERR_NOERROR;
     }
-    static DWORD WINAPI Now() { return current->Time(); }
+    static uint64_t Microseconds() {
+        return current->realClock ? current->savedClock.microseconds()
+                                  : uint64_t(current->clock.load()) * 1000;
+    }
     static void WINAPI SleepFor(DWORD ms) {
         ++current->sleeps;
         if (current->realClock)
@@ -134,6 +139,14 @@ private:
             current->savedClock.sleep(1);
         else
             current->clock += ms ? ms : 0;
+    }
+    // Giving up the processor until the clock turns to the next millisecond:
+    // the recorded clock has no finer steps.
+    static void GiveUp() {
+        if (current->realClock)
+            current->savedClock.yield();
+        else
+            SleepFor(1);
     }
     static BOOL WINAPI PlaySound(const wchar_t* sound, HMODULE, DWORD) {
         std::lock_guard<std::mutex> lock(current->mutex);

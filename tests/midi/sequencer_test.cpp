@@ -111,6 +111,7 @@ TEST_F(SequencerTest, EventsReachEveryCopyAtTheirTimes) {
 
 TEST_F(SequencerTest, StartResetsAndMapSetupComeFirst) {
     out.Reset = 2;  // "GS RESET": GM System On, then the GS Reset
+    out.midiOutReset = 1;
     seq.mapMode = 3;
     Open(TwoPortSong());
     ASSERT_TRUE(sequencer->Play(0, 0, 0));
@@ -122,31 +123,75 @@ TEST_F(SequencerTest, StartResetsAndMapSetupComeFirst) {
         ++firstNote;
     ASSERT_LT(firstNote, sent.size());
     std::vector<std::vector<uint8_t>> longs;
-    int setupLsb = 0;
+    int setupLsb[2] = {}, controllerResets[2] = {};
     for (size_t i = 0; i < firstNote; ++i) {
-        if (sent[i].bytes.size() > 3 && sent[i].device == 0)
-            longs.push_back(sent[i].bytes);
-        if (sent[i].bytes.size() == 3 && sent[i].bytes[1] == 0x20 && sent[i].bytes[2] == 2)
-            ++setupLsb;
+        const Sent& m = sent[i];
+        if (m.bytes.size() > 3 && m.device == 0)
+            longs.push_back(m.bytes);
+        ASSERT_TRUE(m.device == 0 || m.device == 1) << m.device;
+        if (m.bytes.size() == 3 && m.bytes[1] == 0x20 && m.bytes[2] == 2)
+            ++setupLsb[m.device];
+        if (m.bytes.size() == 3 && m.bytes[1] == 0x79)
+            ++controllerResets[m.device];
     }
     ASSERT_EQ(longs.size(), 2u);
     EXPECT_EQ(longs[0], (std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
     EXPECT_EQ(longs[1].size(), 11u);
     EXPECT_EQ(longs[1][5], 0x40);  // GS Reset
-    EXPECT_EQ(setupLsb, 16 * 8);   // every port of the template, all channels
+    // Once on each open device, all channels: the template's empty slots do
+    // not repeat them on the first device.
+    EXPECT_EQ(setupLsb[0], 16);
+    EXPECT_EQ(setupLsb[1], 16);
+    EXPECT_EQ(controllerResets[0], 16);
+    EXPECT_EQ(controllerResets[1], 16);
 }
 
 TEST_F(SequencerTest, LoopsPlayTheirPasses) {
+    // The loop ends with a SysEx message that holds the thread 35 ms after
+    // it is sent: the next pass still runs on the song's clock.
     TrackBuilder t;
     t.Tempo(0, 1000000).Event(0, {0x90, 60, 100}).Event(1000, {0x80, 60, 0});
-    t.Event(0, {0xB0, 111, 0}).Event(0, {0x90, 62, 100}).Event(1000, {0x80, 62, 0}).End();
+    t.Event(0, {0xB0, 111, 0}).Event(0, {0x90, 62, 100}).Event(500, {0x90, 63, 100});
+    t.SysEx(500, {0x7D, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,  19,
+                  20,   21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 0xF7});
+    t.End();
     Open(Smf(0, 1000, {t}));
     ASSERT_TRUE(sequencer->Play(0, 0, 0));
     ASSERT_TRUE(WaitStopped());
-    int loopNotes = 0;
-    for (const auto& m : recorder.Messages())
-        loopNotes += m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[1] == 62;
-    EXPECT_EQ(loopNotes, 2);  // loop count 2, no fade
+    std::vector<uint32_t> loopNotes, laterNotes;
+    for (const auto& m : recorder.Messages()) {
+        if (m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[1] == 62)
+            loopNotes.push_back(m.time);
+        if (m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[1] == 63)
+            laterNotes.push_back(m.time);
+    }
+    ASSERT_EQ(loopNotes.size(), 2u);  // loop count 2, no fade
+    ASSERT_EQ(laterNotes.size(), 2u);
+    EXPECT_EQ(laterNotes[1] - laterNotes[0], 1000u);  // one loop length apart
+}
+
+TEST_F(SequencerTest, SeekIntoALaterPassKeepsTheSongsPace) {
+    // The loop point at 1000, the end at 2000; 2250 is 1250 in the second pass.
+    TrackBuilder t;
+    t.Tempo(0, 1000000).Event(0, {0x90, 60, 100}).Event(1000, {0xB0, 111, 0});
+    t.Event(0, {0x90, 61, 100}).Event(500, {0x90, 62, 100}).Event(499, {0x90, 63, 100}).End(1);
+    for (bool keep : {false, true}) {
+        recorder.Clear();
+        Open(Smf(0, 1000, {t}));
+        sequencer->SetKeepRealTime(keep);
+        ASSERT_TRUE(sequencer->Play(2250, 0, 0));
+        ASSERT_TRUE(WaitFor([&] { return NoteOns().size() >= 2; })) << keep;
+        sequencer->Stop();
+        auto sent = recorder.Messages();
+        std::vector<std::pair<int, uint32_t>> notes;
+        for (const auto& m : sent)
+            if (m.bytes.size() == 3 && m.bytes[0] == 0x90)
+                notes.push_back({m.bytes[1], m.time});
+        ASSERT_GE(notes.size(), 2u) << keep;
+        EXPECT_EQ(notes[0].first, 62) << keep;
+        EXPECT_EQ(notes[1].first, 63) << keep;
+        EXPECT_EQ(notes[1].second - notes[0].second, 499u) << keep;
+    }
 }
 
 TEST_F(SequencerTest, FadeOutRescalesTheChannelVolumes) {
@@ -295,6 +340,26 @@ TEST_F(SequencerTest, PauseHoldsTheSongAndResumeGoesOnFromThere) {
     ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 4; }));
     recorder.Advance(100);
     EXPECT_TRUE(WaitStopped());
+}
+
+TEST_F(SequencerTest, PlayPauseResumeAndStopAnswerAtOnceRoundAfterRound) {
+    recorder.manualClock = true;  // the song stands still: every command meets it playing
+    Open(NotesAt({0, 1000, 2000}));
+    auto bounded = [](const char* what, int round, auto call) {
+        auto start = std::chrono::steady_clock::now();
+        call();
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(1)) << what << " in round " << round;
+        return took < std::chrono::seconds(1);
+    };
+    for (int round = 0; round < 300; ++round) {
+        bool fast = bounded("Play", round, [&] { EXPECT_TRUE(sequencer->Play(0, 0, 0)); }) &&
+                    bounded("Pause", round, [&] { EXPECT_TRUE(sequencer->Pause()); }) &&
+                    bounded("Resume", round, [&] { EXPECT_TRUE(sequencer->Resume()); }) &&
+                    bounded("Stop", round, [&] { sequencer->Stop(); });
+        ASSERT_TRUE(fast);
+        ASSERT_EQ(sequencer->GetState(), 3) << round;
+    }
 }
 
 TEST_F(SequencerTest, EndPaddingKeepsTheSongPlayingSilently) {

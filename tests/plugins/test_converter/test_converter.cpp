@@ -1,7 +1,8 @@
 // A converter for the host tests. It reads a test format, a text file that
 // begins with the line "TCNV" followed by "key=value" lines (title, artist;
 // output: "wav" or "mid"; for a WAV rate, channels and frames; for a MIDI
-// file notes, a '/'-separated list of key numbers), and writes into the
+// file notes, a '/'-separated list of key numbers, and cues, a '|'-separated
+// list of wave-cue names sent before the notes), and writes into the
 // host's output folder either a 16-bit PCM WAV file whose sample of frame f
 // and channel c is ((f * 37 + c * 1000) mod 65536) - 32768, or a Standard
 // MIDI File (format 0, 96 ticks a quarter, the title as the track name, each
@@ -16,6 +17,7 @@
 //   library is loaded).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +72,7 @@ struct Song {
     uint32_t channels = 1;
     uint32_t frames = 100;
     std::vector<int> notes;
+    std::vector<std::string> cues;
 };
 
 // At most this much of a test-format file is read.
@@ -110,7 +113,13 @@ bool ParseSong(IGixFile* file, Song* song) {
             song->channels = static_cast<uint32_t>(number);
         else if (key == "frames")
             song->frames = static_cast<uint32_t>(number);
-        else if (key == "notes") {
+        else if (key == "cues") {
+            for (size_t from = 0; from <= value.size();) {
+                const size_t bar = std::min(value.find('|', from), value.size());
+                song->cues.push_back(value.substr(from, std::min<size_t>(bar - from, 0x7F)));
+                from = bar + 1;
+            }
+        } else if (key == "notes") {
             for (size_t from = 0; from < value.size();) {
                 song->notes.push_back(atoi(value.c_str() + from) & 0x7F);
                 const size_t slash = value.find('/', from);
@@ -123,7 +132,7 @@ bool ParseSong(IGixFile* file, Song* song) {
     // Small outputs only: a test file cannot ask for a huge one.
     return song->channels >= 1 && song->channels <= 8 && song->rate >= 1000 &&
            song->rate <= 192000 && song->frames <= 10000000 && song->notes.size() <= 1000 &&
-           (song->output == "wav" || song->output == "mid");
+           song->cues.size() <= 100 && (song->output == "wav" || song->output == "mid");
 }
 
 void Put16(std::string& out, uint32_t value) {
@@ -167,6 +176,11 @@ std::string MakeMidi(const Song& song) {
     track += static_cast<char>(song.title.size() & 0x7F);
     track += song.title.substr(0, 0x7F);
     track += std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7);
+    for (const std::string& cue : song.cues) {
+        track += std::string("\x00\xFF\x07", 3);
+        track += static_cast<char>(cue.size());
+        track += cue;
+    }
     for (int note : song.notes) {
         track += std::string("\x00\x90", 2);
         track += static_cast<char>(note);
