@@ -1,0 +1,157 @@
+#include "app/dde_server.h"
+
+#include <cwchar>
+#include <vector>
+
+#include "base/settings/app_init.h"
+#include "base/shell/dde_link.h"
+#include "base/text/text_encoding.h"
+#include "base/text/zr_string.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/plugin_manager.h"
+
+const wchar_t ZrDdeServiceName[] = L"Orvane Player";
+const wchar_t ZrProgramVersion[] = L"0.1.0.0";
+
+namespace {
+
+constexpr int NameChars = 1024;
+
+ZrDdeLink* Server = nullptr;
+ZrDdeServerHost* Host = nullptr;
+
+std::wstring TakeList(wchar_t* list) {
+    std::wstring text = list ? list : L"";
+    free(list);
+    return text;
+}
+
+std::wstring SupportedExtensions() {
+    wchar_t* list = nullptr;
+    if (ZrGixManagers[0])
+        ZrGixManagers[0]->GetSupportedExts(&list);
+    if (ZrGixManagers[0] && ZrGixManagers[1])
+        ZrGixManagers[1]->GetSupportedExts(&list);
+    return TakeList(list);
+}
+
+std::wstring ArchiveExtensions() {
+    wchar_t* list = nullptr;
+    // The list runs decoder, player, converter, output device, archive.
+    if (ZrGixManagers[0] && ZrGixManagers[4])
+        ZrGixManagers[4]->GetSupportedExts(&list);
+    return TakeList(list);
+}
+
+HDDEDATA Answer(const std::wstring& text, HSZ item, UINT format) {
+    if (format == CF_TEXT) {
+        char* ansi = nullptr;
+        ZrWideToAnsiAlloc(text.c_str(), &ansi, -1);
+        if (!ansi)
+            return nullptr;
+        HDDEDATA handle =
+            Server->CreateDataHandle(ansi, static_cast<DWORD>(strlen(ansi) + 1), item, format);
+        free(ansi);
+        return handle;
+    }
+    return Server->CreateDataHandle(text.c_str(), static_cast<DWORD>((text.size() + 1) * 2), item,
+                                    format);
+}
+
+HDDEDATA Execute(HDDEDATA data) {
+    const DWORD size = DdeGetData(data, nullptr, 0, 0);
+    if (size == 0)
+        return reinterpret_cast<HDDEDATA>(DDE_FACK);
+    std::vector<wchar_t> text(size / 2 + 1, 0);
+    DdeGetData(data, reinterpret_cast<BYTE*>(text.data()), size, 0);
+    text[size / 2] = 0;
+    Host->ProcessCommandLine(text.data());
+    return reinterpret_cast<HDDEDATA>(DDE_FACK);
+}
+
+}  // namespace
+
+bool ZrAnswerDdeRequest(const wchar_t* item, ZrDdeServerHost* host, std::wstring* answer) {
+    if (ZrStrCmpI(item, L"Position") == 0) {
+        *answer = std::to_wstring(host->PlayPosition());
+    } else if (ZrStrCmpI(item, L"Status") == 0) {
+        switch (host->PlayState()) {
+        case 1: *answer = L"Playing"; break;
+        case 2: *answer = L"Pause"; break;
+        case 4: *answer = L"Seeking"; break;
+        case 0:
+        case 3: *answer = L"Stop"; break;
+        default: return false;
+        }
+    } else if (ZrStrCmpI(item, L"FileName") == 0) {
+        *answer = host->CurrentItem();
+    } else if (ZrStrCmpI(item, L"SupportExt") == 0) {
+        *answer = SupportedExtensions();
+    } else if (ZrStrCmpI(item, L"SupportArc") == 0) {
+        *answer = ArchiveExtensions();
+    } else if (ZrStrCmpI(item, L"Length") == 0) {
+        const int64_t length = host->PlayLength();
+        *answer = length > 0 ? std::to_wstring(length) : L"-1";
+    } else if (ZrStrCmpI(item, L"ListCount") == 0) {
+        *answer = std::to_wstring(host->ListCount());
+    } else if (ZrStrCmpI(item, L"ListFileName") == 0) {
+        *answer = host->ListFileName();
+    } else if (ZrStrCmpI(item, L"ExeName") == 0) {
+        *answer = ZrModulePath;
+    } else if (ZrStrCmpI(item, L"Version") == 0) {
+        *answer = ZrProgramVersion;
+    } else {
+        *answer = host->TagValue(item);
+        return !answer->empty();
+    }
+    return true;
+}
+
+bool ZrStartDdeServer(ZrDdeServerHost* host) {
+    if (Server)
+        return true;
+    Server = new ZrDdeLink();
+    Host = host;
+    return Server->StartServer(ZrDdeServerCallback, ZrDdeServiceName, ZrDdeServiceName);
+}
+
+void ZrSetDdeServerHost(ZrDdeServerHost* host) {
+    Host = host;
+}
+
+void ZrStopDdeServer() {
+    if (!Server)
+        return;
+    Server->Uninitialize();
+    delete Server;
+    Server = nullptr;
+    Host = nullptr;
+}
+
+HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV, HSZ string1, HSZ string2,
+                                      HDDEDATA data, ULONG_PTR, ULONG_PTR) {
+    if (!Server || !Host)
+        return nullptr;
+    switch (type) {
+    case XTYP_CONNECT: {
+        wchar_t name[NameChars];
+        Server->QueryString(string2, name, sizeof(name));
+        if (wcscmp(name, ZrDdeServiceName) != 0)
+            return nullptr;
+        Server->QueryString(string1, name, sizeof(name));
+        if (wcscmp(name, ZrDdeServiceName) != 0)
+            return nullptr;
+        return reinterpret_cast<HDDEDATA>(TRUE);
+    }
+    case XTYP_EXECUTE: return Execute(data);
+    case XTYP_REQUEST: {
+        wchar_t item[NameChars];
+        Server->QueryString(string2, item, sizeof(item));
+        std::wstring answer;
+        if (!ZrAnswerDdeRequest(item, Host, &answer))
+            return nullptr;
+        return Answer(answer, string2, format);
+    }
+    default: return nullptr;
+    }
+}

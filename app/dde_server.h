@@ -1,0 +1,59 @@
+// The player's DDE server (service and topic "Orvane Player"): other programs,
+// and every later start of the player, send command lines as execute
+// transactions and ask for the player's state with request transactions. It
+// runs on the main thread's message loop, from the main window's deferred
+// start-up to its destruction.
+#pragma once
+
+#include <windows.h>
+
+#include <ddeml.h>
+
+#include <cstdint>
+#include <string>
+
+class ZrDdeLink;
+
+// What the request items read and where execute transactions go: the main
+// window while it is started.
+class ZrDdeServerHost {
+public:
+    virtual void ProcessCommandLine(const wchar_t* text) = 0;
+    // The play controller's state (0 closed, 1 playing, 2 paused, 3 stopped,
+    // 4 seeking), position and length in ms.
+    virtual int PlayState() = 0;
+    virtual uint32_t PlayPosition() = 0;
+    virtual int64_t PlayLength() = 0;
+    // The controller's current item as text (path, or path '>' member).
+    virtual std::wstring CurrentItem() = 0;
+    virtual int ListCount() = 0;
+    virtual std::wstring ListFileName() = 0;
+    // The value of a tag of the current song's media information; empty when
+    // there is none.
+    virtual std::wstring TagValue(const wchar_t* name) = 0;
+
+protected:
+    ~ZrDdeServerHost() = default;
+};
+
+// The program's version text as the about box shows it.
+extern const wchar_t ZrProgramVersion[];
+
+// The answer to a request item (A-Z folded): false when the item gives no data.
+bool ZrAnswerDdeRequest(const wchar_t* item, ZrDdeServerHost* host, std::wstring* answer);
+
+// Starts the server for host (kept in the process-wide server pointer); false
+// when the service name could not be registered. The server answers nothing
+// while ZrSetDdeServerHost has cleared the host.
+bool ZrStartDdeServer(ZrDdeServerHost* host);
+// The host becomes inert (null) or is set again; the close clears it before
+// the window goes.
+void ZrSetDdeServerHost(ZrDdeServerHost* host);
+void ZrStopDdeServer();
+
+// The DDEML callback of the server.
+HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV conversation, HSZ string1,
+                                      HSZ string2, HDDEDATA data, ULONG_PTR data1, ULONG_PTR data2);
+
+// The DDE service and topic of the player.
+extern const wchar_t ZrDdeServiceName[];

@@ -1,0 +1,1078 @@
+#include "app/frm_midi.h"
+
+#include <cfloat>
+#include <cwchar>
+
+#include "app/posted_blocks.h"
+#include "base/files/command_line.h"
+#include "base/files/file_queries.h"
+#include "base/files/folders.h"
+#include "base/files/temp_folder.h"
+#include "base/files/zr_path.h"
+#include "base/settings/app_init.h"
+#include "base/settings/reg_key.h"
+#include "base/shell/message_box.h"
+#include "base/shell/monitor_fit.h"
+#include "base/text/string_table.h"
+#include "base/text/zr_string.h"
+#include "gix/files/archive_paths.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/out_device_manager.h"
+#include "gix/host/player_manager.h"
+#include "gix/host/plugin_record.h"
+#include "media/file_types.h"
+#include "media/media_info.h"
+#include "playback/device_store.h"
+#include "playback/host_device_plugins.h"
+#include "resources/string_ids.h"
+#include "ui/error_boxes.h"
+#include "ui/screen.h"
+
+TFrmMIDI* FrmMIDI = nullptr;
+const wchar_t ZrMainFormClassName[] = L"TFrmMIDI";
+
+namespace {
+
+const wchar_t ProductName[] = L"Orvane Player";
+constexpr UINT TrayIconId = 1;
+constexpr int HotKeyCount = 7;
+constexpr DWORD RepeatGuardMs = 50;
+constexpr int TrayHideMs = 250;
+constexpr int CaptionRestoreMs = 1000;
+constexpr int KeySeekFirstMs = 100;
+constexpr int KeySeekFastestMs = 75;
+constexpr int32_t KeySeekStepMs = 1000;
+constexpr int32_t KeySeekRepeatMs = 5000;
+
+bool KeyHeld(int key) {
+    return (GetAsyncKeyState(key) & 0xFFFF) >= 16;
+}
+
+// Minutes and seconds, or hours too from one hour on; 100 hours or more show
+// as 99:59:59.
+std::wstring TimeText(uint32_t ms, bool withHours) {
+    uint32_t seconds = ms / 1000;
+    if (seconds >= 100 * 3600)
+        seconds = 100 * 3600 - 1;
+    wchar_t text[32];
+    if (withHours)
+        swprintf(text, 32, L"%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    else
+        swprintf(text, 32, L"%u:%02u", seconds / 60, seconds % 60);
+    return text;
+}
+
+// The string-table text of the program's own module.
+std::wstring LoadText(UINT id) {
+    const wchar_t* text = ZrLoadStr(static_cast<int>(id));
+    return text ? text : L"";
+}
+
+std::wstring Format(UINT id, const wchar_t* argument) {
+    const std::wstring format = LoadText(id);
+    std::wstring text;
+    const size_t mark = format.find(L"%s");
+    if (mark == std::wstring::npos)
+        return format;
+    text = format.substr(0, mark) + argument + format.substr(mark + 2);
+    return text;
+}
+
+}  // namespace
+
+TFrmMIDI::AppReference::AppReference() {
+    ZrAppInit();
+}
+
+TFrmMIDI::AppReference::~AppReference() {
+    ZrAppDone();
+}
+
+TFrmMIDI::TFrmMIDI()
+    : control(&controller, this), monitor(MonitorTick, this), trayKeySeek(TrayKeySeekTick, this),
+      keepAwake(KeepAwakeTick, this) {
+    devicePlugIns =
+        std::make_unique<ZrHostDevicePlugIns>(ZrDeviceManager, ZrDecoderManager, ZrPlayerManager);
+    devices = std::make_unique<ZrDeviceStore>(devicePlugIns.get());
+
+    // Floating-point faults of plug-ins and effects give infinities, not traps.
+    unsigned int mask = 0;
+    _controlfp_s(&mask, 0, 0);
+    _controlfp_s(&mask, mask | _EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW, _MCW_EM);
+
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    if (!GetClassInfoExW(GetModuleHandleW(nullptr), ZrMainFormClassName, &windowClass)) {
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.style = CS_DBLCLKS;
+        windowClass.lpfnWndProc = WindowProcedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = ZrMainFormClassName;
+        windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+        if (!windowClass.hIcon)
+            windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        RegisterClassExW(&windowClass);
+    }
+    window =
+        CreateWindowExW(0, ZrMainFormClassName, ProductName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 520, 360, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    titleText = ProductName;
+
+    playList.OnArranged = [this]() { InvalidateRect(window, nullptr, TRUE); };
+    playList.OnListChanged = [this]() { controller.DropPreOpened(); };
+
+    LoadSettings();
+    FrmMIDI = this;
+    PostMessageW(window, ZrMsgAppCommand, ZrAppCommandStart, 0);
+}
+
+TFrmMIDI::~TFrmMIDI() {
+    PrepareClose();
+    controller.SetLCD(nullptr);
+    controller.Close(true);
+    controller.SetCallbacks(nullptr);
+    ZrStopDdeServer();
+    if (window) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+    window = nullptr;
+}
+
+void TFrmMIDI::LoadSettings() {
+    options.LoadView();
+    options.LoadMain();
+    ZrArgList arguments(ZrGetCommandArgs());
+    for (int n = 0;; ++n) {
+        const wchar_t* argument = arguments.Get(n);
+        if (!argument[0])
+            break;
+        if (ZrStrCmpI(argument, L"/tray") == 0)
+            startInTray = true;
+    }
+    int left = options.WindowPosLeft;
+    int top = options.WindowPosTop;
+    int width = options.WindowWidth;
+    int height = options.WindowHeight;
+    if (width > 0 && height > 0) {
+        ZrFitToMonitor(left, top, width, height);
+        if (startInTray)
+            top = GetSystemMetrics(SM_CYSCREEN);
+        SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (options.MedleyTimeMS <= 10000)
+        options.MedleyTimeMS = 10000;
+    if (options.MedleyTimeMS > 300000)
+        options.MedleyTimeMS = 300000;
+}
+
+void TFrmMIDI::ShowMain() {
+    ShowWindow(window, options.IsZoomed && !startInTray ? SW_SHOWMAXIMIZED : SW_SHOW);
+    UpdateWindow(window);
+}
+
+void TFrmMIDI::PluginProgress(const wchar_t* relativePath, void* form) {
+    auto* self = static_cast<TFrmMIDI*>(form);
+    const std::wstring caption =
+        LoadText(IDS_SEARCHING_PLUGINS) + L" - " + (relativePath ? relativePath : L"");
+    SetWindowTextW(self->window, caption.c_str());
+}
+
+void TFrmMIDI::DeferredStartup() {
+    if (!ZrFindGixRuntime(nullptr, 0, true)) {
+        ZrMessageBoxes.show(nullptr, LoadText(IDS_PLUGIN_RUNTIME_MISSING).c_str(), L"Error",
+                            MB_OK | MB_ICONERROR | MB_TOPMOST);
+    }
+    ZrBeginWaitCursor();
+    SetWindowTextW(window, LoadText(IDS_SEARCHING_PLUGINS).c_str());
+    taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    ZrStartDdeServer(this);
+    ZrGixSystemLoadPlugins(PluginProgress, this);
+    for (int n = 0; ZrGixManagers[n]; ++n)
+        ZrGixManagers[n]->SetHideTwins(options.DisableRevGixX64 != 0);
+    ApplySettings();
+    ProcessStartupCommandLine();
+    UpdateTitle();
+    DragAcceptFiles(window, TRUE);
+    RegisterHotKeys();
+    if (options.ResumePos > 0 && pending.full && pending.full[0])
+        PlayFrom(options.ResumePos, 1000);
+    startupState = -1;
+    ZrEndWaitCursor();
+}
+
+void TFrmMIDI::SyncControlSettings() {
+    ZrPlayControlSettings& settings = control.settings;
+    settings.singlePlay = options.SinglePlay != 0;
+    settings.singleRepeat = options.SingleRepeat != 0;
+    settings.repeat = options.Repeat != 0;
+    settings.crossFade = options.CrossFade != 0;
+    settings.crossFade2 = options.CrossFade2 != 0;
+    settings.continuous = options.Continuous;
+    settings.fadeIn = options.FadeIn;
+    settings.fadeOut = options.FadeOut;
+    settings.medleyTimeMs = options.MedleyTimeMS;
+    settings.playMode = playList.PlayMode();
+    settings.skipPlayDone = playList.PlayedMarks();
+}
+
+void TFrmMIDI::ApplySettings() {
+    if (options.ShowTaskTray)
+        AddTrayIcon();
+    else
+        RemoveTrayIcon();
+    controller.crossFadeIn = options.FadeIn;
+    controller.crossFadeOut = options.FadeOut;
+    controller.crossFadeOverlap = options.FadeOutStart;
+    controller.SetLoop(options.SingleRepeat != 0);
+    playList.SetPlayMode(options.PlayMode >= 0 && options.PlayMode <= 3 ? options.PlayMode : 0,
+                         options.SkipPlayDone != 0);
+    options.EchoTime =
+        options.EchoTime < 0 ? 0 : (options.EchoTime > 1000 ? 1000 : options.EchoTime);
+    options.EchoIntensity =
+        options.EchoIntensity < 0 ? 0 : (options.EchoIntensity > 75 ? 75 : options.EchoIntensity);
+    controller.SetEcho(options.EchoOnOff ? options.EchoTime : 0, options.EchoIntensity * 10);
+    controller.SetReplayGainMode(options.ReplayGain);
+    controller.SetVolume(options.VolValue);
+    devices->Reload();
+    ZrDeviceRecord record;
+    if (devices->GetCurrent(&record))
+        controller.SetDeviceRecord(record);
+    ZrMidiOutSettings midiTemplate;
+    if (devices->GetMidiTemplate(devices->currentTemplate, &midiTemplate))
+        controller.SetMidiSettings(nullptr, &midiTemplate);
+    SyncControlSettings();
+}
+
+void TFrmMIDI::ProcessStartupCommandLine() {
+    const wchar_t* text = ZrGetCommandArgs();
+    bool clear = false;
+    bool playRestored = false;
+    bool itemsNamed = false;
+    ZrArgList arguments(text);
+    for (int n = 0;; ++n) {
+        const wchar_t* argument = arguments.Get(n);
+        if (!argument[0])
+            break;
+        if (ZrStrCmpI(argument, L"/clear") == 0)
+            clear = true;
+        else if (ZrStrCmpI(argument, L"/tray") == 0)
+            startInTray = true;
+        else if (ZrStrCmpI(argument, L"/p") == 0 || ZrStrCmpI(argument, L"/play") == 0)
+            playRestored = true;
+        else if (argument[0] != L'/')
+            itemsNamed = true;
+    }
+    if (clear) {
+        options.ListFile_u[0] = 0;
+    } else if (options.ListFile_u[0]) {
+        playList.LoadList(ZrFileName(options.ListFile_u), false);
+        playList.modified = false;
+    }
+    if (!itemsNamed && options.FileName[0]) {
+        const ZrFileName song(options.FileName, options.ArchiveFileName);
+        playList.SetPlaying(song);
+        if (playRestored)
+            control.OpenEntry(song, true, false, options.SinglePlay != 0);
+        else
+            pending = song;
+    }
+    if (text && text[0])
+        ProcessCommandLine(text);
+}
+
+void TFrmMIDI::ProcessCommandLine(const wchar_t* text) {
+    const bool ctrl = KeyHeld(VK_CONTROL);
+    const bool shift = KeyHeld(VK_SHIFT);
+    ZrCommandLine line;
+    line.addToList = ctrl || shift ? true : options.OnDblClickSinglePlay == 0;
+    const bool clearByKeys = ctrl && shift;
+    const bool playByKeys = ctrl || !shift;
+    ZrReadCommandLine(text, &line, this);
+    if (modalCount != 0 || control.IsBusy())
+        return;
+    line.clear = line.clear || clearByKeys;
+    if (line.singleRepeat >= 0) {
+        options.SingleRepeat = static_cast<uint8_t>(line.singleRepeat);
+        controller.SetLoop(line.singleRepeat != 0);
+        SyncControlSettings();
+    }
+    if (line.quit) {
+        control.StopPlayback();
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (line.clear)
+        playList.Clear();
+    const int32_t seekFade = line.seek == 0 ? 0 : 1000;
+    const int count = line.items.items.count;
+    if (count == 0) {
+        if (line.seek >= 0)
+            PlayFrom(line.seek, seekFade);
+        else if (line.play == 2 || (line.play == 1 && controller.GetState() != 1))
+            StartPlayback(-1);
+        return;
+    }
+    const bool play = line.play >= 0 ? line.play != 0 : playByKeys;
+    if (!line.addToList) {
+        options.SinglePlay = 1;
+        control.settings.singlePlay = true;
+    }
+    const ZrFileName& first = *line.items.Get(0);
+    if (count == 1 && ZrIsPlayListExt(first.GetExt())) {
+        if (play)
+            playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+        OpenPlayList(first);
+        playList.OnFirstAdd = nullptr;
+        if (line.seek >= 0)
+            PlayFrom(line.seek, seekFade);
+        return;
+    }
+    const wchar_t* ext = first.GetExt();
+    const bool add = count >= 2 || line.folderOrArchive || line.addToList ||
+                     (ZrIsArchivePath(ext) && !(first.member && first.member[0])) ||
+                     ZrIsMultiSongFile(ext) || ZrIsCueFile(ext);
+    if (add) {
+        if (play) {
+            playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+            options.SingleRepeat = 0;
+            SyncControlSettings();
+        }
+        if (line.seek >= 0)
+            PlayFrom(line.seek, seekFade);
+        playList.AddFiles(line.items, false);
+        playList.OnFirstAdd = nullptr;
+        return;
+    }
+    // One item opened alone: only the modifier keys decide whether it plays.
+    if (control.OpenEntry(first, true, false, options.SinglePlay != 0)) {
+        pending = ZrFileName();
+        if (line.seek >= 0)
+            PlayFrom(line.seek, seekFade);
+        else if (playByKeys)
+            StartPlayback(0);
+    } else if (line.seek >= 0) {
+        PlayFrom(line.seek, seekFade);
+    }
+}
+
+void TFrmMIDI::OnFirstAdd(const ZrFileName& entry) {
+    playList.OnFirstAdd = nullptr;
+    if (entry.full && entry.full[0]) {
+        pending = ZrFileName();
+        control.OpenEntry(entry, true, true, false);
+    }
+}
+
+bool TFrmMIDI::OpenPlayList(const ZrFileName& list) {
+    return playList.LoadList(list, true);
+}
+
+void TFrmMIDI::StartPlayback(int32_t fadeInMs) {
+    if (pending.full && pending.full[0]) {
+        const ZrFileName song = pending;
+        pending = ZrFileName();
+        control.OpenEntry(song, false, false, options.SinglePlay != 0);
+    }
+    control.StartPlayback(fadeInMs, false);
+}
+
+void TFrmMIDI::PlayFrom(int32_t positionMs, int32_t fadeInMs) {
+    if (control.IsBusy())
+        return;
+    if (pending.full && pending.full[0]) {
+        const ZrFileName song = pending;
+        pending = ZrFileName();
+        control.OpenEntry(song, false, false, options.SinglePlay != 0);
+    }
+    if (!controller.IsOpen())
+        return;
+    SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+    control.PlayFrom(positionMs, fadeInMs);
+}
+
+void TFrmMIDI::StepSong(bool forward) {
+    if (playList.PlayMode() == ZrPlayModeSingle)
+        return;
+    ZrFileName item = pending.full && pending.full[0] ? pending : ZrFileName(CurrentItem().c_str());
+    ZrFileName next;
+    bool found = false;
+    if (playList.IndexOf(item) >= 0) {
+        playList.SetPlaying(item);
+        found = playList.GetNext(forward, &next);
+        if (!found && options.Repeat) {
+            if (playList.PlayedMarks()) {
+                playList.ClearPlayedMarks();
+                found = playList.GetNext(forward, &next);
+            } else if (playList.PlayMode() == ZrPlayModeRandom ||
+                       playList.PlayMode() == ZrPlayModeMedley) {
+                found = playList.GetNext(forward, &next);
+            } else {
+                found = forward ? playList.GetFirst(&next) : playList.GetLast(&next);
+            }
+        }
+    } else if (playList.PlayMode() == ZrPlayModeRandom || playList.PlayMode() == ZrPlayModeMedley) {
+        found = playList.GetRandom(&next);
+    } else if (playList.Selected() >= 0) {
+        next = playList.Get(playList.Selected())->path;
+        found = true;
+    }
+    if (found) {
+        pending = ZrFileName();
+        control.OpenEntry(next, true, true, false);
+    }
+}
+
+std::wstring TFrmMIDI::CurrentItem() {
+    return controller.IsOpen() && controller.path.full ? controller.path.full : L"";
+}
+
+std::wstring TFrmMIDI::TagValue(const wchar_t* name) {
+    ZrMediaInfo* info = controller.IsOpen() ? controller.GetMediaInfo() : nullptr;
+    if (!info)
+        return L"";
+    wchar_t value[1024] = L"";
+    info->GetValue(name, value, sizeof(value));
+    return value;
+}
+
+// At-once switches.
+
+void TFrmMIDI::Stop() {
+    control.StopPlayback();
+}
+
+void TFrmMIDI::TogglePause() {
+    control.TogglePause();
+    keySeekTarget = 0;
+}
+
+void TFrmMIDI::CloseFile() {
+    control.StopPlayback();
+    controller.Close(false);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void TFrmMIDI::FadeOut(int32_t ms) {
+    const int32_t time = ms >= 0 ? ms : options.FadeOut;
+    if (controller.GetState() == 2)
+        controller.Resume();
+    if (time == 0) {
+        controller.Stop();
+        return;
+    }
+    control.settings.fadeOut = time;
+    control.FadeToStop();
+    control.settings.fadeOut = options.FadeOut;
+}
+
+void TFrmMIDI::ShowInTray() {
+    AddTrayIcon();
+    if (!IsIconic(window))
+        PostMessageW(window, ZrMsgAppCommand, ZrAppCommandMinimize, 0);
+    if (startInTray) {
+        int left = options.IsMinimized ? options.MinWindowPosLeft : options.WindowPosLeft;
+        int top = options.IsMinimized ? options.MinWindowPosTop : options.WindowPosTop;
+        RECT bounds;
+        GetWindowRect(window, &bounds);
+        SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        startInTray = false;
+    }
+}
+
+void TFrmMIDI::Restore() {
+    PostMessageW(window, ZrMsgAppCommand, ZrAppCommandRestore, 0);
+}
+
+void TFrmMIDI::ShowFolder(const wchar_t* folder) {
+    // The media explorer views are not part of this window yet: the folder
+    // goes to them through the posted open-folder message.
+    const size_t chars = wcslen(folder) + 1;
+    auto* block = static_cast<wchar_t*>(ZrNewPostedBlock(chars * sizeof(wchar_t)));
+    if (!block)
+        return;
+    wmemcpy(block, folder, chars);
+    if (!PostMessageW(window, ZrMsgOpenFolder, 1, reinterpret_cast<LPARAM>(block)))
+        ZrDropPostedBlock(block);
+}
+
+// The song-to-song logic's host.
+
+void TFrmMIDI::MarkPlayed(const ZrFileName& item) {
+    playList.MarkPlayed(playList.IndexOf(item), true);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void TFrmMIDI::SetCurrentEntry(const ZrFileName* item) {
+    if (item) {
+        playList.SetPlaying(*item);
+        playList.Select(playList.Playing());
+    } else {
+        playList.ClearPlaying();
+        playList.Select(-1);
+    }
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void TFrmMIDI::PostAdvance(int reason) {
+    PostMessageW(window, ZrMsgAdvance, 0, reason);
+}
+
+void TFrmMIDI::SendAdvance(int reason) {
+    SendMessageW(window, ZrMsgAdvance, 0, reason);
+}
+
+void TFrmMIDI::StartMonitorTimer(uint32_t periodMs) {
+    SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+    monitor.Start(static_cast<int>(periodMs));
+    int32_t width = 0;
+    int32_t height = 0;
+    controller.GetVideoSize(&width, &height);
+    if (width > 0 && height > 0) {
+        keepAwake.Start(30000);
+        SetThreadExecutionState(ES_DISPLAY_REQUIRED);
+    } else {
+        keepAwake.Stop();
+    }
+}
+
+void TFrmMIDI::StopTimers() {
+    monitor.Stop();
+    keepAwake.Stop();
+    if (keySeekTarget != 0) {
+        trayKeySeek.Stop();
+        keySeekTarget = 0;
+    }
+}
+
+void TFrmMIDI::ShowPosition(uint32_t ms) {
+    if (keySeekTarget != 0)
+        return;
+    if (ms / 1000 != shownPosition / 1000) {
+        RECT area;
+        GetClientRect(window, &area);
+        area.bottom = 90;
+        InvalidateRect(window, &area, TRUE);
+    }
+    shownPosition = ms;
+}
+
+void TFrmMIDI::OnFileNotFound(const ZrFileName& item, bool report) {
+    if (report) {
+        ++modalCount;
+        ZrFileNotFoundBox(item.full);
+        --modalCount;
+    }
+}
+
+void TFrmMIDI::OnOpenFailed(const ZrFileName& item, bool report) {
+    UpdateTitle();
+    if (!report)
+        return;
+    ++modalCount;
+    const int answer = ZrMessageBoxes.show(window, Format(IDS_CANNOT_PLAY_FILE, item.full).c_str(),
+                                           L"Error", MB_YESNOCANCEL | MB_ICONERROR);
+    --modalCount;
+    (void)answer;
+}
+
+void TFrmMIDI::OnOpened(const ZrFileName& item) {
+    pending = ZrFileName();
+    playList.UpdateEntryFromPlayer(controller, item);
+    if (trayShown) {
+        const wchar_t* title = controller.GetTitle();
+        ZrStrCpy(tray.szTip, title ? title : L"", sizeof(tray.szTip));
+        Shell_NotifyIconW(NIM_MODIFY, &tray);
+    }
+    UpdateTitle();
+    for (int n = 0; ZrGixManagers[n]; ++n)
+        ZrGixManagers[n]->UnloadIdle(900000);
+}
+
+void TFrmMIDI::OnPlaybackStopped() {
+    keepAwake.Stop();
+    SetThreadExecutionState(ES_CONTINUOUS);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void TFrmMIDI::UpdateTitle() {
+    const wchar_t* title = controller.IsOpen() ? controller.GetTitle() : nullptr;
+    titleText = title && title[0] ? std::wstring(title) + L" - " + ProductName : ProductName;
+    SetWindowTextW(window, titleText.c_str());
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+// Close.
+
+bool TFrmMIDI::FormCloseQuery() {
+    if (closeMode == 0 && playList.modified && !playList.listFileName.empty() && !windowsShutdown) {
+        ++modalCount;
+        const int answer = ZrMessageBoxes.show(
+            window, Format(IDS_ASK_SAVE_PLAYLIST_CHANGES, playList.listFileName.c_str()).c_str(),
+            ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
+        --modalCount;
+        // Saving a list file is the play list's own work; until it is here a
+        // Yes keeps the list unsaved, so the close is refused like Cancel.
+        if (answer != IDNO)
+            return false;
+    }
+    PrepareClose();
+    ZrRegKey key;
+    if (key.Open(L"", false))
+        key.SetInt(L"ExitSuccess", 1);
+    return true;
+}
+
+void TFrmMIDI::PrepareClose() {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    if (closeMode == 0) {
+        options.VolValue = controller.GetVolume();
+        options.ResumePos =
+            controller.GetState() == 1 ? static_cast<int32_t>(controller.GetPosition()) : 0;
+    }
+    trayKeySeek.Stop();
+    if (FrmMIDI == this)
+        FrmMIDI = nullptr;
+    ZrSetDdeServerHost(nullptr);
+    playList.OnFirstAdd = nullptr;
+    playList.OnListChanged = nullptr;
+    playList.OnArranged = nullptr;
+    UnregisterHotKeys();
+    control.StopPlayback();
+    if (closeMode == 0) {
+        SaveSettings();
+        devices->Save();
+    }
+    RemoveTrayIcon();
+    controller.Close(true);
+    playList.Clear();
+    ZrDeleteTempFolder();
+}
+
+void TFrmMIDI::SaveSettings() {
+    const wchar_t* container = L"";
+    const wchar_t* member = L"";
+    ZrFileName current(CurrentItem().c_str());
+    const ZrFileName& item = pending.full && pending.full[0] ? pending : current;
+    container = item.container ? item.container : L"";
+    member = item.member ? item.member : L"";
+    ZrStrCpy(options.FileName, container, sizeof(options.FileName));
+    ZrStrCpy(options.ArchiveFileName, member, sizeof(options.ArchiveFileName));
+    const wchar_t* title = controller.IsOpen() ? controller.GetTitle() : nullptr;
+    ZrStrCpy(options.Title, title ? title : L"", sizeof(options.Title));
+    ZrStrCpy(options.ListFile_u,
+             ZrIsPlayListExt(ZrGetExt(playList.listFileName.c_str()))
+                 ? playList.listFileName.c_str()
+                 : L"",
+             sizeof(options.ListFile_u));
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof(placement);
+    if (GetWindowPlacement(window, &placement)) {
+        RECT work = {};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const RECT& normal = placement.rcNormalPosition;
+        options.WindowPosLeft = normal.left + work.left;
+        options.WindowPosTop = normal.top + work.top;
+        options.WindowWidth = normal.right - normal.left;
+        options.WindowHeight = normal.bottom - normal.top;
+    }
+    options.IsZoomed = IsZoomed(window) ? 1 : 0;
+    options.ShowTaskTray = trayShown ? 1 : 0;
+    options.SkipPlayDone = playList.PlayedMarks() ? 1 : 0;
+    options.PlayMode = playList.PlayMode();
+    options.Process = static_cast<int32_t>(GetPriorityClass(GetCurrentProcess()));
+    options.Save();
+}
+
+// Window messages.
+
+void TFrmMIDI::OnAppCommand(WPARAM command, LPARAM lParam) {
+    switch (command) {
+    case ZrAppCommandStart:
+        if (startupState >= 0)
+            DeferredStartup();
+        break;
+    case ZrAppCommandMinimize: Minimize(); break;
+    case ZrAppCommandRestore: RestoreWindow(lParam != 0); break;
+    default: break;
+    }
+}
+
+void TFrmMIDI::Minimize() {
+    controller.SetAnalyzerEnabled(false);
+    if (options.Movie == -1)
+        controller.SetMinimized(true);
+    if (!IsIconic(window))
+        ShowWindow(window, SW_MINIMIZE);
+    if (trayShown && IsWindowVisible(window))
+        trayKeySeek.Start(TrayHideMs);
+}
+
+void TFrmMIDI::RestoreWindow(bool toFront) {
+    if (options.Movie == -1)
+        controller.SetMinimized(false);
+    if (IsIconic(window) || !IsWindowVisible(window)) {
+        ShowWindow(window, SW_SHOWNA);
+        ShowWindow(window, SW_RESTORE);
+        if (toFront)
+            SetForegroundWindow(window);
+    }
+}
+
+void TFrmMIDI::AddTrayIcon() {
+    if (trayShown)
+        return;
+    tray = {};
+    tray.cbSize = sizeof(tray);
+    tray.hWnd = window;
+    tray.uID = TrayIconId;
+    tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    tray.uCallbackMessage = ZrMsgTrayIcon;
+    tray.hIcon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 16, 16, LR_SHARED));
+    if (!tray.hIcon)
+        tray.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    trayShown = true;
+    Shell_NotifyIconW(NIM_ADD, &tray);
+    const wchar_t* title = controller.IsOpen() ? controller.GetTitle() : nullptr;
+    ZrStrCpy(tray.szTip, title ? title : L"", sizeof(tray.szTip));
+    Shell_NotifyIconW(NIM_MODIFY, &tray);
+}
+
+void TFrmMIDI::RemoveTrayIcon() {
+    if (!trayShown)
+        return;
+    Shell_NotifyIconW(NIM_DELETE, &tray);
+    trayShown = false;
+}
+
+void TFrmMIDI::OnTrayIcon(LPARAM mouseMessage) {
+    if (modalCount != 0)
+        return;
+    switch (mouseMessage) {
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        // The tray menu belongs to the menus of the window, which are not
+        // here yet; the click brings the window back.
+        if (GetTickCount() - lastTrayMenu >= 500) {
+            lastTrayMenu = GetTickCount();
+            SetForegroundWindow(window);
+            PostMessageW(window, WM_NULL, 0, 0);
+        }
+        break;
+    case WM_LBUTTONDBLCLK:
+        if (!IsWindowVisible(window))
+            ShowWindow(window, SW_SHOWNA);
+        ShowWindow(window, SW_RESTORE);
+        break;
+    default: break;
+    }
+}
+
+void TFrmMIDI::RegisterHotKeys() {
+    if (options.HotKeyEnable != 1)
+        return;
+    static const UINT keys[HotKeyCount] = {'P', 'H', 'E', 'B', 'N', 'K', 'F'};
+    for (int id = 0; id < HotKeyCount; ++id)
+        RegisterHotKey(window, id, MOD_CONTROL | MOD_SHIFT, keys[id]);
+    hotKeysRegistered = true;
+}
+
+void TFrmMIDI::UnregisterHotKeys() {
+    if (!hotKeysRegistered)
+        return;
+    for (int id = 0; id < HotKeyCount; ++id)
+        UnregisterHotKey(window, id);
+    hotKeysRegistered = false;
+}
+
+void TFrmMIDI::OnHotKey(WPARAM id) {
+    const DWORD now = GetTickCount();
+    if (now - lastHotKey < RepeatGuardMs)
+        return;
+    switch (id) {
+    case 0: StartPlayback(options.FadeIn); break;
+    case 1: TogglePause(); break;
+    case 2: control.StopPlayback(); break;
+    case 3: StepSong(false); break;
+    case 4: StepSong(true); break;
+    case 5:
+        if (IsIconic(window))
+            PostMessageW(window, ZrMsgAppCommand, ZrAppCommandRestore, 1);
+        else
+            PostMessageW(window, ZrMsgAppCommand, ZrAppCommandMinimize, 0);
+        break;
+    case 6: FadeOut(-1); break;
+    default: return;
+    }
+    lastHotKey = now;
+}
+
+void TFrmMIDI::OnDropFiles(HDROP drop) {
+    if (control.IsBusy()) {
+        DragFinish(drop);
+        return;
+    }
+    const bool ctrl = KeyHeld(VK_CONTROL);
+    const bool shift = KeyHeld(VK_SHIFT);
+    const bool play = ctrl || shift ? ctrl : true;
+    const bool add = ctrl || shift ? true : options.OnDblClickSinglePlay == 0;
+    const bool clearFirst = ctrl && shift;
+    const int count = ZrDragQueryCount(drop);
+    wchar_t path[MAX_PATH * 2];
+    if (count == 1 && play) {
+        ZrDragQueryFile(drop, 0, path, sizeof(path));
+        const wchar_t* ext = ZrGetExt(path);
+        if (ZrIsPlayListExt(ext)) {
+            if (clearFirst)
+                playList.Clear();
+            if (play)
+                playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+            const bool opened = playList.LoadList(ZrFileName(path), add);
+            playList.OnFirstAdd = nullptr;
+            if (opened) {
+                DragFinish(drop);
+                return;
+            }
+        } else if (ZrFileExists(path) && ZrIsSupportedExt(ext) && !ZrIsMultiSongFile(ext) &&
+                   !ZrIsCueFile(ext)) {
+            if (clearFirst)
+                playList.Clear();
+            if (add) {
+                ZrFileNameList one;
+                one.AddPath(path);
+                playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+                playList.AddFiles(one, false);
+                playList.OnFirstAdd = nullptr;
+            } else {
+                control.OpenEntry(ZrFileName(path), true, true, true);
+            }
+            DragFinish(drop);
+            return;
+        }
+    }
+    ZrFileNameList collected;
+    for (int n = 0; n < count; ++n) {
+        ZrDragQueryFile(drop, n, path, sizeof(path));
+        const wchar_t* ext = ZrGetExt(path);
+        if (ZrFolderExists(path) || ZrIsSupportedExt(ext) || ZrIsArchivePath(ext))
+            collected.AddPath(path);
+    }
+    if (collected.items.count > 0) {
+        if (clearFirst)
+            playList.Clear();
+        if (play)
+            playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+        playList.AddFiles(collected, false);
+        playList.OnFirstAdd = nullptr;
+    }
+    DragFinish(drop);
+}
+
+bool TFrmMIDI::OnKey(WPARAM key) {
+    const DWORD now = GetTickCount();
+    if (now - lastKey < RepeatGuardMs || GetForegroundWindow() != window)
+        return false;
+    switch (key) {
+    case VK_NUMPAD5: StartPlayback(KeyHeld(VK_CONTROL) ? options.FadeIn : -1); break;
+    case VK_NUMPAD3: control.StopPlayback(); break;
+    case VK_NUMPAD1: TogglePause(); break;
+    case VK_NUMPAD6: StepSong(true); break;
+    case VK_NUMPAD4: StepSong(false); break;
+    case VK_NUMPAD7: KeySeekStep(-1); break;
+    case VK_NUMPAD9: KeySeekStep(1); break;
+    default: return false;
+    }
+    lastKey = now;
+    return true;
+}
+
+void TFrmMIDI::KeySeekStep(int direction) {
+    if (keySeekTarget != 0 || direction == 0)
+        return;
+    const int64_t length = controller.GetLength();
+    int64_t target = static_cast<int64_t>(controller.GetPosition()) +
+                     (direction > 0 ? KeySeekStepMs : -KeySeekStepMs);
+    if (target > length)
+        target = length;
+    keySeekTarget = target <= 0 ? -1 : static_cast<int32_t>(target);
+    trayKeySeek.Start(KeySeekFirstMs);
+    shownPosition = keySeekTarget > 0 ? static_cast<uint32_t>(keySeekTarget) : 0;
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void TFrmMIDI::TrayKeySeekTick(void* owner, UINT, ZrWindowTimer* timer, DWORD) {
+    auto* self = static_cast<TFrmMIDI*>(owner);
+    if (timer->interval == TrayHideMs) {
+        timer->Stop();
+        if (self->trayShown && IsIconic(self->window))
+            ShowWindow(self->window, SW_HIDE);
+        return;
+    }
+    SetWindowTextW(self->window, self->titleText.c_str());
+    if (self->keySeekTarget == 0) {
+        timer->Stop();
+        return;
+    }
+    const bool back = GetKeyState(VK_NUMPAD7) < 0;
+    const bool forward = GetKeyState(VK_NUMPAD9) < 0;
+    if (!back && !forward) {
+        const int32_t target = self->keySeekTarget > 0 ? self->keySeekTarget : 0;
+        self->keySeekTarget = 0;
+        timer->Stop();
+        self->PlayFrom(target, KeyHeld(VK_CONTROL) ? self->options.FadeIn : (target ? 1000 : 0));
+        return;
+    }
+    int64_t target = (self->keySeekTarget > 0 ? self->keySeekTarget : 0) +
+                     static_cast<int64_t>(back ? -KeySeekRepeatMs : KeySeekRepeatMs);
+    const int64_t length = self->controller.GetLength();
+    if (target > length)
+        target = length;
+    self->keySeekTarget = target <= 0 ? -1 : static_cast<int32_t>(target);
+    const int period = timer->interval <= 90 ? KeySeekFastestMs : timer->interval - 15;
+    timer->Start(period);
+    self->shownPosition = self->keySeekTarget > 0 ? static_cast<uint32_t>(self->keySeekTarget) : 0;
+    InvalidateRect(self->window, nullptr, FALSE);
+}
+
+void TFrmMIDI::MonitorTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
+    static_cast<TFrmMIDI*>(owner)->control.PlayMonitorTick();
+}
+
+void TFrmMIDI::KeepAwakeTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
+    if (static_cast<TFrmMIDI*>(owner)->controller.GetState() == 1)
+        SetThreadExecutionState(ES_DISPLAY_REQUIRED);
+}
+
+// What the window shows until the info panel, the position bar and the play
+// list view take their places: the song, its position and the list.
+void TFrmMIDI::Paint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    SetBkMode(dc, TRANSPARENT);
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    const wchar_t* title = controller.IsOpen() ? controller.GetTitle() : nullptr;
+    const wchar_t* artist = controller.IsOpen() ? controller.GetArtist() : nullptr;
+    std::wstring first = title && title[0] ? title : L"";
+    if (first.empty() && pending.full)
+        first = pending.full;
+    RECT line = {8, 8, client.right - 8, 26};
+    DrawTextW(dc, first.c_str(), -1, &line, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    line.top += 20;
+    line.bottom += 20;
+    DrawTextW(dc, artist ? artist : L"", -1, &line, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    const uint32_t length = controller.IsOpen() ? controller.GetLength() : 0;
+    const bool hours = shownPosition >= 3600000 || length >= 3600000;
+    const std::wstring position = TimeText(shownPosition, hours) + L" / " + TimeText(length, hours);
+    line.top += 24;
+    line.bottom += 24;
+    DrawTextW(dc, position.c_str(), -1, &line, DT_SINGLELINE | DT_NOPREFIX);
+    // The position bar.
+    RECT bar = {8, line.bottom + 4, client.right - 8, line.bottom + 10};
+    FrameRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    if (length > 0) {
+        RECT done = bar;
+        done.right =
+            bar.left + MulDiv(bar.right - bar.left,
+                              static_cast<int>(std::min<uint32_t>(shownPosition, length) / 1000),
+                              static_cast<int>(length / 1000 ? length / 1000 : 1));
+        FillRect(dc, &done, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+    }
+    int top = bar.bottom + 10;
+    for (int index = 0; index < playList.Count() && top < client.bottom; ++index, top += 18) {
+        const ZrPlayListItem* entry = playList.Get(index);
+        std::wstring text = index == playList.Playing() ? L"\x25B6 " : L"   ";
+        text += entry->title[0] ? entry->title : ZrGetFileName(entry->path.full);
+        if (entry->length > 0)
+            text += L"  (" + TimeText(static_cast<uint32_t>(entry->length), false) + L")";
+        RECT row = {8, top, client.right - 8, top + 18};
+        SetTextColor(dc,
+                     GetSysColor(entry->played && index != playList.Playing() ? COLOR_GRAYTEXT
+                                                                              : COLOR_WINDOWTEXT));
+        DrawTextW(dc, text.c_str(), -1, &row, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    }
+    SelectObject(dc, oldFont);
+    EndPaint(window, &paint);
+}
+
+LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == taskbarCreated && taskbarCreated != 0) {
+        if (trayShown) {
+            RemoveTrayIcon();
+            AddTrayIcon();
+        }
+        return 0;
+    }
+    switch (message) {
+    case ZrMsgAppCommand: OnAppCommand(wParam, lParam); return 0;
+    case ZrMsgAdvance: control.OnAdvance(static_cast<int>(lParam)); return 0;
+    case ZrMsgTrayIcon: OnTrayIcon(lParam); return 0;
+    case ZrMsgHideToTray:
+        if (trayShown && IsIconic(window))
+            ShowWindow(window, SW_HIDE);
+        return 0;
+    case ZrMsgOpenFolder:
+    case ZrMsgRestoreColumns: {
+        // Only blocks this process posted are taken; the media explorer and
+        // the list columns that use them are not part of this window yet.
+        void* block = reinterpret_cast<void*>(lParam);
+        if (ZrTakePostedBlock(block))
+            ZrFreePostedBlock(block);
+        return 0;
+    }
+    case ZrMsgRelayout: InvalidateRect(window, nullptr, TRUE); return 0;
+    case WM_QUERYENDSESSION: windowsShutdown = true; return TRUE;
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_HOTKEY: OnHotKey(wParam); return 0;
+    case WM_KEYDOWN:
+        if (OnKey(wParam))
+            return 0;
+        break;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED)
+            PostMessageW(window, ZrMsgAppCommand, ZrAppCommandMinimize, 0);
+        InvalidateRect(window, nullptr, TRUE);
+        break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_RESTORE)
+            PostMessageW(window, ZrMsgAppCommand, ZrAppCommandRestore, 0);
+        break;
+    case WM_PAINT: Paint(); return 0;
+    case WM_CLOSE:
+        if (control.IsBusy() || !FormCloseQuery())
+            return 0;
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        window = nullptr;
+        PostQuitMessage(0);
+        return 0;
+    default: break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TFrmMIDI::WindowProcedure(HWND handle, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* self = static_cast<TFrmMIDI*>(create->lpCreateParams);
+        self->window = handle;
+        SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TFrmMIDI*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(handle, message, wParam, lParam);
+    const LRESULT result = self->WndProc(message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+    return result;
+}

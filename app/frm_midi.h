@@ -1,0 +1,195 @@
+// The main window TFrmMIDI: the hub of the player. It embeds the play
+// controller and the settings, starts the plug-in system at construction and
+// loads the plug-ins in its deferred start-up (message 0x8064 with wParam 0),
+// turns command lines, DDE transactions, window messages, the tray icon, hot
+// keys and dropped files into calls on the song-to-song logic and the play
+// list, and saves and releases everything in a fixed order at close.
+//
+// Order of the process-wide objects: the plug-in system guard is the first
+// member (its construction starts the plug-in system, its destruction after
+// every other member ends it); the DDE server lives from the deferred start-up
+// to the destructor; the main-form pointer (FrmMIDI) is published at the end
+// of construction and cleared by the once-only PrepareClose, after which the
+// DDE server answers nothing. Main thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/dde_server.h"
+#include "app/play_control.h"
+#include "app/play_list.h"
+#include "base/settings/app_options.h"
+#include "base/threads/window_timer.h"
+#include "gix/host/gix_system.h"
+#include "playback/media_player.h"
+
+class ZrDeviceStore;
+class ZrHostDevicePlugIns;
+
+// The main window's own messages (WM_APP based).
+enum ZrMainFormMessage : UINT {
+    ZrMsgAppCommand = WM_APP + 100,      // 0x8064: wParam 0 start-up, 6 minimise, 9 restore
+    ZrMsgAdvance = WM_APP + 101,         // 0x8065: move on in the play list (ZrAdvanceReason)
+    ZrMsgTrayIcon = WM_APP + 103,        // 0x8067: tray icon callback
+    ZrMsgHideToTray = WM_APP + 104,      // 0x8068
+    ZrMsgOpenFolder = WM_APP + 105,      // 0x8069: lParam a posted block with the folder
+    ZrMsgRelayout = WM_APP + 107,        // 0x806B
+    ZrMsgRestoreColumns = WM_APP + 108,  // 0x806C: lParam a posted column block or null
+};
+
+// wParam of ZrMsgAppCommand.
+enum ZrAppCommand : WPARAM {
+    ZrAppCommandStart = 0,
+    ZrAppCommandMinimize = 6,
+    ZrAppCommandRestore = 9,
+};
+
+// The registered window class of the main window, by which other programs
+// (and a second start) find it.
+extern const wchar_t ZrMainFormClassName[];
+
+class TFrmMIDI final : public ZrPlayControlHost,
+                       public ZrDdeServerHost,
+                       public ZrCommandLineActions {
+public:
+    TFrmMIDI();
+    ~TFrmMIDI();
+    TFrmMIDI(const TFrmMIDI&) = delete;
+    TFrmMIDI& operator=(const TFrmMIDI&) = delete;
+
+    HWND Handle() const { return window; }
+    // Shows the window as the message loop's start does (hidden in the tray
+    // when started with "/tray").
+    void ShowMain();
+
+    // ZrDdeServerHost and the command lines.
+    void ProcessCommandLine(const wchar_t* text) override;
+    int PlayState() override { return controller.GetState(); }
+    uint32_t PlayPosition() override { return controller.GetPosition(); }
+    int64_t PlayLength() override { return controller.GetLength(); }
+    std::wstring CurrentItem() override;
+    int ListCount() override { return playList.Count(); }
+    std::wstring ListFileName() override { return playList.listFileName; }
+    std::wstring TagValue(const wchar_t* name) override;
+
+    // The window procedure's work; the layer's form calls it.
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The once-only shut-down work (also the uninstall exit's).
+    void PrepareClose();
+
+    int closeMode = 0;  // 0 normal, 2 uninstall exit
+
+private:
+    // Construction and start-up.
+    void LoadSettings();
+    void DeferredStartup();
+    void ApplySettings();
+    void ProcessStartupCommandLine();
+    static void PluginProgress(const wchar_t* relativePath, void* form);
+    // Close.
+    bool FormCloseQuery();
+    void SaveSettings();
+
+    // Playback commands of the window.
+    void StartPlayback(int32_t fadeInMs);
+    void PlayFrom(int32_t positionMs, int32_t fadeInMs);
+    void StepSong(bool forward);
+    void OnFirstAdd(const ZrFileName& entry);
+    bool OpenPlayList(const ZrFileName& list);
+
+    // ZrCommandLineActions: the switches that act at once.
+    void Stop() override;
+    void TogglePause() override;
+    void Next() override { StepSong(true); }
+    void Previous() override { StepSong(false); }
+    void CloseFile() override;
+    void FadeOut(int32_t ms) override;
+    void ShowInTray() override;
+    void Restore() override;
+    void ShowFolder(const wchar_t* folder) override;
+
+    // ZrPlayControlHost.
+    bool NextEntry(ZrFileName* out) override { return playList.GetNext(true, out); }
+    bool FirstEntry(ZrFileName* out) override { return playList.GetFirst(out); }
+    bool IsInList(const ZrFileName& item) override { return playList.IndexOf(item) >= 0; }
+    void MarkPlayed(const ZrFileName& item) override;
+    void ClearPlayedMarks() override { playList.ClearPlayedMarks(); }
+    void SetCurrentEntry(const ZrFileName* item) override;
+    void PostAdvance(int reason) override;
+    void SendAdvance(int reason) override;
+    void StartMonitorTimer(uint32_t periodMs) override;
+    void StopTimers() override;
+    void ShowPosition(uint32_t ms) override;
+    void OnFileNotFound(const ZrFileName& item, bool report) override;
+    void OnOpenFailed(const ZrFileName& item, bool report) override;
+    void OnOpened(const ZrFileName& item) override;
+    void OnPlaybackStopped() override;
+
+    // Window messages.
+    void OnAppCommand(WPARAM command, LPARAM lParam);
+    void Minimize();
+    void RestoreWindow(bool toFront);
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    void OnTrayIcon(LPARAM mouseMessage);
+    void RegisterHotKeys();
+    void UnregisterHotKeys();
+    void OnHotKey(WPARAM id);
+    void OnDropFiles(HDROP drop);
+    bool OnKey(WPARAM key);
+    void KeySeekStep(int direction);
+    void Paint();
+    void UpdateTitle();
+    void SyncControlSettings();
+
+    static void MonitorTick(void* owner, UINT, ZrWindowTimer*, DWORD);
+    static void TrayKeySeekTick(void* owner, UINT, ZrWindowTimer*, DWORD);
+    static void KeepAwakeTick(void* owner, UINT, ZrWindowTimer*, DWORD);
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam);
+
+    // The first member: the plug-in system lives as long as the form.
+    ZrGixSystemGuard guard;
+    struct AppReference {
+        AppReference();
+        ~AppReference();
+    } appReference;
+    ZrMediaPlayer controller;
+    ZrPlayControl control;
+    ZrWindowTimer monitor;
+    ZrWindowTimer trayKeySeek;
+    ZrWindowTimer keepAwake;
+    ZrOptions options;
+    std::unique_ptr<ZrHostDevicePlugIns> devicePlugIns;
+    std::unique_ptr<ZrDeviceStore> devices;
+    ZrPlayList playList;
+    ZrFileName pending;  // shown but not opened (the song restored at start-up)
+
+    HWND window = nullptr;
+    NOTIFYICONDATAW tray = {};
+    bool trayShown = false;
+    int startupState = 0;  // negative once the deferred start-up ran
+    int modalCount = 0;
+    UINT taskbarCreated = 0;
+    bool startInTray = false;
+    bool windowsShutdown = false;
+    bool hotKeysRegistered = false;
+    int32_t keySeekTarget = 0;
+    uint32_t shownPosition = 0;
+    DWORD lastHotKey = 0;
+    DWORD lastKey = 0;
+    DWORD lastTrayMenu = 0;
+    std::wstring titleText;  // the kept window title
+};
+
+// The main form while it exists (null before its construction ends and after
+// PrepareClose).
+extern TFrmMIDI* FrmMIDI;

@@ -1,0 +1,363 @@
+#include "app/play_list.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/files/file_queries.h"
+#include "base/files/zr_path.h"
+#include "base/text/zr_string.h"
+#include "base/threads/zr_random.h"
+#include "gix/files/archive_paths.h"
+#include "media/file_types.h"
+#include "media/play_list_reader.h"
+#include "playback/media_player.h"
+
+namespace {
+
+// Folders below the one named are walked this deep at most (a link circle
+// ends there).
+constexpr int MaxFolderDepth = 32;
+
+}  // namespace
+
+void ZrPlayList::NewEntry(ZrPlayListItem* entry) {
+    entry->number = nextNumber++;
+    entry->icon = ZrCompanionFlagsToIndex(entry->companions);
+    if (remembered < 0)
+        remembered = Count() - 1;
+    modified = true;
+}
+
+int ZrPlayList::AddFile(const ZrFileName& path) {
+    if (Count() >= ZrPlayListRemovalMark)
+        return -1;
+    const bool cdTrack = path.full && ZrIsCdTrackPath(path.full);
+    if (!cdTrack && !ZrIsSupportedExt(path.GetExt()))
+        return -1;
+    ZrPlayListItem* entry = items.AddNew();
+    entry->path = path;
+    entry->infoLoaded = false;
+    NewEntry(entry);
+    return Count() - 1;
+}
+
+void ZrPlayList::AddFolder(const wchar_t* folder, int depth) {
+    if (depth > MaxFolderDepth)
+        return;
+    std::wstring base = folder;
+    if (!base.empty() && base.back() != L'\\')
+        base += L'\\';
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((base + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> folders;
+    do {
+        if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0)
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            folders.push_back(base + found.cFileName);
+        else
+            files.push_back(base + found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    auto byName = [](const std::wstring& a, const std::wstring& b) {
+        return ZrStrCmpI(a.c_str(), b.c_str()) < 0;
+    };
+    std::sort(files.begin(), files.end(), byName);
+    std::sort(folders.begin(), folders.end(), byName);
+    for (const std::wstring& file : files)
+        AddFile(ZrFileName(file.c_str()));
+    for (const std::wstring& sub : folders)
+        AddFolder(sub.c_str(), depth + 1);
+}
+
+void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
+    if (clear)
+        Clear();
+    remembered = -1;
+    for (int n = 0; n < files.items.count; ++n) {
+        const auto* file = static_cast<const ZrFileName*>(files.items.Get(n));
+        if (ZrFolderExists(file->container))
+            AddFolder(file->container, 0);
+        else
+            AddFile(*file);
+    }
+    MergeDuplicates();
+}
+
+bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
+    ZrPlayListReader reader;
+    if (!reader.Open(list))
+        return false;
+    const bool wasEmpty = Count() == 0;
+    const bool wasNamed = !listFileName.empty();
+    if (!append) {
+        Clear();
+        listFileName = list.full;
+    }
+    remembered = -1;
+    for (int read = 0; read <= ZrPlayListRemovalMark && Count() < ZrPlayListRemovalMark; ++read) {
+        auto* entry = new ZrPlayListItem();
+        if (!reader.ReadNext(*entry)) {
+            delete entry;
+            break;
+        }
+        entry->infoLoaded = entry->title[0] != 0;
+        items.Add(entry);
+        NewEntry(entry);
+    }
+    MergeDuplicates();
+    if (!append || wasEmpty)
+        listFileName = list.full;
+    if (append && wasEmpty && !wasNamed)
+        listFileName = list.full;
+    modified = append && !(wasEmpty && !wasNamed);
+    return true;
+}
+
+void ZrPlayList::MergeDuplicates() {
+    const int first = remembered;
+    remembered = -1;
+    const bool merging = Count() >= 2;
+    if (merging) {
+        for (int index = 0; index < Count(); ++index) {
+            ZrPlayListItem* entry = items.Get(index);
+            entry->temporary = index;
+            entry->marks = 0;
+            if (index == playing)
+                entry->marks |= ZrPlayListMarkPlaying;
+            if (index == selected)
+                entry->marks |= ZrPlayListMarkSelected;
+        }
+        items.FileNameSort_unstable();
+        ZrPlayListItem* survivor = items.Get(0);
+        for (int index = 1; index < Count(); ++index) {
+            ZrPlayListItem* other = items.Get(index);
+            if (!survivor->path.IsEqual(other->path)) {
+                survivor = other;
+                continue;
+            }
+            ZrPlayListItem* stays = survivor->temporary > other->temporary ? survivor : other;
+            ZrPlayListItem* goes = stays == survivor ? other : survivor;
+            if (stays->length < 0) {
+                stays->SetText(goes->title, goes->artist);
+                stays->module = goes->module;
+                stays->length = goes->length;
+                stays->companions = goes->companions;
+            }
+            if (goes->played)
+                stays->played = true;
+            if (goes->temporary == first)
+                stays->temporary = first;
+            stays->marks |= goes->marks;
+            goes->temporary = ZrPlayListRemovalMark;
+            survivor = stays;
+        }
+        removals.DoRemove(&items);
+        items.TemporarySort();
+        int keep = Count();
+        while (keep > 0 && items.Get(keep - 1)->temporary >= ZrPlayListRemovalMark)
+            --keep;
+        if (keep < Count()) {
+            items.DeleteRange(keep, Count() - 1);
+            modified = true;
+        }
+        if (Count() == 0)
+            nextNumber = 0;
+        playing = -1;
+        selected = -1;
+        for (int index = 0; index < Count(); ++index) {
+            const uint32_t marks = items.Get(index)->marks;
+            if (marks & ZrPlayListMarkPlaying)
+                playing = index;
+            if ((marks & ZrPlayListMarkSelected) && selected < 0)
+                selected = index;
+            items.Get(index)->marks = 0;
+        }
+    }
+    removals.Clear();
+    if (OnFirstAdd && first >= 0) {
+        // The first entry of the addition, where the merge left it.
+        int candidate = -1;
+        for (int index = 0; index < Count() && candidate < 0; ++index) {
+            if (!merging || items.Get(index)->temporary >= first)
+                candidate = merging ? index : first;
+        }
+        if (candidate >= 0) {
+            int chosen = candidate;
+            if (playMode == 1 || playMode == 2) {
+                chosen = PickRandom(candidate);
+                if (chosen < 0)
+                    chosen = ZrRandomRange(candidate, Count() - 1);
+            } else if (playedMarks) {
+                for (int index = candidate; index < Count(); ++index) {
+                    if (!items.Get(index)->played) {
+                        chosen = index;
+                        break;
+                    }
+                }
+            }
+            const ZrFileName path = items.Get(chosen)->path;
+            // The handler may remove itself.
+            const std::function<void(const ZrFileName&)> handler = OnFirstAdd;
+            handler(path);
+        }
+    }
+    if (OnArranged)
+        OnArranged();
+}
+
+void ZrPlayList::Clear() {
+    items.Clear();
+    removals.Clear();
+    playing = -1;
+    selected = -1;
+    remembered = -1;
+    lastIndex = -1;
+    nextNumber = 0;
+    modified = true;
+    if (OnListChanged)
+        OnListChanged();
+}
+
+int ZrPlayList::IndexOf(const ZrFileName& path) {
+    if (lastIndex >= 0 && lastIndex < Count() && items.Get(lastIndex)->path.IsEqual(path))
+        return lastIndex;
+    for (int index = 0; index < Count(); ++index) {
+        if (items.Get(index)->path.IsEqual(path)) {
+            lastIndex = index;
+            return index;
+        }
+    }
+    return -1;
+}
+
+bool ZrPlayList::SetPlaying(const ZrFileName& path) {
+    const int index = IndexOf(path);
+    playing = index;
+    return index >= 0;
+}
+
+int ZrPlayList::PickRandom(int start) {
+    if (start < 0 || start >= Count())
+        return -1;
+    if (playedMarks) {
+        int unplayed = 0;
+        for (int index = start; index < Count(); ++index)
+            unplayed += items.Get(index)->played ? 0 : 1;
+        if (unplayed == 0)
+            return -1;
+        int n = ZrRandomRange(1, unplayed);
+        for (int index = start; index < Count(); ++index) {
+            if (!items.Get(index)->played && --n == 0)
+                return index;
+        }
+        return -1;
+    }
+    int index = ZrRandomRange(start, Count() - 1);
+    while (Count() - start > 1 && index == playing)
+        index = ZrRandomRange(start, Count() - 1);
+    return index;
+}
+
+bool ZrPlayList::GetNext(bool forward, ZrFileName* out) {
+    *out = ZrFileName();
+    int found = -1;
+    if (playMode == 3) {
+        return false;
+    } else if (playMode == 1 || playMode == 2) {
+        found = PickRandom(0);
+    } else {
+        int start = playing;
+        if (start < 0) {
+            start = selected;
+            if (start < 0)
+                return false;
+            if (!(playedMarks && items.Get(start)->played)) {
+                *out = items.Get(start)->path;
+                return true;
+            }
+        }
+        const int step = forward ? 1 : -1;
+        for (int index = start + step; index >= 0 && index < Count() && found < 0; index += step) {
+            if (!playedMarks || !items.Get(index)->played)
+                found = index;
+        }
+        if (found < 0 && playedMarks) {
+            // Wrap to the unplayed entries on the other side of the start.
+            if (forward) {
+                for (int index = 0; index < start && found < 0; ++index)
+                    found = items.Get(index)->played ? -1 : index;
+            } else {
+                for (int index = Count() - 1; index > start && found < 0; --index)
+                    found = items.Get(index)->played ? -1 : index;
+            }
+        }
+    }
+    if (found < 0)
+        return false;
+    *out = items.Get(found)->path;
+    return true;
+}
+
+bool ZrPlayList::GetRandom(ZrFileName* out) {
+    const int index = PickRandom(0);
+    if (index < 0)
+        return false;
+    *out = items.Get(index)->path;
+    return true;
+}
+
+bool ZrPlayList::GetFirst(ZrFileName* out) {
+    if (Count() == 0)
+        return false;
+    *out = items.Get(0)->path;
+    return true;
+}
+
+bool ZrPlayList::GetLast(ZrFileName* out) {
+    if (Count() == 0)
+        return false;
+    *out = items.Get(Count() - 1)->path;
+    return true;
+}
+
+void ZrPlayList::MarkPlayed(int index, bool played) {
+    if (ZrPlayListItem* entry = items.Get(index))
+        entry->played = played;
+}
+
+void ZrPlayList::ClearPlayedMarks() {
+    for (int index = 0; index < Count(); ++index)
+        items.Get(index)->played = false;
+}
+
+void ZrPlayList::SetPlayMode(int mode, bool marks) {
+    const bool changed = mode != playMode || marks != playedMarks;
+    playMode = mode;
+    playedMarks = marks;
+    if (changed && OnListChanged)
+        OnListChanged();
+}
+
+bool ZrPlayList::UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileName& path) {
+    const int index = IndexOf(path);
+    ZrPlayListItem* entry = items.Get(index);
+    if (!entry)
+        return false;
+    const wchar_t* title = controller.GetTitle();
+    const wchar_t* artist = controller.GetArtist();
+    if (ZrStrCmp(entry->title, title ? title : L"") != 0 ||
+        ZrStrCmp(entry->artist, artist ? artist : L"") != 0) {
+        entry->SetText(title, artist);
+        modified = true;
+    }
+    entry->length = static_cast<int32_t>(controller.GetLength());
+    entry->module = controller.GetFileTypeCode();
+    entry->infoLoaded = true;
+    entry->icon = ZrCompanionFlagsToIndex(entry->companions);
+    return true;
+}

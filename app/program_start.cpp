@@ -1,0 +1,134 @@
+#include "app/program_start.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/dde_server.h"
+#include "app/frm_midi.h"
+#include "base/files/command_line.h"
+#include "base/files/folders.h"
+#include "base/settings/app_init.h"
+#include "base/settings/reg_key.h"
+#include "base/shell/dde_link.h"
+#include "base/shell/message_box.h"
+#include "resources/string_ids.h"
+
+namespace {
+
+const wchar_t MutexName[] = L"Orvane Player";
+const wchar_t MutexName64[] = L"Orvane Player64";
+constexpr DWORD ProbeMs = 2000;
+constexpr DWORD HandOverMs = 3000;
+constexpr DWORD RestoreMs = 1000;
+constexpr int TextChars = 1024;
+
+// A string-table text of the program, read directly from its module (the
+// string table of the plug-in system does not exist yet).
+std::wstring ModuleText(UINT id) {
+    wchar_t text[TextChars] = L"";
+    LoadStringW(GetModuleHandleW(nullptr), id, text, TextChars);
+    return text;
+}
+
+int Ask(const std::wstring& text, UINT type) {
+    return ZrMessageBoxes.show(nullptr, text.c_str(), L"Warning", type);
+}
+
+bool AskReset() {
+    std::wstring text = ModuleText(IDS_ASK_RESET_AFTER_ABNORMAL_END);
+    const size_t mark = text.find(L"%s");
+    if (mark != std::wstring::npos)
+        text.replace(mark, 2, ZrSettingsFolder);
+    if (Ask(text, MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return false;
+    return Ask(ModuleText(IDS_ASK_LOSE_ALL_SETTINGS), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
+void HandOver(const wchar_t* arguments) {
+    ZrAppInit();
+    ZrDdeLink link;
+    link.Connect(nullptr, ZrDdeServiceName, ZrDdeServiceName);
+    if (arguments && arguments[0])
+        link.Execute(arguments, HandOverMs);
+    else
+        link.Execute(L"/restore", RestoreMs);
+    ZrAppDone();
+    link.Disconnect();
+}
+
+void AskAboutHungInstance(HWND running) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(running, &processId);
+    if (processId == 0)
+        return;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
+    if (!process)
+        return;
+    if (Ask(ModuleText(IDS_ASK_END_HUNG_INSTANCE), MB_YESNO | MB_ICONWARNING) == IDYES)
+        TerminateProcess(process, 0);
+    Ask(ModuleText(IDS_HUNG_INSTANCE_HINT), MB_OK | MB_ICONWARNING);
+    CloseHandle(process);
+}
+
+int RunSecondStart() {
+    HWND running = FindWindowW(ZrMainFormClassName, nullptr);
+    if (!running)
+        return 1;
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(running, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, ProbeMs,
+                            &answer)) {
+        HandOver(ZrGetCommandArgs());
+    } else {
+        AskAboutHungInstance(running);
+    }
+    return 1;
+}
+
+int RunFirstInstance() {
+    ZrAppInit();
+    ZrCountProgramStart();
+    int exitCode = 0;
+    {
+        TFrmMIDI* form = new TFrmMIDI();
+        form->ShowMain();
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        delete form;
+    }
+    ZrAppDone();
+    return exitCode;
+}
+
+}  // namespace
+
+void ZrCountProgramStart() {
+    ZrRegKey key;
+    key.Open(L"", true);
+    int count = key.GetInt(L"ExitSuccess", 1);
+    if (count < 0) {
+        if (AskReset()) {
+            ZrDeleteSettingsFolder();
+            key.DeleteAllSettings();
+            key.Open(L"", true);
+        }
+        count = 1;
+    }
+    key.SetInt(L"ExitSuccess", count - 1);
+    key.Close();
+}
+
+int ZrRunPlayer() {
+    HANDLE first = CreateMutexW(nullptr, TRUE, MutexName);
+    HANDLE second = CreateMutexW(nullptr, TRUE, MutexName64);
+    const bool running = GetLastError() != 0;
+    const int exitCode = running ? RunSecondStart() : RunFirstInstance();
+    if (second)
+        CloseHandle(second);
+    if (first)
+        CloseHandle(first);
+    return exitCode;
+}

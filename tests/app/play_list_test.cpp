@@ -1,0 +1,189 @@
+// The play list's entries (sort orders, kind texts, queued removals) and its
+// operations over a list read from a file: duplicates merged, the first entry
+// of an addition, the next entry by play mode and played marks.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/play_list.h"
+#include "base/settings/app_init.h"
+#include "tests/gix/host/host_test_support.h"
+
+namespace {
+
+ZrPlayListItem* Add(ZrPlayListItems& items, const wchar_t* path, const wchar_t* title,
+                    int32_t length) {
+    ZrPlayListItem* entry = items.AddNew();
+    entry->path = ZrFileName(path);
+    entry->SetText(title, L"");
+    entry->length = length;
+    return entry;
+}
+
+std::wstring Titles(const ZrPlayListItems& items) {
+    std::wstring text;
+    for (int i = 0; i < items.Count(); ++i)
+        text += items.Get(i)->title;
+    return text;
+}
+
+TEST(PlayListItems, SortsByColumnKeepingEqualEntriesInOrder) {
+    struct Case {
+        int column;
+        int direction;
+        const wchar_t* order;
+    } cases[] = {
+        {2, 1, L"BDAC"},   // unknown lengths (-1) first, in their order
+        {2, -1, L"CABD"},  // descending: unknown lengths last
+        {0, 1, L"ABCD"},  {0, -1, L"DCBA"}, {4, 1, L"DCBA"},  // by path
+        {9, 1, L"ABCD"},                                      // an unknown column keeps the order
+    };
+    for (const Case& test : cases) {
+        ZrPlayListItems items;
+        Add(items, L"C:\\d.mpc", L"A", 3000);
+        Add(items, L"C:\\c.mpc", L"B", -1);
+        Add(items, L"C:\\b.mpc", L"C", 9000);
+        Add(items, L"C:\\a.mpc", L"D", -1);
+        items.Sort(test.column, test.direction);
+        EXPECT_EQ(Titles(items), test.order) << test.column << " " << test.direction;
+        items.Sort(test.column, test.direction);
+        EXPECT_EQ(Titles(items), test.order) << "sorted twice";
+    }
+}
+
+TEST(PlayListItems, KindTextOfEntries) {
+    struct Case {
+        const wchar_t* path;
+        int32_t module;
+        const wchar_t* kind;
+    } cases[] = {
+        {L"D:\\::AudioCD::0003", 255, L"AudioCD"},
+        {L"C:\\music\\album.cue::0002", 255, L"CueSheet"},
+        {L"C:\\a.zip>dir/song.mid", 67, L"XG"},
+        {L"C:\\game.nsf::0012", 255, L"NSF"},
+        {L"C:\\music\\track.cda", 255, L"AudioCD"},
+        {L"C:\\music\\song.mpc", 255, L"MPC"},
+        {L"C:\\music.d\\noext", 255, L""},
+    };
+    for (const Case& test : cases) {
+        ZrPlayListItems items;
+        ZrPlayListItem* entry = Add(items, test.path, L"", -1);
+        entry->module = test.module;
+        wchar_t kind[64];
+        EXPECT_STREQ(ZrGetKindText(kind, sizeof(kind), entry), test.kind);
+    }
+}
+
+TEST(PlayListItems, RemoveListMarksOneEntryPerListedPath) {
+    ZrPlayListItems items;
+    for (int copy = 0; copy < 3; ++copy)
+        Add(items, L"C:\\Music\\a.mpc", L"a", -1);
+    Add(items, L"C:\\Music\\b.zip>dir/b.mpc", L"b", -1);
+    Add(items, L"C:\\Music\\c.mpc", L"c", -1);
+    for (int i = 0; i < items.Count(); ++i)
+        items.Get(i)->temporary = i;
+    items.FileNameSort_unstable();
+    ZrRemoveList removals;
+    removals.Add(L"C:\\Music\\a.mpc");           // one of three copies
+    removals.Add(L"c:/music/B.ZIP>dir\\b.mpc");  // the same as the next, once folded
+    removals.Add(L"C:\\Music\\b.zip>dir/b.mpc");
+    removals.Add(L"C:\\Music\\missing.mpc");
+    EXPECT_EQ(removals.DoRemove(&items), 2);
+    int marked = 0;
+    for (int i = 0; i < items.Count(); ++i)
+        marked += items.Get(i)->temporary == ZrPlayListRemovalMark ? 1 : 0;
+    EXPECT_EQ(marked, 2);
+    items.TemporarySort();
+    EXPECT_EQ(items.Get(3)->temporary, ZrPlayListRemovalMark);
+    EXPECT_EQ(items.Get(4)->temporary, ZrPlayListRemovalMark);
+}
+
+class PlayListFile : public ::testing::Test {
+protected:
+    // The random generator of random play lives from the start-up.
+    PlayListFile() { ZrAppInit(); }
+    ~PlayListFile() override { ZrAppDone(); }
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        path =
+            std::wstring(temp) + L"orvan_list_" + std::to_wstring(GetCurrentProcessId()) + L".m3u";
+    }
+    void TearDown() override { DeleteFileW(path.c_str()); }
+    // A plain M3U list of the paths.
+    void Write(const std::vector<std::string>& entries) {
+        std::string text;
+        for (const std::string& entry : entries)
+            text += entry + "\r\n";
+        WriteBytes(path, text);
+    }
+    std::wstring path;
+};
+
+std::wstring Path(const ZrPlayList& list, int index) {
+    return list.Get(index)->path.full;
+}
+
+TEST_F(PlayListFile, DuplicatesMergeIntoTheLaterEntryAndTheFirstAddedIsReported) {
+    Write({"C:\\a.mpc", "C:\\b.mpc", "C:\\A.MPC", "C:\\c.mpc"});
+    ZrPlayList list;
+    std::vector<std::wstring> firsts;
+    list.OnFirstAdd = [&](const ZrFileName& entry) { firsts.push_back(entry.full); };
+    ASSERT_TRUE(list.LoadList(ZrFileName(path.c_str()), false));
+    ASSERT_EQ(list.Count(), 3);
+    // The later entry stays and takes the place of the first one of the addition.
+    EXPECT_EQ(Path(list, 0), L"C:\\A.MPC");
+    EXPECT_EQ(Path(list, 1), L"C:\\b.mpc");
+    EXPECT_EQ(Path(list, 2), L"C:\\c.mpc");
+    EXPECT_EQ(firsts, std::vector<std::wstring>{L"C:\\A.MPC"});
+    EXPECT_EQ(list.listFileName, path);
+    // Appending the same list adds nothing new.
+    ASSERT_TRUE(list.LoadList(ZrFileName(path.c_str()), true));
+    EXPECT_EQ(list.Count(), 3);
+}
+
+TEST_F(PlayListFile, NextEntryFollowsThePlayModeAndThePlayedMarks) {
+    Write({"C:\\1.mpc", "C:\\2.mpc", "C:\\3.mpc", "C:\\4.mpc"});
+    ZrPlayList list;
+    ASSERT_TRUE(list.LoadList(ZrFileName(path.c_str()), false));
+    ZrFileName next;
+    // Nothing plays or is selected: no next entry in sequence.
+    EXPECT_FALSE(list.GetNext(true, &next));
+    list.Select(1);
+    ASSERT_TRUE(list.GetNext(true, &next));
+    EXPECT_STREQ(next.full, L"C:\\2.mpc") << "the selected entry itself";
+    ASSERT_TRUE(list.SetPlaying(ZrFileName(L"C:\\2.mpc")));
+    ASSERT_TRUE(list.GetNext(true, &next));
+    EXPECT_STREQ(next.full, L"C:\\3.mpc");
+    ASSERT_TRUE(list.GetNext(false, &next));
+    EXPECT_STREQ(next.full, L"C:\\1.mpc");
+    ASSERT_TRUE(list.SetPlaying(ZrFileName(L"C:\\4.mpc")));
+    EXPECT_FALSE(list.GetNext(true, &next)) << "the end of the list; repeat is the window's";
+
+    // Only unplayed entries: the search wraps to those before the start.
+    list.SetPlayMode(0, true);
+    list.MarkPlayed(0, true);
+    list.MarkPlayed(3, true);
+    ASSERT_TRUE(list.GetNext(true, &next));
+    EXPECT_STREQ(next.full, L"C:\\2.mpc");
+    list.MarkPlayed(1, true);
+    list.MarkPlayed(2, true);
+    EXPECT_FALSE(list.GetNext(true, &next));
+    list.ClearPlayedMarks();
+    ASSERT_TRUE(list.GetNext(true, &next));
+    EXPECT_STREQ(next.full, L"C:\\1.mpc");
+
+    // Single mode has no next entry; random mode never repeats the playing one.
+    list.SetPlayMode(3, false);
+    EXPECT_FALSE(list.GetNext(true, &next));
+    list.SetPlayMode(1, false);
+    for (int draw = 0; draw < 50; ++draw) {
+        ASSERT_TRUE(list.GetNext(true, &next));
+        EXPECT_STRNE(next.full, L"C:\\4.mpc");
+    }
+}
+
+}  // namespace

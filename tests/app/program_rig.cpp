@@ -1,0 +1,143 @@
+#include "tests/app/program_rig.h"
+
+#include <cstdlib>
+
+#include "base/files/folders.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/tools/player_driver.h"
+
+namespace {
+
+const wchar_t SettingsKey[] = L"Software\\Tesmer's Soft\\ZrMIDI Player";
+
+std::wstring Env(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? value : L"";
+}
+
+void CopyInto(const std::wstring& source, const std::wstring& folder, const wchar_t* name) {
+    ZrCreateFolders(folder.c_str(), true);
+    CopyFileW(source.c_str(), (folder + name).c_str(), FALSE);
+}
+
+}  // namespace
+
+ProgramRig::ProgramRig() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    root = std::wstring(temp) + L"orvan_app_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+           std::to_wstring(GetTickCount64()) + L"\\";
+    CopyInto(Env(L"ORVAN_PLAYER_EXE"), root + L"x64\\", L"Orvanplay.exe");
+    CopyInto(Env(L"ORVAN_ZRMPC"), root + L"x64\\Plugins\\zrmpc\\", L"zrmpc.gix");
+    CopyInto(Env(L"ORVAN_ZRWAVOUT"), root + L"x64\\Device\\zrwavout\\", L"zrwavout.gix");
+    ZrCreateFolders((root + L"out").c_str(), true);
+    ZrCreateFolders((root + L"appdata").c_str(), true);
+    SetDeviceRecipe("");
+    savedAppData = Env(L"APPDATA");
+    SetEnvironmentVariableW(L"APPDATA", (root + L"appdata").c_str());
+    DeleteSettings();
+}
+
+ProgramRig::~ProgramRig() {
+    for (HANDLE process : started) {
+        if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process, 99);
+            WaitForSingleObject(process, 5000);
+        }
+        CloseHandle(process);
+    }
+    DeleteSettings();
+    SetEnvironmentVariableW(L"APPDATA", savedAppData.empty() ? nullptr : savedAppData.c_str());
+    ZrDeleteFolderTree(root.substr(0, root.size() - 1).c_str(), true);
+}
+
+void ProgramRig::SetDeviceRecipe(const std::string& lines) {
+    std::string folder;
+    for (wchar_t c : Output())
+        folder += static_cast<char>(c);
+    WriteBytes(root + L"x64\\Device\\zrwavout\\zrwavout.gix.recipe",
+               "depths=16\nfolder=" + folder + "\n" + lines + "\n");
+}
+
+HANDLE ProgramRig::Start(const std::wstring& arguments) {
+    std::wstring line = L"\"" + Program() + L"\"";
+    if (!arguments.empty())
+        line += L" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return nullptr;
+    CloseHandle(info.hThread);
+    started.push_back(info.hProcess);
+    return info.hProcess;
+}
+
+bool ProgramRig::StartReady(const std::wstring& arguments) {
+    first = Start(arguments);
+    if (!first)
+        return false;
+    const DWORD start = GetTickCount();
+    std::wstring answer;
+    while (GetTickCount() - start < 30000) {
+        if (player_driver::Request(L"Version", &answer, 1000))
+            return true;
+        if (WaitForSingleObject(first, 50) != WAIT_TIMEOUT)
+            return false;
+    }
+    return false;
+}
+
+int ProgramRig::WaitExit(HANDLE process, DWORD ms) {
+    // Messages are taken while waiting: a starting player's DDE client sends
+    // its initiate message to every top-level window, this process's too.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= ms)
+            return -1;
+        const DWORD result =
+            MsgWaitForMultipleObjects(1, &process, FALSE, ms - waited, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0)
+            break;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return static_cast<int>(code);
+}
+
+int ProgramRig::Quit() {
+    player_driver::Execute(L"/quit");
+    return WaitExit(first, 30000);
+}
+
+std::wstring ProgramRig::Fixture(const wchar_t* name) {
+    return Env(L"ORVAN_APP_FIXTURES") + L"\\" + name;
+}
+
+int ProgramRig::ReadSetting(const wchar_t* name, int fallback) {
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    if (RegGetValueW(HKEY_CURRENT_USER, SettingsKey, name, RRF_RT_REG_DWORD, nullptr, &value,
+                     &size) != ERROR_SUCCESS)
+        return fallback;
+    return static_cast<int>(value);
+}
+
+void ProgramRig::WriteSetting(const wchar_t* name, int value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    const DWORD data = static_cast<DWORD>(value);
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+    RegCloseKey(key);
+}
+
+void ProgramRig::DeleteSettings() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey);
+}

@@ -1,0 +1,48 @@
+// The real player program in a scratch tree, started and driven as another
+// program would drive it: <root>\x64\Orvanplay.exe with zrmpc and zrwavout
+// (its recipe chosen by the test; the WAV files go to <root>\out\), a
+// settings folder of its own (APPDATA), and the registry settings emptied
+// before and after. Tests using it hold the registry and desktop locks: the
+// player's settings key and its single-instance names are per logon.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class ProgramRig {
+public:
+    ProgramRig();
+    ~ProgramRig();
+    ProgramRig(const ProgramRig&) = delete;
+    ProgramRig& operator=(const ProgramRig&) = delete;
+
+    // zrwavout's recipe: "clock=virtual" plays as fast as the player writes.
+    void SetDeviceRecipe(const std::string& lines);
+    // Starts the program with a command line; null when it could not start.
+    HANDLE Start(const std::wstring& arguments);
+    // Starts it and waits until its DDE server answers; false on time-out.
+    bool StartReady(const std::wstring& arguments);
+    // The exit code, or -1 when the process did not end in time.
+    static int WaitExit(HANDLE process, DWORD ms);
+    // "/quit" over DDE and the exit of the first instance; its exit code.
+    int Quit();
+
+    // The test fixture songs (s1.mpc ...), as Windows paths.
+    static std::wstring Fixture(const wchar_t* name);
+    std::wstring Output() const { return root + L"out\\"; }
+    std::wstring Program() const { return root + L"x64\\Orvanplay.exe"; }
+
+    // The registry value of the player's settings key (fallback when missing).
+    static int ReadSetting(const wchar_t* name, int fallback);
+    static void WriteSetting(const wchar_t* name, int value);
+    static void DeleteSettings();
+
+    HANDLE first = nullptr;  // the first instance, owned
+
+private:
+    std::wstring root;
+    std::wstring savedAppData;
+    std::vector<HANDLE> started;
+};

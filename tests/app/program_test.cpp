@@ -1,0 +1,331 @@
+// The real Orvanplay.exe driven from another process: its DDE server's
+// answers, a second start handing its command line over, song to song into
+// zrwavout without a gap, the count of starts without a normal close and its
+// reset question, a hung first instance, and messages other processes post.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cwchar>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/app/program_rig.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/gix/host/wav_file_reader.h"
+#include "tests/tools/player_driver.h"
+
+namespace {
+
+using player_driver::Request;
+
+std::wstring Answer(const wchar_t* item) {
+    std::wstring answer = L"<no data>";
+    Request(item, &answer);
+    return answer;
+}
+
+// Takes this process's messages for a while (see ProgramRig::WaitExit).
+void Pump(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - (GetTickCount() - start), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+}
+
+// Polls until the predicate holds on the answer; the last answer otherwise.
+bool WaitFor(const wchar_t* item, const std::function<bool(const std::wstring&)>& holds, DWORD ms,
+             std::wstring* last) {
+    const DWORD start = GetTickCount();
+    do {
+        *last = Answer(item);
+        if (holds(*last))
+            return true;
+        Pump(50);
+    } while (GetTickCount() - start < ms);
+    return false;
+}
+
+std::function<bool(const std::wstring&)> Is(const std::wstring& expected) {
+    return [expected](const std::wstring& answer) { return answer == expected; };
+}
+
+std::function<bool(const std::wstring&)> AtLeast(long value) {
+    return [value](const std::wstring& answer) {
+        return !answer.empty() && answer[0] != L'<' && wcstol(answer.c_str(), nullptr, 10) >= value;
+    };
+}
+
+std::function<bool(const std::wstring&)> EndsWith(const std::wstring& tail) {
+    return [tail](const std::wstring& answer) {
+        return answer.size() >= tail.size() &&
+               _wcsicmp(answer.c_str() + answer.size() - tail.size(), tail.c_str()) == 0;
+    };
+}
+
+// The window as the screen shows it, into a 24-bit BMP file.
+bool SaveScreenshot(HWND window, const std::wstring& path) {
+    RECT bounds;
+    if (!GetWindowRect(window, &bounds))
+        return false;
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
+    GdiFlush();
+    const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
+    file.bfSize = file.bfOffBits + imageBytes;
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
+    bytes.append(static_cast<const char*>(bits), imageBytes);
+    WriteBytes(path, bytes);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return true;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    ProgramRig rig;
+};
+
+TEST_F(ProgramTest, ColdStartAnswersRequestsAndQuitsNormally) {
+    ASSERT_TRUE(rig.StartReady(L""));
+    EXPECT_EQ(Answer(L"Status"), L"Stop");
+    EXPECT_EQ(Answer(L"ListCount"), L"0");
+    EXPECT_EQ(Answer(L"Version"), L"0.1.0.0");
+    EXPECT_EQ(Answer(L"Length"), L"-1");
+    EXPECT_TRUE(EndsWith(L"\\Orvanplay.exe")(Answer(L"ExeName")));
+    std::wstring extensions = Answer(L"SupportExt");
+    for (wchar_t& c : extensions)
+        c = static_cast<wchar_t>(towlower(c));
+    EXPECT_NE(extensions.find(L".mpc"), std::wstring::npos) << extensions;
+    // Nothing is open: a tag gives no data.
+    std::wstring title;
+    EXPECT_FALSE(Request(L"Title", &title));
+    // The start counted one run without a normal close; the close mends it.
+    EXPECT_EQ(ProgramRig::ReadSetting(L"ExitSuccess", 99), 0);
+    EXPECT_EQ(rig.Quit(), 0);
+    EXPECT_EQ(ProgramRig::ReadSetting(L"ExitSuccess", 99), 1);
+}
+
+// Each step is a second start: it hands its command line to the running
+// player and ends with 1; the player's answer then shows what it did.
+TEST_F(ProgramTest, SecondStartsHandTheirCommandLinesOver) {
+    ASSERT_TRUE(rig.StartReady(L""));
+    const std::wstring longSong = ProgramRig::Fixture(L"long.mpc");
+    const std::wstring s1 = ProgramRig::Fixture(L"s1.mpc");
+    const std::wstring s2 = ProgramRig::Fixture(L"s2.mpc");
+    struct Step {
+        std::wstring arguments;
+        const wchar_t* item;
+        std::function<bool(const std::wstring&)> holds;
+        const char* what;
+    } steps[] = {
+        {L"\"" + longSong + L"\"", L"Status", Is(L"Playing"), "one file opens alone and plays"},
+        {L"", L"FileName", EndsWith(L"long.mpc"), "the file is the current item"},
+        {L"", L"Title", Is(L"Long Song"), "a tag of the current song"},
+        {L"", L"Length", AtLeast(149000), "its length"},
+        {L"/pause", L"Status", Is(L"Pause"), "/pause pauses"},
+        {L"/pause", L"Status", Is(L"Playing"), "/pause again resumes"},
+        {L"/seek:1:30", L"Position", AtLeast(90000), "/seek plays from 1:30"},
+        {L"/stop", L"Status", Is(L"Stop"), "/stop stops"},
+        {L"/a \"" + s1 + L"\" \"" + s2 + L"\"", L"ListCount", Is(L"2"), "/a adds both files"},
+        {L"/clear", L"ListCount", Is(L"0"), "/clear empties the list"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.arguments.empty()) {
+            HANDLE second = rig.Start(step.arguments);
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+        }
+        std::wstring last;
+        EXPECT_TRUE(WaitFor(step.item, step.holds, 10000, &last))
+            << "last answer: " << std::string(last.begin(), last.end());
+    }
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
+TEST_F(ProgramTest, SecondStartWithoutArgumentsRestoresTheWindow) {
+    ASSERT_TRUE(rig.StartReady(L""));
+    HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_MINIMIZE);
+    const DWORD start = GetTickCount();
+    while (!IsIconic(window) && GetTickCount() - start < 5000)
+        Sleep(20);
+    ASSERT_TRUE(IsIconic(window));
+    HANDLE second = rig.Start(L"");
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    const DWORD restore = GetTickCount();
+    while (IsIconic(window) && GetTickCount() - restore < 5000)
+        Sleep(20);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
+TEST_F(ProgramTest, ThreeSongsPlayIntoOneWavFileWithoutAGap) {
+    // The device plays in real time, as a sound card does; the list ends
+    // after its last song.
+    ProgramRig::WriteSetting(L"Repeat", 0);
+    const std::vector<std::wstring> songs = {L"s1", L"s2", L"s3"};
+    std::wstring arguments;
+    for (const std::wstring& song : songs)
+        arguments += L"\"" + ProgramRig::Fixture((song + L".mpc").c_str()) + L"\" ";
+    ASSERT_TRUE(rig.StartReady(arguments));
+    std::wstring last;
+    EXPECT_TRUE(WaitFor(L"FileName", EndsWith(L"s3.mpc"), 30000, &last));
+    EXPECT_TRUE(WaitFor(L"Status", Is(L"Stop"), 30000, &last));
+    EXPECT_EQ(Answer(L"ListCount"), L"3");
+    ASSERT_EQ(rig.Quit(), 0);
+
+    std::string expected;
+    for (const std::wstring& song : songs) {
+        const WavContents reference =
+            ParseWav(ReadBytes(ProgramRig::Fixture((song + L".ref.wav").c_str())));
+        ASSERT_TRUE(reference.valid);
+        expected += reference.data;
+    }
+    const WavContents played = ParseWav(ReadBytes(rig.Output() + L"zrwavout-1.wav"));
+    ASSERT_TRUE(played.valid);
+    EXPECT_FALSE(FileExists(rig.Output() + L"zrwavout-2.wav")) << "the device was opened again";
+    ASSERT_EQ(played.channels, 2);
+    ASSERT_EQ(played.bits, 16);
+    // Every frame of the three songs once, in order: none inserted or dropped.
+    ASSERT_EQ(played.data.size() / 4, expected.size() / 4);
+    size_t differing = 0;
+    for (size_t at = 0; at + 1 < expected.size(); at += 2) {
+        const int a = static_cast<int16_t>(ReadLe(expected, at, 2));
+        const int b = static_cast<int16_t>(ReadLe(played.data, at, 2));
+        differing += (a - b > 1 || b - a > 1) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(ProgramTest, ScreenshotOfTheMainWindowWhilePlaying) {
+    ASSERT_TRUE(rig.StartReady(L"\"" + ProgramRig::Fixture(L"long.mpc") + L"\""));
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"Position", AtLeast(1500), 10000, &last));
+    HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    ASSERT_NE(window, nullptr);
+    SetForegroundWindow(window);
+    Sleep(300);
+    const std::wstring path =
+        std::wstring(_wgetenv(L"ORVAN_BINARY_DIR")) + L"\\main_window_playing.bmp";
+    ASSERT_TRUE(SaveScreenshot(window, path));
+    EXPECT_GT(ReadBytes(path).size(), 1000u);
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
+// "ExitSuccess" counts starts without a normal close; killed runs leave it
+// counting down, and a start that finds it negative asks to reset.
+TEST_F(ProgramTest, StartsWithoutANormalCloseLeadToTheResetQuestion) {
+    for (int expected : {0, -1}) {
+        ASSERT_TRUE(rig.StartReady(L""));
+        EXPECT_EQ(ProgramRig::ReadSetting(L"ExitSuccess", 99), expected);
+        EXPECT_FALSE(player_driver::BoxOpen(L"Warning"));
+        TerminateProcess(rig.first, 9);
+        ProgramRig::WaitExit(rig.first, 10000);
+    }
+    struct Case {
+        std::vector<int> answers;
+        bool deletes;
+    } cases[] = {
+        {{IDNO}, false},
+        {{IDYES, IDNO}, false},
+        {{IDYES, IDYES}, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.answers.size());
+        ProgramRig::WriteSetting(L"ExitSuccess", -1);
+        ProgramRig::WriteSetting(L"VolValue", 33);
+        rig.first = rig.Start(L"");
+        ASSERT_NE(rig.first, nullptr);
+        for (int answer : test.answers)
+            ASSERT_TRUE(player_driver::AnswerBox(L"Warning", answer, 20000));
+        std::wstring version;
+        const DWORD start = GetTickCount();
+        while (!Request(L"Version", &version, 1000) && GetTickCount() - start < 30000)
+            Sleep(50);
+        EXPECT_EQ(ProgramRig::ReadSetting(L"ExitSuccess", 99), 0);
+        EXPECT_EQ(ProgramRig::ReadSetting(L"VolValue", -5), test.deletes ? -5 : 33);
+        TerminateProcess(rig.first, 9);
+        ProgramRig::WaitExit(rig.first, 10000);
+    }
+}
+
+// A first instance whose window stops answering: the second start asks
+// whether to end it, then says what to do if it happens again.
+TEST_F(ProgramTest, HungFirstInstanceIsEndedOnlyWhenTheUserSaysYes) {
+    const std::wstring hung = _wgetenv(L"ORVAN_HUNG_INSTANCE");
+    struct Case {
+        int answer;
+        bool ended;
+    } cases[] = {{IDNO, false}, {IDYES, true}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.answer);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        std::wstring line = L"\"" + hung + L"\"";
+        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &info));
+        CloseHandle(info.hThread);
+        ASSERT_NE(player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 10000), nullptr);
+        Sleep(200);  // the window exists; its thread now sleeps
+        HANDLE second = rig.Start(L"");
+        std::wstring text;
+        EXPECT_TRUE(player_driver::AnswerBox(L"Warning", test.answer, 20000, &text));
+        EXPECT_TRUE(player_driver::AnswerBox(L"Warning", IDOK, 20000));
+        EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+        const bool ended = ProgramRig::WaitExit(info.hProcess, 2000) >= 0;
+        EXPECT_EQ(ended, test.ended);
+        if (!ended)
+            TerminateProcess(info.hProcess, 0);
+        WaitForSingleObject(info.hProcess, 5000);
+        CloseHandle(info.hProcess);
+    }
+}
+
+// 0x8069 and 0x806C carry heap blocks the window frees; from another process
+// their pointers mean nothing and must neither be read nor freed.
+TEST_F(ProgramTest, HeapMessagesFromAnotherProcessChangeNothing) {
+    ASSERT_TRUE(rig.StartReady(L"\"" + ProgramRig::Fixture(L"long.mpc") + L"\""));
+    HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"Status", Is(L"Playing"), 10000, &last));
+    for (UINT message : {0x8069u, 0x806Cu}) {
+        for (LPARAM pointer : {static_cast<LPARAM>(0x12345678), static_cast<LPARAM>(0x10)})
+            EXPECT_TRUE(player_driver::Post(window, message, 1, pointer));
+    }
+    // The window took the messages and still answers.
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result));
+    EXPECT_EQ(Answer(L"Status"), L"Playing");
+    EXPECT_TRUE(EndsWith(L"long.mpc")(Answer(L"FileName")));
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "tests/tools/player_driver.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "base/shell/dde_link.h"
+
+namespace player_driver {
+
+namespace {
+
+const wchar_t Service[] = L"Orvane Player";
+
+struct Search {
+    const wchar_t* className;
+    const wchar_t* title;
+    HWND found;
+};
+
+BOOL CALLBACK FindTopLevel(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<Search*>(context);
+    wchar_t name[256] = L"";
+    GetClassNameW(window, name, 256);
+    if (wcscmp(name, search->className) != 0)
+        return TRUE;
+    if (search->title) {
+        wchar_t title[1024] = L"";
+        GetWindowTextW(window, title, 1024);
+        if (wcscmp(title, search->title) != 0)
+            return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+}
+
+HWND FindNow(const wchar_t* className, const wchar_t* title) {
+    Search search = {className, title, nullptr};
+    EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+BOOL CALLBACK CollectText(HWND child, LPARAM context) {
+    wchar_t name[64] = L"";
+    GetClassNameW(child, name, 64);
+    if (_wcsicmp(name, L"Static") == 0) {
+        wchar_t text[2048] = L"";
+        GetWindowTextW(child, text, 2048);
+        auto* out = reinterpret_cast<std::wstring*>(context);
+        if (text[0]) {
+            if (!out->empty())
+                *out += L"\n";
+            *out += text;
+        }
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+bool Request(const wchar_t* item, std::wstring* answer, DWORD timeoutMs) {
+    ZrDdeLink link;
+    link.Connect(nullptr, Service, Service);
+    wchar_t* text = nullptr;
+    const bool ok = link.conversation && link.Request(&text, item, timeoutMs);
+    if (ok && answer)
+        *answer = text ? text : L"";
+    free(text);
+    link.Disconnect();
+    return ok;
+}
+
+bool Execute(const wchar_t* commandLine, DWORD timeoutMs) {
+    ZrDdeLink link;
+    link.Connect(nullptr, Service, Service);
+    const bool ok = link.conversation && link.Execute(commandLine, timeoutMs);
+    link.Disconnect();
+    return ok;
+}
+
+bool WaitForAnswer(const wchar_t* item, const std::wstring& expected, DWORD timeoutMs,
+                   std::wstring* last) {
+    const DWORD start = GetTickCount();
+    std::wstring answer;
+    for (;;) {
+        answer.clear();
+        if (Request(item, &answer, 2000) && answer == expected)
+            break;
+        if (GetTickCount() - start >= timeoutMs) {
+            if (last)
+                *last = answer;
+            return false;
+        }
+        Sleep(50);
+    }
+    if (last)
+        *last = answer;
+    return true;
+}
+
+HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND window = FindNow(className, title))
+            return window;
+        if (GetTickCount() - start >= timeoutMs)
+            return nullptr;
+        Sleep(20);
+    }
+}
+
+bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PostMessageW(window, message, wParam, lParam) != FALSE;
+}
+
+bool BoxOpen(const wchar_t* caption) {
+    return FindNow(L"#32770", caption) != nullptr;
+}
+
+bool AnswerBox(const wchar_t* caption, int button, DWORD timeoutMs, std::wstring* text) {
+    HWND box = WaitForWindow(L"#32770", caption, timeoutMs);
+    if (!box)
+        return false;
+    // Let the box finish laying itself out before it is read and pressed.
+    Sleep(100);
+    if (text) {
+        text->clear();
+        EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(text));
+    }
+    HWND control = GetDlgItem(box, button);
+    if (control)
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(control));
+    else
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    const DWORD start = GetTickCount();
+    while (IsWindow(box) && GetTickCount() - start < timeoutMs)
+        Sleep(20);
+    return !IsWindow(box);
+}
+
+}  // namespace player_driver
