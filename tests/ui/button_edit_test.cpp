@@ -16,30 +16,6 @@
 
 namespace {
 
-// A hidden form that the controls of a test sit on.
-class ControlTest : public UiTest {
-protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        TFormArgs args;
-        args.className = L"TFrmControls";
-        args.clientWidth = 400;
-        args.clientHeight = 300;
-        ASSERT_TRUE(form.Create(args));
-    }
-    template <class Args>
-    Args On(int top = 10) {
-        Args args;
-        args.parent = &form;
-        args.left = 10;
-        args.top = top;
-        args.width = 150;
-        args.height = 24;
-        return args;
-    }
-    TForm form;
-};
-
 TEST_F(ControlTest, ButtonClickCallsOnClickAndEndsAModalForm) {
     TButtonArgs args = On<TButtonArgs>();
     args.text = L"OK";

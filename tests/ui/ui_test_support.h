@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ui/application.h"
+#include "ui/form.h"
 
 // Test-only access to the application's state between tests.
 class TApplicationTestAccess {
@@ -66,3 +67,27 @@ inline std::wstring ArtifactsFolder() {
 inline COLORREF PixelOf(const uint8_t* row, int x) {
     return RGB(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
 }
+
+// A hidden form that the controls of a test sit on.
+class ControlTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        TFormArgs args;
+        args.className = L"TFrmControls";
+        args.clientWidth = 400;
+        args.clientHeight = 300;
+        ASSERT_TRUE(form.Create(args));
+    }
+    template <class Args>
+    Args On(int top = 10) {
+        Args args;
+        args.parent = &form;
+        args.left = 10;
+        args.top = top;
+        args.width = 150;
+        args.height = 24;
+        return args;
+    }
+    TForm form;
+};

@@ -1,0 +1,277 @@
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cwchar>
+#include <new>
+#include <set>
+#include <vector>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/image_list.h"
+#include "ui/list_view.h"
+#include "ui/menu.h"
+
+// Counts the allocations of this program while counting is on. The
+// replacements pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<bool> countAllocations{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(size_t size) {
+    if (countAllocations)
+        ++allocations;
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+class ListViewTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        form.SetClientSize(420, 320);
+        TListViewArgs args;
+        args.parent = &form;
+        args.align = alClient;
+        args.headerDragDrop = true;
+        args.columns = {
+            {L"#", 80}, {L"\u30bf\u30a4\u30c8\u30eb", 200}, {L"Time", 60, LVCFMT_RIGHT}};
+        ASSERT_TRUE(list.Create(args));
+        list.OnData = [this](int row, int column, wchar_t* buffer, int size) {
+            asked.push_back(row);
+            swprintf(buffer, size_t(size), L"%d:%d", row, column);
+        };
+        list.SetRowCount(kRows);
+    }
+    TListView list;
+    std::vector<int> asked;
+};
+
+TEST_F(ListViewTest, MillionOwnerDataRowsPaintAndScrollWithoutPerRowAllocation) {
+    EXPECT_EQ(list.RowCount(), kRows);
+    form.Show();
+    asked.clear();
+    allocations = 0;
+    countAllocations = true;
+    list.Repaint();
+    countAllocations = false;
+    int page = list.VisibleRowCount();
+    ASSERT_GT(page, 5);
+    std::set<int> firstPage(asked.begin(), asked.end());
+    EXPECT_TRUE(firstPage.count(0));
+    EXPECT_TRUE(firstPage.count(page - 1));
+    EXPECT_FALSE(firstPage.count(page + 5));
+    long paintAllocations = allocations;
+
+    asked.clear();
+    allocations = 0;
+    countAllocations = true;
+    SendMessageW(list.Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    list.Update();
+    countAllocations = false;
+    EXPECT_EQ(list.TopItem(), page);
+    std::set<int> secondPage(asked.begin(), asked.end());
+    EXPECT_TRUE(secondPage.count(page));
+    EXPECT_TRUE(secondPage.count(2 * page - 1));
+    std::cout << "rows asked: " << firstPage.size() << " and " << secondPage.size()
+              << ", allocations: " << paintAllocations << " and " << allocations.load() << "\n";
+    EXPECT_LT(paintAllocations, long(firstPage.size()));
+    EXPECT_LT(allocations.load(), long(secondPage.size()));
+
+    // The cell text comes from OnData.
+    wchar_t text[32] = {};
+    ListView_GetItemText(list.Handle(), 999999, 2, text, 32);
+    EXPECT_STREQ(text, L"999999:2");
+
+    list.SetTopItem(500000);
+    EXPECT_EQ(list.TopItem(), 500000);
+    list.SetRowCount(10);
+    EXPECT_EQ(list.RowCount(), 10);
+    EXPECT_LE(list.TopItem(), 10);
+}
+
+TEST_F(ListViewTest, ClicksSelectRowsAndReportIt) {
+    // Selecting all of a million rows takes Wine's list view half a minute.
+    list.SetRowCount(100);
+    form.Show();
+    int changes = 0;
+    list.OnSelectItem = [&] { ++changes; };
+    std::vector<int> doubleClicked;
+    list.OnDblClick = [&](int row) { doubleClicked.push_back(row); };
+    auto click = [&](int row, bool shift, bool control, bool twice = false) {
+        RECT rect = list.RowRect(row);
+        LPARAM at = MAKELPARAM(rect.left + 100, (rect.top + rect.bottom) / 2);
+        BYTE keys[256] = {};
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        SetKeyboardState(keys);
+        WPARAM flags = MK_LBUTTON | (shift ? MK_SHIFT : 0) | (control ? MK_CONTROL : 0);
+        // The button comes up at once: the view's drag detection finds it waiting.
+        PostMessageW(list.Handle(), WM_LBUTTONUP, flags & ~MK_LBUTTON, at);
+        SendMessageW(list.Handle(), twice ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, flags, at);
+        Application.ProcessMessages();
+        keys[VK_SHIFT] = keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+    };
+    struct Case {
+        int row;
+        bool shift, control;
+        std::vector<int> selected;
+    } cases[] = {
+        {2, false, false, {2}},
+        {5, true, false, {2, 3, 4, 5}},
+        {7, false, true, {2, 3, 4, 5, 7}},
+        {3, false, true, {2, 4, 5, 7}},
+        {1, false, false, {1}},
+    };
+    for (const Case& c : cases) {
+        int before = changes;
+        click(c.row, c.shift, c.control);
+        std::vector<int> selected;
+        for (int row = list.NextSelected(-1); row >= 0; row = list.NextSelected(row))
+            selected.push_back(row);
+        EXPECT_EQ(selected, c.selected) << c.row;
+        EXPECT_EQ(list.SelCount(), int(c.selected.size())) << c.row;
+        EXPECT_EQ(list.ItemFocused(), c.row);
+        EXPECT_GT(changes, before) << c.row;
+    }
+    click(4, false, false, true);
+    EXPECT_EQ(doubleClicked, std::vector<int>{4});
+    list.SelectAll(true);
+    EXPECT_EQ(list.SelCount(), 100);
+    list.SelectAll(false);
+    EXPECT_EQ(list.SelCount(), 0);
+}
+
+TEST_F(ListViewTest, ColumnsKeepOrderAndWidthsAndReportHeaderChanges) {
+    EXPECT_EQ(list.ColumnCount(), 3);
+    EXPECT_EQ(list.ColumnWidth(1), 200);
+    list.SetColumnWidth(1, 150);
+    EXPECT_EQ(list.ColumnWidth(1), 150);
+    EXPECT_EQ(list.ColumnOrder(), (std::vector<int>{0, 1, 2}));
+    list.SetColumnOrder({2, 0, 1});
+    EXPECT_EQ(list.ColumnOrder(), (std::vector<int>{2, 0, 1}));
+    list.SetColumnOrder({0, 1});  // wrong length: ignored
+    EXPECT_EQ(list.ColumnOrder(), (std::vector<int>{2, 0, 1}));
+
+    int changed = 0;
+    list.OnColumnsChanged = [&] { ++changed; };
+    std::vector<int> clickedColumns;
+    list.OnColumnClick = [&](int column) { clickedColumns.push_back(column); };
+    HWND header = ListView_GetHeader(list.Handle());
+    NMHEADERW track = {};
+    track.hdr = {header, UINT_PTR(GetDlgCtrlID(header)), UINT(HDN_ENDTRACKW)};
+    SendMessageW(list.Handle(), WM_NOTIFY, track.hdr.idFrom, LPARAM(&track));
+    EXPECT_TRUE(PumpUntil([&] { return changed == 1; }, 2000));
+    // A click on a header item comes back as a column click.
+    NMLISTVIEW columnClick = {};
+    columnClick.hdr = {list.Handle(), UINT_PTR(GetDlgCtrlID(list.Handle())), UINT(LVN_COLUMNCLICK)};
+    columnClick.iSubItem = 2;
+    SendMessageW(form.Handle(), WM_NOTIFY, columnClick.hdr.idFrom, LPARAM(&columnClick));
+    EXPECT_EQ(clickedColumns, std::vector<int>{2});
+}
+
+TEST_F(ListViewTest, StateImagesCustomDrawDragAndKeys) {
+    TImageList states;
+    ASSERT_TRUE(states.Create(16, 16));
+    list.SetStateImages(&states);
+    list.OnDataStateImage = [](int row) { return row % 3; };
+    for (int row : {0, 1, 2, 4}) {
+        UINT state = ListView_GetItemState(list.Handle(), row, LVIS_STATEIMAGEMASK);
+        EXPECT_EQ(state >> 12, UINT(row % 3)) << row;
+    }
+
+    std::vector<DWORD> stages;
+    list.OnCustomDraw = [&](NMLVCUSTOMDRAW* draw, LRESULT* result) {
+        stages.push_back(draw->nmcd.dwDrawStage);
+        *result = draw->nmcd.dwDrawStage == CDDS_PREPAINT ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+        return true;
+    };
+    form.Show();
+    list.Repaint();
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages[0], DWORD(CDDS_PREPAINT));
+    EXPECT_GT(std::count(stages.begin(), stages.end(), DWORD(CDDS_ITEMPREPAINT)), 5);
+
+    std::vector<int> dragged;
+    list.OnStartDrag = [&](int row) { dragged.push_back(row); };
+    NMLISTVIEW drag = {};
+    drag.hdr = {list.Handle(), UINT_PTR(GetDlgCtrlID(list.Handle())), UINT(LVN_BEGINDRAG)};
+    drag.iItem = 6;
+    SendMessageW(form.Handle(), WM_NOTIFY, drag.hdr.idFrom, LPARAM(&drag));
+    EXPECT_EQ(dragged, std::vector<int>{6});
+
+    std::vector<WORD> keys;
+    list.OnKeyDown = [&](WORD key) {
+        keys.push_back(key);
+        return key == VK_DELETE;
+    };
+    list.SetItemFocused(0);
+    list.SetSelected(0, true);
+    SendMessageW(list.Handle(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(list.ItemFocused(), 0);
+    SendMessageW(list.Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(list.ItemFocused(), 1);
+    EXPECT_EQ(keys, (std::vector<WORD>{VK_DELETE, VK_DOWN}));
+}
+
+TEST_F(ListViewTest, PopupMenuOpensOnContextMenuAndItsCommandsComeBack) {
+    TPopupMenu menu;
+    int played = 0;
+    TMenuItem* play = menu.Add(L"\u518d\u751f(&P)", [&](TMenuItem*) { ++played; });
+    int popups = 0;
+    menu.OnPopup = [&](TMenuItem*) {
+        ++popups;
+        // Close the menu from inside its own loop.
+        Application.Post([] { EndMenu(); });
+    };
+    list.popupMenu = &menu;
+    form.Show();
+    list.SetItemFocused(3);
+    SendMessageW(list.Handle(), WM_CONTEXTMENU, WPARAM(list.Handle()), MAKELPARAM(-1, -1));
+    EXPECT_EQ(popups, 1);
+    SendMessageW(list.Handle(), WM_COMMAND, MAKEWPARAM(play->Command(), 0), 0);
+    EXPECT_EQ(played, 1);
+}
+
+TEST_F(ListViewTest, StoredRowsWithoutOwnerData) {
+    TListViewArgs args;
+    args.parent = &form;
+    args.ownerData = false;
+    args.multiSelect = false;
+    args.columns = {{L"Name", 100}, {L"Value", 100}};
+    TListView stored;
+    ASSERT_TRUE(stored.Create(args));
+    EXPECT_EQ(stored.AddRow({L"Title", L"\u66f2"}), 0);
+    EXPECT_EQ(stored.AddRow({L"Artist"}), 1);
+    wchar_t text[16] = {};
+    ListView_GetItemText(stored.Handle(), 0, 1, text, 16);
+    EXPECT_STREQ(text, L"\u66f2");
+    stored.SetSelected(0, true);
+    stored.SetSelected(1, true);
+    EXPECT_EQ(stored.SelCount(), 1);
+    stored.Clear();
+    EXPECT_EQ(stored.RowCount(), 0);
+    EXPECT_EQ(list.AddRow({L"x"}), -1);
+}
+
+}  // namespace

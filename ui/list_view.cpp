@@ -1,0 +1,290 @@
+#include "ui/list_view.h"
+
+#include <windowsx.h>
+
+#include "ui/application.h"
+#include "ui/image_list.h"
+#include "ui/menu.h"
+
+bool TListView::Create(const TListViewArgs& args) {
+    ownerData = args.ownerData;
+    DWORD style = WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
+                  (args.ownerData ? LVS_OWNERDATA : 0) | (args.multiSelect ? 0 : LVS_SINGLESEL) |
+                  (args.showColumnHeaders ? 0 : LVS_NOCOLUMNHEADER);
+    if (!CreateControl(WC_LISTVIEWW, args, style, WS_EX_CLIENTEDGE))
+        return false;
+    DWORD extended = LVS_EX_DOUBLEBUFFER | (args.rowSelect ? LVS_EX_FULLROWSELECT : 0) |
+                     (args.gridLines ? LVS_EX_GRIDLINES : 0) |
+                     (args.headerDragDrop ? LVS_EX_HEADERDRAGDROP : 0) |
+                     (args.checkBoxes ? LVS_EX_CHECKBOXES : 0);
+    ListView_SetExtendedListViewStyle(Handle(), extended);
+    // Owner data: the view asks for the state images too.
+    if (args.ownerData)
+        ListView_SetCallbackMask(Handle(), LVIS_STATEIMAGEMASK);
+    for (size_t i = 0; i < args.columns.size(); ++i) {
+        LVCOLUMNW column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+        column.fmt = args.columns[i].format;
+        column.cx = args.columns[i].width;
+        column.pszText = const_cast<wchar_t*>(args.columns[i].caption.c_str());
+        column.iSubItem = int(i);
+        ListView_InsertColumn(Handle(), int(i), &column);
+    }
+    return true;
+}
+
+void TListView::SetRowCount(int count) {
+    if (Handle())
+        ListView_SetItemCountEx(Handle(), count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    Invalidate();
+}
+
+int TListView::RowCount() const {
+    return Handle() ? ListView_GetItemCount(Handle()) : 0;
+}
+
+int TListView::AddRow(const std::vector<std::wstring>& cells) {
+    if (!Handle() || ownerData)
+        return -1;
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = RowCount();
+    item.pszText = const_cast<wchar_t*>(cells.empty() ? L"" : cells[0].c_str());
+    int row = ListView_InsertItem(Handle(), &item);
+    for (size_t i = 1; row >= 0 && i < cells.size(); ++i)
+        ListView_SetItemText(Handle(), row, int(i), const_cast<wchar_t*>(cells[i].c_str()));
+    return row;
+}
+
+void TListView::Clear() {
+    if (!Handle())
+        return;
+    if (ownerData)
+        ListView_SetItemCount(Handle(), 0);
+    else
+        ListView_DeleteAllItems(Handle());
+}
+
+void TListView::UpdateRows(int first, int last) {
+    if (Handle())
+        ListView_RedrawItems(Handle(), first, last);
+}
+
+int TListView::ColumnCount() const {
+    HWND header = Handle() ? ListView_GetHeader(Handle()) : nullptr;
+    return header ? Header_GetItemCount(header) : 0;
+}
+
+int TListView::ColumnWidth(int column) const {
+    return Handle() ? ListView_GetColumnWidth(Handle(), column) : 0;
+}
+
+void TListView::SetColumnWidth(int column, int width) {
+    if (Handle())
+        ListView_SetColumnWidth(Handle(), column, width);
+}
+
+std::vector<int> TListView::ColumnOrder() const {
+    std::vector<int> order(static_cast<size_t>(ColumnCount()));
+    if (!order.empty())
+        ListView_GetColumnOrderArray(Handle(), int(order.size()), order.data());
+    return order;
+}
+
+void TListView::SetColumnOrder(const std::vector<int>& order) {
+    if (!Handle() || int(order.size()) != ColumnCount())
+        return;
+    ListView_SetColumnOrderArray(Handle(), int(order.size()), const_cast<int*>(order.data()));
+    Invalidate();
+}
+
+void TListView::SetColumnCaption(int column, const std::wstring& caption) {
+    if (!Handle())
+        return;
+    LVCOLUMNW info = {};
+    info.mask = LVCF_TEXT;
+    info.pszText = const_cast<wchar_t*>(caption.c_str());
+    ListView_SetColumn(Handle(), column, &info);
+}
+
+int TListView::ItemFocused() const {
+    return Handle() ? ListView_GetNextItem(Handle(), -1, LVNI_FOCUSED) : -1;
+}
+
+void TListView::SetItemFocused(int row) {
+    if (Handle())
+        ListView_SetItemState(Handle(), row, LVIS_FOCUSED, LVIS_FOCUSED);
+}
+
+bool TListView::Selected(int row) const {
+    return Handle() && (ListView_GetItemState(Handle(), row, LVIS_SELECTED) & LVIS_SELECTED);
+}
+
+void TListView::SetSelected(int row, bool value) {
+    if (Handle())
+        ListView_SetItemState(Handle(), row, value ? LVIS_SELECTED : 0, LVIS_SELECTED);
+}
+
+void TListView::SelectAll(bool value) {
+    SetSelected(-1, value);
+}
+
+int TListView::SelCount() const {
+    return Handle() ? int(ListView_GetSelectedCount(Handle())) : 0;
+}
+
+int TListView::NextSelected(int after) const {
+    return Handle() ? ListView_GetNextItem(Handle(), after, LVNI_SELECTED) : -1;
+}
+
+int TListView::TopItem() const {
+    return Handle() ? ListView_GetTopIndex(Handle()) : 0;
+}
+
+void TListView::SetTopItem(int row) {
+    if (!Handle() || RowCount() == 0)
+        return;
+    RECT rect = RowRect(0);
+    int height = rect.bottom - rect.top;
+    if (height <= 0)
+        return;
+    int by = (row - TopItem()) * height;
+    ListView_Scroll(Handle(), 0, by);
+}
+
+void TListView::MakeVisible(int row) {
+    if (Handle())
+        ListView_EnsureVisible(Handle(), row, FALSE);
+}
+
+int TListView::VisibleRowCount() const {
+    return Handle() ? ListView_GetCountPerPage(Handle()) : 0;
+}
+
+int TListView::RowAt(int x, int y) const {
+    if (!Handle())
+        return -1;
+    LVHITTESTINFO hit = {};
+    hit.pt = {x, y};
+    return ListView_HitTest(Handle(), &hit);
+}
+
+RECT TListView::RowRect(int row) const {
+    RECT rect = {};
+    if (Handle())
+        ListView_GetItemRect(Handle(), row, &rect, LVIR_BOUNDS);
+    return rect;
+}
+
+void TListView::SetSmallImages(TImageList* images) {
+    if (Handle())
+        ListView_SetImageList(Handle(), images ? images->Handle() : nullptr, LVSIL_SMALL);
+}
+
+void TListView::SetStateImages(TImageList* images) {
+    if (Handle())
+        ListView_SetImageList(Handle(), images ? images->Handle() : nullptr, LVSIL_STATE);
+}
+
+bool TListView::OnNotify(NMHDR* header, LRESULT* result) {
+    switch (header->code) {
+    case LVN_GETDISPINFOW: {
+        LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+            item.pszText[0] = 0;
+            if (OnData)
+                OnData(item.iItem, item.iSubItem, item.pszText, item.cchTextMax);
+        }
+        if ((item.mask & LVIF_STATE) && OnDataStateImage && item.iSubItem == 0) {
+            item.state = (item.state & ~LVIS_STATEIMAGEMASK) |
+                         INDEXTOSTATEIMAGEMASK(UINT(OnDataStateImage(item.iItem)));
+            item.stateMask |= LVIS_STATEIMAGEMASK;
+        }
+        if ((item.mask & LVIF_IMAGE) && OnDataImage)
+            item.iImage = OnDataImage(item.iItem);
+        *result = 0;
+        return true;
+    }
+    case LVN_ODFINDITEMW: {
+        auto* find = reinterpret_cast<NMLVFINDITEMW*>(header);
+        *result = -1;
+        if (OnDataFind && (find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) && find->lvfi.psz)
+            *result = OnDataFind(find->lvfi.psz, find->iStart);
+        return true;
+    }
+    case LVN_ITEMCHANGED: {
+        auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+        if ((change->uChanged & LVIF_STATE) &&
+            ((change->uNewState ^ change->uOldState) & (LVIS_SELECTED | LVIS_FOCUSED)) &&
+            OnSelectItem)
+            OnSelectItem();
+        *result = 0;
+        return true;
+    }
+    case LVN_ODSTATECHANGED:
+        if (OnSelectItem)
+            OnSelectItem();
+        *result = 0;
+        return true;
+    case NM_DBLCLK:
+        if (OnDblClick)
+            OnDblClick(reinterpret_cast<NMITEMACTIVATE*>(header)->iItem);
+        *result = 0;
+        return true;
+    case LVN_COLUMNCLICK:
+        if (OnColumnClick)
+            OnColumnClick(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+        *result = 0;
+        return true;
+    case LVN_BEGINDRAG:
+        if (OnStartDrag)
+            OnStartDrag(reinterpret_cast<NMLISTVIEW*>(header)->iItem);
+        *result = 0;
+        return true;
+    case NM_CUSTOMDRAW:
+        if (OnCustomDraw)
+            return OnCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW*>(header), result);
+        return false;
+    default: return false;
+    }
+}
+
+LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KEYDOWN:
+        if (OnKeyDown && OnKeyDown(WORD(wParam)))
+            return 0;
+        break;
+    case WM_CONTEXTMENU:
+        if (popupMenu) {
+            int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+            if (x == -1 && y == -1) {
+                // From the keyboard: below the focused row, or at the corner.
+                RECT rect = ItemFocused() >= 0 ? RowRect(ItemFocused()) : RECT{0, 0, 0, 0};
+                POINT at = {rect.left + 8, rect.bottom};
+                ClientToScreen(Handle(), &at);
+                x = at.x, y = at.y;
+            }
+            popupMenu->Popup(x, y, this);
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        // The header's notifications come to the list view itself.
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (OnColumnsChanged && (header->code == HDN_ENDTRACKW || header->code == HDN_ENDDRAG ||
+                                 header->code == HDN_DIVIDERDBLCLICKW)) {
+            LRESULT result = TWindow::WndProc(message, wParam, lParam);
+            // The header applies the change after its notification returns.
+            Application.Post([handle = Handle(), this] {
+                if (FromHandle(handle) == this && OnColumnsChanged)
+                    OnColumnsChanged();
+            });
+            return result;
+        }
+        break;
+    }
+    default: break;
+    }
+    return TWindow::WndProc(message, wParam, lParam);
+}

@@ -1,0 +1,116 @@
+#include "ui/speed_button.h"
+
+#include <windowsx.h>
+
+bool TSpeedButton::Create(const TSpeedButtonArgs& args) {
+    glyphs = args.glyphs;
+    glyphWidth = args.glyphWidth > 0 ? args.glyphWidth : 16;
+    groupIndex = args.groupIndex;
+    allowAllUp = args.allowAllUp;
+    flat = args.flat;
+    return CreateOwnClass(L"TSpeedButton", args, WS_CLIPSIBLINGS, 0,
+                          CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
+}
+
+void TSpeedButton::SetDown(bool value) {
+    if (value == down)
+        return;
+    down = value;
+    if (down && groupIndex != 0 && Parent()) {
+        for (TWindow* sibling : Parent()->Controls()) {
+            auto* other = dynamic_cast<TSpeedButton*>(sibling);
+            if (other && other != this && other->groupIndex == groupIndex && other->down) {
+                other->down = false;
+                other->Invalidate();
+            }
+        }
+    }
+    Invalidate();
+}
+
+void TSpeedButton::Click() {
+    if (groupIndex != 0) {
+        if (!down)
+            SetDown(true);
+        else if (allowAllUp)
+            SetDown(false);
+    }
+    if (OnClick)
+        OnClick();
+}
+
+int TSpeedButton::GlyphIndex() const {
+    int count = glyphs && !glyphs->Empty() ? glyphs->Width() / glyphWidth : 0;
+    int wanted = !Enabled() ? 1 : (down && groupIndex != 0) ? 3 : (down || pressed) ? 2 : 0;
+    // Without its own glyph, down in a group looks like down.
+    if (wanted == 3 && wanted >= count)
+        wanted = 2;
+    return wanted < count ? wanted : 0;
+}
+
+void TSpeedButton::Paint(HDC dc) {
+    RECT client = ClientRect();
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    bool sunken = down || pressed;
+    if (sunken || !flat)
+        DrawEdge(dc, &client, sunken ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    if (glyphs && !glyphs->Empty()) {
+        int height = glyphs->Height();
+        int x = (client.right - glyphWidth) / 2 + (sunken ? 1 : 0);
+        int y = (client.bottom - height) / 2 + (sunken ? 1 : 0);
+        GdiFlush();
+        const uint8_t* corner = glyphs->ScanLine(height - 1);
+        UINT transparent = glyphs->BitsPerPixel() == 32 ? RGB(corner[2], corner[1], corner[0])
+                                                        : GetPixel(glyphs->DC(), 0, height - 1);
+        TransparentBlt(dc, x, y, glyphWidth, height, glyphs->DC(), GlyphIndex() * glyphWidth, 0,
+                       glyphWidth, height, transparent);
+    }
+    std::wstring caption = Text();
+    if (!caption.empty()) {
+        TCanvas canvas(dc);
+        if (font)
+            canvas.font.Assign(*font);
+        canvas.brush.SetStyle(bsClear);
+        canvas.DrawText(caption, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+LRESULT TSpeedButton::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(Handle(), &paint);
+        Paint(dc);
+        EndPaint(Handle(), &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        pressed = true;
+        SetCapture(Handle());
+        Invalidate();
+        return 0;
+    case WM_LBUTTONUP: {
+        if (!pressed)
+            return 0;
+        pressed = false;
+        ReleaseCapture();
+        Invalidate();
+        POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        RECT client = ClientRect();
+        if (PtInRect(&client, at))
+            Click();
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (pressed) {
+            pressed = false;
+            Invalidate();
+        }
+        return 0;
+    case WM_ENABLE: Invalidate(); return 0;
+    default: return TWindow::WndProc(message, wParam, lParam);
+    }
+}

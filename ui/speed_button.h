@@ -1,0 +1,46 @@
+#pragma once
+#include <functional>
+
+#include "ui/bitmap.h"
+#include "ui/window.h"
+
+struct TSpeedButtonArgs : TWindowArgs {
+    // A strip of glyphs side by side, each glyphWidth wide: up, disabled,
+    // down, and down in a group, as far as the strip has them (the up glyph
+    // stands in for missing ones). Pixels of the strip's bottom-left colour
+    // are transparent. The bitmap stays the caller's; null for none.
+    TBitmap* glyphs = nullptr;
+    int glyphWidth = 16;
+    // Buttons of one non-zero group on one parent stay down one at a time.
+    int groupIndex = 0;
+    // The group may have no button down.
+    bool allowAllUp = false;
+    bool flat = true;
+};
+
+// A button drawn by the layer with a glyph, that may stay down.
+class TSpeedButton : public TWindow {
+public:
+    bool Create(const TSpeedButtonArgs& args);
+    bool Down() const { return down; }
+    // Puts the others of the group up; does not call OnClick.
+    void SetDown(bool value);
+    // What a click does: toggles in a group, then OnClick.
+    void Click();
+    std::function<void()> OnClick;
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Paint(HDC dc);
+    int GlyphIndex() const;
+
+    TBitmap* glyphs = nullptr;
+    int glyphWidth = 16;
+    int groupIndex = 0;
+    bool allowAllUp = false;
+    bool flat = true;
+    bool down = false;
+    bool pressed = false;  // the mouse button is held on it
+};

@@ -1,0 +1,29 @@
+#pragma once
+#include <functional>
+
+#include "ui/window.h"
+
+struct TTrackBarArgs : TWindowArgs {
+    int min = 0, max = 10, position = 0;
+    bool vertical = false;
+    // Ticks every this many positions; 0 for none.
+    int frequency = 1;
+};
+
+// A slider.
+class TTrackBar : public TWindow {
+public:
+    bool Create(const TTrackBarArgs& args);
+    int Position() const;
+    // Does not call OnChange.
+    void SetPosition(int value);
+    void SetRange(int min, int max);
+    int Min() const;
+    int Max() const;
+    // After the user moved the thumb (also while dragging); code is the
+    // TB_ notification (TB_THUMBTRACK, TB_ENDTRACK, ...).
+    std::function<void(int code)> OnChange;
+
+protected:
+    bool OnScroll(int code, int position) override;
+};
