@@ -1,0 +1,139 @@
+// The window layer: making and destroying a form of 50 controls, and an
+// owner-data list of 1,000,000 rows: its first paint and a page scrolled.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+#include "bench/bench_clock.h"
+#include "ui/application.h"
+#include "ui/button.h"
+#include "ui/check_box.h"
+#include "ui/combo_box.h"
+#include "ui/edit.h"
+#include "ui/form.h"
+#include "ui/label.h"
+#include "ui/list_view.h"
+#include "ui/panel.h"
+
+namespace {
+
+// One form with 50 controls of six kinds; destroyed when it goes out of scope.
+struct FiftyControls {
+    TForm form;
+    std::vector<std::unique_ptr<TWindow>> controls;
+
+    bool Make() {
+        TFormArgs args;
+        args.className = L"TFrmBench";
+        args.clientWidth = 640;
+        args.clientHeight = 480;
+        if (!form.Create(args))
+            return false;
+        for (int i = 0; i < 50; ++i) {
+            int kind = i % 6;
+            TWindowArgs place;
+            place.parent = &form;
+            place.left = 10 + (i % 5) * 120;
+            place.top = 10 + (i / 5) * 40;
+            place.width = 110;
+            place.height = 24;
+            place.text = L"Control";
+            bool made = false;
+            if (kind == 0) {
+                auto button = std::make_unique<TButton>();
+                TButtonArgs a;
+                static_cast<TWindowArgs&>(a) = place;
+                made = button->Create(a);
+                controls.push_back(std::move(button));
+            } else if (kind == 1) {
+                auto edit = std::make_unique<TEdit>();
+                TEditArgs a;
+                static_cast<TWindowArgs&>(a) = place;
+                made = edit->Create(a);
+                controls.push_back(std::move(edit));
+            } else if (kind == 2) {
+                auto check = std::make_unique<TCheckBox>();
+                TCheckBoxArgs a;
+                static_cast<TWindowArgs&>(a) = place;
+                made = check->Create(a);
+                controls.push_back(std::move(check));
+            } else if (kind == 3) {
+                auto label = std::make_unique<TLabel>();
+                TLabelArgs a;
+                static_cast<TWindowArgs&>(a) = place;
+                made = label->Create(a);
+                controls.push_back(std::move(label));
+            } else if (kind == 4) {
+                auto panel = std::make_unique<TPanel>();
+                TPanelArgs a;
+                static_cast<TWindowArgs&>(a) = place;
+                made = panel->Create(a);
+                controls.push_back(std::move(panel));
+            } else {
+                auto combo = std::make_unique<TComboBox>();
+                TComboBoxArgs a;
+                static_cast<TWindowArgs&>(a) = place;
+                made = combo->Create(a);
+                if (made)
+                    combo->Add(L"item");
+                controls.push_back(std::move(combo));
+            }
+            if (!made)
+                return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+int main() {
+    Application.Initialize();
+
+    constexpr int kForms = 20;
+    double start = NowMs();
+    for (int i = 0; i < kForms; ++i) {
+        FiftyControls form;
+        if (!form.Make()) {
+            std::fprintf(stderr, "bench_ui: the form could not be made\n");
+            return 1;
+        }
+    }
+    std::printf("ui_form_50_controls_create_destroy: %.2f ms\n", (NowMs() - start) / kForms);
+
+    TForm form;
+    TFormArgs args;
+    args.className = L"TFrmBenchList";
+    args.clientWidth = 640;
+    args.clientHeight = 480;
+    if (!form.Create(args))
+        return 1;
+    TListView list;
+    TListViewArgs listArgs;
+    listArgs.parent = &form;
+    listArgs.align = alClient;
+    listArgs.columns = {{L"#", 80}, {L"Title", 300}, {L"Time", 80}};
+    if (!list.Create(listArgs))
+        return 1;
+    list.OnData = [](int row, int column, wchar_t* buffer, int size) {
+        swprintf(buffer, size_t(size), column == 1 ? L"Song title %d" : L"%d", row);
+    };
+    form.Show();
+    Application.ProcessMessages();
+    start = NowMs();
+    list.SetRowCount(1000000);
+    list.Repaint();
+    std::printf("ui_list_1m_rows_first_paint: %.2f ms\n", NowMs() - start);
+
+    constexpr int kPages = 50;
+    start = NowMs();
+    for (int i = 0; i < kPages; ++i) {
+        SendMessageW(list.Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+        list.Update();
+    }
+    std::printf("ui_list_1m_rows_scroll_page: %.2f ms\n", (NowMs() - start) / kPages);
+    return 0;
+}
