@@ -23,6 +23,17 @@ private:
     int count = 0;
 };
 
+// Text in the font's colour on the brush's colour, or transparent with
+// bsClear; true when opaque.
+bool PrepareText(HDC dc, TFont& font, TBrush& brush) {
+    SetTextColor(dc, ColorToRGB(font.Color()));
+    bool opaque = brush.Style() != bsClear;
+    SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
+    if (opaque)
+        SetBkColor(dc, ColorToRGB(brush.Color()));
+    return opaque;
+}
+
 }  // namespace
 
 void TCanvas::FillRect(const RECT& rect) {
@@ -62,22 +73,14 @@ void TCanvas::LineTo(int x, int y) {
 void TCanvas::TextOut(int x, int y, const std::wstring& text) {
     Selection selection(dc);
     selection.Select(font.Handle());
-    SetTextColor(dc, ColorToRGB(font.Color()));
-    bool opaque = brush.Style() != bsClear;
-    SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
-    if (opaque)
-        SetBkColor(dc, ColorToRGB(brush.Color()));
+    PrepareText(dc, font, brush);
     ::TextOutW(dc, x, y, text.c_str(), int(text.size()));
 }
 
 void TCanvas::TextRect(const RECT& rect, int x, int y, const std::wstring& text) {
     Selection selection(dc);
     selection.Select(font.Handle());
-    SetTextColor(dc, ColorToRGB(font.Color()));
-    bool opaque = brush.Style() != bsClear;
-    SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
-    if (opaque)
-        SetBkColor(dc, ColorToRGB(brush.Color()));
+    bool opaque = PrepareText(dc, font, brush);
     ExtTextOutW(dc, x, y, ETO_CLIPPED | (opaque ? ETO_OPAQUE : 0), &rect, text.c_str(),
                 UINT(text.size()), nullptr);
 }
@@ -85,11 +88,7 @@ void TCanvas::TextRect(const RECT& rect, int x, int y, const std::wstring& text)
 int TCanvas::DrawText(const std::wstring& text, RECT* rect, UINT flags) {
     Selection selection(dc);
     selection.Select(font.Handle());
-    SetTextColor(dc, ColorToRGB(font.Color()));
-    bool opaque = brush.Style() != bsClear;
-    SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
-    if (opaque)
-        SetBkColor(dc, ColorToRGB(brush.Color()));
+    PrepareText(dc, font, brush);
     return ::DrawTextW(dc, text.c_str(), int(text.size()), rect, flags);
 }
 

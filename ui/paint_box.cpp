@@ -12,30 +12,18 @@ void TPaintBox::OnResized() {
         OnResize();
 }
 
+void TPaintBox::Paint(HDC dc, const RECT& dirty) {
+    if (!OnPaint)
+        return;
+    TCanvas canvas(dc);
+    if (font)
+        canvas.font.Assign(*font);
+    OnPaint(canvas, dirty);
+}
+
 LRESULT TPaintBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (message) {
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(Handle(), &paint);
-        if (OnPaint) {
-            TCanvas canvas(dc);
-            if (font)
-                canvas.font.Assign(*font);
-            OnPaint(canvas, paint.rcPaint);
-        }
-        EndPaint(Handle(), &paint);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        if (OnPaint) {
-            TCanvas canvas(reinterpret_cast<HDC>(wParam));
-            if (font)
-                canvas.font.Assign(*font);
-            OnPaint(canvas, ClientRect());
-        }
-        return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -62,6 +50,6 @@ LRESULT TPaintBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (OnDblClick)
             OnDblClick();
         return 0;
-    default: return TWindow::WndProc(message, wParam, lParam);
+    default: return TCustomControl::WndProc(message, wParam, lParam);
     }
 }

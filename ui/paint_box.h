@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "ui/canvas.h"
-#include "ui/window.h"
+#include "ui/custom_control.h"
 
 enum TMouseButton {
     mbLeft,
@@ -13,7 +13,7 @@ enum TMouseButton {
 // A surface that its owner paints: OnPaint gets a canvas over the paint
 // context (the whole client area is invalid, nothing is erased first), and
 // the mouse callbacks give client coordinates.
-class TPaintBox : public TWindow {
+class TPaintBox : public TCustomControl {
 public:
     bool Create(const TWindowArgs& args);
 
@@ -27,4 +27,5 @@ public:
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnResized() override;
+    void Paint(HDC dc, const RECT& dirty) override;
 };

@@ -24,7 +24,7 @@ void TPanel::OnResized() {
         OnResize();
 }
 
-void TPanel::Paint(HDC dc) {
+void TPanel::Paint(HDC dc, const RECT&) {
     TCanvas canvas(dc);
     RECT client = ClientRect();
     canvas.brush.SetColor(color);
@@ -42,20 +42,11 @@ void TPanel::Paint(HDC dc) {
 
 LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(Handle(), &paint);
-        Paint(dc);
-        EndPaint(Handle(), &paint);
-        return 0;
-    }
-    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wParam)); return 0;
     case WM_SETTEXT: {
-        LRESULT result = TWindow::WndProc(message, wParam, lParam);
+        LRESULT result = TCustomControl::WndProc(message, wParam, lParam);
         Invalidate();
         return result;
     }
-    default: return TWindow::WndProc(message, wParam, lParam);
+    default: return TCustomControl::WndProc(message, wParam, lParam);
     }
 }

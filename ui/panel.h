@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "ui/window.h"
+#include "ui/custom_control.h"
 
 enum TBevelCut {
     bvNone,
@@ -17,7 +17,7 @@ struct TPanelArgs : TWindowArgs {
 
 // A container with a bevel, a background colour and a centred caption;
 // children are aligned inside it.
-class TPanel : public TWindow {
+class TPanel : public TCustomControl {
 public:
     bool Create(const TPanelArgs& args);
     void SetColor(TColor value);
@@ -31,9 +31,9 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnResized() override;
 
-private:
-    void Paint(HDC dc);
+    void Paint(HDC dc, const RECT& dirty) override;
 
+private:
     TColor color = clBtnFace;
     TBevelCut bevel = bvRaised;
 };

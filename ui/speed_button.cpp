@@ -48,7 +48,7 @@ int TSpeedButton::GlyphIndex() const {
     return wanted < count ? wanted : 0;
 }
 
-void TSpeedButton::Paint(HDC dc) {
+void TSpeedButton::Paint(HDC dc, const RECT&) {
     RECT client = ClientRect();
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     bool sunken = down || pressed;
@@ -77,15 +77,6 @@ void TSpeedButton::Paint(HDC dc) {
 
 LRESULT TSpeedButton::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(Handle(), &paint);
-        Paint(dc);
-        EndPaint(Handle(), &paint);
-        return 0;
-    }
-    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wParam)); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         pressed = true;
@@ -111,6 +102,6 @@ LRESULT TSpeedButton::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_ENABLE: Invalidate(); return 0;
-    default: return TWindow::WndProc(message, wParam, lParam);
+    default: return TCustomControl::WndProc(message, wParam, lParam);
     }
 }

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "ui/bitmap.h"
-#include "ui/window.h"
+#include "ui/custom_control.h"
 
 struct TSpeedButtonArgs : TWindowArgs {
     // A strip of glyphs side by side, each glyphWidth wide: up, disabled,
@@ -19,7 +19,7 @@ struct TSpeedButtonArgs : TWindowArgs {
 };
 
 // A button drawn by the layer with a glyph, that may stay down.
-class TSpeedButton : public TWindow {
+class TSpeedButton : public TCustomControl {
 public:
     bool Create(const TSpeedButtonArgs& args);
     bool Down() const { return down; }
@@ -32,8 +32,9 @@ public:
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    void Paint(HDC dc, const RECT& dirty) override;
+
 private:
-    void Paint(HDC dc);
     int GlyphIndex() const;
 
     TBitmap* glyphs = nullptr;
