@@ -148,16 +148,32 @@ void ReadExtendedContent(IGixTagInfo* store, ZrTagFlags flags, const unsigned ch
         wchar_t* nameText = CopyText(name, nameBytes);
         if (!nameText)
             continue;
+        const DescriptorRow* known = nullptr;
+        for (const DescriptorRow& row : kDescriptors) {
+            if (ZrStrCmpI(nameText, row.name) == 0)
+                known = &row;
+        }
+        const ZrTagFlags mask = known ? known->mask : ZrTagOthers;
         if (valueType == 0) {
-            const DescriptorRow* known = nullptr;
-            for (const DescriptorRow& row : kDescriptors) {
-                if (ZrStrCmpI(nameText, row.name) == 0)
-                    known = &row;
-            }
-            ZrTagFlags mask = known ? known->mask : ZrTagOthers;
             if (flags & mask) {
                 store->SetValueWW(known ? known->tag : nameText, -1,
                                   reinterpret_cast<const wchar_t*>(value), int32_t(valueBytes));
+            }
+        } else if (valueType >= 2 && valueType <= 5) {
+            // BOOL and DWORD (4 bytes), QWORD (8), WORD (2) as decimal text.
+            const uint32_t width = valueType == 4 ? 8 : valueType == 5 ? 2 : 4;
+            if (valueBytes >= width && (flags & mask)) {
+                uint64_t number = 0;
+                for (uint32_t b = width; b-- > 0;)
+                    number = number << 8 | value[b];
+                wchar_t digits[24];
+                int at = 23;
+                digits[at] = 0;
+                do {
+                    digits[--at] = wchar_t(L'0' + number % 10);
+                    number /= 10;
+                } while (number);
+                store->SetValueWW(known ? known->tag : nameText, -1, digits + at, -1);
             }
         } else if (valueType == 1 && (flags & ZrTagPictures) &&
                    ZrStrCmpI(nameText, L"WM/Picture") == 0) {

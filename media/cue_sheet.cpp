@@ -1,5 +1,7 @@
 #include "media/cue_sheet.h"
 
+#include <unordered_set>
+
 #include "base/files/zr_path.h"
 #include "base/text/text_buffer.h"
 #include "base/text/zr_string.h"
@@ -86,7 +88,7 @@ const wchar_t* RemTagName(const wchar_t* key) {
     return nullptr;
 }
 
-// "mm:ss:ff" with every part a number >= 0.
+// "mm:ss:ff" with minutes >= 0, seconds 0..59 and frames 0..74.
 bool ParseCueTime(const wchar_t* text, int* minutes, int* seconds, int* frames) {
     wchar_t copy[64];
     ZrStrCpy(copy, text, sizeof(copy));
@@ -100,7 +102,7 @@ bool ParseCueTime(const wchar_t* text, int* minutes, int* seconds, int* frames) 
     *minutes = ZrStrToInt(first, -1);
     *seconds = ZrStrToInt(second, -1);
     *frames = ZrStrToInt(rest, -1);
-    return *minutes >= 0 && *seconds >= 0 && *frames >= 0;
+    return *minutes >= 0 && *seconds >= 0 && *seconds < 60 && *frames >= 0 && *frames < 75;
 }
 
 bool BeginsWith(const wchar_t* line, const wchar_t* keyword) {
@@ -166,6 +168,7 @@ bool ZrCueSheet::Open(IGixFile* file) {
 
     ZrMediaInfo* target = info;
     ZrCueTrack* current = nullptr;
+    std::unordered_set<int> audioNumbers;
     wchar_t filePath[260] = {};
     wchar_t line[2048];
     while (text.ReadLine(line, sizeof(line))) {
@@ -204,7 +207,7 @@ bool ZrCueSheet::Open(IGixFile* file) {
             target = nullptr;
             SplitWord(line + 6, &word, &rest);
             int number = ZrStrToInt(word, 0);
-            if (!*filePath || number <= 0)
+            if (!*filePath || number <= 0 || tracks.count >= ZrMaxCueTracks)
                 continue;
             wchar_t* type;
             SplitWord(rest, &type, &rest);
@@ -212,10 +215,8 @@ bool ZrCueSheet::Open(IGixFile* file) {
             ZrStrCpy(track->filePath, filePath, sizeof(track->filePath));
             track->trackNumber = number;
             track->audio = ZrStrCmpI(type, L"AUDIO") == 0 ? 1 : 0;
-            for (int i = 0; track->audio && i < tracks.count; ++i) {
-                if (GetTrack(i)->audio && GetTrack(i)->trackNumber == number)
-                    track->audio = 0;
-            }
+            if (track->audio && !audioNumbers.insert(number).second)
+                track->audio = 0;
             wchar_t numberText[16];
             ZrSPrintf(numberText, sizeof(numberText), L"%d", number);
             track->info->SetValue(L"TrackNumber", numberText);
@@ -236,16 +237,23 @@ bool ZrCueSheet::Open(IGixFile* file) {
         }
     }
 
-    // A track ends where the next one of the same file starts.
+    // Data tracks and repeated numbers go first: a kept track ends where the
+    // next kept one of the same file starts, and runs to the end of its file
+    // when that start is not after its own (a track without INDEX 01).
     for (int i = tracks.count - 1; i >= 0; --i) {
         ZrCueTrack* track = GetTrack(i);
-        if (i > 0 && ZrStrCmpI(GetTrack(i - 1)->filePath, track->filePath) == 0) {
-            GetTrack(i - 1)->endFrames = track->startFrames;
-            GetTrack(i - 1)->endMs = track->startMs;
-        }
         if (!track->audio) {
             tracks.RemoveAt(i);
             delete track;
+        }
+    }
+    for (int i = 0; i + 1 < tracks.count; ++i) {
+        ZrCueTrack* track = GetTrack(i);
+        const ZrCueTrack* next = GetTrack(i + 1);
+        if (ZrStrCmpI(track->filePath, next->filePath) == 0 &&
+            next->GetStartTime() > track->GetStartTime()) {
+            track->endFrames = next->startFrames;
+            track->endMs = next->startMs;
         }
     }
 

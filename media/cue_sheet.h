@@ -8,6 +8,10 @@
 #include "gix/abi/gix_file.h"
 #include "media/media_info.h"
 
+// The tracks one sheet keeps at most (a disc holds 99); later TRACK lines are
+// ignored.
+constexpr int ZrMaxCueTracks = 999;
+
 class ZrCueTrack {
 public:
     // The track's tags live in its own pool; end ms -1 = to the end of the file.

@@ -102,9 +102,12 @@ public:
         buffer = static_cast<unsigned char*>(calloc(size_t(length) + 16, 1));
         if (buffer && length > 0)
             memcpy(buffer, p, length);
-        if (buffer && encoding == 1)
-            wide = ZrSwapUtf16(reinterpret_cast<wchar_t*>(buffer), true);
-        else if (buffer && encoding == 2)
+        if (buffer && encoding == 1) {
+            // With a byte-order mark it decides; without one the text is
+            // little-endian, as common writers and readers take it.
+            wchar_t* units = reinterpret_cast<wchar_t*>(buffer);
+            wide = units[0] == 0xFFFE ? ZrSwapUtf16(units, true) : units + (units[0] == 0xFEFF);
+        } else if (buffer && encoding == 2)
             wide = ZrSwapUtf16(reinterpret_cast<wchar_t*>(buffer), false);
     }
     ~FrameText() { free(buffer); }
@@ -251,21 +254,23 @@ void ReadPicture(IGixTagInfo* store, int version, const unsigned char* data, uin
 
 void ReadUserText(IGixTagInfo* store, ZrTagFlags flags, const unsigned char* data,
                   uint32_t length) {
-    if (!(flags & ZrTagReplayGain) || data[0] != 0)
+    if (!(flags & ZrTagReplayGain))
         return;
+    const unsigned encoding = data[0];
     const unsigned char* text = data + 1;
     uint32_t textLength = length - 1;
-    uint32_t nameLength = TextLength(text, textLength, 0);
-    if (nameLength >= textLength)
+    uint32_t nameLength = TextLength(text, textLength, encoding);
+    const uint32_t valueStart = nameLength + TerminatorSize(encoding);
+    if (valueStart > textLength)
         return;
-    FrameText name(text, nameLength, 0);
+    FrameText name(text, nameLength, encoding);
     wchar_t* wideName = name.ToWide();
     if (!wideName)
         return;
     for (const wchar_t* known : kReplayGainNames) {
         if (ZrStrCmpI(wideName, known) == 0) {
-            FrameText value(text + nameLength + 1, textLength - nameLength - 1, 0);
-            value.Store(store, wideName);
+            FrameText value(text + valueStart, textLength - valueStart, encoding);
+            value.Store(store, known);
             break;
         }
     }
@@ -318,6 +323,32 @@ void ReadFrame(IGixTagInfo* store, ZrTagFlags flags, int version, const char* id
     }
 }
 
+bool IsCommentId(int version, const char* id) {
+    return version == 2 ? memcmp(id, "COM", 3) == 0 : memcmp(id, "COMM", 4) == 0;
+}
+
+// How a comment frame ranks for Comment, lower first: 0 an empty descriptor,
+// 1 another, 2 a player's private data (descriptor "iTun..."), 3 unreadable.
+int CommentRank(const unsigned char* data, uint32_t length) {
+    if (length <= 4)
+        return 3;
+    const unsigned encoding = data[0];
+    FrameText descriptor(data + 4, TextLength(data + 4, length - 4, encoding), encoding);
+    wchar_t* text = descriptor.ToWide();
+    const int rank = !text || !text[0] ? 0 : wcsncmp(text, L"iTun", 4) == 0 ? 2 : 1;
+    free(text);
+    return rank;
+}
+
+// Compressed or encrypted frames cannot be read as they stand.
+bool IsUnreadableFrame(int version, const unsigned char* frame) {
+    if (version == 3)
+        return (frame[9] & 0xC0) != 0;
+    if (version == 4)
+        return (frame[9] & 0x0C) != 0;
+    return false;
+}
+
 enum class PassResult {
     Done,
     ReadAgain
@@ -327,6 +358,9 @@ PassResult ReadFrames(IGixTagInfo* store, ZrTagFlags flags, int version, bool he
                       bool secondPass, unsigned char* body, uint32_t bodyLength) {
     uint32_t headerSize = version == 2 ? 6 : 10;
     uint64_t offset = 0;
+    const unsigned char* comment = nullptr;
+    uint32_t commentLength = 0;
+    int commentRank = 3;
     while (offset < bodyLength && bodyLength - offset > headerSize) {
         unsigned char* frame = body + offset;
         char id[5] = {};
@@ -345,6 +379,10 @@ PassResult ReadFrames(IGixTagInfo* store, ZrTagFlags flags, int version, bool he
             break;
         unsigned char* data = body + dataStart;
         uint32_t length = size;
+        if (IsUnreadableFrame(version, frame)) {
+            offset = dataStart + size;
+            continue;
+        }
         if (version == 4) {
             unsigned char formatFlags = frame[9];
             if (formatFlags & 0x02) {
@@ -366,10 +404,20 @@ PassResult ReadFrames(IGixTagInfo* store, ZrTagFlags flags, int version, bool he
                 }
             }
         }
-        if (length > 0)
+        if (length > 0 && IsCommentId(version, id)) {
+            const int rank = CommentRank(data, length);
+            if (rank < commentRank) {
+                comment = data;
+                commentLength = length;
+                commentRank = rank;
+            }
+        } else if (length > 0) {
             ReadFrame(store, flags, version, id, data, length);
+        }
         offset = dataStart + size;
     }
+    if (comment)
+        ReadFrame(store, flags, version, version == 2 ? "COM" : "COMM", comment, commentLength);
     return PassResult::Done;
 }
 
@@ -417,8 +465,16 @@ int ZrReadId3v2(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags) {
         memset(body + bodyLength, 0, 256);
         if (headerUnsync && (version <= 3 || pass == 1))
             bodyLength = Resynchronise(body, bodyLength);
-        PassResult result =
-            ReadFrames(store, flags, version, headerUnsync, pass == 1, body, bodyLength);
+        // An extended header stands before the frames: in version 2.3 its
+        // size leaves out its own four bytes, in 2.4 (syncsafe) it counts them.
+        uint32_t extended = 0;
+        if ((header[5] & 0x40) && version >= 3 && bodyLength >= 4) {
+            extended = version == 3 ? ZrBig32(body) + 4 : SyncSafe(body);
+            if (extended > bodyLength || extended < 4)
+                extended = bodyLength;
+        }
+        PassResult result = ReadFrames(store, flags, version, headerUnsync, pass == 1,
+                                       body + extended, bodyLength - extended);
         if (body != fixed)
             free(body);
         if (result == PassResult::Done)

@@ -179,6 +179,14 @@ bool JpegSize(const unsigned char* data, uint32_t size, int* width, int* height)
     return false;
 }
 
+// Other tag names hash with A-Z folded, as ZrStrCmpI compares them.
+uint32_t FoldedHash(const wchar_t* name) {
+    uint32_t hash = 2166136261u;
+    for (; *name; ++name)
+        hash = (hash ^ uint32_t(ZrCharLower(*name))) * 16777619u;
+    return hash;
+}
+
 }  // namespace
 
 void ZrSortTagTable() {
@@ -223,6 +231,8 @@ void ZrMediaInfo::ReleasePictures() {
         (*p)->Release();
     free(pictures);
     pictures = nullptr;
+    pictureCount = 0;
+    pictureCapacity = 0;
 }
 
 void ZrMediaInfo::Clear() {
@@ -236,6 +246,9 @@ void ZrMediaInfo::Clear() {
     }
     others = nullptr;
     otherCount = 0;
+    otherCapacity = 0;
+    otherIndex = nullptr;
+    otherIndexSize = 0;
     builtinReaderWanted = 1;
     overwrite = 0;
 }
@@ -251,37 +264,75 @@ void ZrMediaInfo::StoreKnown(int slot, const wchar_t* value) {
         values[slot] = copy;
 }
 
-void ZrMediaInfo::StoreOther(const wchar_t* name, const wchar_t* value) {
-    for (int i = 0; i < otherCount; ++i) {
-        if (ZrStrCmpI(others[i], name) != 0)
-            continue;
-        if (!overwrite)
-            return;
-        int nameLength = ZrStrLen(name);
-        int valueLength = ZrStrLen(value);
-        wchar_t* block = static_cast<wchar_t*>(
-            pool.Alloc((nameLength + valueLength + 2) * int(sizeof(wchar_t))));
-        if (!block)
-            return;
-        memcpy(block, name, (nameLength + 1) * sizeof(wchar_t));
-        memcpy(block + nameLength + 1, value, (valueLength + 1) * sizeof(wchar_t));
-        others[i] = block;
-        return;
+int ZrMediaInfo::FindOther(const wchar_t* name) const {
+    if (!otherIndex)
+        return -1;
+    const uint32_t mask = uint32_t(otherIndexSize - 1);
+    for (uint32_t slot = FoldedHash(name) & mask;; slot = (slot + 1) & mask) {
+        const int entry = otherIndex[slot];
+        if (entry == 0)
+            return -1;
+        if (ZrStrCmpI(others[entry - 1], name) == 0)
+            return entry - 1;
     }
+}
+
+bool ZrMediaInfo::GrowOthers() {
+    if (otherCount < otherCapacity)
+        return true;
+    if (otherCapacity >= ZrMaxOtherTags)
+        return false;
+    int capacity = otherCapacity ? otherCapacity * 2 : 4;
+    if (capacity > ZrMaxOtherTags)
+        capacity = ZrMaxOtherTags;
+    int indexSize = 8;
+    while (indexSize < capacity * 2)
+        indexSize *= 2;
+    wchar_t** grown = static_cast<wchar_t**>(pool.Alloc(capacity * int(sizeof(wchar_t*))));
+    int* index = static_cast<int*>(pool.Alloc(indexSize * int(sizeof(int))));
+    if (!grown || !index)
+        return false;
+    if (otherCount > 0)
+        memcpy(grown, others, otherCount * sizeof(wchar_t*));
+    memset(index, 0, indexSize * sizeof(int));
+    const uint32_t mask = uint32_t(indexSize - 1);
+    for (int i = 0; i < otherCount; ++i) {
+        uint32_t slot = FoldedHash(grown[i]) & mask;
+        while (index[slot])
+            slot = (slot + 1) & mask;
+        index[slot] = i + 1;
+    }
+    others = grown;
+    otherCapacity = capacity;
+    otherIndex = index;
+    otherIndexSize = indexSize;
+    return true;
+}
+
+void ZrMediaInfo::StoreOther(const wchar_t* name, const wchar_t* value) {
+    const int found = FindOther(name);
+    if (found >= 0 && !overwrite)
+        return;
+    if (found < 0 && !GrowOthers())
+        return;
     int nameLength = ZrStrLen(name);
     int valueLength = ZrStrLen(value);
     wchar_t* block =
         static_cast<wchar_t*>(pool.Alloc((nameLength + valueLength + 2) * int(sizeof(wchar_t))));
-    wchar_t** grown = static_cast<wchar_t**>(pool.Alloc((otherCount + 1) * int(sizeof(wchar_t*))));
-    if (!block || !grown)
+    if (!block)
         return;
     memcpy(block, name, (nameLength + 1) * sizeof(wchar_t));
     memcpy(block + nameLength + 1, value, (valueLength + 1) * sizeof(wchar_t));
-    if (otherCount > 0)
-        memcpy(grown, others, otherCount * sizeof(wchar_t*));
-    grown[otherCount] = block;
-    others = grown;
-    ++otherCount;
+    if (found >= 0) {
+        others[found] = block;
+        return;
+    }
+    const uint32_t mask = uint32_t(otherIndexSize - 1);
+    uint32_t slot = FoldedHash(name) & mask;
+    while (otherIndex[slot])
+        slot = (slot + 1) & mask;
+    otherIndex[slot] = otherCount + 1;
+    others[otherCount++] = block;
 }
 
 uint32_t ZrMediaInfo::SetValue(const wchar_t* name, const wchar_t* value) {
@@ -318,11 +369,8 @@ const wchar_t* ZrMediaInfo::Lookup(const wchar_t* name) const {
         return values ? values[slot] : sharedEmpty;
     wchar_t cut[256];
     ZrStrCpy(cut, name, sizeof(cut));
-    for (int i = 0; i < otherCount; ++i) {
-        if (ZrStrCmpI(others[i], cut) == 0)
-            return others[i] + ZrStrLen(others[i]) + 1;
-    }
-    return sharedEmpty;
+    const int found = FindOther(cut);
+    return found < 0 ? sharedEmpty : others[found] + ZrStrLen(others[found]) + 1;
 }
 
 uint32_t GIX_CALL ZrMediaInfo::GetValue(const wchar_t* name, wchar_t* buffer, uint32_t bytes) {
@@ -356,33 +404,27 @@ int32_t GIX_CALL ZrMediaInfo::ReadStandardTag(IGixFile* file, IGixFolder*, uint3
 }
 
 bool ZrMediaInfo::HoldsPicture(IGixFile* picture) const {
-    if (!pictures)
-        return false;
-    for (IGixFile** p = pictures; *p; ++p) {
-        if (*p == picture)
+    for (int i = 0; i < pictureCount; ++i) {
+        if (pictures[i] == picture)
             return true;
     }
     return false;
 }
 
-int ZrMediaInfo::GetPictureCount() const {
-    int count = 0;
-    if (pictures) {
-        while (pictures[count])
-            ++count;
-    }
-    return count;
-}
-
 bool ZrMediaInfo::AppendPicture(IGixFile* picture) {
-    int count = GetPictureCount();
-    IGixFile** grown =
-        static_cast<IGixFile**>(realloc(pictures, size_t(count + 2) * sizeof(IGixFile*)));
-    if (!grown)
+    if (pictureCount >= ZrMaxPictures)
         return false;
-    grown[count] = picture;
-    grown[count + 1] = nullptr;
-    pictures = grown;
+    if (pictureCount + 2 > pictureCapacity) {
+        int capacity = pictureCapacity ? pictureCapacity * 2 : 4;
+        IGixFile** grown =
+            static_cast<IGixFile**>(realloc(pictures, size_t(capacity) * sizeof(IGixFile*)));
+        if (!grown)
+            return false;
+        pictures = grown;
+        pictureCapacity = capacity;
+    }
+    pictures[pictureCount++] = picture;
+    pictures[pictureCount] = nullptr;
     return true;
 }
 
@@ -390,7 +432,7 @@ uint32_t GIX_CALL ZrMediaInfo::AddPicture(uint32_t pictureType, const wchar_t* t
                                           const wchar_t* mimeType, const wchar_t* description,
                                           int32_t width, int32_t height, const void* data,
                                           uint32_t bytes) {
-    if (!data && bytes > 0)
+    if ((!data && bytes > 0) || pictureCount >= ZrMaxPictures)
         return 0;
     const unsigned char* image = static_cast<const unsigned char*>(data);
     if (!typeName || !typeName[0])
@@ -444,7 +486,7 @@ uint32_t GIX_CALL ZrMediaInfo::AddPicture(uint32_t pictureType, const wchar_t* t
     if (bytes > 0)
         memcpy(buffer, image, bytes);
 
-    int number = GetPictureCount();
+    int number = pictureCount;
     wchar_t tagName[32];
     if (number == 1)
         ZrStrCpy(tagName, L"Picture", sizeof(tagName));

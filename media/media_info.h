@@ -15,6 +15,11 @@ inline constexpr GUID CLSID_ZrMediaInfo = {
     0xF57DADC4, 0x38AD, 0x40B0, {0x92, 0x38, 0xFE, 0x31, 0xCB, 0x0F, 0x3E, 0x60}};
 
 constexpr int ZrKnownTagCount = 39;
+// What one record keeps at most: other tags by distinct name and pictures.
+// Values past these are dropped, so a file of tens of thousands of tag
+// lines or pictures reads in bounded time and memory.
+constexpr int ZrMaxOtherTags = 1024;
+constexpr int ZrMaxPictures = 64;
 
 class ZrMediaInfo : public ZrGixTagInfo {
 public:
@@ -61,7 +66,7 @@ public:
     int GetOtherCount() const { return otherCount; }
     // The n-th picture with a reference for the caller; false (null) past the end.
     bool GetPicture(int n, IGixFile** out) const;
-    int GetPictureCount() const;
+    int GetPictureCount() const { return pictureCount; }
 
     bool BuiltinReaderWanted() const { return builtinReaderWanted != 0; }
     bool Overwrite() const { return overwrite != 0; }
@@ -73,6 +78,10 @@ private:
     wchar_t* PoolCopy(const wchar_t* text);
     void StoreKnown(int slot, const wchar_t* value);
     void StoreOther(const wchar_t* name, const wchar_t* value);
+    // The position of the other tag named name, or -1.
+    int FindOther(const wchar_t* name) const;
+    // Room for one more other tag and its name index; false at the cap.
+    bool GrowOthers();
     bool HoldsPicture(IGixFile* picture) const;
     bool AppendPicture(IGixFile* picture);
     void ReleasePictures();
@@ -83,7 +92,12 @@ private:
     wchar_t** values = nullptr;  // by sorted position
     wchar_t** others = nullptr;  // blocks of name, NUL, value, NUL
     int otherCount = 0;
+    int otherCapacity = 0;
+    int* otherIndex = nullptr;      // open hash of position + 1 by folded name; 0 free
+    int otherIndexSize = 0;         // a power of two above twice the capacity
     IGixFile** pictures = nullptr;  // null-terminated; one reference each
+    int pictureCount = 0;
+    int pictureCapacity = 0;
 };
 
 // The display label of a tag name: a fixed text, a string-table text, or the

@@ -9,6 +9,8 @@
 #include "base/files/zr_path.h"
 #include "base/text/text_encoding.h"
 #include "base/text/zr_string.h"
+#include "gix/files/arc_node.h"
+#include "gix/files/archive_paths.h"
 #include "media/file_types.h"
 
 namespace {
@@ -42,6 +44,33 @@ void* ReadListFile(const wchar_t* path, int* count) {
     }
     CloseHandle(file);
     return data;
+}
+
+// The first MaxListBytes of a member inside an archive, as ReadListFile.
+void* ReadListMember(const wchar_t* container, const wchar_t* member, int* count) {
+    ZrGixSource source;
+    if (!source.Open(container, member))
+        return nullptr;
+    const uint64_t size = source.GetSize();
+    const uint32_t wanted = uint32_t(size < MaxListBytes ? size : MaxListBytes);
+    char* data = static_cast<char*>(std::malloc(size_t(wanted) + 4));
+    if (!data)
+        return nullptr;
+    const uint32_t done = wanted ? source.ReadHead(data, wanted) : 0;
+    data[done] = data[done + 1] = data[done + 2] = data[done + 3] = 0;
+    *count = int(done);
+    return data;
+}
+
+// "scheme://..." with a scheme of two or more letters (one letter is a drive).
+bool IsUrl(const wchar_t* line) {
+    int length = 0;
+    while ((line[length] >= L'a' && line[length] <= L'z') ||
+           (line[length] >= L'A' && line[length] <= L'Z') ||
+           (length > 0 && ((line[length] >= L'0' && line[length] <= L'9') || line[length] == L'+' ||
+                           line[length] == L'-' || line[length] == L'.')))
+        ++length;
+    return length >= 2 && ZrStrNCmp(line + length, L"://", 3) == 0;
 }
 
 bool IsAbsoluteListPath(const wchar_t* path) {
@@ -151,12 +180,9 @@ wchar_t* ZrPlayListReader::NextLine() {
 
 bool ZrPlayListReader::Open(const ZrFileName& path) {
     Close();
-    // Lists inside archives need the archive chain, which opens members; a
-    // member path cannot be read here.
-    if (*path.member)
-        return false;
     int count = 0;
-    bytes = ReadListFile(path.container, &count);
+    bytes = *path.member ? ReadListMember(path.container, path.member, &count)
+                         : ReadListFile(path.container, &count);
     if (!bytes)
         return false;
     wchar_t* text = nullptr;
@@ -186,8 +212,11 @@ bool ZrPlayListReader::Open(const ZrFileName& path) {
         Close();
         return false;
     }
-    ZrGetFolder(folder, path.container, sizeof(folder));
-    ZrGetPathRoot(root, path.container, sizeof(root));
+    // Entries of a list inside an archive stay as written.
+    if (!ZrIsArchivePath(ZrGetExt(path.container))) {
+        ZrGetFolder(folder, path.container, sizeof(folder));
+        ZrGetPathRoot(root, path.container, sizeof(root));
+    }
     return true;
 }
 
@@ -330,6 +359,19 @@ void ZrPlayListReader::ResolveM3uLine(wchar_t* line, wchar_t* resolved, int byte
                                       int titleBytes) const {
     title[0] = 0;
     resolved[0] = 0;
+    // A "file:" URI is a local path; other URLs are kept as written (opening
+    // them is the stream code's).
+    wchar_t local[MAX_PATH];
+    DWORD localLength = MAX_PATH;
+    if (ZrStrNCmpI(line, L"file:", 5) == 0) {
+        if (FAILED(PathCreateFromUrlW(line, local, &localLength, 0)))
+            return;
+        line = local;
+    } else if (IsUrl(line)) {
+        if (ZrStrLen(line) < bytes / 2)
+            ZrStrCpy(resolved, line, bytes);
+        return;
+    }
     ZrSlashToBackslash(line);
     // A CD track ("E:\::AudioCD::0005") is a path of its own, not a sub-song.
     bool cdTrack = ZrStrStrI(line, L"::AudioCD::") != nullptr;

@@ -18,7 +18,7 @@ const AtomRow kAtoms[] = {
     {"dir", L"Director"}, {"fmt", L"Movie Format"}, {"inf", L"Information"}, {"isr", L"ISRC"},
     {"nam", L"Title"},    {"des", L"Title"},        {"aut", L"Artist"},      {"cmt", L"Comment"},
     {"prd", L"Producer"}, {"prf", L"Performer"},    {"src", L"Source"},      {"swf", L"SongWriter"},
-    {"wrt", L"Writer"},
+    {"wrt", L"Writer"},   {"ART", L"Artist"},
 };
 
 const wchar_t* AtomTag(const unsigned char* type) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/text/text_encoding.h"
 #include "gix/files/memory_file.h"
 #include "media/file_bytes.h"
 #include "media/id3_tags.h"
@@ -72,7 +73,11 @@ void ReadInfoList(IGixTagInfo* store, ZrTagFlags flags, const unsigned char* lis
                 const wchar_t* tag = row.tag;
                 if (sawDisp && memcmp(chunk + 1, "NAM", 3) == 0)
                     tag = L"Title(INAM)";
-                if (!unicode && chunk[0] == 'I')
+                // Current writers put UTF-8 in the 8-bit lists; text that is
+                // not valid UTF-8 is ANSI.
+                if (!unicode && chunk[0] == 'I' && ZrIsUtf8(data, int32_t(size)))
+                    store->SetValueWU8(tag, -1, reinterpret_cast<const char*>(data), int32_t(size));
+                else if (!unicode && chunk[0] == 'I')
                     store->SetValueWA(tag, -1, reinterpret_cast<const char*>(data), int32_t(size));
                 else
                     store->SetValueWW(tag, -1, reinterpret_cast<const wchar_t*>(data),

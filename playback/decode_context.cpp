@@ -526,7 +526,8 @@ void ZrDecodeContext::SetRangeTimes(int64_t start, int64_t end) {
         return;
     }
     rangeStart = static_cast<uint64_t>(start);
-    rangeEnd = end < 0 ? UINT64_MAX : static_cast<uint64_t>(end);
+    // An end not after the start plays to the end of the file.
+    rangeEnd = end <= start ? UINT64_MAX : static_cast<uint64_t>(end);
     rangeSet = 1;
     const uint32_t rate = selected.sampleRate;
     if (rate) {

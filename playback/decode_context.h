@@ -56,7 +56,8 @@ public:
     uint32_t SelectSong(uint32_t number, ZrMediaInfo* info);
     // A track of a CUE sheet; null clears the range.
     void SetRange(const ZrCueTrack* track);
-    // Range in 100-ns units (end -1: to the end of the file).
+    // Range in 100-ns units (an end of -1 or not after the start: to the end
+    // of the file).
     void SetRangeTimes(int64_t start, int64_t end);
     // The loop of the song's "loopstart" / "looplength" tags (length -1: to the end).
     void SetLoopFrames(int64_t start, int64_t length);

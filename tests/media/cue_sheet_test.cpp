@@ -82,11 +82,12 @@ TEST(CueSheet, TracksRangesAndTags) {
     } rows[] = {
         {1, L"disc one.wav", 32, 426, 4266666, 2055333333, L"Opening", L"Soloist",
          L"disc one.wav>00:00:32"},
-        {2, L"disc one.wav", 40, 205533, 2055333333, 3000000000, L"Second", L"The Band",
+        {2, L"disc one.wav", 40, 205533, 2055333333, -1, L"Second", L"The Band",
          L"disc one.wav>03:25:40"},
         {4, L"second.wav", 0, 0, 0, -1, L"", L"The Band", L"second.wav>00:00:00"},
     };
-    // The repeated 02 is left out, yet its start still ends the first 02.
+    // The repeated 02 and the data track are left out, so nothing kept in its
+    // file follows 02: it runs to the end of the file.
     for (const auto& row : rows) {
         ZrCueTrack* track = sheet.FindTrack(row.number);
         ASSERT_NE(track, nullptr) << row.number;
@@ -113,6 +114,48 @@ TEST(CueSheet, TracksRangesAndTags) {
     for (int i = 0; i < sheet.GetTrackCount(); ++i) {
         EXPECT_GT(sheet.GetTrack(i)->trackNumber, previous);
         previous = sheet.GetTrack(i)->trackNumber;
+    }
+}
+
+// Each track's start and end (100-ns units, -1: to the end of its file).
+TEST(CueSheet, TrackEnds) {
+    struct Range {
+        int number;
+        int64_t start;
+        int64_t end;
+    };
+    const struct {
+        const char* what;
+        const char* sheet;
+        std::initializer_list<Range> tracks;
+    } rows[] = {
+        {"the next FILE does not end a track",
+         "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n"
+         "FILE b.wav WAVE\nTRACK 03 AUDIO\nINDEX 01 01:10:00\n",
+         {{1, 0, 600000000}, {2, 600000000, -1}, {3, 700000000, -1}}},
+        {"a data track between audio tracks ends nothing",
+         "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 MODE1/2352\n"
+         "INDEX 01 00:30:00\nTRACK 03 AUDIO\nINDEX 01 01:00:00\n",
+         {{1, 0, 600000000}, {3, 600000000, -1}}},
+        {"a next start not after the start: to the end of the file",
+         "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 03:00:00\nTRACK 02 AUDIO\n",
+         {{1, 1800000000, -1}, {2, 0, -1}}},
+        {"seconds from 60 and frames from 75 are no time",
+         "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:01:80\n"
+         "FILE b.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 00:60:00\n",
+         {{1, 0, -1}, {2, 0, -1}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ZrCueSheet sheet;
+        ASSERT_TRUE(OpenBytes(sheet, row.sheet));
+        ASSERT_EQ(sheet.GetTrackCount(), int(row.tracks.size()));
+        for (const Range& range : row.tracks) {
+            const ZrCueTrack* track = sheet.FindTrack(range.number);
+            ASSERT_NE(track, nullptr) << range.number;
+            EXPECT_EQ(track->GetStartTime(), range.start) << range.number;
+            EXPECT_EQ(track->GetEndTime(), range.end) << range.number;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "gix/files/memory_file.h"
 #include "media/media_info.h"
@@ -57,6 +58,33 @@ TEST(MediaInfo, FirstWriterAliasesAndOverwrite) {
     record->SetValueWW(L"mood", -1, L"b", -1);
     EXPECT_EQ(record->GetOtherCount(), 1);
     EXPECT_STREQ(record->Lookup(L"MOOD"), L"b");
+}
+
+// Other tags by distinct name and pictures stop at the record's limits; names
+// already held are still found (any case) and overwritten.
+TEST(MediaInfo, OtherTagsAndPicturesStopAtTheirLimits) {
+    Record record;
+    for (int n = 0; n < ZrMaxOtherTags + 10; ++n) {
+        const std::wstring name = L"Key" + std::to_wstring(n);
+        record->SetValueWW(name.c_str(), -1, std::to_wstring(n).c_str(), -1);
+    }
+    EXPECT_EQ(record->GetOtherCount(), ZrMaxOtherTags);
+    EXPECT_STREQ(record->Lookup(L"KEY0"), L"0");
+    EXPECT_STREQ(record->Lookup((L"key" + std::to_wstring(ZrMaxOtherTags - 1)).c_str()),
+                 std::to_wstring(ZrMaxOtherTags - 1).c_str());
+    EXPECT_STREQ(record->Lookup((L"Key" + std::to_wstring(ZrMaxOtherTags)).c_str()), L"");
+    record->SetOverwrite(1);
+    record->SetValueWW(L"key7", -1, L"seven", -1);
+    EXPECT_STREQ(record->Lookup(L"Key7"), L"seven");
+    EXPECT_STREQ(record->GetOtherTag(7), L"key7");
+
+    Record pictures;
+    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a'};
+    for (int n = 0; n < ZrMaxPictures + 5; ++n)
+        pictures->AddPicture(0, L"", L"", L"", 0, 0, gif, sizeof(gif));
+    EXPECT_EQ(pictures->GetPictureCount(), ZrMaxPictures);
+    EXPECT_EQ(pictures->GetOtherCount(), ZrMaxPictures);
+    EXPECT_STRNE(pictures->Lookup((L"Picture" + std::to_wstring(ZrMaxPictures)).c_str()), L"");
 }
 
 TEST(MediaInfo, NullNamesAndValues) {

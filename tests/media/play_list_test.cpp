@@ -182,6 +182,8 @@ TEST(PlayListReader, M3uLists) {
                              L"# a comment\r\n"
                              L"\\rooted\\d.mp3\r\n"
                              L"\\\\server\\share\\e.mp3\r\n"
+                             L"http://host/a.mp3\r\n"
+                             L"file:///C:/music/c%20d.mp3\r\n"
                              L"game.nsf::NSF,3,Stage 1\r\n"
                              L"game.kss::KSS,3\r\n"
                              L"game.kss::KSS,$0A,A\\, B,rest\r\n"
@@ -201,6 +203,9 @@ TEST(PlayListReader, M3uLists) {
         {parent + L"up.mp3", L"Jean-Michel", L"", 3000, 255, 0, false},
         {drive + L"\\rooted\\d.mp3", L"", L"", -1, 255, 0, false},
         {L"\\\\server\\share\\e.mp3", L"", L"", -1, 255, 0, false},
+        // A URL stays as written; a file URI is a local path.
+        {L"http://host/a.mp3", L"", L"", -1, 255, 0, false},
+        {L"C:\\music\\c d.mp3", L"", L"", -1, 255, 0, false},
         {L"*game.nsf::0003", L"Stage 1", L"", -1, 255, 0, false},
         {L"*game.kss::0004", L"", L"", -1, 255, 0, false},
         {L"*game.kss::0011", L"A, B", L"", -1, 255, 0, false},

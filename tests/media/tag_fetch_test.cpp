@@ -29,6 +29,7 @@
 #include "media/sub_song_table.h"
 #include "media/tag_fetch.h"
 #include "media/track_info_loader.h"
+#include "playback/play_status.h"
 #include "tests/tools/tag_dump.h"
 #include "tests/gix/kinds/kind_test_support.h"
 #include "tests/media/fetch_test_files.h"
@@ -50,6 +51,9 @@ protected:
                  "exts=.tsng\nmulti=.tsng\nsongs=3\nframes=22050\nframes2=44100\nlooplen=30000\n"
                  "skip=2");
         tree.Add(decoder, L"Plugins\\mute\\mute.gix", "exts=.tta\ntags=0");
+        // A wave file that loops by itself (1 s loop reported), of unknown length.
+        tree.Add(decoder, L"Plugins\\quiet\\quiet.gix",
+                 "exts=.tqui\nmulti=.tqui\nwav=1\nlooplen=44100\nunknown=1");
         tree.Add(KindTree::TestPlugin(L"gix_test_unarc.gix"), L"UnArc\\tar\\tar.gix", "exts=.tar");
         ASSERT_TRUE(decoders.Load(nullptr, nullptr, nullptr));
         ASSERT_TRUE(archives.Load(nullptr, nullptr, nullptr));
@@ -499,6 +503,43 @@ TEST_F(TagFetchTest, SongListWriterRoundTrips) {
     };
     EXPECT_FALSE(writer.ExportPls(pls.c_str(), stop, &seen));
     EXPECT_EQ(seen, 1);
+
+    // A song that loops by itself and goes silent after 1 s (8000 Hz mono:
+    // a square wave, then 2 s of zeros) with silence ending songs after 1 s:
+    // its measured length is the sound part alone.
+    std::string wave(size_t(8000 * 3 * 2), '\0');
+    for (size_t frame = 0; frame < 8000; ++frame)
+        wave[frame * 2 + 1] = frame % 2 ? '\x20' : '\xE0';
+    const auto little = [](uint32_t n) {
+        return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+    };
+    const std::string format = little(16) + std::string("\x01\0\x01\0", 4) + little(8000) +
+                               little(16000) + std::string("\x02\0\x10\0", 4);
+    songs.Write(L"quiet.tqui", "RIFF" + little(uint32_t(36 + wave.size())) + "WAVEfmt " + format +
+                                   "data" + little(uint32_t(wave.size())) + wave);
+    struct SilenceAfterOneSecond {
+        SilenceAfterOneSecond() {
+            ZrGetPlayLimits(&saved);
+            ZrPlayLimits quick = saved;
+            quick.SilenceMS = 1000;
+            ZrSetPlayLimits(quick);
+        }
+        ~SilenceAfterOneSecond() { ZrSetPlayLimits(saved); }
+        ZrPlayLimits saved;
+    } limits;
+    ZrSongListWriter quiet;
+    ASSERT_TRUE(quiet.Open((songs.Path() + L"quiet.tqui").c_str()));
+    quiet.measureLimit = 5000;
+    ASSERT_TRUE(quiet.ExportPls((songs.Path() + L"quiet.pls").c_str(), nullptr, nullptr));
+    IGixFile* file = nullptr;
+    IGixFolder* folder = nullptr;
+    ASSERT_TRUE(OpenItem(songs.Path() + L"quiet.tqui", L"", &file, &folder));
+    ZrTagReader table;
+    ASSERT_TRUE(table.Open(file, folder));
+    ASSERT_NE(table.GetSongInfo(1), nullptr);
+    EXPECT_EQ(table.GetSongInfo(1)->length, 10000000);
+    file->Release();
+    folder->Release();
 }
 
 // A lyric file beside the song inside its archive, found through the song's
@@ -668,6 +709,52 @@ TEST(Tagdump, CueTracksOverMusepack) {
     for (const char* line :
          {"Title=Two Sines\n", "Artist=Orvan Test\n", "Length=1001\n", "Songs=1\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "in\n" << out;
+}
+
+}  // namespace
+
+namespace {
+
+// listdump over each kind of list: a play list inside an archive (its entries
+// as written, a URL kept), a CUE sheet and a song list on disk, a file that is
+// no list and a missing one; the program answers with the same exit codes.
+TEST_F(TagFetchTest, ListdumpReadsEachKindOfList) {
+    songs.Write(
+        L"lists.tar",
+        Ustar({{"lists/a.m3u8", "#EXTM3U\n#EXTINF:5,A - One\nsong.mpc\nhttp://host/b.mp3\n"}}));
+    songs.Write(L"album.cue", "FILE \"song.mpc\" WAVE\r\nTRACK 01 AUDIO\r\nTITLE One\r\n"
+                              "INDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nTITLE Two\r\n"
+                              "INDEX 01 01:00:00\r\n");
+    songs.Write(L"game.pls", "[playlist]\r\nFile1=game.nsf::NSF,1,Intro,1:30\r\n"
+                             "File2=game.nsf::NSF,2,Outro\r\n");
+    songs.Write(L"song.mp3", "ID3");
+    const struct {
+        const wchar_t* item;
+        TagDumpResult result;
+        const char* dump;
+    } cases[] = {
+        {L"lists.tar>lists/a.m3u8", TagDumpDone,
+         "1 song.mpc One 5000\n2 http://host/b.mp3  -1\nEntries=2\n"},
+        {L"album.cue", TagDumpDone, "1 song.mpc One 60000\n2 song.mpc Two -1\nEntries=2\n"},
+        {L"game.pls", TagDumpDone,
+         "1 game.nsf::0001 Intro 90000\n2 game.nsf::0002 Outro -1\nEntries=2\n"},
+        {L"song.mp3", TagDumpNoReader, ""},
+        {L"missing.m3u", TagDumpUnreadable, ""},
+    };
+    const std::wstring program =
+        EnvironmentFolder("ORVAN_BINARY_DIR") + L"\\..\\tools\\listdump.exe";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item);
+        const std::wstring path = songs.Path() + c.item;
+        std::string out;
+        EXPECT_EQ(DumpList(path.c_str(), out), c.result);
+        EXPECT_EQ(out, c.dump);
+        if (wcschr(c.item, L'>'))
+            continue;  // the program finds no archive plug-in beside it
+        DWORD code = 0;
+        EXPECT_EQ(RunProgram(L"\"" + program + L"\" \"" + path + L"\"", &code), c.dump);
+        EXPECT_EQ(code, DWORD(c.result));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reader cases no tool writes, built as bytes here and read as tagdump reads
-// them: the ID3 genre references, ANSI texts under the current code page
-// (Shift-JIS under 932), APEv1, and RIFF bitmaps and ID3 chunks.
+// them: ID3 genre references, extended headers, frame sizes, comments and
+// text encodings, ANSI texts under the current code page (Shift-JIS under
+// 932), APEv1, and RIFF bitmaps and ID3 chunks.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -36,16 +37,108 @@ std::string Big32(uint32_t n) {
     return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
 }
 
+std::string SyncSafe32(uint32_t n) {
+    return std::string{char(n >> 21 & 0x7F), char(n >> 14 & 0x7F), char(n >> 7 & 0x7F),
+                       char(n & 0x7F)};
+}
+
 // An ID3v2.3 tag of ISO-8859-1 text frames.
 std::string Id3v23(std::initializer_list<std::pair<const char*, std::string>> frames) {
     std::string body;
     for (const auto& frame : frames)
         body += std::string(frame.first, 4) + Big32(uint32_t(frame.second.size() + 1)) +
                 std::string(2, '\0') + '\0' + frame.second;
-    const uint32_t n = uint32_t(body.size());
-    const std::string size{char(n >> 21 & 0x7F), char(n >> 14 & 0x7F), char(n >> 7 & 0x7F),
-                           char(n & 0x7F)};
-    return std::string("ID3\x03\0\0", 6) + size + body + std::string(64, '\0');
+    return std::string("ID3\x03\0\0", 6) + SyncSafe32(uint32_t(body.size())) + body +
+           std::string(64, '\0');
+}
+
+struct Id3Frame {
+    const char* id;
+    std::string payload;  // as it stands, the encoding byte first
+    char formatFlags;     // the frame's second flag byte
+};
+
+// An ID3v2.3 or 2.4 tag with its header flags, an extended header as given
+// and frames sized by the version's rule.
+std::string Id3Tag(int version, char flags, const std::string& extended,
+                   std::initializer_list<Id3Frame> frames) {
+    std::string body = extended;
+    for (const Id3Frame& frame : frames) {
+        const uint32_t size = uint32_t(frame.payload.size());
+        body += std::string(frame.id, 4) + (version == 3 ? Big32(size) : SyncSafe32(size)) + '\0' +
+                frame.formatFlags + frame.payload;
+    }
+    return std::string("ID3") + char(version) + '\0' + flags + SyncSafe32(uint32_t(body.size())) +
+           body + std::string(64, '\0');
+}
+
+// UTF-16LE bytes of ASCII text, with a byte-order mark when asked.
+std::string Utf16(const std::string& text, bool mark) {
+    std::string out = mark ? "\xFF\xFE" : "";
+    for (char ch : text)
+        out += std::string{ch, '\0'};
+    return out;
+}
+
+TEST(TagReaderCases, Id3Frames) {
+    const std::string longText(199, 't');
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string tags;
+    } rows[] = {
+        {"v2.4 extended header (its size counts itself)",
+         Id3Tag(4, 0x40, SyncSafe32(6) + std::string("\x01\0", 2),
+                {{"TIT2",
+                  "\x03"
+                  "Ext",
+                  0}}),
+         "Title=Ext\nTagType=ID3v2.4\n"},
+        {"v2.3 extended header with a CRC (its size leaves out its own 4 bytes)",
+         Id3Tag(3, 0x40, Big32(10) + std::string("\x80\0", 2) + Big32(0) + Big32(0x12345678),
+                {{"TIT2", std::string("\0Crc", 4), 0}}),
+         "Title=Crc\nTagType=ID3v2.3\n"},
+        {"v2.3 sizes are plain 32-bit numbers",
+         Id3Tag(3, 0, "", {{"TIT2", '\0' + longText, 0}, {"TPE1", std::string("\0Next", 5), 0}}),
+         "Title=" + longText + "\nArtist=Next\nTagType=ID3v2.3\n"},
+        {"v2.4 sizes are syncsafe",
+         Id3Tag(4, 0, "", {{"TIT2", '\0' + longText, 0}, {"TPE1", std::string("\0Next", 5), 0}}),
+         "Title=" + longText + "\nArtist=Next\nTagType=ID3v2.4\n"},
+        {"an empty comment descriptor comes first, iTunes data last",
+         Id3Tag(3, 0, "",
+                {{"COMM", std::string("\0engiTunNORM\0 000001F4", 21), 0},
+                 {"COMM", std::string("\0engdesc\0Described", 18), 0},
+                 {"COMM", std::string("\0eng\0Plain", 10), 0}}),
+         "Title=[a.mp3]\nComment=Plain\nTagType=ID3v2.3\n"},
+        {"a described comment over iTunes data",
+         Id3Tag(3, 0, "",
+                {{"COMM", std::string("\0engiTunSMPB\0 00000000", 21), 0},
+                 {"COMM", std::string("\0engdesc\0Described", 18), 0}}),
+         "Title=[a.mp3]\nComment=Described\nTagType=ID3v2.3\n"},
+        {"ReplayGain in UTF-8 and UTF-16",
+         Id3Tag(3, 0, "",
+                {{"TXXX", std::string("\x03replaygain_track_gain\0-6.00 dB", 31), 0},
+                 {"TXXX",
+                  "\x01" + Utf16("replaygain_album_gain", true) + std::string(2, '\0') +
+                      Utf16("-7.00 dB", true),
+                  0}}),
+         "Title=[a.mp3]\nReplaygain_Track_Gain=-6.00 dB\nReplaygain_Album_Gain=-7.00 dB\n"
+         "TagType=ID3v2.3\n"},
+        {"UTF-16 without a byte-order mark is little-endian",
+         Id3Tag(3, 0, "", {{"TIT2", "\x01" + Utf16("Little", false), 0}}),
+         "Title=Little\nTagType=ID3v2.3\n"},
+        {"compressed and encrypted frames are skipped",
+         Id3Tag(3, 0, "",
+                {{"TIT2", std::string("\0\0\0\x10x\x9C", 6), '\x80'},
+                 {"TALB", std::string("\0Secret", 7), '\x40'},
+                 {"TPE1", std::string("\0After", 6), 0}}),
+         "Title=[a.mp3]\nArtist=After\nTagType=ID3v2.3\n"},
+        {"v2.4 compressed frames are skipped",
+         Id3Tag(4, 0, "", {{"TIT2", std::string("\0\0\0\x10x\x9C", 6), '\x09'}}),
+         "Title=[a.mp3]\nTagType=ID3v2.4\n"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Dump(row.bytes, L"a.mp3"), row.tags) << row.what;
 }
 
 TEST(TagReaderCases, GenreReferences) {
@@ -146,6 +239,11 @@ TEST(TagReaderCases, ApeVersions) {
          "MPCK" + std::string(60, '\0') +
              ApeTag(2000, {{"Title", "Fine"}, {"Artist", "Cut"}})
                  .replace(18, 4, Little32(0x7FFFFFF0)),
+         "Title=Fine\n"},
+        // The second item's value size raised by 6: a few bytes past the items.
+        {"value just past the items",
+         "MPCK" + std::string(60, '\0') +
+             ApeTag(2000, {{"Title", "Fine"}, {"Artist", "Cut"}}).replace(18, 4, Little32(3 + 6)),
          "Title=Fine\n"},
         {"tag larger than the file", WithApeSize(ApeTag(2000, {{"Title", "Big"}}), 1000),
          "Title=[a.mpc]\n"},

@@ -39,7 +39,7 @@ const FixtureCase kCases[] = {
     {"v23.mp3",
      L"Title=Plain Title\nArtist=UTF16 Artist \u00e9\nAlbum=Album \u266a\nGenre=Rock/Metal\n"
      L"Date=1999\nComment=A comment\nTrackNumber=3/12\nReplaygain_Track_Gain=-6.50 dB\n"
-     L"TagType=ID3v2.3\nPicture=Cover (front) image/png 33\nPicture=Cover (back) image/jpeg 35\n"},
+     L"Replaygain_Album_Gain=-7.00 dB\nTagType=ID3v2.3\nPicture=Cover (front) image/png 33\nPicture=Cover (back) image/jpeg 35\n"},
     {"v24.mp3", L"Title=\u65e5\u672c\u8a9e\nArtist=Big Endian\nAlbumArtist=Album Artist\n"
                 L"Genre=Rock\nUnsynced Lyrics=la la\nTagType=ID3v2.4\n"},
     // Written by eyeD3 in UTF-16 with byte-order marks.
@@ -62,6 +62,13 @@ const FixtureCase kCases[] = {
     {"pictures.wma", L"Title=Wma Title\nArtist=Wma Artist\nAlbum=Library Album\nGenre=Jazz\n"
                      L"Rating=\nCodec Type=Audio\nCodec Name=Windows Media Audio V8\n"
                      L"Picture=Cover (back) image/jpeg 35\nPicture=Cover (front) image/png 33\n"},
+    // A DWORD track number.
+    {"numbers.wma", L"Title=Wma Title\nArtist=Wma Artist\nAlbum=Wma Album\nGenre=Jazz\n"
+                    L"TrackNumber=7\nRating=\nCodec Type=Audio\n"
+                    L"Codec Name=Windows Media Audio V8\n"},
+    // ffmpeg writes RIFF INFO texts in UTF-8 and the QuickTime artist as \xa9ART.
+    {"utf8.wav", L"Title=Wav Title \u00e9\nArtist=Wav Artist\n"},
+    {"artist.mov", L"Title=Mov Title\nArtist=Mov Artist\n"},
     {"id3.wav",
      L"Title=Wave \u00fc Title\nArtist=Wave Artist\nAlbum=Wave Album\nTagType=ID3v2.4\n"},
     {"movie.mov", L"Title=Movie Title\nArtist=Director X\nDate=2010\n"},

@@ -145,6 +145,10 @@ TEST_F(DecodeContextTest, ACueRangePlaysExactlyFromItsStartToItsEnd) {
     EXPECT_EQ(all[0], CounterSample(24000));
     EXPECT_EQ(all[all.size() - 2], CounterSample(47999));
     EXPECT_EQ(context.GetAverageBitRate(), 64 * 8 / 10);
+    // An end before the start (a sheet's track without INDEX 01 after it)
+    // plays to the end of the file: 6 s .. 10 s.
+    context.SetRangeTimes(60000000, 30000000);
+    EXPECT_EQ(context.SetTiming(-1, -1, -1, -1), 4000);
 }
 
 TEST_F(DecodeContextTest, TimingFollowsTheLimitsAndTheCallersValues) {

@@ -7,12 +7,14 @@
 
 #include "base/files/zr_file_name.h"
 #include "base/files/zr_path.h"
+#include "base/text/zr_string.h"
 #include "gix/files/arc_node.h"
 #include "gix/files/memory_file.h"
 #include "media/builtin_tag_readers.h"
 #include "media/cue_sheet.h"
 #include "media/file_types.h"
 #include "media/media_info.h"
+#include "media/play_list_reader.h"
 #include "media/sub_song_table.h"
 #include "media/tag_fetch.h"
 #include "media/track_info_loader.h"
@@ -285,4 +287,57 @@ TagDumpResult DumpPlayItem(const wchar_t* path, std::string& out) {
     out += "Length=" + std::to_string(lengthMs) + "\n";
     out += "Songs=" + std::to_string(songs) + "\n";
     return result;
+}
+
+namespace {
+
+void AppendEntry(std::string& out, int number, const wchar_t* path, const wchar_t* title,
+                 int64_t lengthMs) {
+    out += std::to_string(number) + ' ';
+    AppendUtf8(out, path);
+    out += ' ';
+    AppendUtf8(out, title);
+    out += ' ' + std::to_string(lengthMs) + '\n';
+}
+
+}  // namespace
+
+TagDumpResult DumpList(const wchar_t* path, std::string& out) {
+    ZrFileName name;
+    OpenedItem item;
+    if (!path || !name.FromFullName(path) || !item.Open(name))
+        return TagDumpUnreadable;
+    const wchar_t* extension = *name.member ? name.GetMemberExt() : name.GetExt();
+    int count = 0;
+    if (ZrIsCueFile(extension)) {
+        ZrCueSheet sheet;
+        if (!sheet.Open(item.file))
+            return TagDumpNoReader;
+        for (int i = 0; i < sheet.GetTrackCount(); ++i) {
+            const ZrCueTrack* track = sheet.GetTrack(i);
+            const int64_t end = track->GetEndTime();
+            AppendEntry(out, ++count, track->filePath, track->info->Lookup(L"Title"),
+                        end < 0 ? -1 : (end - track->GetStartTime()) / 10000);
+        }
+    } else if (ZrStrCmpI(extension, L".pls") == 0) {
+        ZrSongList list;
+        if (!list.Read(item.file, item.folder))
+            return TagDumpNoReader;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const ZrSongInfo* song = list.Get(i);
+            wchar_t songPath[300];
+            ZrSPrintf(songPath, sizeof(songPath), L"%s::%04d", song->fileName, song->number);
+            AppendEntry(out, ++count, songPath, song->info->Lookup(L"Title"),
+                        song->length < 0 ? -1 : song->length / 10000);
+        }
+    } else {
+        ZrPlayListReader reader;
+        if (!reader.Open(name))
+            return TagDumpNoReader;
+        ZrPlayListEntry entry;
+        while (reader.ReadNext(entry))
+            AppendEntry(out, ++count, entry.path.full, entry.title, entry.length);
+    }
+    out += "Entries=" + std::to_string(count) + "\n";
+    return TagDumpDone;
 }

@@ -26,3 +26,10 @@ TagDumpResult DumpTags(const wchar_t* path, std::string& out);
 TagDumpResult DumpPlayItem(const wchar_t* path, std::string& out);
 // The same for bytes already in memory under a file name.
 TagDumpResult DumpTagBytes(const void* data, size_t size, const wchar_t* name, std::string& out);
+// A play list (ZRM, M3U, M3U8), CUE sheet or song list (".pls") at path (a
+// file or "archive>member") read through the player's readers: one UTF-8
+// line per entry, "<n> <path> <title> <length ms>" (n from 1, the path as
+// "container>member" inside an archive, a song-list entry as "file::NNNN",
+// the length -1 when unknown), then "Entries=<n>". TagDumpNoReader when the
+// file is no list.
+TagDumpResult DumpList(const wchar_t* path, std::string& out);

@@ -194,7 +194,9 @@ public:
             info.channels = wave.channels;
             info.sampleRate = wave.rate;
             info.sampleFormat = -32;
-            info.length = wave.samples.size() / wave.channels * 10000000ull / wave.rate;
+            info.length = recipe.unknown
+                              ? UINT64_MAX
+                              : wave.samples.size() / wave.channels * 10000000ull / wave.rate;
         }
     }
 
