@@ -170,3 +170,7 @@ void TApplication::RestoreTopMosts() {
     }
     topMosts.clear();
 }
+
+bool TApplication::HelpContext(int64_t context) {
+    return OnHelp && OnHelp(HELP_CONTEXT, context);
+}

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -64,6 +65,12 @@ public:
     // calls count. RestoreTopMosts gives it back when the count returns to 0.
     void NormalizeTopMosts();
     void RestoreTopMosts();
+
+    // Help requests of the program's windows: the command (HELP_CONTEXT for
+    // HelpContext) and its data; true when the request was handled.
+    std::function<bool(WORD command, int64_t data)> OnHelp;
+    // Asks OnHelp for the page of a help context; false without a handler.
+    bool HelpContext(int64_t context);
 
     // Free for the program's own use (the main form keeps a once-only flag here).
     intptr_t Tag = 0;

@@ -4,6 +4,7 @@
 
 bool TButton::Create(const TButtonArgs& args) {
     modalResult = args.modalResult;
+    isCancel = args.isCancel;
     return CreateControl(L"BUTTON", args,
                          WS_TABSTOP | (args.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
 }

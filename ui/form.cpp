@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ui/application.h"
+#include "ui/button.h"
 
 TForm::~TForm() {
     if (Application.MainForm() == this)
@@ -316,8 +317,47 @@ void TForm::OnResized() {
         OnResize();
 }
 
+namespace {
+
+// The first button below window (depth first) that answers the test.
+TButton* FindButton(TWindow* window, bool (*wanted)(TButton*)) {
+    for (TWindow* child : window->Controls()) {
+        auto* button = dynamic_cast<TButton*>(child);
+        if (button && button->Handle() && wanted(button))
+            return button;
+        if (TButton* found = FindButton(child, wanted))
+            return found;
+    }
+    return nullptr;
+}
+
+bool IsDefaultButton(TButton* button) {
+    return (GetWindowLongPtrW(button->Handle(), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+}
+
+bool IsCancelButton(TButton* button) {
+    return button->IsCancel();
+}
+
+}  // namespace
+
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case DM_GETDEFID:
+        // Enter in IsDialogMessage clicks the default button by its id.
+        if (TButton* button = FindButton(this, IsDefaultButton))
+            return MAKELRESULT(GetDlgCtrlID(button->Handle()), DC_HASDEFID);
+        return 0;
+    case WM_COMMAND:
+        // Esc in IsDialogMessage asks for IDCANCEL without a control.
+        if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
+            if (TButton* button = FindButton(this, IsCancelButton)) {
+                if (button->Enabled())
+                    button->Click();
+                return 0;
+            }
+        }
+        return TWindow::WndProc(message, wParam, lParam);
     case WM_CLOSE: Close(); return 0;
     case WM_ERASEBKGND: {
         if (!background)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/shell/message_box.h"
@@ -183,6 +184,20 @@ TEST_F(ApplicationTest, MessageBoxRaisesTheModalCounterAndPutsTopMostsBelow) {
     EXPECT_FALSE(GetWindowLongPtrW(floating.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     Application.RestoreTopMosts();
     EXPECT_TRUE(GetWindowLongPtrW(floating.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(ApplicationTest, HelpContextGoesToOnHelp) {
+    EXPECT_FALSE(Application.HelpContext(40));
+    std::vector<std::pair<WORD, int64_t>> asked;
+    Application.OnHelp = [&](WORD command, int64_t data) {
+        asked.push_back({command, data});
+        return data != 0;
+    };
+    EXPECT_TRUE(Application.HelpContext(40));
+    EXPECT_FALSE(Application.HelpContext(0));
+    Application.OnHelp = nullptr;
+    EXPECT_EQ(asked,
+              (std::vector<std::pair<WORD, int64_t>>{{HELP_CONTEXT, 40}, {HELP_CONTEXT, 0}}));
 }
 
 TEST_F(ApplicationTest, MainFormOnTaskBarOwnsTheOtherForms) {

@@ -31,6 +31,56 @@ TEST_F(ControlTest, ButtonClickCallsOnClickAndEndsAModalForm) {
     EXPECT_TRUE(GetWindowLongPtrW(button.Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
 }
 
+// Enter and Esc on a form with dialog keys click its default and cancel buttons.
+TEST_F(UiTest, DialogKeysClickTheDefaultAndCancelButtons) {
+    struct Case {
+        WORD key;
+        int result;
+        const char* clicked;
+    } cases[] = {{VK_RETURN, mrOk, "ok"}, {VK_ESCAPE, mrCancel, "cancel"}};
+    for (const Case& c : cases) {
+        TFormArgs formArgs;
+        formArgs.className = L"TFrmDialogKeys";
+        formArgs.dialogKeys = true;
+        formArgs.borderStyle = bsDialog;
+        TForm dialog;
+        ASSERT_TRUE(dialog.Create(formArgs));
+        TEditArgs editArgs;
+        editArgs.parent = &dialog;
+        TEdit edit;
+        ASSERT_TRUE(edit.Create(editArgs));
+        std::string clicked;
+        TButtonArgs okArgs;
+        okArgs.parent = &dialog;
+        okArgs.top = 40;
+        okArgs.isDefault = true;
+        okArgs.modalResult = mrOk;
+        TButton ok;
+        ASSERT_TRUE(ok.Create(okArgs));
+        ok.OnClick = [&] { clicked += "ok"; };
+        TButtonArgs cancelArgs = okArgs;
+        cancelArgs.top = 70;
+        cancelArgs.isDefault = false;
+        cancelArgs.isCancel = true;
+        cancelArgs.modalResult = mrCancel;
+        TButton cancel;
+        ASSERT_TRUE(cancel.Create(cancelArgs));
+        cancel.OnClick = [&] { clicked += "cancel"; };
+        Application.Post([&] {
+            edit.SetFocus();
+            PostMessageW(edit.Handle(), WM_KEYDOWN, c.key, 0);
+            // Behind the key: ends the dialog when the key did not.
+            Application.Post([&] {
+                if (dialog.Modal() && dialog.ModalResult() == mrNone)
+                    dialog.SetModalResult(mrAbort);
+            });
+        });
+        EXPECT_EQ(dialog.ShowModal(), c.result) << c.clicked;
+        Application.ProcessMessages();
+        EXPECT_EQ(clicked, c.clicked);
+    }
+}
+
 TEST_F(ControlTest, CheckBoxesAndRadioGroupsToggleOnClicks) {
     TCheckBox check;
     TCheckBoxArgs checkArgs = On<TCheckBoxArgs>();
