@@ -207,11 +207,15 @@ void ZrRunnerModuleServer::Dispatch() {
         double floatValue;
         memcpy(&intValue, data + ZrModuleInt, 8);
         memcpy(&floatValue, data + ZrModuleFloat, 8);
+        // Accepted before the module runs: it may open a settings window,
+        // and the player waits for the settings event with its own windows
+        // alive instead of inside this command.
+        header->argument3 = 1;
+        AnswerNow();
         const int32_t result = ApplyConfig(section, key, intValue, floatValue, text);
         free(section);
         memcpy(data + ZrModuleApplyResult, &result, 4);
         SetEvent(settingsEvents[0]);
-        header->argument3 = 1;
         break;
     }
     case ZrModuleEnumConfig:

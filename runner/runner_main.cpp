@@ -63,6 +63,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return code;
     }
     ZrAppInit();
+    ZrRemoteInRunner();
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ZrRemoteServerBase* server = nullptr;
     if (!wcscmp(kind, L"decoder"))

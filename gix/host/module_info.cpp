@@ -85,23 +85,24 @@ bool ZrGixModuleInfo::Set(uint32_t bits, uint32_t interfaceVersion, uint32_t plu
 bool ZrGixModuleInfo::SetBytes(const void* source, uint32_t bytes) {
     if (!source || bytes <= 55 || bytes % 2 != 0)
         return false;
-    uint32_t size = 0;
-    memcpy(&size, source, 4);
-    if (size != bytes)
-        return false;
-    // The four texts must end inside the record: the cache file is outside input.
-    const unsigned char* bytesIn = static_cast<const unsigned char*>(source);
-    int terminators = 0;
-    for (uint32_t at = HeaderBytes; at + 1 < bytes && terminators < 4; at += 2) {
-        if (bytesIn[at] == 0 && bytesIn[at + 1] == 0)
-            ++terminators;
-    }
-    if (terminators < 4)
-        return false;
+    // Copied first and checked in the copy: the source may be memory that
+    // another process writes while it is read.
     unsigned char* block = static_cast<unsigned char*>(malloc(bytes));
     if (!block)
         return false;
     memcpy(block, source, bytes);
+    uint32_t size = 0;
+    memcpy(&size, block, 4);
+    // The four texts must end inside the record: the cache file is outside input.
+    int terminators = 0;
+    for (uint32_t at = HeaderBytes; at + 1 < bytes && terminators < 4; at += 2) {
+        if (block[at] == 0 && block[at + 1] == 0)
+            ++terminators;
+    }
+    if (size != bytes || terminators < 4) {
+        free(block);
+        return false;
+    }
     free(data);
     data = block;
     return true;

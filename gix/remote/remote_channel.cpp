@@ -19,7 +19,11 @@ namespace {
 // {E8F06621-252E-441F-A266-E76984AB8679} in its in-memory layout.
 constexpr uint8_t ChannelMagic[16] = {0x21, 0x66, 0xF0, 0xE8, 0x2E, 0x25, 0x1F, 0x44,
                                       0xA2, 0x66, 0xE7, 0x69, 0x84, 0xAB, 0x86, 0x79};
-constexpr DWORD AllProcessAccess = 0x1F0FFF;
+// The rights on the peer process that a channel uses: waiting for its end,
+// handing it the serving thread's handle, its program's name; the player
+// may also end a runner that does not answer.
+constexpr DWORD PeerProcessAccess =
+    SYNCHRONIZE | PROCESS_DUP_HANDLE | PROCESS_QUERY_LIMITED_INFORMATION;
 constexpr DWORD WakeMask = 0x1CFF;
 // How long the requesting side waits for a peer's serving thread when it
 // closes; a broken peer must not hold the player forever.
@@ -27,6 +31,7 @@ constexpr DWORD CloseWaitMs = 5000;
 
 int startCount = 0;
 bool nativeAmd64 = false;
+bool inRunner = false;
 
 DWORD HookValue(const wchar_t* name, DWORD fallback) {
     wchar_t text[32];
@@ -112,6 +117,10 @@ void ZrRemoteDone() {
     ZrShutdownRemotePool();
 }
 
+void ZrRemoteInRunner() {
+    inRunner = true;
+}
+
 bool ZrRemoteIsAmd64() {
     if (startCount == 0) {
         SYSTEM_INFO info;
@@ -137,17 +146,23 @@ bool ZrCopyPeerText(wchar_t* buffer, int bufferBytes, const wchar_t* field, int 
     return false;
 }
 
-bool ZrCopyPeerChannelName(wchar_t* buffer, const void* field) {
-    wchar_t name[ZrChannelNameBytes / 2];
-    buffer[0] = 0;
-    if (!ZrCopyPeerText(name, sizeof(name), static_cast<const wchar_t*>(field),
-                        ZrChannelNameBytes) ||
-        wcslen(name) != ZrChannelNameLetters)
+bool ZrIsChannelName(const wchar_t* name) {
+    if (!name || wcslen(name) != ZrChannelNameLetters)
         return false;
     for (const wchar_t* at = name; *at; ++at) {
         if (*at < L'A' || *at > L'Z')
             return false;
     }
+    return true;
+}
+
+bool ZrCopyPeerChannelName(wchar_t* buffer, const void* field) {
+    wchar_t name[ZrChannelNameBytes / 2];
+    buffer[0] = 0;
+    if (!ZrCopyPeerText(name, sizeof(name), static_cast<const wchar_t*>(field),
+                        ZrChannelNameBytes) ||
+        !ZrIsChannelName(name))
+        return false;
     memcpy(buffer, name, sizeof(wchar_t) * (ZrChannelNameLetters + 1));
     return true;
 }
@@ -201,7 +216,8 @@ bool ZrRemoteBase::OpenChannel(const wchar_t* name, DWORD serving, DWORD request
         Abandon();
         return false;
     }
-    peerProcess = OpenProcess(AllProcessAccess, FALSE, requesting ? serving : requestingProcess);
+    const DWORD access = inRunner ? PeerProcessAccess : PeerProcessAccess | PROCESS_TERMINATE;
+    peerProcess = OpenProcess(access, FALSE, requesting ? serving : requestingProcess);
     if (!peerProcess) {
         Abandon();
         return false;
@@ -327,7 +343,7 @@ bool ZrRemoteBase::StartRunner(const wchar_t* kindWord, uint32_t bitness) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(path, commandLine, nullptr, nullptr, TRUE,
+    if (!CreateProcessW(path, commandLine, nullptr, nullptr, FALSE,
                         CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED, nullptr, nullptr, &startup,
                         &process))
         return false;
@@ -369,21 +385,10 @@ void ZrRemoteBase::GetPeerModuleName(wchar_t* buffer, int bytes) {
     buffer[0] = 0;
     if (!peerProcess)
         return;
-    wchar_t system[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    if (length == 0 || length + 11 >= MAX_PATH)
-        return;
-    ZrStrCat(system, L"\\psapi.dll", sizeof(system));
-    HMODULE psapi = LoadLibraryW(system);
-    if (!psapi)
-        return;
-    typedef DWORD(WINAPI * ModuleFileNameEx)(HANDLE, HMODULE, LPWSTR, DWORD);
-    auto query = reinterpret_cast<ModuleFileNameEx>(
-        reinterpret_cast<void*>(GetProcAddress(psapi, "GetModuleFileNameExW")));
-    if (query && !query(peerProcess, nullptr, buffer, static_cast<DWORD>(bytes / 2)))
+    DWORD length = static_cast<DWORD>(bytes / 2);
+    if (!QueryFullProcessImageNameW(peerProcess, 0, buffer, &length))
         buffer[0] = 0;
     buffer[bytes / 2 - 1] = 0;
-    FreeLibrary(psapi);
 }
 
 // ---------------------------------------------------------------------------
@@ -411,7 +416,15 @@ bool ZrRemoteClientBase::Call(int32_t command, uint64_t argument1, uint64_t argu
     header->argument3 = argument3;
     SetEvent(commandEvent);
     HANDLE waits[3] = {peerProcess, exitEvent, doneEvent};
-    DWORD result = WaitForMultipleObjects(3, waits, FALSE, ZrRemoteCallTimeout());
+    if (WaitAnswering(waits, 3, command, false) == WAIT_OBJECT_0 + 2)
+        return true;
+    SetEvent(exitEvent);
+    return false;
+}
+
+DWORD ZrRemoteClientBase::WaitAnswering(const HANDLE* waits, DWORD count, int32_t command,
+                                        bool pump) {
+    DWORD result = WaitPumping(waits, count, ZrRemoteCallTimeout(), pump);
     while (result == WAIT_TIMEOUT) {
         wchar_t description[1024];
         description[0] = 0;
@@ -428,19 +441,33 @@ bool ZrRemoteClientBase::Call(int32_t command, uint64_t argument1, uint64_t argu
                   L"設定画面を閉じるとこの表示は自動的に消えます。",
                   module, static_cast<int>(servingId), description, command);
         DWORD index = WAIT_TIMEOUT;
-        const int answer = ZrShowNotAnsweringBox(text, L"確認", 0x52024, waits, 3, &index);
-        if (index != WAIT_TIMEOUT) {
-            result = WAIT_OBJECT_0 + index;
-            break;
-        }
+        const int answer = ZrShowNotAnsweringBox(text, L"確認", 0x52024, waits, count, &index);
+        if (index != WAIT_TIMEOUT)
+            return WAIT_OBJECT_0 + index;
         if (answer == IDYES)
             TerminateProcess(peerProcess, 0);
-        result = WaitForMultipleObjects(3, waits, FALSE, ZrRemoteCallTimeout());
+        result = WaitPumping(waits, count, ZrRemoteCallTimeout(), pump);
     }
-    if (result == WAIT_OBJECT_0 + 2)
-        return true;
-    SetEvent(exitEvent);
-    return false;
+    return result;
+}
+
+DWORD ZrRemoteClientBase::WaitPumping(const HANDLE* waits, DWORD count, DWORD ms, bool pump) {
+    if (!pump)
+        return WaitForMultipleObjects(count, waits, FALSE, ms);
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= ms)
+            return WAIT_TIMEOUT;
+        const DWORD result = MsgWaitForMultipleObjects(count, waits, FALSE, ms - elapsed, WakeMask);
+        if (result != WAIT_OBJECT_0 + count)
+            return result;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
 }
 
 LONG ZrRemoteClientBase::Release() {
@@ -498,6 +525,13 @@ void ZrRemoteServerBase::Start(bool com) {
         ResumeThread(servingThread);
 }
 
+void ZrRemoteServerBase::AnswerNow() {
+    if (answered)
+        return;
+    answered = true;
+    SetEvent(doneEvent);
+}
+
 DWORD ZrRemoteServerBase::WaitEnd(DWORD ms) {
     if (!servingThread)
         return WAIT_OBJECT_0;
@@ -544,6 +578,7 @@ void ZrRemoteServerBase::ServeLoop() {
         }
         if (result == WAIT_OBJECT_0 + 2) {
             const int32_t command = header->command;
+            answered = false;
             if (command != ZrRemoteIdleCommand) {
                 Dispatch();
                 timerOn = false;
@@ -554,7 +589,8 @@ void ZrRemoteServerBase::ServeLoop() {
             } else {
                 timerOn = false;
             }
-            SetEvent(doneEvent);
+            if (!answered)
+                SetEvent(doneEvent);
             continue;
         }
         if (result == WAIT_TIMEOUT && timerOn)

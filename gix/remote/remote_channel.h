@@ -97,11 +97,16 @@ void ZrGetRunnerPath(wchar_t* buffer, int bytes, uint32_t bitness);
 // Counted start and end of the runner layer; the last end empties the pool.
 void ZrRemoteInit();
 void ZrRemoteDone();
+// Called by the runner at its start: a runner never ends the player, so its
+// channels open the player without the right to end it.
+void ZrRemoteInRunner();
 // Whether Windows runs natively on AMD64 (known after ZrRemoteInit).
 bool ZrRemoteIsAmd64();
 // Copies a text of at most bytes from a field the other process writes:
 // terminated within the field or refused (buffer emptied, false).
 bool ZrCopyPeerText(wchar_t* buffer, int bufferBytes, const wchar_t* field, int fieldBytes);
+// Whether name is a channel name as ZrMakeChannelName makes them: 48 letters A-Z.
+bool ZrIsChannelName(const wchar_t* name);
 // Copies a channel name (48 letters A-Z) from a field of ZrChannelNameBytes
 // the other process writes into buffer (at least 49 characters); false and
 // an empty buffer for anything else, an empty field included.
@@ -184,6 +189,15 @@ public:
     bool Call(int32_t command, uint64_t argument1, uint64_t argument2, uint64_t argument3);
     uint64_t Answer() const;
     LONG Release();
+
+protected:
+    // Waits for any of waits (count at most 8) with the call time-out; each
+    // time-out raises the not-answering box for command, whose Yes ends the
+    // peer. With pump, this thread's messages are dispatched while it waits.
+    DWORD WaitAnswering(const HANDLE* waits, DWORD count, int32_t command, bool pump);
+
+private:
+    static DWORD WaitPumping(const HANDLE* waits, DWORD count, DWORD ms, bool pump);
 };
 
 // The serving side.
@@ -202,6 +216,9 @@ protected:
     // in the header; the answer goes to argument 3.
     virtual void Dispatch() = 0;
     virtual void OnStop() {}
+    // Inside Dispatch: the answer in argument 3 goes out now, while the work
+    // goes on; the requesting side may read it at once.
+    void AnswerNow();
 
 private:
     static unsigned __stdcall ThreadMain(void* self);
@@ -209,6 +226,7 @@ private:
 
     HANDLE servingThread = nullptr;
     uint8_t initCom = 0;
+    bool answered = false;
 };
 
 // The test hooks of the channel (environment only, read once per process):

@@ -89,15 +89,47 @@ uint32_t ZrRemoteDecoderClient::Open(const GixOpenRequest* request, IGixFile* fi
     return songs;
 }
 
+namespace {
+
+// Skips the decimal digits at text; null when there are none.
+const wchar_t* SkipDigits(const wchar_t* text) {
+    const wchar_t* at = text;
+    while (*at >= L'0' && *at <= L'9')
+        ++at;
+    return at == text ? nullptr : at;
+}
+
+// Whether name is a status mapping name as the runner of runnerId makes
+// them: "hux_status_filemapping_<runner id>_<number>_<number>".
+bool IsStatusMappingName(const wchar_t* name, DWORD runnerId) {
+    wchar_t prefix[64];
+    ZrSPrintf(prefix, sizeof(prefix), L"hux_status_filemapping_%lu_",
+              static_cast<unsigned long>(runnerId));
+    const size_t length = wcslen(prefix);
+    if (wcsncmp(name, prefix, length) != 0)
+        return false;
+    const wchar_t* at = SkipDigits(name + length);
+    if (!at || *at != L'_')
+        return false;
+    at = SkipDigits(at + 1);
+    return at && *at == 0;
+}
+
+}  // namespace
+
 void ZrRemoteDecoderClient::GetStatusMappingName(wchar_t* buffer, int bytes) {
     if (!buffer || bytes < 2)
         return;
     buffer[0] = 0;
     if (!IsAlive())
         return;
-    ZrCopyPeerText(buffer, bytes,
-                   reinterpret_cast<const wchar_t*>(KindArea() + ZrDecoderStatusNameAt),
-                   ZrChannelNameBytes);
+    // The player opens this mapping for writing: only the runner's own form is taken.
+    wchar_t name[ZrChannelNameBytes / 2];
+    if (ZrCopyPeerText(name, sizeof(name),
+                       reinterpret_cast<const wchar_t*>(KindArea() + ZrDecoderStatusNameAt),
+                       ZrChannelNameBytes) &&
+        IsStatusMappingName(name, ServingProcessId()))
+        ZrStrCpy(buffer, name, bytes);
 }
 
 uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info, IGixTagInfo* tags,
@@ -126,7 +158,9 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
         if (!frameBytes || !named) {
             answer = 0;
         } else if (name[0]) {
-            if (unit == 0 || unit > ZrDecoderMaxRenderUnit) {
+            // Only a name of the form the runner makes: never another
+            // object of the player's session.
+            if (unit == 0 || unit > ZrDecoderMaxRenderUnit || !ZrIsChannelName(name)) {
                 answer = 0;
             } else {
                 const SIZE_T bytes = static_cast<SIZE_T>(frameBytes) * unit;

@@ -11,16 +11,6 @@ namespace {
 // GetBuffer's limit: larger files are not read into memory.
 constexpr uint64_t WholeFileLimit = 134217727;
 
-bool IsChannelName(const wchar_t* name) {
-    if (wcslen(name) != ZrChannelNameLetters)
-        return false;
-    for (const wchar_t* at = name; *at; ++at) {
-        if (*at < L'A' || *at > L'Z')
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 uint32_t ZrCopyPeerName(const unsigned char* field, wchar_t* buffer, uint32_t bytes) {
@@ -42,6 +32,8 @@ ZrRemoteFileServer::ZrRemoteFileServer()
     : ZrRemoteServerBase(ZrChannelDataFile, ZrChannelKindFile) {}
 
 ZrRemoteFileServer::~ZrRemoteFileServer() {
+    if (counted)
+        --*opened;
     if (file)
         file->Release();
     if (folder)
@@ -77,7 +69,17 @@ void ZrRemoteFileServer::ServeOpened(IGixFile* openedFile, IGixFolder* openedFol
     wchar_t* transfer = reinterpret_cast<wchar_t*>(data + ZrFileTransferAt);
     wchar_t name[ZrChannelNameLetters + 1];
     ZrMakeChannelName(name, sizeof(name));
+    // Each open object costs a thread and a mapping here until the other
+    // side closes it: a runner that never closes is stopped at the limit.
+    if (opened->fetch_add(1) >= static_cast<int>(ZrServedOpenLimit)) {
+        --*opened;
+        transfer[0] = 0;
+        header->argument3 = 0;
+        return;
+    }
     ZrRemoteFileServer* server = new ZrRemoteFileServer;
+    server->opened = opened;
+    server->counted = true;
     // The new server belongs to its serving thread alone; it ends when the
     // other side closes its channel.
     if (server->Serve(openedFile, openedFolder, name, servingId, requestingId, true)) {
@@ -233,8 +235,10 @@ int64_t ZrRemoteFileClient::SeekTo(int64_t target) {
         return target;
     windowLength = 0;
     windowStart = -1;
-    if (!Call(ZrFileSeek, static_cast<uint64_t>(target), 0, static_cast<uint64_t>(-1)))
+    if (dead || !Call(ZrFileSeek, static_cast<uint64_t>(target), 0, static_cast<uint64_t>(-1))) {
+        dead = true;
         return -1;
+    }
     const int64_t reached = static_cast<int64_t>(Answer());
     if (reached != target)
         return -1;
@@ -243,7 +247,9 @@ int64_t ZrRemoteFileClient::SeekTo(int64_t target) {
 }
 
 uint32_t ZrRemoteFileClient::ReadAt(int64_t* position, void* buffer, uint32_t n) {
-    if (*position < 0 || !IsAlive()) {
+    // Reads inside the window cost no kernel call: a channel is known dead
+    // from a failed call or an abort.
+    if (*position < 0 || dead) {
         *position = -1;
         return 0;
     }
@@ -269,6 +275,7 @@ uint32_t ZrRemoteFileClient::ReadAt(int64_t* position, void* buffer, uint32_t n)
         windowStart += windowLength;
         windowLength = 0;
         if (!Call(ZrFileRead, ZrFileBlockBytes, 0, 0)) {
+            dead = true;
             windowStart = -1;
             break;
         }
@@ -325,7 +332,7 @@ int64_t ZrGixRemoteFile::Seek(int64_t offset, uint32_t origin) {
     if (target < 0)
         return -1;
     EnterCriticalSection(&client->lock);
-    position = client->IsAlive() ? client->SeekTo(target) : -1;
+    position = client->SeekTo(target);
     LeaveCriticalSection(&client->lock);
     return position;
 }
@@ -335,7 +342,8 @@ int64_t ZrGixRemoteFile::GetSize() {
         return -1;
     int64_t size;
     memcpy(&size, client->Data() + ZrFileSizeAt, sizeof(size));
-    return size;
+    // A size below zero (other than -1, "unknown") is no size.
+    return size < 0 ? -1 : size;
 }
 
 uint32_t ZrGixRemoteFile::Clone(IGixFile** out) {
@@ -383,11 +391,13 @@ uint32_t ZrGixRemoteFile::GetRealFileA(const char** path) {
         result = 1;
     } else if (client->Call(ZrFileRealPathA, 0, 0, static_cast<uint64_t>(-1))) {
         result = static_cast<uint32_t>(client->Answer());
-        // The whole 520-byte field fits the cache; a field without its
-        // terminator gives an empty path.
-        const char* field = reinterpret_cast<const char*>(client->Data() + ZrFileRealAAt);
-        if (memchr(field, 0, ZrFilePathBytes))
-            memcpy(client->realPathA, field, strlen(field) + 1);
+        // One copy of the field, checked in private memory: the runner may
+        // change the field at any time. A field without its terminator gives
+        // an empty path.
+        char copy[ZrFilePathBytes];
+        memcpy(copy, client->Data() + ZrFileRealAAt, sizeof(copy));
+        if (memchr(copy, 0, sizeof(copy)))
+            memcpy(client->realPathA, copy, sizeof(copy));
         else
             client->realPathA[0] = 0;
     }
@@ -443,6 +453,7 @@ uint32_t ZrGixRemoteFile::GetBuffer(const void** out, uint64_t* size) {
 uint32_t ZrGixRemoteFile::Abort() {
     if (!client->IsAlive())
         return 0;
+    client->dead = true;
     client->SignalExit();
     return 1;
 }
@@ -525,7 +536,7 @@ bool ZrRemoteFolderClient::SendName(int32_t command, const wchar_t* name, wchar_
     if (!Call(command, 0, 0, 0) || Answer() == 0)
         return false;
     return ZrCopyPeerText(channel, ZrChannelNameBytes, transfer, ZrChannelNameBytes) &&
-           IsChannelName(channel);
+           ZrIsChannelName(channel);
 }
 
 uint32_t ZrRemoteFolderClient::OpenFile(const wchar_t* name, IGixFile** out) {

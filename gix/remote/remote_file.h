@@ -9,6 +9,9 @@
 // and ANSI real path at 1048 (520 bytes each); transfer buffer at 1568 (8192).
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include "gix/abi/gix_file.h"
 #include "gix/abi/gix_folder.h"
 #include "gix/abi/gix_unknown_impl.h"
@@ -33,6 +36,9 @@ enum : uint32_t {
     ZrFileRealAAt = 1048,
     ZrFileTransferAt = 1568,
     ZrFilePathBytes = 520,
+    // Files and folders that one served folder (with the folders opened
+    // through it) keeps open for the other side at a time.
+    ZrServedOpenLimit = 64,
 };
 
 class ZrRemoteFileServer : public ZrRemoteServerBase {
@@ -51,6 +57,10 @@ private:
 
     IGixFile* file = nullptr;
     IGixFolder* folder = nullptr;
+    // The objects open through the served folder this server came from, or
+    // through its own folder; shared by the whole tree.
+    std::shared_ptr<std::atomic<int>> opened = std::make_shared<std::atomic<int>>(0);
+    bool counted = false;
 };
 
 class ZrGixRemoteFile;
@@ -81,6 +91,8 @@ private:
     uint64_t wholeLength = 0;
     int64_t windowStart = -1;
     uint32_t windowLength = 0;
+    // Set by a failed call or an abort (from any thread).
+    std::atomic<bool> dead{false};
 };
 
 class ZrGixRemoteFile : public ZrGixUnknownImpl<IGixFile> {

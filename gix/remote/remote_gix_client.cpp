@@ -262,21 +262,19 @@ int32_t ZrRemoteGixClient::ApplyConfig(const wchar_t* section, const wchar_t* ke
             return 0;
         }
     }
-    HANDLE waits[4] = {settingsEvents[0], peerProcess, settingsEvents[1], settingsEvents[2]};
-    DWORD result = WaitForMultipleObjects(4, waits, FALSE, 100);
-    if (result == WAIT_TIMEOUT) {
-        // A settings window the module opened in the runner: this thread
-        // keeps its own windows alive while it waits.
-        for (;;) {
-            result = MsgWaitForMultipleObjects(4, waits, FALSE, INFINITE, QS_ALLINPUT);
-            if (result != WAIT_OBJECT_0 + 4)
-                break;
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-        }
+    // The runner answers before the module applies the setting, which may
+    // open a settings window there: after a short plain wait this thread
+    // keeps its own windows alive while it waits, and a runner that neither
+    // finishes nor ends raises the not-answering box.
+    HANDLE waits[5] = {settingsEvents[0], peerProcess, settingsEvents[1], settingsEvents[2],
+                       exitEvent};
+    DWORD result = WaitForMultipleObjects(5, waits, FALSE, 100);
+    if (result == WAIT_TIMEOUT)
+        result = WaitAnswering(waits, 5, ZrModuleApplyConfig, true);
+    if (result != WAIT_OBJECT_0 && result != WAIT_OBJECT_0 + 2 && result != WAIT_OBJECT_0 + 3) {
+        SignalExit();
+        Unlock();
+        return 0;
     }
     int32_t applied = 0;
     if (data)

@@ -18,13 +18,8 @@ void ZrPeerPayload::UseInline(unsigned char* at, uint32_t bytes) {
 
 bool ZrPeerPayload::OpenNamed(const wchar_t* field) {
     wchar_t name[ZrChannelNameLetters + 1];
-    if (!ZrCopyPeerText(name, sizeof(name), field, sizeof(name)) ||
-        wcslen(name) != ZrChannelNameLetters)
+    if (!ZrCopyPeerText(name, sizeof(name), field, sizeof(name)) || !ZrIsChannelName(name))
         return false;
-    for (const wchar_t* at = name; *at; ++at) {
-        if (*at < L'A' || *at > L'Z')
-            return false;
-    }
     mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name);
     if (!mapping)
         return false;

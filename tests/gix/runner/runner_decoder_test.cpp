@@ -309,6 +309,62 @@ TEST_F(RunnerDecoders, AHungRunnerRaisesTheBoxWhoseAnswersDoWhatTheySay) {
     ZrNotAnsweringBoxSeam = saved;
 }
 
+int AnswerYes(const wchar_t*, const wchar_t*, UINT) {
+    ++boxesShown;
+    return IDYES;
+}
+
+// When the player's window got its message, 0 before.
+std::atomic<ULONGLONG> messageArrived{0};
+LRESULT CALLBACK NoteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP)
+        messageArrived = GetTickCount64();
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(RunnerDecoders, ASettingsChangeKeepsThePlayersWindowsAliveAndEndsWhenTheRunnerHangs) {
+    struct Case {
+        const char* what;
+        const char* recipe;
+        int32_t result;
+        int boxes;
+    };
+    // The test decoder's ApplyConfig answers 1 after applyms, as a settings
+    // window would; the call time-out here is 1000 ms, the box says Yes.
+    const Case cases[] = {{"a settings window closed after 700 ms", "applyms=700", 1, 0},
+                          {"a settings window that stays open", "applyms=60000", 0, 1}};
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = &NoteMessage;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"RunnerSettingsTestWindow";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowW(windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    ZrNotAnsweringBoxProc saved = ZrNotAnsweringBoxSeam;
+    ZrNotAnsweringBoxSeam = &AnswerYes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZrShutdownRemotePool();
+        Add(L"x64\\Plugins\\remote.gix", std::string("exts=.tdr\n") + c.recipe);
+        const std::wstring path = folders.root() + L"x64\\Plugins\\remote.gix";
+        ZrRemoteDecoderClient* client = ZrRemoteDecoderClient::Create();
+        ASSERT_TRUE(client->Load(nullptr, path.c_str(), L"", 64, nullptr));
+        boxesShown = 0;
+        messageArrived = 0;
+        PostMessageW(window, WM_APP, 0, 0);
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(client->ApplyConfig(L"Test", L"Key", 1, 0.0, L""), c.result);
+        EXPECT_LT(GetTickCount64() - start, 10000u);
+        EXPECT_NE(messageArrived.load(), 0u) << "the player's window got nothing while it waited";
+        EXPECT_EQ(boxesShown.load(), c.boxes);
+        client->Release();
+    }
+    ZrNotAnsweringBoxSeam = saved;
+    DestroyWindow(window);
+    ZrShutdownRemotePool();
+}
+
 TEST_F(RunnerDecoders, GarbageFromTheRunnerIsRefusedWithoutHarm) {
     Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=100000\nchannels=2");
     Load();

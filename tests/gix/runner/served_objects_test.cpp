@@ -144,9 +144,14 @@ TEST(ServedFiles, PartialSeeksLongPathsEmptyFilesAndAnEndedServer) {
     EXPECT_EQ(proxy->GetRealFileW(&widePath), 0u);
     EXPECT_EQ(widePath, nullptr);
     stubborn->Release();
-    // The served side ends: reads give 0 bytes, seeks and the size -1.
+    // The served side ends: what the window holds is still read without a
+    // call; past it reads give 0 bytes, seeks and the size -1.
+    EXPECT_EQ(proxy->Seek(1000, GixSeekBegin), 1000);
+    EXPECT_EQ(proxy->Read(bytes, 10), 10u);
     Stop(server);
     Sleep(100);
+    EXPECT_EQ(proxy->Read(bytes, 10), 10u);
+    EXPECT_EQ(std::string(bytes, 10), data.substr(1010, 10));
     proxy->Seek(0, GixSeekBegin);
     EXPECT_EQ(proxy->Read(bytes, 10), 0u);
     EXPECT_EQ(proxy->GetSize(), -1);
@@ -188,6 +193,43 @@ TEST(ServedFiles, AFolderListsAndOpensItsFilesAndSubFolders) {
     ASSERT_EQ(sub->OpenFile(L"inner.bin", &file), 1u);
     EXPECT_EQ(ReadAll(file, 100), "inner");
     file->Release();
+    sub->Release();
+    proxy->Release();
+    folder->Release();
+    Stop(server);
+}
+
+TEST(ServedFiles, AFolderKeepsAtMostItsLimitOfObjectsOpenForTheOtherSide) {
+    TestFolder* folder = new TestFolder(L"album", {{L"a.bin", "first"}});
+    const std::wstring name = NewName();
+    ZrRemoteFileServer* server = new ZrRemoteFileServer;
+    ASSERT_TRUE(server->Serve(nullptr, folder, name.c_str(), self, self, true));
+    ZrRemoteFolderClient* proxy = new ZrRemoteFolderClient;
+    ASSERT_TRUE(proxy->Attach(name.c_str(), self, self));
+    // Files and a sub-folder, whose own opens count against the same limit.
+    IGixFolder* sub = nullptr;
+    ASSERT_EQ(proxy->OpenFolder(L"sub", &sub), 1u);
+    std::vector<IGixFile*> files;
+    for (int i = 0; i < static_cast<int>(ZrServedOpenLimit) + 5; ++i) {
+        IGixFile* file = nullptr;
+        if ((i % 2 ? sub->OpenFile(L"inner.bin", &file) : proxy->OpenFile(L"a.bin", &file)) != 1)
+            break;
+        files.push_back(file);
+    }
+    EXPECT_EQ(files.size(), ZrServedOpenLimit - 1u);
+    // A file closed by the other side makes room for the next.
+    files.back()->Release();
+    files.pop_back();
+    IGixFile* again = nullptr;
+    for (int tries = 0; tries < 200 && !again; ++tries) {
+        if (!proxy->OpenFile(L"a.bin", &again))
+            Sleep(10);  // its serving thread is still ending
+    }
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ReadAll(again, 100), "first");
+    again->Release();
+    for (IGixFile* file : files)
+        file->Release();
     sub->Release();
     proxy->Release();
     folder->Release();

@@ -14,7 +14,8 @@
 //   stallat, stallms (Render sleeps stallms once when it reaches that frame);
 //   frames2 (the frames of songs 2 and up; default frames); ownreader (1:
 //   Select tells the tag store that the host's own tag reader is not needed);
-//   skip (Select answers 0 for that song).
+//   skip (Select answers 0 for that song); applyms (ApplyConfig takes that
+//   many ms, as a settings window would).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -63,6 +64,7 @@ struct Recipe : TestModuleRecipe {
     int64_t frames2 = -1;
     uint32_t ownReader = 0;
     uint32_t skip = 0;
+    uint32_t applyMs = 0;
 };
 
 Recipe recipe;
@@ -94,6 +96,7 @@ void ReadRecipe() {
         line.Number(L"frames2", &recipe.frames2);
         line.Number(L"ownreader", &recipe.ownReader);
         line.Number(L"skip", &recipe.skip);
+        line.Number(L"applyms", &recipe.applyMs);
         line.Text(L"loadlog", recipe.loadLog);
         line.Number(L"wav", &recipe.wav);
     });
@@ -389,6 +392,8 @@ public:
 
     int32_t GIX_CALL ApplyConfig(const wchar_t*, const wchar_t* key, int64_t, double,
                                  const wchar_t*) override {
+        if (recipe.applyMs)
+            Sleep(recipe.applyMs);
         return key && !wcscmp(key, L"Reload") ? 3 : 1;
     }
 
