@@ -25,6 +25,7 @@
 #include "playback/device_store.h"
 #include "playback/host_device_plugins.h"
 #include "resources/string_ids.h"
+#include "ui/application.h"
 #include "ui/error_boxes.h"
 #include "ui/screen.h"
 
@@ -100,32 +101,32 @@ TFrmMIDI::TFrmMIDI()
     _controlfp_s(&mask, 0, 0);
     _controlfp_s(&mask, mask | _EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW, _MCW_EM);
 
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    if (!GetClassInfoExW(GetModuleHandleW(nullptr), ZrMainFormClassName, &windowClass)) {
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.style = CS_DBLCLKS;
-        windowClass.lpfnWndProc = WindowProcedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = ZrMainFormClassName;
-        windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
-        if (!windowClass.hIcon)
-            windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-        RegisterClassExW(&windowClass);
-    }
-    window =
-        CreateWindowExW(0, ZrMainFormClassName, ProductName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                        CW_USEDEFAULT, 520, 360, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    TFormArgs args;
+    args.className = ZrMainFormClassName;
+    args.name = L"FrmMIDI";
+    args.caption = ProductName;
+    args.clientWidth = 520;
+    args.clientHeight = 360;
+    args.icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+    if (!args.icon)
+        args.icon = LoadIconW(nullptr, IDI_APPLICATION);
+    Create(args);
+    TWindowArgs viewArgs;
+    viewArgs.parent = this;
+    viewArgs.name = L"view";
+    viewArgs.align = alClient;
+    view.Create(viewArgs);
+    view.OnPaint = [this](TCanvas& canvas, const RECT&) { Paint(canvas); };
+    Realign();
+    OnCloseQuery = [this]() { return FormCloseQuery(); };
     titleText = ProductName;
 
-    playList.OnArranged = [this]() { InvalidateRect(window, nullptr, TRUE); };
+    playList.OnArranged = [this]() { view.Invalidate(); };
     playList.OnListChanged = [this]() { controller.DropPreOpened(); };
 
     LoadSettings();
     FrmMIDI = this;
-    PostMessageW(window, ZrMsgAppCommand, ZrAppCommandStart, 0);
+    PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandStart, 0);
 }
 
 TFrmMIDI::~TFrmMIDI() {
@@ -134,11 +135,6 @@ TFrmMIDI::~TFrmMIDI() {
     controller.Close(true);
     controller.SetCallbacks(nullptr);
     ZrStopDdeServer();
-    if (window) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        DestroyWindow(window);
-    }
-    window = nullptr;
 }
 
 void TFrmMIDI::LoadSettings() {
@@ -160,7 +156,7 @@ void TFrmMIDI::LoadSettings() {
         ZrFitToMonitor(left, top, width, height);
         if (startInTray)
             top = GetSystemMetrics(SM_CYSCREEN);
-        SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(Handle(), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (options.MedleyTimeMS <= 10000)
         options.MedleyTimeMS = 10000;
@@ -169,15 +165,15 @@ void TFrmMIDI::LoadSettings() {
 }
 
 void TFrmMIDI::ShowMain() {
-    ShowWindow(window, options.IsZoomed && !startInTray ? SW_SHOWMAXIMIZED : SW_SHOW);
-    UpdateWindow(window);
+    ShowWindow(Handle(), options.IsZoomed && !startInTray ? SW_SHOWMAXIMIZED : SW_SHOW);
+    UpdateWindow(Handle());
 }
 
 void TFrmMIDI::PluginProgress(const wchar_t* relativePath, void* form) {
     auto* self = static_cast<TFrmMIDI*>(form);
     const std::wstring caption =
         LoadText(IDS_SEARCHING_PLUGINS) + L" - " + (relativePath ? relativePath : L"");
-    SetWindowTextW(self->window, caption.c_str());
+    SetWindowTextW(self->Handle(), caption.c_str());
 }
 
 void TFrmMIDI::DeferredStartup() {
@@ -186,7 +182,7 @@ void TFrmMIDI::DeferredStartup() {
                             MB_OK | MB_ICONERROR | MB_TOPMOST);
     }
     ZrBeginWaitCursor();
-    SetWindowTextW(window, LoadText(IDS_SEARCHING_PLUGINS).c_str());
+    SetWindowTextW(Handle(), LoadText(IDS_SEARCHING_PLUGINS).c_str());
     taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     ZrStartDdeServer(this);
     ZrGixSystemLoadPlugins(PluginProgress, this);
@@ -195,7 +191,7 @@ void TFrmMIDI::DeferredStartup() {
     ApplySettings();
     ProcessStartupCommandLine();
     UpdateTitle();
-    DragAcceptFiles(window, TRUE);
+    DragAcceptFiles(Handle(), TRUE);
     RegisterHotKeys();
     if (options.ResumePos > 0 && pending.full && pending.full[0])
         PlayFrom(options.ResumePos, 1000);
@@ -291,7 +287,7 @@ void TFrmMIDI::ProcessCommandLine(const wchar_t* text) {
     const bool clearByKeys = ctrl && shift;
     const bool playByKeys = ctrl || !shift;
     ZrReadCommandLine(text, &line, this);
-    if (modalCount != 0 || control.IsBusy())
+    if (Application.ModalLevel() != 0 || control.IsBusy())
         return;
     line.clear = line.clear || clearByKeys;
     if (line.singleRepeat >= 0) {
@@ -301,7 +297,7 @@ void TFrmMIDI::ProcessCommandLine(const wchar_t* text) {
     }
     if (line.quit) {
         control.StopPlayback();
-        PostMessageW(window, WM_CLOSE, 0, 0);
+        PostMessageW(Handle(), WM_CLOSE, 0, 0);
         return;
     }
     if (line.clear)
@@ -452,7 +448,7 @@ void TFrmMIDI::TogglePause() {
 void TFrmMIDI::CloseFile() {
     control.StopPlayback();
     controller.Close(false);
-    InvalidateRect(window, nullptr, TRUE);
+    view.Invalidate();
 }
 
 void TFrmMIDI::FadeOut(int32_t ms) {
@@ -470,20 +466,21 @@ void TFrmMIDI::FadeOut(int32_t ms) {
 
 void TFrmMIDI::ShowInTray() {
     AddTrayIcon();
-    if (!IsIconic(window))
-        PostMessageW(window, ZrMsgAppCommand, ZrAppCommandMinimize, 0);
+    if (!IsIconic(Handle()))
+        PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandMinimize, 0);
     if (startInTray) {
         int left = options.IsMinimized ? options.MinWindowPosLeft : options.WindowPosLeft;
         int top = options.IsMinimized ? options.MinWindowPosTop : options.WindowPosTop;
         RECT bounds;
-        GetWindowRect(window, &bounds);
-        SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetWindowRect(Handle(), &bounds);
+        SetWindowPos(Handle(), nullptr, left, top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         startInTray = false;
     }
 }
 
 void TFrmMIDI::Restore() {
-    PostMessageW(window, ZrMsgAppCommand, ZrAppCommandRestore, 0);
+    PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandRestore, 0);
 }
 
 void TFrmMIDI::ShowFolder(const wchar_t* folder) {
@@ -494,7 +491,7 @@ void TFrmMIDI::ShowFolder(const wchar_t* folder) {
     if (!block)
         return;
     wmemcpy(block, folder, chars);
-    if (!PostMessageW(window, ZrMsgOpenFolder, 1, reinterpret_cast<LPARAM>(block)))
+    if (!PostMessageW(Handle(), ZrMsgOpenFolder, 1, reinterpret_cast<LPARAM>(block)))
         ZrDropPostedBlock(block);
 }
 
@@ -502,7 +499,7 @@ void TFrmMIDI::ShowFolder(const wchar_t* folder) {
 
 void TFrmMIDI::MarkPlayed(const ZrFileName& item) {
     playList.MarkPlayed(playList.IndexOf(item), true);
-    InvalidateRect(window, nullptr, FALSE);
+    view.Invalidate();
 }
 
 void TFrmMIDI::SetCurrentEntry(const ZrFileName* item) {
@@ -513,15 +510,15 @@ void TFrmMIDI::SetCurrentEntry(const ZrFileName* item) {
         playList.ClearPlaying();
         playList.Select(-1);
     }
-    InvalidateRect(window, nullptr, FALSE);
+    view.Invalidate();
 }
 
 void TFrmMIDI::PostAdvance(int reason) {
-    PostMessageW(window, ZrMsgAdvance, 0, reason);
+    PostMessageW(Handle(), ZrMsgAdvance, 0, reason);
 }
 
 void TFrmMIDI::SendAdvance(int reason) {
-    SendMessageW(window, ZrMsgAdvance, 0, reason);
+    SendMessageW(Handle(), ZrMsgAdvance, 0, reason);
 }
 
 void TFrmMIDI::StartMonitorTimer(uint32_t periodMs) {
@@ -550,20 +547,15 @@ void TFrmMIDI::StopTimers() {
 void TFrmMIDI::ShowPosition(uint32_t ms) {
     if (keySeekTarget != 0)
         return;
-    if (ms / 1000 != shownPosition / 1000) {
-        RECT area;
-        GetClientRect(window, &area);
-        area.bottom = 90;
-        InvalidateRect(window, &area, TRUE);
-    }
+    if (ms / 1000 != shownPosition / 1000)
+        view.Invalidate();
     shownPosition = ms;
 }
 
 void TFrmMIDI::OnFileNotFound(const ZrFileName& item, bool report) {
     if (report) {
-        ++modalCount;
+        TModalScope modal;
         ZrFileNotFoundBox(item.full);
-        --modalCount;
     }
 }
 
@@ -571,11 +563,9 @@ void TFrmMIDI::OnOpenFailed(const ZrFileName& item, bool report) {
     UpdateTitle();
     if (!report)
         return;
-    ++modalCount;
-    const int answer = ZrMessageBoxes.show(window, Format(IDS_CANNOT_PLAY_FILE, item.full).c_str(),
-                                           L"Error", MB_YESNOCANCEL | MB_ICONERROR);
-    --modalCount;
-    (void)answer;
+    // The support page and the help that No and Cancel open are the menus'.
+    Application.MessageBox(Format(IDS_CANNOT_PLAY_FILE, item.full).c_str(), L"Error",
+                           MB_YESNOCANCEL | MB_ICONERROR);
 }
 
 void TFrmMIDI::OnOpened(const ZrFileName& item) {
@@ -594,25 +584,23 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
 void TFrmMIDI::OnPlaybackStopped() {
     keepAwake.Stop();
     SetThreadExecutionState(ES_CONTINUOUS);
-    InvalidateRect(window, nullptr, TRUE);
+    view.Invalidate();
 }
 
 void TFrmMIDI::UpdateTitle() {
     const wchar_t* title = controller.IsOpen() ? controller.GetTitle() : nullptr;
     titleText = title && title[0] ? std::wstring(title) + L" - " + ProductName : ProductName;
-    SetWindowTextW(window, titleText.c_str());
-    InvalidateRect(window, nullptr, TRUE);
+    SetWindowTextW(Handle(), titleText.c_str());
+    view.Invalidate();
 }
 
 // Close.
 
 bool TFrmMIDI::FormCloseQuery() {
     if (closeMode == 0 && playList.modified && !playList.listFileName.empty() && !windowsShutdown) {
-        ++modalCount;
-        const int answer = ZrMessageBoxes.show(
-            window, Format(IDS_ASK_SAVE_PLAYLIST_CHANGES, playList.listFileName.c_str()).c_str(),
+        const int answer = Application.MessageBox(
+            Format(IDS_ASK_SAVE_PLAYLIST_CHANGES, playList.listFileName.c_str()).c_str(),
             ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
-        --modalCount;
         // Saving a list file is the play list's own work; until it is here a
         // Yes keeps the list unsaved, so the close is refused like Cancel.
         if (answer != IDNO)
@@ -672,7 +660,7 @@ void TFrmMIDI::SaveSettings() {
              sizeof(options.ListFile_u));
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof(placement);
-    if (GetWindowPlacement(window, &placement)) {
+    if (GetWindowPlacement(Handle(), &placement)) {
         RECT work = {};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         const RECT& normal = placement.rcNormalPosition;
@@ -681,7 +669,7 @@ void TFrmMIDI::SaveSettings() {
         options.WindowWidth = normal.right - normal.left;
         options.WindowHeight = normal.bottom - normal.top;
     }
-    options.IsZoomed = IsZoomed(window) ? 1 : 0;
+    options.IsZoomed = IsZoomed(Handle()) ? 1 : 0;
     options.ShowTaskTray = trayShown ? 1 : 0;
     options.SkipPlayDone = playList.PlayedMarks() ? 1 : 0;
     options.PlayMode = playList.PlayMode();
@@ -707,20 +695,20 @@ void TFrmMIDI::Minimize() {
     controller.SetAnalyzerEnabled(false);
     if (options.Movie == -1)
         controller.SetMinimized(true);
-    if (!IsIconic(window))
-        ShowWindow(window, SW_MINIMIZE);
-    if (trayShown && IsWindowVisible(window))
+    if (!IsIconic(Handle()))
+        ShowWindow(Handle(), SW_MINIMIZE);
+    if (trayShown && IsWindowVisible(Handle()))
         trayKeySeek.Start(TrayHideMs);
 }
 
 void TFrmMIDI::RestoreWindow(bool toFront) {
     if (options.Movie == -1)
         controller.SetMinimized(false);
-    if (IsIconic(window) || !IsWindowVisible(window)) {
-        ShowWindow(window, SW_SHOWNA);
-        ShowWindow(window, SW_RESTORE);
+    if (IsIconic(Handle()) || !IsWindowVisible(Handle())) {
+        ShowWindow(Handle(), SW_SHOWNA);
+        ShowWindow(Handle(), SW_RESTORE);
         if (toFront)
-            SetForegroundWindow(window);
+            SetForegroundWindow(Handle());
     }
 }
 
@@ -729,7 +717,7 @@ void TFrmMIDI::AddTrayIcon() {
         return;
     tray = {};
     tray.cbSize = sizeof(tray);
-    tray.hWnd = window;
+    tray.hWnd = Handle();
     tray.uID = TrayIconId;
     tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     tray.uCallbackMessage = ZrMsgTrayIcon;
@@ -752,7 +740,7 @@ void TFrmMIDI::RemoveTrayIcon() {
 }
 
 void TFrmMIDI::OnTrayIcon(LPARAM mouseMessage) {
-    if (modalCount != 0)
+    if (Application.ModalLevel() != 0)
         return;
     switch (mouseMessage) {
     case WM_LBUTTONUP:
@@ -761,14 +749,14 @@ void TFrmMIDI::OnTrayIcon(LPARAM mouseMessage) {
         // here yet; the click brings the window back.
         if (GetTickCount() - lastTrayMenu >= 500) {
             lastTrayMenu = GetTickCount();
-            SetForegroundWindow(window);
-            PostMessageW(window, WM_NULL, 0, 0);
+            SetForegroundWindow(Handle());
+            PostMessageW(Handle(), WM_NULL, 0, 0);
         }
         break;
     case WM_LBUTTONDBLCLK:
-        if (!IsWindowVisible(window))
-            ShowWindow(window, SW_SHOWNA);
-        ShowWindow(window, SW_RESTORE);
+        if (!IsWindowVisible(Handle()))
+            ShowWindow(Handle(), SW_SHOWNA);
+        ShowWindow(Handle(), SW_RESTORE);
         break;
     default: break;
     }
@@ -779,7 +767,7 @@ void TFrmMIDI::RegisterHotKeys() {
         return;
     static const UINT keys[HotKeyCount] = {'P', 'H', 'E', 'B', 'N', 'K', 'F'};
     for (int id = 0; id < HotKeyCount; ++id)
-        RegisterHotKey(window, id, MOD_CONTROL | MOD_SHIFT, keys[id]);
+        RegisterHotKey(Handle(), id, MOD_CONTROL | MOD_SHIFT, keys[id]);
     hotKeysRegistered = true;
 }
 
@@ -787,7 +775,7 @@ void TFrmMIDI::UnregisterHotKeys() {
     if (!hotKeysRegistered)
         return;
     for (int id = 0; id < HotKeyCount; ++id)
-        UnregisterHotKey(window, id);
+        UnregisterHotKey(Handle(), id);
     hotKeysRegistered = false;
 }
 
@@ -802,10 +790,10 @@ void TFrmMIDI::OnHotKey(WPARAM id) {
     case 3: StepSong(false); break;
     case 4: StepSong(true); break;
     case 5:
-        if (IsIconic(window))
-            PostMessageW(window, ZrMsgAppCommand, ZrAppCommandRestore, 1);
+        if (IsIconic(Handle()))
+            PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandRestore, 1);
         else
-            PostMessageW(window, ZrMsgAppCommand, ZrAppCommandMinimize, 0);
+            PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandMinimize, 0);
         break;
     case 6: FadeOut(-1); break;
     default: return;
@@ -876,7 +864,7 @@ void TFrmMIDI::OnDropFiles(HDROP drop) {
 
 bool TFrmMIDI::OnKey(WPARAM key) {
     const DWORD now = GetTickCount();
-    if (now - lastKey < RepeatGuardMs || GetForegroundWindow() != window)
+    if (now - lastKey < RepeatGuardMs || GetForegroundWindow() != Handle())
         return false;
     switch (key) {
     case VK_NUMPAD5: StartPlayback(KeyHeld(VK_CONTROL) ? options.FadeIn : -1); break;
@@ -903,18 +891,18 @@ void TFrmMIDI::KeySeekStep(int direction) {
     keySeekTarget = target <= 0 ? -1 : static_cast<int32_t>(target);
     trayKeySeek.Start(KeySeekFirstMs);
     shownPosition = keySeekTarget > 0 ? static_cast<uint32_t>(keySeekTarget) : 0;
-    InvalidateRect(window, nullptr, FALSE);
+    view.Invalidate();
 }
 
 void TFrmMIDI::TrayKeySeekTick(void* owner, UINT, ZrWindowTimer* timer, DWORD) {
     auto* self = static_cast<TFrmMIDI*>(owner);
     if (timer->interval == TrayHideMs) {
         timer->Stop();
-        if (self->trayShown && IsIconic(self->window))
-            ShowWindow(self->window, SW_HIDE);
+        if (self->trayShown && IsIconic(self->Handle()))
+            ShowWindow(self->Handle(), SW_HIDE);
         return;
     }
-    SetWindowTextW(self->window, self->titleText.c_str());
+    SetWindowTextW(self->Handle(), self->titleText.c_str());
     if (self->keySeekTarget == 0) {
         timer->Stop();
         return;
@@ -937,7 +925,7 @@ void TFrmMIDI::TrayKeySeekTick(void* owner, UINT, ZrWindowTimer* timer, DWORD) {
     const int period = timer->interval <= 90 ? KeySeekFastestMs : timer->interval - 15;
     timer->Start(period);
     self->shownPosition = self->keySeekTarget > 0 ? static_cast<uint32_t>(self->keySeekTarget) : 0;
-    InvalidateRect(self->window, nullptr, FALSE);
+    self->view.Invalidate();
 }
 
 void TFrmMIDI::MonitorTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
@@ -951,14 +939,12 @@ void TFrmMIDI::KeepAwakeTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
 
 // What the window shows until the info panel, the position bar and the play
 // list view take their places: the song, its position and the list.
-void TFrmMIDI::Paint() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT client;
-    GetClientRect(window, &client);
+void TFrmMIDI::Paint(TCanvas& canvas) {
+    HDC dc = canvas.Handle();
+    RECT client = view.ClientRect();
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
-    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    HGDIOBJ oldFont = SelectObject(dc, font);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     const wchar_t* title = controller.IsOpen() ? controller.GetTitle() : nullptr;
     const wchar_t* artist = controller.IsOpen() ? controller.GetArtist() : nullptr;
     std::wstring first = title && title[0] ? title : L"";
@@ -966,24 +952,20 @@ void TFrmMIDI::Paint() {
         first = pending.full;
     RECT line = {8, 8, client.right - 8, 26};
     DrawTextW(dc, first.c_str(), -1, &line, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    line.top += 20;
-    line.bottom += 20;
+    OffsetRect(&line, 0, 20);
     DrawTextW(dc, artist ? artist : L"", -1, &line, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     const uint32_t length = controller.IsOpen() ? controller.GetLength() : 0;
     const bool hours = shownPosition >= 3600000 || length >= 3600000;
     const std::wstring position = TimeText(shownPosition, hours) + L" / " + TimeText(length, hours);
-    line.top += 24;
-    line.bottom += 24;
+    OffsetRect(&line, 0, 24);
     DrawTextW(dc, position.c_str(), -1, &line, DT_SINGLELINE | DT_NOPREFIX);
-    // The position bar.
     RECT bar = {8, line.bottom + 4, client.right - 8, line.bottom + 10};
     FrameRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     if (length > 0) {
         RECT done = bar;
-        done.right =
-            bar.left + MulDiv(bar.right - bar.left,
-                              static_cast<int>(std::min<uint32_t>(shownPosition, length) / 1000),
-                              static_cast<int>(length / 1000 ? length / 1000 : 1));
+        const uint32_t shown = shownPosition < length ? shownPosition : length;
+        done.right = bar.left +
+                     static_cast<int>(static_cast<int64_t>(bar.right - bar.left) * shown / length);
         FillRect(dc, &done, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
     }
     int top = bar.bottom + 10;
@@ -994,13 +976,11 @@ void TFrmMIDI::Paint() {
         if (entry->length > 0)
             text += L"  (" + TimeText(static_cast<uint32_t>(entry->length), false) + L")";
         RECT row = {8, top, client.right - 8, top + 18};
-        SetTextColor(dc,
-                     GetSysColor(entry->played && index != playList.Playing() ? COLOR_GRAYTEXT
-                                                                              : COLOR_WINDOWTEXT));
+        const bool grey = entry->played && index != playList.Playing();
+        SetTextColor(dc, GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
         DrawTextW(dc, text.c_str(), -1, &row, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     }
     SelectObject(dc, oldFont);
-    EndPaint(window, &paint);
 }
 
 LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -1016,8 +996,8 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case ZrMsgAdvance: control.OnAdvance(static_cast<int>(lParam)); return 0;
     case ZrMsgTrayIcon: OnTrayIcon(lParam); return 0;
     case ZrMsgHideToTray:
-        if (trayShown && IsIconic(window))
-            ShowWindow(window, SW_HIDE);
+        if (trayShown && IsIconic(Handle()))
+            ShowWindow(Handle(), SW_HIDE);
         return 0;
     case ZrMsgOpenFolder:
     case ZrMsgRestoreColumns: {
@@ -1028,7 +1008,10 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             ZrFreePostedBlock(block);
         return 0;
     }
-    case ZrMsgRelayout: InvalidateRect(window, nullptr, TRUE); return 0;
+    case ZrMsgRelayout:
+        Realign();
+        view.Invalidate();
+        return 0;
     case WM_QUERYENDSESSION: windowsShutdown = true; return TRUE;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_HOTKEY: OnHotKey(wParam); return 0;
@@ -1038,41 +1021,18 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_SIZE:
         if (wParam == SIZE_MINIMIZED)
-            PostMessageW(window, ZrMsgAppCommand, ZrAppCommandMinimize, 0);
-        InvalidateRect(window, nullptr, TRUE);
+            PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandMinimize, 0);
+        view.Invalidate();
         break;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_RESTORE)
-            PostMessageW(window, ZrMsgAppCommand, ZrAppCommandRestore, 0);
+            PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandRestore, 0);
         break;
-    case WM_PAINT: Paint(); return 0;
     case WM_CLOSE:
-        if (control.IsBusy() || !FormCloseQuery())
+        if (control.IsBusy())
             return 0;
-        DestroyWindow(window);
-        return 0;
-    case WM_DESTROY:
-        window = nullptr;
-        PostQuitMessage(0);
-        return 0;
+        break;
     default: break;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TFrmMIDI::WindowProcedure(HWND handle, UINT message, WPARAM wParam,
-                                           LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        auto* self = static_cast<TFrmMIDI*>(create->lpCreateParams);
-        self->window = handle;
-        SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TFrmMIDI*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(handle, message, wParam, lParam);
-    const LRESULT result = self->WndProc(message, wParam, lParam);
-    if (message == WM_NCDESTROY)
-        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
-    return result;
+    return TForm::WndProc(message, wParam, lParam);
 }

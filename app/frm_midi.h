@@ -29,6 +29,8 @@
 #include "base/threads/window_timer.h"
 #include "gix/host/gix_system.h"
 #include "playback/media_player.h"
+#include "ui/form.h"
+#include "ui/paint_box.h"
 
 class ZrDeviceStore;
 class ZrHostDevicePlugIns;
@@ -55,16 +57,16 @@ enum ZrAppCommand : WPARAM {
 // (and a second start) find it.
 extern const wchar_t ZrMainFormClassName[];
 
-class TFrmMIDI final : public ZrPlayControlHost,
+class TFrmMIDI final : public TForm,
+                       public ZrPlayControlHost,
                        public ZrDdeServerHost,
                        public ZrCommandLineActions {
 public:
     TFrmMIDI();
-    ~TFrmMIDI();
+    ~TFrmMIDI() override;
     TFrmMIDI(const TFrmMIDI&) = delete;
     TFrmMIDI& operator=(const TFrmMIDI&) = delete;
 
-    HWND Handle() const { return window; }
     // Shows the window as the message loop's start does (hidden in the tray
     // when started with "/tray").
     void ShowMain();
@@ -79,13 +81,13 @@ public:
     std::wstring ListFileName() override { return playList.listFileName; }
     std::wstring TagValue(const wchar_t* name) override;
 
-    // The window procedure's work; the layer's form calls it.
-    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
-
     // The once-only shut-down work (also the uninstall exit's).
     void PrepareClose();
 
     int closeMode = 0;  // 0 normal, 2 uninstall exit
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     // Construction and start-up.
@@ -146,15 +148,13 @@ private:
     void OnDropFiles(HDROP drop);
     bool OnKey(WPARAM key);
     void KeySeekStep(int direction);
-    void Paint();
+    void Paint(TCanvas& canvas);
     void UpdateTitle();
     void SyncControlSettings();
 
     static void MonitorTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     static void TrayKeySeekTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     static void KeepAwakeTick(void* owner, UINT, ZrWindowTimer*, DWORD);
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam);
 
     // The first member: the plug-in system lives as long as the form.
     ZrGixSystemGuard guard;
@@ -173,11 +173,12 @@ private:
     ZrPlayList playList;
     ZrFileName pending;  // shown but not opened (the song restored at start-up)
 
-    HWND window = nullptr;
+    // Stands in for the info panel, the position bar and the play list view
+    // until those are on the form: the song, its position and the list.
+    TPaintBox view;
     NOTIFYICONDATAW tray = {};
     bool trayShown = false;
     int startupState = 0;  // negative once the deferred start-up ran
-    int modalCount = 0;
     UINT taskbarCreated = 0;
     bool startInTray = false;
     bool windowsShutdown = false;

@@ -13,6 +13,7 @@
 #include "base/shell/dde_link.h"
 #include "base/shell/message_box.h"
 #include "resources/string_ids.h"
+#include "ui/application.h"
 
 namespace {
 
@@ -86,21 +87,17 @@ int RunSecondStart() {
 }
 
 int RunFirstInstance() {
+    Application.Initialize();
     ZrAppInit();
     ZrCountProgramStart();
-    int exitCode = 0;
-    {
-        TFrmMIDI* form = new TFrmMIDI();
-        form->ShowMain();
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        delete form;
-    }
+    Application.MainFormOnTaskBar = true;
+    TFrmMIDI* form = new TFrmMIDI();
+    Application.SetMainForm(form);
+    form->ShowMain();
+    Application.Run();
+    delete form;
     ZrAppDone();
-    return exitCode;
+    return 0;
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "base/files/folders.h"
 #include "tests/app/program_rig.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/gix/host/wav_file_reader.h"
 #include "tests/tools/player_driver.h"
+#include "ui/screenshot.h"
 
 namespace {
 
@@ -65,43 +67,6 @@ std::function<bool(const std::wstring&)> EndsWith(const std::wstring& tail) {
         return answer.size() >= tail.size() &&
                _wcsicmp(answer.c_str() + answer.size() - tail.size(), tail.c_str()) == 0;
     };
-}
-
-// The window as the screen shows it, into a 24-bit BMP file.
-bool SaveScreenshot(HWND window, const std::wstring& path) {
-    RECT bounds;
-    if (!GetWindowRect(window, &bounds))
-        return false;
-    const int width = bounds.right - bounds.left;
-    const int height = bounds.bottom - bounds.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
-    GdiFlush();
-    const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-    const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
-    BITMAPFILEHEADER file = {};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
-    file.bfSize = file.bfOffBits + imageBytes;
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
-    bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
-    bytes.append(static_cast<const char*>(bits), imageBytes);
-    WriteBytes(path, bytes);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return true;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -231,9 +196,10 @@ TEST_F(ProgramTest, ScreenshotOfTheMainWindowWhilePlaying) {
     ASSERT_NE(window, nullptr);
     SetForegroundWindow(window);
     Sleep(300);
-    const std::wstring path =
-        std::wstring(_wgetenv(L"ORVAN_BINARY_DIR")) + L"\\main_window_playing.bmp";
-    ASSERT_TRUE(SaveScreenshot(window, path));
+    const std::wstring folder = _wgetenv(L"ORVAN_ARTIFACTS_DIR");
+    ZrCreateFolders(folder.c_str(), true);
+    const std::wstring path = folder + L"\\main_window_playing.png";
+    ASSERT_TRUE(ZrSaveWindowPng(window, path.c_str()));
     EXPECT_GT(ReadBytes(path).size(), 1000u);
     EXPECT_EQ(rig.Quit(), 0);
 }
