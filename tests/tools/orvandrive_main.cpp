@@ -4,7 +4,11 @@
 //   orvandrive post MESSAGE WPARAM LPARAM   to the main window (numbers, 0x.. allowed)
 //   orvandrive wait-window CLASS [TITLE] [MS]
 //   orvandrive answer-box CAPTION yes|no|ok|cancel [MS]   prints the box text
+//   orvandrive boxes                       prints the caption and text of every open box
+//   orvandrive wave-devices                 prints how many wave output devices Windows has
 #include <windows.h>
+
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -25,7 +29,8 @@ void Print(const std::wstring& text) {
 
 int Usage() {
     fprintf(stderr, "usage: orvandrive request ITEM | execute TEXT | post MESSAGE WPARAM LPARAM |"
-                    " wait-window CLASS [TITLE] [MS] | answer-box CAPTION yes|no|ok|cancel [MS]\n");
+                    " wait-window CLASS [TITLE] [MS] | answer-box CAPTION yes|no|ok|cancel [MS] |"
+                    " boxes | wave-devices\n");
     return 2;
 }
 
@@ -42,6 +47,14 @@ int Button(const wchar_t* name) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"wave-devices") {
+        printf("%u\n", waveOutGetNumDevs());
+        return 0;
+    }
+    if (argc == 2 && std::wstring(argv[1]) == L"boxes") {
+        Print(player_driver::ListBoxes());
+        return 0;
+    }
     if (argc < 3)
         return Usage();
     const std::wstring command = argv[1];

@@ -116,6 +116,30 @@ bool BoxOpen(const wchar_t* caption) {
     return FindNow(L"#32770", caption) != nullptr;
 }
 
+namespace {
+
+BOOL CALLBACK ListBox(HWND window, LPARAM context) {
+    wchar_t name[64] = L"";
+    GetClassNameW(window, name, 64);
+    if (wcscmp(name, L"#32770") != 0)
+        return TRUE;
+    wchar_t caption[512] = L"";
+    GetWindowTextW(window, caption, 512);
+    std::wstring text;
+    EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&text));
+    auto* out = reinterpret_cast<std::wstring*>(context);
+    *out += std::wstring(caption) + L"\n" + text + L"\n";
+    return TRUE;
+}
+
+}  // namespace
+
+std::wstring ListBoxes() {
+    std::wstring boxes;
+    EnumWindows(ListBox, reinterpret_cast<LPARAM>(&boxes));
+    return boxes;
+}
+
 bool AnswerBox(const wchar_t* caption, int button, DWORD timeoutMs, std::wstring* text) {
     HWND box = WaitForWindow(L"#32770", caption, timeoutMs);
     if (!box)

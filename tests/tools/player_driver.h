@@ -31,5 +31,7 @@ bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 bool AnswerBox(const wchar_t* caption, int button, DWORD timeoutMs, std::wstring* text = nullptr);
 // Whether a box with the caption is open now.
 bool BoxOpen(const wchar_t* caption);
+// Every message box open now: its caption, a new line and its text.
+std::wstring ListBoxes();
 
 }  // namespace player_driver
