@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "midi/midi_event.h"
+#include "midi/smf_chunks.h"
 
 namespace {
 
@@ -112,18 +113,13 @@ int ZrReadMidiFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags) {
     if (size < 12 || size > sizeof(head) || !std::memcmp(head, "RCM-", 4) ||
         !std::memcmp(head, "COME", 4))
         return 0;
-    bool riff = !std::memcmp(head, "RIFF", 4);
-    if (riff && !std::memcmp(head + 8, "MIDS", 4))
+    if (!std::memcmp(head, "RIFF", 4) && !std::memcmp(head + 8, "MIDS", 4))
         return 0;
-    uint32_t header;
-    if (!std::memcmp(head, "MThd", 4))
-        header = 0;
-    else if (riff && size >= 24 && !std::memcmp(head + 20, "MThd", 4))
-        header = 20;
-    else if (size >= 140 && !std::memcmp(head + 128, "MThd", 4))
-        header = 128;
-    else
+    bool macBinary = false;
+    int64_t found = ZrSmfFindHeader(head, size, &macBinary);
+    if (found < 0)
         return 0;
+    uint32_t header = uint32_t(found);
     // The format, track count and division must lie inside the bytes read.
     if (size - header < 14)
         return 0;
@@ -132,8 +128,9 @@ int ZrReadMidiFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags) {
         return 0;
     // The first "MTrk" at or after the end of the header chunk.
     uint64_t pos = uint64_t(header) + 8 + Be32(h + 4);
-    while (pos + 8 <= size && std::memcmp(head + pos, "MTrk", 4))
-        ++pos;
+    bool searched = false;
+    if (pos < size)
+        pos = ZrSmfFindTrack(head, size, uint32_t(pos), &searched);
     SongTexts texts;
     if (pos + 8 <= size) {
         const uint8_t* track = head + pos + 8;

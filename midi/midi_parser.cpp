@@ -7,6 +7,7 @@
 
 #include "midi/midi_module.h"
 #include "midi/mids_buffers.h"
+#include "midi/smf_chunks.h"
 
 namespace {
 
@@ -96,34 +97,6 @@ bool ZrMidiParser::Open(const void* bytes, uint32_t count, int32_t mode) {
     return false;
 }
 
-int64_t ZrMidiParser::FindSmfHeader() {
-    if (!std::memcmp(data, "MThd", 4))
-        return 0;
-    if (!std::memcmp(data, "RIFF", 4)) {
-        if (!std::memcmp(data + 20, "MThd", 4))
-            return 20;
-        if (std::memcmp(data + 8, "RMID", 4))
-            return -1;
-        // The RMID form's chunks: the song is the "data" chunk wherever it lies.
-        uint64_t end = std::min<uint64_t>(size, uint64_t(Le32(data + 4)) + 8);
-        uint64_t pos = 12;
-        while (pos + 8 <= end) {
-            uint32_t chunk = Le32(data + pos + 4);
-            if (!std::memcmp(data + pos, "data", 4))
-                return pos + 8 + 14 <= size && !std::memcmp(data + pos + 8, "MThd", 4)
-                           ? int64_t(pos + 8)
-                           : -1;
-            pos += 8 + uint64_t(chunk) + (chunk & 1);
-        }
-        return -1;
-    }
-    if (size >= 140 && !std::memcmp(data + 128, "MThd", 4)) {
-        macBinary = 1;
-        return 128;
-    }
-    return -1;
-}
-
 bool ZrMidiParser::ReadHeader() {
     if (size < 24 || !std::memcmp(data, "RCM-", 4) || !std::memcmp(data, "COME", 4))
         return false;
@@ -137,7 +110,8 @@ bool ZrMidiParser::ReadHeader() {
         Finish();
         return true;
     }
-    int64_t found = FindSmfHeader();
+    bool wrapped = false;
+    int64_t found = ZrSmfFindHeader(data, size, &wrapped);
     if (found < 0)
         return false;
     uint32_t header = uint32_t(found);
@@ -153,9 +127,8 @@ bool ZrMidiParser::ReadHeader() {
         division = 0;
     if (fileFormat > 2 || tracksInHeader == 0 || firstChunk >= size)
         return false;
-    uint8_t wrapped = macBinary;
     ZrTempoMap::Reset();
-    macBinary = wrapped;
+    macBinary = wrapped ? 1 : 0;
     tracks = static_cast<Track*>(std::calloc(tracksInHeader, sizeof(Track)));
     if (!tracks)
         return false;
@@ -163,12 +136,6 @@ bool ZrMidiParser::ReadHeader() {
         tracks[i].port = 0xFF;
         tracks[i].data = data + size;
     }
-    auto isAscii = [&](uint32_t at) {
-        for (uint32_t k = 0; k < 4; ++k)
-            if (data[at + k] < 0x20 || data[at + k] > 0x7E)
-                return false;
-        return true;
-    };
     std::vector<TempoChange> tempos;
     uint32_t pos = uint32_t(firstChunk);
     for (uint32_t i = 0; i < tracksInHeader && pos < size; ++i) {
@@ -176,19 +143,10 @@ bool ZrMidiParser::ReadHeader() {
             pos = size;
             break;
         }
-        // Chunks of other kinds are passed by their lengths; where no chunk
-        // starts, "MTrk" is looked for byte by byte.
-        bool searching = false;
-        while (pos + 8 <= size && std::memcmp(data + pos, "MTrk", 4)) {
-            uint64_t next = uint64_t(pos) + 8 + Be32(data + pos + 4);
-            if (!searching && isAscii(pos) && next <= size) {
-                pos = uint32_t(next);
-            } else {
-                searching = true;
-                ++pos;
-                damaged = 1;
-            }
-        }
+        bool searched = false;
+        pos = ZrSmfFindTrack(data, size, pos, &searched);
+        if (searched)
+            damaged = 1;
         if (pos + 8 > size) {
             pos = size;
             break;

@@ -57,8 +57,6 @@ private:
     };
 
     bool ReadHeader();
-    // The offset of the "MThd" chunk, or -1 when the data holds no SMF.
-    int64_t FindSmfHeader();
     void ScanTrack(Track& track, std::vector<TempoChange>& tempos);
     void AddTempos(std::vector<TempoChange>& tempos);
     bool MergeTracks();

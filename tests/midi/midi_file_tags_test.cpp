@@ -48,6 +48,10 @@ TEST(MidiFileTags, HeadsAndOpeningTexts) {
     mids.resize(48);
     Bytes damaged = plain;  // "MTrk" 3 bytes later than the header says
     damaged.insert(damaged.begin() + 14, {0, 0, 0});
+    Bytes unknown(plain.begin(), plain.begin() + 14);  // a chunk that holds a track
+    Bytes inner = Chunk("XTRA", Chunk("MTrk", Named("Inner", "").data));
+    unknown.insert(unknown.end(), inner.begin(), inner.end());
+    unknown.insert(unknown.end(), plain.begin() + 14, plain.end());
     TagCase cases[] = {
         {"plain", plain, 1, L"Song", L"(C) Me"},
         {"RMID", Rmid(plain), 1, L"Song", L"(C) Me"},
@@ -58,6 +62,8 @@ TEST(MidiFileTags, HeadsAndOpeningTexts) {
         {"running status", Smf(0, 96, {running}), 1, L"After", L""},
         {"UTF-8 marker", Smf(0, 96, {utf8}), 1, L"\x66F2", L""},
         {"MTrk searched", damaged, 1, L"Song", L"(C) Me"},
+        {"unknown chunk passed", unknown, 1, L"Song", L"(C) Me"},
+        {"RMID with its LIST chunk first", RmidListFirst(plain), 1, L"Song", L"(C) Me"},
         {"format 3", WithHeaderField(plain, 9, 3), 0, L"", L""},
         {"no tracks", WithHeaderField(WithHeaderField(plain, 10, 0), 11, 0), 0, L"", L""},
         {"division 0", WithHeaderField(WithHeaderField(plain, 12, 0), 13, 0), 0, L"", L""},

@@ -92,6 +92,30 @@ inline Bytes Rmid(const Bytes& smf) {
     return out;
 }
 
+// The SMF inside a RIFF RMID form whose LIST INFO chunk (a name) comes
+// before the data chunk.
+inline Bytes RmidListFirst(const Bytes& smf) {
+    static const char head[] = "RIFF\0\0\0\0RMID"
+                               "LIST\x0E\0\0\0INFO"
+                               "INAM\x02\0\0\0x\0"
+                               "data";
+    Bytes out(head, head + sizeof(head) - 1);
+    PutLe32(out, uint32_t(smf.size()));
+    out.insert(out.end(), smf.begin(), smf.end());
+    uint32_t riff = uint32_t(out.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = uint8_t(riff >> (8 * i));
+    return out;
+}
+
+// A chunk of any kind: its id, big-endian length and body.
+inline Bytes Chunk(const char* id, const Bytes& body) {
+    Bytes out(id, id + 4);
+    PutBe32(out, uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
 // The SMF behind a 128-byte MacBinary header.
 inline Bytes MacBinary(const Bytes& smf) {
     Bytes out(128, 0);

@@ -143,13 +143,6 @@ TrackBuilder MsTrack() {
     return t;
 }
 
-Bytes Chunk(const char* id, const Bytes& body) {
-    Bytes out(id, id + 4);
-    PutBe32(out, uint32_t(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
-
 TEST(SmfReader, CaseTable) {
     TrackBuilder held = MsTrack();  // a note held 65 s, a controller between
     held.Event(0, {0x90, 60, 100}).Event(30000, {0xB0, 1, 9}).Event(35000, {0x80, 60, 0}).End();
@@ -181,16 +174,6 @@ TEST(SmfReader, CaseTable) {
     Bytes inner = Chunk("MTrk", bogus.data);
     for (const Bytes& chunk : {Chunk("XTRA", inner), Chunk("MTrk", second.data)})
         unknown.insert(unknown.end(), chunk.begin(), chunk.end());
-
-    // An RMID whose LIST INFO chunk comes before its data chunk.
-    Bytes smf = Smf(0, 96, {Notes()});
-    Bytes rmid = {'R', 'I', 'F', 'F', 0, 0, 0,   0,   'R', 'M', 'I', 'D', 'L',
-                  'I', 'S', 'T', 14,  0, 0, 0,   'I', 'N', 'F', 'O', 'I', 'N',
-                  'A', 'M', 2,   0,   0, 0, 'x', 0,   'd', 'a', 't', 'a'};
-    PutLe32(rmid, uint32_t(smf.size()));
-    rmid.insert(rmid.end(), smf.begin(), smf.end());
-    uint32_t riff = uint32_t(rmid.size() - 8);
-    std::memcpy(rmid.data() + 4, &riff, 4);
 
     TrackBuilder pressure = MsTrack();  // one data byte, then a note on
     pressure.Event(0, {0xD0, 0x40}).Event(10, {0x90, 60, 100}).Event(0, {0xD0, 0x20}).End(5);
@@ -227,11 +210,7 @@ TEST(SmfReader, CaseTable) {
          {{0, 0, 17, 0x643C90}},
          0,
          1},
-        {"ticks past 32 bits end the song",
-         Smf(0, 1000, {farTicks}),
-         {{0, 0, 17, 0x643C90}},
-         0,
-         1},
+        {"ticks past 32 bits end the song", Smf(0, 1000, {farTicks}), {{0, 0, 17, 0x643C90}}, 0, 1},
         {"port metas of 8 and above are port A",
          Smf(1, 96, ports),
          {{0, 0, 17, 0x643C90}, {0, 7, 17, 0x643C91}},
@@ -242,7 +221,8 @@ TEST(SmfReader, CaseTable) {
          {notes[0], notes[1], notes[2], {500, 0, 17, 0x5A4091}, notes[3]},
          1000,
          0},
-        {"an RMID data chunk after a LIST chunk", rmid, notes, 1000, 0},
+        {"an RMID data chunk after a LIST chunk", RmidListFirst(Smf(0, 96, {Notes()})), notes, 1000,
+         0},
         {"channel pressure has one data byte",
          Smf(0, 1000, {pressure}),
          {{0, 0, 16, 0x40D0}, {10, 0, 17, 0x643C90}, {10, 0, 16, 0x20D0}},
