@@ -159,11 +159,11 @@ void ZrRunnerModuleServer::ApplyFaultHook(bool before) {
     if (before && hook.kind == 2)
         TerminateProcess(GetCurrentProcess(), 3);
     if (!before && hook.kind == 3) {
-        // Lengths, sizes and names that lie past everything the player holds.
+        // Lengths, sizes and names that lie past everything the player
+        // holds: the whole module record and the whole kind area.
         header->argument3 = 0x7FFFFFFFFFFFFFFFull;
-        memset(data + ZrModuleInfoRecord, 0xFF, 64);
-        const uint32_t kindBytes = dataSize - ZrModuleKindArea;
-        memset(KindArea(), 0xFF, kindBytes < 512 ? kindBytes : 512);
+        memset(data + ZrModuleInfoRecord, 0xFF, ZrModuleInfoBytes);
+        memset(KindArea(), 0xFF, dataSize - ZrModuleKindArea);
     }
 }
 

@@ -11,10 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "gix/remote/remote_converter_client.h"
 #include "gix/remote/remote_decoder_client.h"
+#include "gix/remote/remote_device_client.h"
 #include "gix/remote/remote_file.h"
 #include "gix/remote/remote_player_client.h"
 #include "gix/remote/remote_pool.h"
+#include "gix/remote/remote_unarc_client.h"
 #include "tests/gix/runner/runner_test_support.h"
 
 namespace {
@@ -351,6 +354,53 @@ TEST(HostilePeer, EachSideHoldsThePeerProcessWithTheRightsTheChannelUses) {
     EXPECT_EQ(GrantedAccess(server->PeerProcess()), expected);
     server->SignalExit();
     server->Release();
+}
+
+// Loads path through a runner with a kind's client; true when the runner kept the module.
+template <class Client>
+bool LoadThroughRunner(const std::wstring& path) {
+    Client* client = Client::Create();
+    ZrGixModuleInfo info;
+    const bool loaded = client->Load(&info, path.c_str(), 64, nullptr);
+    client->Release();
+    return loaded;
+}
+
+bool LoadDecoderThroughRunner(const std::wstring& path) {
+    ZrRemoteDecoderClient* client = ZrRemoteDecoderClient::Create();
+    ZrGixModuleInfo info;
+    const bool loaded = client->Load(&info, path.c_str(), L"", 64, nullptr);
+    client->Release();
+    return loaded;
+}
+
+TEST(RunnerModules, EachKindKeepsOnlyModulesOfAnInterfaceVersionItTakes) {
+    struct Case {
+        const char* kind;
+        const wchar_t* library;
+        const char* recipe;  // what the copy needs besides its interface version
+        bool (*load)(const std::wstring& path);
+    };
+    const Case cases[] = {
+        {"decoder", L"gix_test_decoder.gix", "", LoadDecoderThroughRunner},
+        {"converter", L"gix_test_converter.gix", "", LoadThroughRunner<ZrRemoteConverterClient>},
+        {"player", L"gix_test_player.gix", "", LoadThroughRunner<ZrRemotePlayerClient>},
+        {"archive", L"gix_test_unarc.gix", "", LoadThroughRunner<ZrRemoteUnArcClient>},
+        {"device", L"gix_test_decoder.gix", "device=1\n", LoadThroughRunner<ZrRemoteDeviceClient>},
+    };
+    HostFolders folders;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (const char* version : {"", "interface=1\n"}) {
+            ZrShutdownRemotePool();
+            const std::wstring path = folders.root() + (version[0] ? L"v1_" : L"") + c.library;
+            ASSERT_TRUE(
+                CopyFileW((TestPluginsFolder() + L"\\" + c.library).c_str(), path.c_str(), FALSE));
+            WriteBytes(path + L".recipe", std::string(c.recipe) + version);
+            EXPECT_EQ(c.load(path), !version[0]) << version;
+        }
+    }
+    ZrShutdownRemotePool();
 }
 
 }  // namespace

@@ -11,9 +11,27 @@ struct ProcessCounts {
     DWORD mappedViews = 0;
 };
 
+// Open handles, found by probing handle values: GetProcessHandleCount
+// answers 0 under Wine. Handle values are multiples of 4 and are given out
+// from the lowest free one, so a long run of unused values ends the table.
+inline DWORD CountOpenHandles() {
+    DWORD count = 0;
+    DWORD unused = 0;
+    for (uintptr_t value = 4; unused < 4096; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++count;
+            unused = 0;
+        } else {
+            ++unused;
+        }
+    }
+    return count;
+}
+
 inline ProcessCounts CountProcessObjects() {
     ProcessCounts counts;
-    GetProcessHandleCount(GetCurrentProcess(), &counts.handles);
+    counts.handles = CountOpenHandles();
     // Each view is one allocation of type MEM_MAPPED; count allocation bases.
     MEMORY_BASIC_INFORMATION region;
     const unsigned char* at = nullptr;

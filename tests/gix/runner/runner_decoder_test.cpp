@@ -70,12 +70,13 @@ protected:
         return static_cast<ZrRemoteDecoderClient*>(wrapper->GetDecoder())->ServingProcessId();
     }
 
-    // Every frame of song 1 in chunks of chunk frames; with start, the first
+    // Every frame of the song in chunks of chunk frames; with start, the first
     // chunk is rendered and then the decoder seeks to start.
-    static std::string Decode(IGixDecoderWrapper* wrapper, uint32_t chunk, uint64_t start = 0) {
+    static std::string Decode(IGixDecoderWrapper* wrapper, uint32_t chunk, uint64_t start = 0,
+                              uint32_t song = 1) {
         const GixSoundInfo* info = nullptr;
         IGixDecoder* decoder = wrapper->GetDecoder();
-        if (decoder->Select(1, &info, nullptr, 0) != 1 || !info)
+        if (decoder->Select(song, &info, nullptr, 0) != song || !info)
             return "no song";
         const uint32_t frameBytes = ZrDecoderFrameBytes(info->sampleFormat, info->channels);
         std::string out;
@@ -100,22 +101,32 @@ protected:
 
 TEST_F(RunnerDecoders, SamplesThroughTheRunnerEqualThoseInProcess) {
     struct Case {
-        const char* format;
+        const char* format;  // recipe keys of the songs
         uint32_t chunk;
         uint64_t seek;
         uint32_t frames;
+        uint32_t songs;  // decoded one after the other on one open decoder
     };
-    // The last cases span several render units of the runner, with chunks
-    // that end inside a unit and a seek into a later one.
-    const Case cases[] = {{"-32", 8192, 0, 20000},     {"-32", 1, 19000, 20000},
-                          {"-64", 8192, 12345, 20000}, {"16", 1000, 0, 20000},
-                          {"24", 8192, 0, 20000},      {"8", 4096, 5, 20000},
-                          {"16", 1000, 70001, 140000}, {"-32", 3000, 0, 140000}};
+    // The cases of 140000 frames span several render units of the runner,
+    // with chunks that end inside a unit and a seek into a later one. The
+    // two-song cases change the frame size or the render unit between songs.
+    const Case cases[] = {
+        {"channels=3\nformat=-32", 8192, 0, 20000, 1},
+        {"channels=3\nformat=-32", 1, 19000, 20000, 1},
+        {"channels=3\nformat=-64", 8192, 12345, 20000, 1},
+        {"channels=3\nformat=16", 1000, 0, 20000, 1},
+        {"channels=3\nformat=24", 8192, 0, 20000, 1},
+        {"channels=3\nformat=8", 4096, 5, 20000, 1},
+        {"channels=3\nformat=16", 1000, 70001, 140000, 1},
+        {"channels=3\nformat=-32", 3000, 0, 140000, 1},
+        {"channels=1\nformat=16\nchannels2=2\nformat2=-64", 5000, 0, 70000, 2},
+        {"channels=2\nformat=-64\nblock=1000\nblock2=0", 1000, 0, 70000, 2},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " chunk " + std::to_string(c.chunk) + " frames " +
                      std::to_string(c.frames));
-        const std::string recipe =
-            "frames=" + std::to_string(c.frames) + "\nchannels=3\nformat=" + c.format;
+        const std::string recipe = "frames=" + std::to_string(c.frames) +
+                                   "\nsongs=" + std::to_string(c.songs) + "\n" + c.format;
         Add(L"x64\\Plugins\\local.gix", "exts=.tdl\n" + recipe);
         Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\n" + recipe);
         Load();
@@ -126,9 +137,12 @@ TEST_F(RunnerDecoders, SamplesThroughTheRunnerEqualThoseInProcess) {
         ASSERT_NE(remote, nullptr);
         EXPECT_FALSE(local->IsViaRunner());
         EXPECT_TRUE(remote->IsViaRunner());
-        const std::string expected = Decode(local, c.chunk, c.seek);
-        EXPECT_GT(expected.size(), 100u);
-        EXPECT_TRUE(Decode(remote, c.chunk, c.seek) == expected);
+        for (uint32_t song = 1; song <= c.songs; ++song) {
+            SCOPED_TRACE(song);
+            const std::string expected = Decode(local, c.chunk, c.seek, song);
+            EXPECT_GT(expected.size(), 100u);
+            EXPECT_TRUE(Decode(remote, c.chunk, c.seek, song) == expected);
+        }
         local->Release();
         remote->Release();
         delete manager;
@@ -190,11 +204,7 @@ TEST_F(RunnerDecoders, ThirtyTwoBitPluginsFailAtOnce) {
     // leave nothing behind.
     Add(L"x86\\Plugins\\old.gix", "exts=.td8\nframes=100");
     Load();
-    const DWORD handles = [] {
-        DWORD count = 0;
-        GetProcessHandleCount(GetCurrentProcess(), &count);
-        return count;
-    }();
+    const DWORD handles = CountOpenHandles();
     const ULONGLONG start = GetTickCount64();
     ZrDecGix* record = manager->FindByPath(L"..\\x86\\Plugins\\old.gix");
     ASSERT_NE(record, nullptr);
@@ -203,9 +213,7 @@ TEST_F(RunnerDecoders, ThirtyTwoBitPluginsFailAtOnce) {
     EXPECT_FALSE(ZrFindGixRuntime(nullptr, 0, false));
     EXPECT_LT(GetTickCount64() - start, 5000u);
     EXPECT_EQ(manager->FindForFile(L".td8"), nullptr);
-    DWORD after = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &after);
-    EXPECT_LE(after, handles + 1);
+    EXPECT_LE(CountOpenHandles(), handles + 1);
 }
 
 TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {

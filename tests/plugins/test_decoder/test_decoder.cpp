@@ -12,10 +12,13 @@
 //   itself: after its last frame it goes on at frames - looplen, without end), loopcount, fade (ms, reported); block (frames per Render
 //   call at most); kind (1: DSD); unknown (1: the length is reported as -1);
 //   stallat, stallms (Render sleeps stallms once when it reaches that frame);
-//   frames2 (the frames of songs 2 and up; default frames); ownreader (1:
+//   frames2, channels2, format2, block2 (songs 2 and up; default the
+//   song 1 keys); ownreader (1:
 //   Select tells the tag store that the host's own tag reader is not needed);
 //   skip (Select answers 0 for that song); applyms (ApplyConfig takes that
-//   many ms, as a settings window would).
+//   many ms, as a settings window would); device (1: the library also
+//   makes an output-device module with no devices, of the device interface
+//   or of the recipe's interface when it sets one other than 200).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -31,6 +34,7 @@
 #include "gix/abi/gix_config.h"
 #include "gix/abi/gix_decoder.h"
 #include "gix/abi/gix_file.h"
+#include "gix/abi/gix_out_device.h"
 #include "gix/abi/gix_unk_provider.h"
 #include "gix/abi/gix_unknown_impl.h"
 #include "tests/plugins/test_recipe.h"
@@ -62,9 +66,13 @@ struct Recipe : TestModuleRecipe {
     int64_t stallAt = -1;
     uint32_t stallMs = 0;
     int64_t frames2 = -1;
+    int64_t channels2 = -1;
+    int64_t format2 = 0;
+    int64_t block2 = -1;
     uint32_t ownReader = 0;
     uint32_t skip = 0;
     uint32_t applyMs = 0;
+    uint32_t device = 0;
 };
 
 Recipe recipe;
@@ -94,9 +102,13 @@ void ReadRecipe() {
         line.Number(L"stallat", &recipe.stallAt);
         line.Number(L"stallms", &recipe.stallMs);
         line.Number(L"frames2", &recipe.frames2);
+        line.Number(L"channels2", &recipe.channels2);
+        line.Number(L"format2", &recipe.format2);
+        line.Number(L"block2", &recipe.block2);
         line.Number(L"ownreader", &recipe.ownReader);
         line.Number(L"skip", &recipe.skip);
         line.Number(L"applyms", &recipe.applyMs);
+        line.Number(L"device", &recipe.device);
         line.Text(L"loadlog", recipe.loadLog);
         line.Number(L"wav", &recipe.wav);
     });
@@ -219,9 +231,17 @@ public:
             return 0;
         info.song = song;
         position = 0;
-        if (!wave.channels)
-            SetFrames(song > 1 && recipe.frames2 >= 0 ? static_cast<uint64_t>(recipe.frames2)
-                                                      : recipe.frames);
+        if (!wave.channels) {
+            const bool later = song > 1;
+            SetFrames(later && recipe.frames2 >= 0 ? static_cast<uint64_t>(recipe.frames2)
+                                                   : recipe.frames);
+            info.channels = later && recipe.channels2 >= 0 ? static_cast<uint32_t>(recipe.channels2)
+                                                           : recipe.channels;
+            info.sampleFormat =
+                later && recipe.format2 ? static_cast<int32_t>(recipe.format2) : recipe.format;
+            info.maxRenderFrames =
+                later && recipe.block2 >= 0 ? static_cast<uint32_t>(recipe.block2) : recipe.block;
+        }
         if (tags && (flags & GixTagOthers)) {
             wchar_t title[64];
             swprintf(title, 64, L"Song %u", song);
@@ -241,8 +261,9 @@ public:
             return RenderWave(static_cast<float*>(buffer), frames);
         if (recipe.renderFail >= 0 && position >= static_cast<uint64_t>(recipe.renderFail))
             return 0;
-        if (recipe.block && frames > recipe.block)
-            frames = recipe.block;
+        if (info.maxRenderFrames && frames > info.maxRenderFrames)
+            frames = info.maxRenderFrames;
+        const int32_t format = info.sampleFormat;
         if (recipe.stallAt >= 0 && !stalled && position + frames > uint64_t(recipe.stallAt)) {
             stalled = true;
             Sleep(recipe.stallMs);
@@ -250,12 +271,12 @@ public:
         if (recipe.loopLength && recipe.loopLength <= songFrames) {
             // Loops by itself: the counter goes on from the loop start.
             unsigned char* at = static_cast<unsigned char*>(buffer);
-            const int bytes = (recipe.format < 0 ? -recipe.format : recipe.format) / 8;
+            const int bytes = (format < 0 ? -format : format) / 8;
             for (uint32_t f = 0; f < frames; ++f) {
                 if (position >= songFrames)
                     position = songFrames - recipe.loopLength;
-                for (uint32_t c = 0; c < recipe.channels; ++c, at += bytes)
-                    WriteSample(at, recipe.format,
+                for (uint32_t c = 0; c < info.channels; ++c, at += bytes)
+                    WriteSample(at, format,
                                 c == 0 ? static_cast<double>(position) / 1048576.0 : 0.5);
                 ++position;
             }
@@ -265,11 +286,11 @@ public:
         if (recipe.renderFail >= 0 && static_cast<uint64_t>(recipe.renderFail) - position < left)
             left = static_cast<uint64_t>(recipe.renderFail) - position;
         const uint32_t count = left < frames ? static_cast<uint32_t>(left) : frames;
-        const int bytes = (recipe.format < 0 ? -recipe.format : recipe.format) / 8;
+        const int bytes = (format < 0 ? -format : format) / 8;
         unsigned char* at = static_cast<unsigned char*>(buffer);
         for (uint32_t f = 0; f < count; ++f) {
-            for (uint32_t c = 0; c < recipe.channels; ++c, at += bytes)
-                WriteSample(at, recipe.format,
+            for (uint32_t c = 0; c < info.channels; ++c, at += bytes)
+                WriteSample(at, format,
                             c == 0 ? static_cast<double>(position + f) / 1048576.0 : 0.5);
         }
         position += count;
@@ -401,6 +422,38 @@ private:
     IGixUnkProvider* host;
 };
 
+// The output-device module of a library whose recipe asks for one.
+class TestDeviceModule : public ZrGixUnknownImpl<IGixOutDeviceModule> {
+public:
+    TestDeviceModule() {
+        info.size = sizeof(info);
+        info.interfaceVersion =
+            recipe.interfaceVersion == 200 ? GixOutDeviceInterfaceVersion : recipe.interfaceVersion;
+        info.pluginVersion = recipe.version;
+        info.description = L"Test device";
+        info.credits = L"Orvanplay tests";
+        info.deviceName = L"Test";
+    }
+    uint32_t GIX_CALL GetModuleInfo(const GixOutDeviceModuleInfo** out) override {
+        *out = &info;
+        return 1;
+    }
+    uint32_t GIX_CALL Open(const wchar_t*, const wchar_t*, const GixOutDeviceFormat*, uint32_t,
+                           IGixOutDevice** out) override {
+        *out = nullptr;
+        return 0;
+    }
+    uint32_t GIX_CALL EnumDevices(IGixDeviceEnumerator*) override { return 0; }
+    uint32_t GIX_CALL EnumConfig(IGixConfigEnumerator*) override { return 0; }
+    int32_t GIX_CALL ApplyConfig(const wchar_t*, const wchar_t*, int64_t, double,
+                                 const wchar_t*) override {
+        return 0;
+    }
+
+private:
+    GixOutDeviceModuleInfo info = {};
+};
+
 void FillModuleInfo() {
     moduleInfo.size = sizeof(moduleInfo);
     moduleInfo.interfaceVersion = recipe.interfaceVersion;
@@ -434,6 +487,10 @@ extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out, IGix
     if (!out)
         return GixInvalidArg;
     *out = nullptr;
+    if (iid && recipe.device && GixIsEqualId(*iid, IID_IGixOutDeviceModule)) {
+        *out = static_cast<IGixOutDeviceModule*>(new TestDeviceModule);
+        return GixOk;
+    }
     if (!iid || !GixIsEqualId(*iid, IID_IGixDecoderModule))
         return GixNoInterface;
     *out = static_cast<IGixDecoderModule*>(new TestModule(host));
