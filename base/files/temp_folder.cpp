@@ -1,5 +1,7 @@
 #include "base/files/temp_folder.h"
 
+#include <cstdint>
+
 #include "base/files/folders.h"
 #include "base/text/string_table.h"
 #include "base/text/zr_string.h"
@@ -13,6 +15,8 @@ wchar_t ZrTempProductName[128];
 namespace {
 
 int tempFolderLength;
+// This process's mark that the folder is in use (ZrClaimTempFolder).
+HANDLE claim = nullptr;
 const int nameLetters = 8;
 const int nameTries = 32;
 const int readmeLongest = 8191;
@@ -108,15 +112,46 @@ wchar_t* ZrMakeTempName(wchar_t* buffer, const wchar_t* suffix, int bytes) {
     return buffer;
 }
 
-void ZrDeleteTempFolder() {
-    if (!*ZrTempFolder)
-        return;
+namespace {
+
+void RemoveFolder() {
     DWORD attributes = GetFileAttributesW(ZrTempFolder);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return;
     DeleteFileW(ZrTempReadmePath);
     if (!RemoveDirectoryW(ZrTempFolder))
         ZrDeleteFolderTree(ZrTempFolder, true);
+}
+
+}  // namespace
+
+bool ZrClaimTempFolder() {
+    if (!*ZrTempFolder || claim)
+        return false;
+    // One name per folder and session: a hash of the path, case folded.
+    uint64_t hash = 14695981039346656037ull;
+    for (const wchar_t* c = ZrTempFolder; *c; ++c) {
+        hash ^= uint64_t(*c >= L'a' && *c <= L'z' ? *c - 32 : *c);
+        hash *= 1099511628211ull;
+    }
+    wchar_t name[64];
+    ZrSPrintf(name, sizeof(name), L"OrvanWorkFolder_%08X%08X", unsigned(hash >> 32),
+              unsigned(hash));
+    SetLastError(0);
+    claim = CreateMutexW(nullptr, FALSE, name);
+    if (!claim || GetLastError() == ERROR_ALREADY_EXISTS)
+        return false;
+    RemoveFolder();
+    return true;
+}
+
+void ZrDeleteTempFolder() {
+    if (!*ZrTempFolder)
+        return;
+    RemoveFolder();
+    if (claim)
+        CloseHandle(claim);
+    claim = nullptr;
 }
 
 bool ZrIsInsideTempFolder(const wchar_t* path) {

@@ -19,7 +19,14 @@ const wchar_t* ZrGetTempFolder();
 // string when none is found, it does not fit or there is no folder. The
 // caller creates the file.
 wchar_t* ZrMakeTempName(wchar_t* buffer, const wchar_t* suffix, int bytes);
-// Deletes the readme and the folder with everything left in it.
+// Marks the folder in use by this process until ZrDeleteTempFolder. When no
+// other process has it in use, what is in it was left by a run that ended
+// without its shut-down (killed or crashed) and is removed now, through the
+// link-aware removal walk. False when another process uses the folder or
+// there is none.
+bool ZrClaimTempFolder();
+// Deletes the readme and the folder with everything left in it (the
+// link-aware removal walk), and ends this process's claim on it.
 void ZrDeleteTempFolder();
 // Deletes a file, but only one that lies inside the temporary work folder
 // once both paths are made absolute and canonical ("..\" cannot leave it).

@@ -72,6 +72,8 @@ void ZrGixSystemInit() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ZrAppInit();
     ZrInitTempFolder(L"Orvanplay", ZR_PRODUCT_NAME);
+    // What a killed run left in the work folder goes now.
+    ZrClaimTempFolder();
     ZrThreadPoolAddRef();
     ZrInitPitchScaler();
     ZrAudioTapLock();

@@ -8,6 +8,7 @@
 #include "base/settings/app_init.h"
 #include "base/text/string_table.h"
 #include "resources/string_ids.h"
+#include "tests/base/files/plant_link.h"
 #include "tests/base/threads/random_seed.h"
 
 namespace {
@@ -139,6 +140,53 @@ TEST_F(TempFolderTest, DeleteTempFolderRemovesEverythingLeft) {
     Touch(path);
     ZrDeleteTempFolder();
     EXPECT_FALSE(Exists(ZrTempFolder));
+}
+
+// A run's leftovers are removed at start-up (when no other process uses the
+// folder) and at shut-down; links among them, to a folder and to a file
+// outside, are never followed: their targets stay.
+TEST_F(TempFolderTest, RemovalsNeverFollowLinksOutOfTheFolder) {
+    ZrDeleteTempFolder();
+    ASSERT_TRUE(ZrInitTempFolder((name + L"_links").c_str(), L"Orvane Player"));
+    const std::wstring work = ZrTempFolder;
+    const std::wstring victim = work.substr(0, work.size() - 1) + L"_victim";
+    const struct {
+        const char* when;
+        bool (*remove)();
+    } removals[] = {
+        {"start-up", [] { return ZrClaimTempFolder(); }},
+        {"shut-down", [] { return ZrDeleteTempFolder(), true; }},
+    };
+    for (const auto& removal : removals) {
+        SCOPED_TRACE(removal.when);
+        ASSERT_TRUE(CreateDirectoryW(victim.c_str(), nullptr));
+        Touch(victim + L"\\song.mpc");
+        Touch(victim + L"\\single.mpc");
+        wchar_t path[MAX_PATH];
+        ZrMakeTempName(path, L"", sizeof(path));
+        const std::wstring leftover = path;
+        CreateDirectoryW(leftover.c_str(), nullptr);
+        Touch(leftover + L"\\part.bin");
+        const bool linked = PlantLink(leftover + L"\\album", victim, true) &&
+                            PlantLink(work + L"single.mpc", victim + L"\\single.mpc", false);
+        EXPECT_TRUE(removal.remove());
+        EXPECT_FALSE(Exists(leftover + L"\\part.bin"));
+        EXPECT_TRUE(Exists(victim + L"\\song.mpc"));
+        EXPECT_TRUE(Exists(victim + L"\\single.mpc"));
+        ZrDeleteTempFolder();
+        RemovePlantedTree(work);
+        RemovePlantedTree(victim);
+        if (!linked)
+            GTEST_SKIP() << "no links can be made here";
+    }
+    // While the folder is claimed, a later start-up removes nothing.
+    EXPECT_TRUE(ZrClaimTempFolder());
+    wchar_t path[MAX_PATH];
+    Touch(ZrMakeTempName(path, L".tmp", sizeof(path)));
+    EXPECT_FALSE(ZrClaimTempFolder());
+    EXPECT_TRUE(Exists(path));
+    ZrDeleteTempFolder();
+    EXPECT_FALSE(Exists(work));
 }
 
 // Sets an environment variable for its lifetime, then puts the old value back.

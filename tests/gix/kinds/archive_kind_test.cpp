@@ -11,6 +11,7 @@
 #include "gix/files/folder_removal.h"
 #include "gix/host/unarc_manager.h"
 #include "tests/gix/kinds/kind_test_support.h"
+#include "tests/base/files/plant_link.h"
 #include "tests/gixhost/gix_render.h"
 #include "tests/gixhost/gix_test_files.h"
 
@@ -266,48 +267,6 @@ TEST_F(ArchiveKind, RecursiveRemovalStaysInsideTheTemporaryWorkFolder) {
     ZrRemoveFolderRecursive(inside.c_str());
     EXPECT_FALSE(FileExists(inside));
     EXPECT_TRUE(FileExists(ZrTempFolder));
-}
-
-// Makes link point at target: a Windows symbolic link where the system
-// allows it, else (under Wine, whose links are the Unix file system's) one
-// made by the Unix ln. False when neither works.
-bool PlantLink(const std::wstring& link, const std::wstring& target, bool folder) {
-    const DWORD flags =
-        (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) &&
-        GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    using UnixName = char*(CDECL*)(const wchar_t*);
-    auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixName)
-        return false;
-    char* unixLink = unixName(link.c_str());
-    char* unixTarget = unixName(target.c_str());
-    bool made = false;
-    // Wine hands a Unix program its command line split at spaces, quotes and all.
-    if (unixLink && unixTarget && !strchr(unixLink, ' ') && !strchr(unixTarget, ' ')) {
-        std::string command = std::string("ln -s ") + unixTarget + " " + unixLink;
-        std::wstring line(command.begin(), command.end());
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        if (CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           nullptr, &startup, &process)) {
-            WaitForSingleObject(process.hProcess, 10000);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-            // Wine may not wait for a Unix program: the link shows up later.
-            for (int tries = 0; !made && tries < 50; ++tries) {
-                made = GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
-                if (!made)
-                    Sleep(100);
-            }
-        }
-    }
-    HeapFree(GetProcessHeap(), 0, unixLink);
-    HeapFree(GetProcessHeap(), 0, unixTarget);
-    return made;
 }
 
 TEST_F(ArchiveKind, LinksInAnExtractionFolderAreNeverFollowed) {
