@@ -7,6 +7,7 @@
 #include "base/text/zr_string.h"
 #include "gix/files/archive_paths.h"
 #include "gix/files/cloneable_file.h"
+#include "gix/files/folder_removal.h"
 #include "gix/abi/gix_file.h"
 #include "gix/files/work_folder_paths.h"
 
@@ -72,6 +73,10 @@ ZrArcIndex::ZrArcIndex(IGixUnArc* archive, const wchar_t* folder) : archive(arch
 }
 
 ZrArcIndex::~ZrArcIndex() {
+    // The host's own extraction folder, with whatever was left in it (every
+    // member's copy went with its last user).
+    if (extractionFolder[0])
+        ZrRemoveFolderRecursive(extractionFolder);
     DeleteCriticalSection(&lock);
     if (archive)
         archive->Release();
@@ -302,7 +307,9 @@ bool ZrArcIndex::OpenSlotFile(uint32_t number, IGixFile** out, uint64_t bytesWan
         if (!extractionFolder[0] ||
             !MemberFolder(folder, sizeof(folder), extractionFolder, name, folderLength))
             folder[0] = 0;
-        *out = new ZrGixCloneableFile(archive, file, folder);
+        ZrGixCloneableFile* member = new ZrGixCloneableFile(archive, file, folder);
+        member->SetEntry(this, slot->entryNumber, bytesWanted);
+        *out = member;
         file->Release();
     }
     Unlock();
@@ -315,6 +322,14 @@ bool ZrArcIndex::OpenByName(const wchar_t* name, IGixFile** out) {
     const GixArchiveEntry* entry = nullptr;
     const int slot = FindByName(name, &entry);
     return slot >= 0 && entry && OpenSlotFile(uint32_t(slot), out, entry->fileSize);
+}
+
+bool ZrArcIndex::OpenEntryStream(uint32_t entryNumber, uint64_t bytesWanted, IGixFile** out) {
+    *out = nullptr;
+    Lock();
+    const bool opened = archive && archive->OpenEntry(entryNumber, out, bytesWanted) && *out;
+    Unlock();
+    return opened;
 }
 
 bool ZrArcIndex::GetInfo(const GixArchiveInfo** out) {

@@ -60,6 +60,9 @@ public:
     // reaches, opens nothing.
     bool OpenSlotFile(uint32_t slot, IGixFile** out, uint64_t bytesWanted);
     bool OpenByName(const wchar_t* name, IGixFile** out);
+    // A fresh stream of the archive's entry, straight from the archive
+    // (under the lock); false when the archive opens nothing.
+    bool OpenEntryStream(uint32_t entryNumber, uint64_t bytesWanted, IGixFile** out);
     bool GetInfo(const GixArchiveInfo** out);
 
     IGixUnArc* Archive() const { return archive; }

@@ -30,7 +30,9 @@ ZrArcIndex* ZrOpenArchiveIndex(IGixFile* file, IGixFolder* folder) {
         wrapper->Release();
         return nullptr;
     }
-    ZrArcIndex* index = new ZrArcIndex(wrapper->AsUnArc(), wrapper->GetTempFolder());
+    // The host extracts its copies into a folder of its own: the plug-in,
+    // which may make links in its folder, is never given it.
+    ZrArcIndex* index = new ZrArcIndex(wrapper->AsUnArc(), nullptr);
     wrapper->Release();
     return index;
 }

@@ -9,6 +9,7 @@
 #include "base/text/zr_string.h"
 #include "base/threads/zr_random.h"
 #include "gix/abi/gix_unarc.h"
+#include "gix/files/arc_index.h"
 #include "gix/files/local_file.h"
 #include "gix/files/work_folder_paths.h"
 
@@ -36,6 +37,11 @@ struct ZrGixCloneState {
     wchar_t ansiFolder[MAX_PATH] = {};
     HANDLE useCountMapping = nullptr;
     LONG* useCountView = nullptr;
+    // The archive entry the source came from, opened afresh when the source
+    // cannot be rewound for the extraction (one index reference kept).
+    ZrArcIndex* entryIndex = nullptr;
+    uint32_t entryNumber = 0;
+    uint64_t entryBytesWanted = 0;
 
     // The source that names the file and was opened first.
     IGixFile* Original() const { return replacedSource ? replacedSource : source; }
@@ -43,9 +49,18 @@ struct ZrGixCloneState {
 
 namespace {
 
-// Serialises the extraction step of every cloneable file of the process: -1
-// when free.
+// Serialises the step of every cloneable file of the process that takes the
+// use count and creates the extraction file: -1 when free. Never held while
+// a source is read: reading a member may extract another (a member of an
+// archive inside a member that reads forward only).
 std::atomic<int32_t> extractionLock{-1};
+
+// The named use count's second word: how the extraction of its file went.
+constexpr LONG ExtractionWriting = 0;
+constexpr LONG ExtractionWhole = 1;
+constexpr LONG ExtractionFailed = 2;
+// A joined extraction whose file stops growing this long is given up.
+constexpr DWORD LongestStall = 10000;
 
 void TakeExtractionLock() {
     for (;;) {
@@ -103,6 +118,27 @@ bool DropUseCount(ZrGixCloneState* state) {
     state->useCountView = nullptr;
     state->useCountMapping = nullptr;
     return last;
+}
+
+// True when a source's own path may be handed out as the member's file: an
+// existing file on a disk (not a folder, not a device), or, for a path that
+// names nothing yet (a CD track's), a full drive path whose name is a plain
+// file name.
+bool IsDiskFilePath(const wchar_t* path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return ZrStrLen(path) >= 4 && path[1] == L':' && path[2] == L'\\' &&
+               ZrIsSafeNamePart(LastNamePart(path));
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return false;
+    HANDLE handle = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return disk;
 }
 
 char* AnsiCopyOf(const wchar_t* text) {
@@ -166,6 +202,8 @@ ZrGixCloneableFile::~ZrGixCloneableFile() {
             ZrDeleteTempFile(state->ansiCopy);
         if (state->ansiFolder[0])
             ZrRemoveWorkFolderLevels(state->ansiFolder);
+        if (state->entryIndex)
+            state->entryIndex->Release();
         DeleteCriticalSection(&state->lock);
         delete state;
     }
@@ -341,7 +379,7 @@ uint32_t GIX_CALL ZrGixCloneableFile::GetRealFileW(const wchar_t** path) {
 uint32_t ZrGixCloneableFile::FindRealFile(const wchar_t** path) {
     if (!aborted && !state->realPath && state->source) {
         const wchar_t* own = nullptr;
-        if (state->source->GetRealFileW(&own) && own && *own)
+        if (state->source->GetRealFileW(&own) && own && *own && IsDiskFilePath(own))
             state->realPath = own;
         else if (!state->extractionTried && state->tempFolder[0])
             Extract();
@@ -376,11 +414,11 @@ void ZrGixCloneableFile::Extract() {
     wchar_t countName[MAX_PATH + 8];
     UseCountName(countName, sizeof(countName), state->tempPath);
     state->useCountMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                sizeof(LONG), countName);
+                                                2 * sizeof(LONG), countName);
     const bool shared = state->useCountMapping && GetLastError() == ERROR_ALREADY_EXISTS;
     if (state->useCountMapping) {
         state->useCountView = static_cast<LONG*>(
-            MapViewOfFile(state->useCountMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)));
+            MapViewOfFile(state->useCountMapping, FILE_MAP_ALL_ACCESS, 0, 0, 2 * sizeof(LONG)));
         if (!state->useCountView) {
             CloseHandle(state->useCountMapping);
             state->useCountMapping = nullptr;
@@ -388,44 +426,75 @@ void ZrGixCloneableFile::Extract() {
             InterlockedIncrement(state->useCountView);
         } else {
             InterlockedExchange(state->useCountView, 1);
+            InterlockedExchange(state->useCountView + 1, ExtractionWriting);
         }
     }
     const DWORD attributes = GetFileAttributesW(state->tempPath);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool join = false;
     if (!state->useCountView) {
         // Without a count the file could not be shared or deleted safely.
     } else if (attributes != INVALID_FILE_ATTRIBUTES) {
-        // Taken only from a user that counts it (this or another process) and
-        // only whole; a file that was there before is never read or deleted.
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (shared && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            GetFileAttributesExW(state->tempPath, GetFileExInfoStandard, &data) &&
-            ((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == state->size) {
+        // Taken only from a user that counts it (this or another process);
+        // a file that was there before is never read or deleted.
+        join = shared && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (!join)
+            DropUseCount(state);
+    } else {
+        file = CreateFileW(state->tempPath, GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            DropUseCount(state);
+    }
+    ReleaseExtractionLock();
+
+    if (join) {
+        // Only whole: the user that makes it may still be writing it.
+        if (JoinExtraction()) {
             state->realPath = state->tempPath;
             state->ownsTempFile = true;
         } else {
             DropUseCount(state);
         }
-    } else {
-        HANDLE file = CreateFileW(state->tempPath, GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            DropUseCount(state);
+    } else if (file != INVALID_HANDLE_VALUE) {
+        const bool whole = WriteExtraction(file);
+        CloseHandle(file);
+        if (whole && !aborted) {
+            InterlockedExchange(state->useCountView + 1, ExtractionWhole);
+            state->realPath = state->tempPath;
+            state->ownsTempFile = true;
         } else {
-            const bool whole = WriteExtraction(file);
-            CloseHandle(file);
-            if (whole && !aborted) {
-                state->realPath = state->tempPath;
-                state->ownsTempFile = true;
-            } else {
-                // Empty, short or aborted: never handed out as the member.
-                DeleteFileW(state->tempPath);
-                DropUseCount(state);
-                ZrRemoveWorkFolderLevels(state->tempFolder);
-            }
+            // Empty, short or aborted: never handed out as the member.
+            DeleteFileW(state->tempPath);
+            InterlockedExchange(state->useCountView + 1, ExtractionFailed);
+            DropUseCount(state);
+            ZrRemoveWorkFolderLevels(state->tempFolder);
         }
     }
-    ReleaseExtractionLock();
+}
+
+bool ZrGixCloneableFile::JoinExtraction() {
+    uint64_t lastSize = 0;
+    DWORD lastGrowth = GetTickCount();
+    for (;;) {
+        const LONG progress = InterlockedCompareExchange(state->useCountView + 1, 0, 0);
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(state->tempPath, GetFileExInfoStandard, &data))
+            return false;
+        const uint64_t size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        if (progress == ExtractionWhole)
+            return size == state->size;
+        if (progress != ExtractionWriting || aborted)
+            return false;
+        if (size != lastSize) {
+            lastSize = size;
+            lastGrowth = GetTickCount();
+        } else if (GetTickCount() - lastGrowth > LongestStall) {
+            return false;
+        }
+        Sleep(2);
+    }
 }
 
 bool ZrGixCloneableFile::WriteExtraction(HANDLE file) {
@@ -444,26 +513,35 @@ bool ZrGixCloneableFile::WriteExtraction(HANDLE file) {
                WriteFile(file, state->buffer, static_cast<DWORD>(size), &written, nullptr) &&
                written == size;
     }
+    // From the start: the source rewound, else (a member that reads forward
+    // only and was read already) a fresh stream of its archive entry.
+    IGixFile* from = state->source;
+    IGixFile* fresh = nullptr;
     state->sourcePosition = state->source->Seek(0, GixSeekBegin);
-    if (state->sourcePosition != 0)
-        return false;
+    if (state->sourcePosition != 0) {
+        if (!state->entryIndex || !state->entryIndex->OpenEntryStream(
+                                      state->entryNumber, state->entryBytesWanted, &fresh))
+            return false;
+        from = fresh;
+    }
     const uint32_t chunk = size < ExtractChunk ? static_cast<uint32_t>(size) : ExtractChunk;
     unsigned char* bytes = static_cast<unsigned char*>(malloc(chunk));
-    if (!bytes)
-        return false;
     uint64_t total = 0;
-    while (total < size && !aborted) {
+    while (bytes && total < size && !aborted) {
         const uint64_t left = size - total;
         const uint32_t want = left < chunk ? static_cast<uint32_t>(left) : chunk;
-        const uint32_t read = ReadSource(state->source, bytes, want);
+        const uint32_t read = ReadSource(from, bytes, want);
         if (read == 0)
             break;
-        state->sourcePosition += read;
+        if (!fresh)
+            state->sourcePosition += read;
         if (!WriteFile(file, bytes, read, &written, nullptr) || written != read)
             break;
         total += read;
     }
     free(bytes);
+    if (fresh)
+        fresh->Release();
     return total == size;
 }
 
@@ -569,6 +647,16 @@ uint32_t GIX_CALL ZrGixCloneableFile::Abort() {
     if (state->source)
         state->source->Abort();
     return 1;
+}
+
+void ZrGixCloneableFile::SetEntry(ZrArcIndex* index, uint32_t entryNumber, uint64_t bytesWanted) {
+    StateLock hold(state);
+    if (state->entryIndex || !index)
+        return;
+    index->AddRef();
+    state->entryIndex = index;
+    state->entryNumber = entryNumber;
+    state->entryBytesWanted = bytesWanted;
 }
 
 void ZrGixCloneableFile::SetName(const wchar_t* text) {

@@ -26,6 +26,7 @@
 
 #include "gix/files/file_impl.h"
 
+class ZrArcIndex;
 struct IGixUnArc;
 struct ZrGixCloneState;
 
@@ -69,6 +70,10 @@ public:
 
     // Replaces the name GetFileName reports for this clone (a copy).
     void SetName(const wchar_t* text);
+    // The archive entry the source is a stream of (one index reference kept
+    // by the shared state): an extraction that cannot rewind the source
+    // reads a fresh stream of it. Only the first call counts.
+    void SetEntry(ZrArcIndex* index, uint32_t entryNumber, uint64_t bytesWanted);
 
 protected:
     ~ZrGixCloneableFile() override;
@@ -82,6 +87,9 @@ private:
     uint32_t FindRealFile(const wchar_t** path);
     void Extract();
     bool WriteExtraction(HANDLE file);
+    // Waits for the extraction another user is writing; true when it ended
+    // whole.
+    bool JoinExtraction();
 
     IGixUnArc* archive = nullptr;
     ZrGixCloneState* state = nullptr;

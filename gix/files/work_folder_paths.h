@@ -17,11 +17,14 @@ bool ZrIsWorkFolderPath(const wchar_t* path);
 
 // Creates the folder (ending with '\') and every missing level between the
 // work folder and it. A folder that exists already is fine; a folder outside
-// the work folder is never created. True when the folder exists afterwards.
+// the work folder is never created, and no level that is a link (checked as
+// the removal walk checks entries) is created in. True when the folder
+// exists afterwards as a plain folder at every level.
 bool ZrCreateWorkFolderLevels(const wchar_t* folder);
 
 // Removes the levels of folder (ending with '\') below the work folder, the
 // deepest first, each only when it is empty; a missing level is skipped, the
-// first that cannot be removed stops the walk. The work folder itself and
-// anything outside it are never touched.
+// first that cannot be removed stops the walk. Nothing is removed when an
+// existing level is a link. The work folder itself and anything outside it
+// are never touched.
 void ZrRemoveWorkFolderLevels(const wchar_t* folder);

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "base/files/folders.h"
 #include "base/files/temp_folder.h"
+#include "gix/files/work_folder_paths.h"
+#include "tests/base/files/plant_link.h"
 #include "tests/gix/archives/archive_test_support.h"
 
 namespace {
@@ -265,6 +268,33 @@ TEST_F(CloneableFileTest, MemberNamesNeverLeaveTheWorkFolder) {
         file->Release();
         ExpectNothingOutsideWork();
     }
+}
+
+// A link at a level of an extraction folder (a plug-in may make one in the
+// folder it is given) never leads the host's folders or files outside: no
+// level is created in it and nothing is removed through it.
+TEST_F(CloneableFileTest, LinksAtFolderLevelsNeverLeadOutOfTheWorkFolder) {
+    const std::wstring victim = sandbox + L"victim";
+    ASSERT_TRUE(ZrCreateFolders((victim + L"\\kept").c_str(), true));
+    const std::wstring link = work + L"LINK";
+    if (!PlantLink(link, victim, true))
+        GTEST_SKIP() << "no links can be made here";
+    TakeSnapshot();
+    const std::wstring folders[] = {link + L"\\", link + L"\\sub\\", link + L"\\kept\\"};
+    for (const std::wstring& folder : folders) {
+        SCOPED_TRACE(testing::Message() << folder);
+        ZrStreamFile* source = new ZrStreamFile("data", L"x.mp3");
+        ZrGixCloneableFile* file = new ZrGixCloneableFile(nullptr, source, folder.c_str());
+        source->Release();
+        const wchar_t* real = nullptr;
+        EXPECT_EQ(file->GetRealFileW(&real), 0u);
+        file->Release();
+        EXPECT_FALSE(ZrCreateWorkFolderLevels(folder.c_str()));
+        ZrRemoveWorkFolderLevels(folder.c_str());
+        EXPECT_TRUE(Exists(victim + L"\\kept"));
+        ExpectNothingOutsideWork();
+    }
+    RemovePlantedTree(link);
 }
 
 TEST_F(CloneableFileTest, ShortEmptyAndPlantedExtractionsAreNeverHandedOut) {

@@ -265,6 +265,65 @@ TEST_F(TarResolverTest, ClonesOfAMemberReadIndependentlyOverOneExtraction) {
 // shorter than their headers say, empty members, a planted file, nesting past
 // 32 levels and an archive that holds itself. Nothing is written or deleted
 // outside the work folder, and every temporary file goes with its last user.
+// Members that read forward only are extracted from a fresh stream of their
+// entry: after they were read once, and when an archive inside one must be
+// extracted while a member of it is (which once waited on its own lock for
+// good). Bounded in time: a hang ends the test program.
+TEST_F(TarResolverTest, ForwardOnlyMembersAreExtractedAfterReadingAndWhenNested) {
+    UseArchivePlugin("forward=1");
+    struct Case {
+        const wchar_t* member;
+        bool readFirst;
+    };
+    const Case cases[] = {
+        {L"top.tdec", true},
+        {L"dir/inner.tar>deep/inner2.tar>x.tdec", false},
+        {L"dir/inner.tar>deep/inner2.tar>x.tdec", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.member << (c.readFirst ? ", read first" : ""));
+        struct Run {
+            const Case* c;
+            std::wstring container;
+            std::string bytes;
+            std::string extracted;
+            bool found = false;
+        } run{&c, Fixture(L"nest3.tar")};
+        auto body = [](void* argument) -> DWORD {
+            Run* run = static_cast<Run*>(argument);
+            ZrArcNode* node = new ZrArcNode;
+            IGixFile* file = nullptr;
+            if (node->OpenMember(run->container.c_str(), run->c->member) &&
+                node->OpenFile(&file, node->GetMemberSize())) {
+                if (run->c->readFirst)
+                    run->bytes = ReadAll(file);
+                const wchar_t* real = nullptr;
+                run->found = file->GetRealFileW(&real) == 1 && real;
+                if (run->found)
+                    run->extracted = ReadBytes(real);
+                file->Release();
+            }
+            node->Release();
+            return 0;
+        };
+        HANDLE thread = CreateThread(nullptr, 0, body, &run, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "the extraction did not end within 60 s";
+            fflush(stdout);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+        CloseHandle(thread);
+        EXPECT_TRUE(run.found);
+        EXPECT_EQ(run.extracted, "TDEC test decoder input\n");
+        if (c.readFirst)
+            EXPECT_EQ(run.bytes, "TDEC test decoder input\n");
+        // Every copy, also of the archives between, went with its last user.
+        EXPECT_EQ(WorkFiles(), std::set<std::wstring>{});
+    }
+    ExpectNothingOutsideWork();
+}
+
 TEST_F(TarResolverTest, CraftedArchivesStayInsideTheWorkFolder) {
     for (const char* recipe : {"forward=1", ""}) {
         SCOPED_TRACE(recipe);
