@@ -115,17 +115,14 @@ ZrArcIndex::Slot* ZrArcIndex::Append(uint32_t entryNumber, uint32_t hash,
     if (!heap)
         return nullptr;
     if (count >= capacity) {
-        uint32_t grown = capacity + CapacityStep;
+        // Geometric growth; the first from the count the archive claims,
+        // within reason: a damaged header must not reserve gigabytes.
+        uint32_t grown = capacity ? capacity * 2 : CapacityStep;
         if (!slots) {
-            // The count an archive claims sizes the table, within reason: a
-            // damaged header must not reserve gigabytes.
-            const GixArchiveInfo* info = nullptr;
-            int32_t claimed = archive && archive->GetInfo(&info) && info ? info->entryCount : 0;
-            if (claimed < 1)
-                claimed = CapacityStep;
-            if (uint32_t(claimed) > LargestFirstCapacity)
-                claimed = LargestFirstCapacity;
-            grown = uint32_t(claimed) + CapacityStep;
+            const uint32_t claimed = ClaimedCount();
+            grown =
+                (claimed ? (claimed < LargestFirstCapacity ? claimed : LargestFirstCapacity) : 0) +
+                CapacityStep;
         }
         const SIZE_T bytes = SIZE_T(grown) * sizeof(Slot*);
         void* table = slots ? HeapReAlloc(heap, HEAP_ZERO_MEMORY, slots, bytes)
@@ -135,6 +132,8 @@ ZrArcIndex::Slot* ZrArcIndex::Append(uint32_t entryNumber, uint32_t hash,
         slots = static_cast<Slot**>(table);
         capacity = grown;
     }
+    if (count + 1 > bucketCount / 2 && !GrowBuckets())
+        return nullptr;
     Slot* slot = static_cast<Slot*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(Slot)));
     if (!slot)
         return nullptr;
@@ -142,11 +141,56 @@ ZrArcIndex::Slot* ZrArcIndex::Append(uint32_t entryNumber, uint32_t hash,
     slot->hash = hash;
     slot->entry = synthetic ? &synthetic->entry : entry;
     slot->synthetic = synthetic;
-    slots[count++] = slot;
+    slots[count] = slot;
+    uint32_t& head = buckets[hash & (bucketCount - 1)];
+    slot->nextSameBucket = head;
+    head = count + 1;
+    ++count;
     return slot;
 }
 
-ZrArcIndex::Synthetic* ZrArcIndex::MakeSynthetic(const wchar_t* name, int length, uint64_t size) {
+bool ZrArcIndex::GrowBuckets() {
+    const uint32_t grown = bucketCount ? bucketCount * 2 : 64;
+    uint32_t* table =
+        static_cast<uint32_t*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, SIZE_T(grown) * sizeof(uint32_t)));
+    if (!table)
+        return false;
+    if (buckets)
+        HeapFree(heap, 0, buckets);
+    buckets = table;
+    bucketCount = grown;
+    // Slot numbers from the last: each chain then runs from the lowest.
+    for (uint32_t s = count; s-- > 0;) {
+        uint32_t& head = buckets[slots[s]->hash & (grown - 1)];
+        slots[s]->nextSameBucket = head;
+        head = s + 1;
+    }
+    return true;
+}
+
+int ZrArcIndex::Lookup(const wchar_t* name, int length, uint32_t hash) const {
+    if (!bucketCount)
+        return -1;
+    int found = -1;
+    for (uint32_t link = buckets[hash & (bucketCount - 1)]; link;
+         link = slots[link - 1]->nextSameBucket) {
+        const Slot* slot = slots[link - 1];
+        const wchar_t* slotName = SlotName(slot);
+        if (slot->hash == hash && ZrStrLen(slotName) == length &&
+            ZrStrNCmpI(slotName, name, length) == 0 && (found < 0 || int(link - 1) < found))
+            found = int(link - 1);
+    }
+    return found;
+}
+
+uint32_t ZrArcIndex::ClaimedCount() {
+    const GixArchiveInfo* info = nullptr;
+    const int32_t claimed = archive && archive->GetInfo(&info) && info ? info->entryCount : 0;
+    return claimed > 0 ? uint32_t(claimed) : 0;
+}
+
+ZrArcIndex::Synthetic* ZrArcIndex::MakeSynthetic(const wchar_t* name, int length, uint64_t size,
+                                                 const GixArchiveEntry* like) {
     if (!heap)
         return nullptr;
     Synthetic* record = static_cast<Synthetic*>(HeapAlloc(
@@ -155,36 +199,42 @@ ZrArcIndex::Synthetic* ZrArcIndex::MakeSynthetic(const wchar_t* name, int length
         return nullptr;
     wmemcpy(record->name, name, length);
     record->name[length] = 0;
+    if (like)
+        record->entry = *like;
     record->entry.size = sizeof(GixArchiveEntry);
     record->entry.path = record->name;
-    record->entry.text = emptyText;
+    if (!like)
+        record->entry.text = emptyText;
     record->entry.fileSize = size;
     return record;
-}
-
-ZrArcIndex::Slot* ZrArcIndex::FindFolder(const wchar_t* prefix, int length, uint32_t hash) {
-    for (Slot* slot = folderChain; slot; slot = slot->synthetic->nextFolder) {
-        const wchar_t* name = slot->synthetic->name;
-        if (slot->hash == hash && ZrStrLen(name) == length && ZrStrNCmpI(name, prefix, length) == 0)
-            return slot;
-    }
-    return nullptr;
 }
 
 bool ZrArcIndex::Fetch(Slot** out) {
     if (finished || !archive)
         return false;
-    uint32_t a = count ? slots[count - 1]->entryNumber + 1 : 0;
+    if (!entryLimit) {
+        const uint32_t claimed = ClaimedCount();
+        entryLimit = claimed && claimed < MostEntries ? claimed : MostEntries;
+    }
     Slot* first = nullptr;
-    for (;; ++a) {
+    for (; nextEntry < entryLimit && !first; ++nextEntry) {
+        const uint32_t a = nextEntry;
         const GixArchiveEntry* entry = nullptr;
         if (!archive->GetEntry(a, &entry) || !entry)
             break;
         const wchar_t* name = entry->path;
-        if (!name || !*name)
+        if (!name || !*name) {
+            if (++namelessRun >= LongestNamelessRun)
+                break;
             continue;
-        if (name[0] == L'.')
-            break;
+        }
+        namelessRun = 0;
+        // "./x" is x; "." itself names nothing.
+        bool stripped = false;
+        while (name[0] == L'.' && name[1] == L'/') {
+            name += 2;
+            stripped = true;
+        }
         bool refused = false;
         for (const wchar_t* c = name; *c && !refused; ++c)
             refused = ZrStrChr(L"\"*:<>?|", *c) != nullptr;
@@ -192,6 +242,13 @@ bool ZrArcIndex::Fetch(Slot** out) {
             finished = 1;
             break;
         }
+        // A part beginning with '.' ("..", a hidden or a resource-fork
+        // name): the entry is skipped, the listing goes on.
+        bool dotPart = name[0] == 0 || name[0] == L'.';
+        for (int k = 0; name[k] && !dotPart; ++k)
+            dotPart = name[k] == L'/' && name[k + 1] == L'.';
+        if (dotPart)
+            continue;
         // Folder parts, left to right.
         bool isFolder = false;
         bool stop = false;
@@ -199,23 +256,18 @@ bool ZrArcIndex::Fetch(Slot** out) {
             if (name[k] != L'/')
                 continue;
             const int prefixLength = k + 1;
-            if (prefixLength >= MAX_PATH || name[k + 1] == L'.') {
+            if (prefixLength >= MAX_PATH) {
                 stop = true;
                 break;
             }
             const uint32_t hash = Hash(name, prefixLength);
-            if (!FindFolder(name, prefixLength, hash)) {
-                Synthetic* record = MakeSynthetic(name, prefixLength, 0);
+            if (Lookup(name, prefixLength, hash) < 0) {
+                Synthetic* record = MakeSynthetic(name, prefixLength, 0, nullptr);
                 Slot* slot = record ? Append(a, hash, nullptr, record) : nullptr;
                 if (!slot) {
                     stop = true;
                     break;
                 }
-                if (lastFolder)
-                    lastFolder->synthetic->nextFolder = slot;
-                else
-                    folderChain = slot;
-                lastFolder = slot;
                 if (!first)
                     first = slot;
             }
@@ -226,22 +278,16 @@ bool ZrArcIndex::Fetch(Slot** out) {
             finished = 1;  // the slots made for this entry stay
             break;
         }
-        if (isFolder) {
-            if (first)
-                break;
+        if (isFolder)
             continue;
-        }
-        const uint32_t hash = Hash(name);
-        bool duplicate = false;
-        for (uint32_t s = 0; s < count && !duplicate; ++s)
-            duplicate = slots[s]->hash == hash && ZrStrCmpI(SlotName(slots[s]), name) == 0;
-        if (duplicate)
+        const int length = ZrStrLen(name);
+        const uint32_t hash = Hash(name, length);
+        if (Lookup(name, length, hash) >= 0)
             continue;
         if (ZrIsArchivePath(ZrGetExt(ZrGetMemberName(name)))) {
             // The nested archive: the slot that nodes and folders descend
             // through, named by the member and '>'.
-            const int length = ZrStrLen(name);
-            Synthetic* record = MakeSynthetic(name, length + 1, entry->fileSize);
+            Synthetic* record = MakeSynthetic(name, length + 1, entry->fileSize, nullptr);
             if (record) {
                 record->name[length] = L'>';
                 Slot* slot = Append(a, Hash(record->name), nullptr, record);
@@ -249,10 +295,11 @@ bool ZrArcIndex::Fetch(Slot** out) {
                     first = slot;
             }
         }
-        Slot* slot = Append(a, hash, entry, nullptr);
+        // A name without its "./" is the slot's own copy of the entry.
+        Synthetic* own = stripped ? MakeSynthetic(name, length, entry->fileSize, entry) : nullptr;
+        Slot* slot = (!stripped || own) ? Append(a, hash, own ? nullptr : entry, own) : nullptr;
         if (slot && !first)
             first = slot;
-        break;
     }
     if (first) {
         if (out)
@@ -268,20 +315,14 @@ int ZrArcIndex::FindByName(const wchar_t* name, const GixArchiveEntry** out) {
         *out = nullptr;
     if (!name)
         return -1;
-    const uint32_t hash = Hash(name);
+    const int length = ZrStrLen(name);
+    const uint32_t hash = Hash(name, length);
     Lock();
-    int found = -1;
-    for (uint32_t s = 0;; ++s) {
-        Slot* slot = nullptr;
-        if (!GetSlot(s, &slot) || !slot)
-            break;
-        if (slot->hash == hash && ZrStrCmpI(SlotName(slot), name) == 0) {
-            found = int(s);
-            if (out)
-                *out = slot->entry;
-            break;
-        }
-    }
+    int found = Lookup(name, length, hash);
+    while (found < 0 && GetSlot(count, nullptr))
+        found = Lookup(name, length, hash);
+    if (found >= 0 && out)
+        *out = slots[found]->entry;
     Unlock();
     return found;
 }

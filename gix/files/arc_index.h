@@ -8,9 +8,12 @@
 //
 // Slots are asked for in order 0, 1, 2 ...: GetSlot of a number past the
 // filled ones fetches entries until at least one new slot exists and gives
-// the FIRST new slot. A refused name (a part beginning with '.', one of
-// " * : < > ? |, a folder part of 260 characters or more) or a failing
-// GetEntry ends the listing for good.
+// the FIRST new slot. A leading "./" is dropped from a name; an entry with a
+// part beginning with '.' is skipped. A refused name (one of " * : < > ? |,
+// a folder part of 260 characters or more), a failing GetEntry, the entry
+// limit (the archive's own count, at most MostEntries) or a run of
+// LongestNamelessRun entries without a name ends the listing for good.
+// Names are found through a hash table of the slots.
 #pragma once
 
 #include <windows.h>
@@ -29,12 +32,14 @@ public:
         uint32_t entryNumber;  // the archive's entry this slot stands for
         uint32_t hash;         // of the slot's name (ZrArcIndex::Hash)
         const GixArchiveEntry* entry;
-        Synthetic* synthetic;  // null for a real entry
+        Synthetic* synthetic;     // null for an entry of the archive as it is
+        uint32_t nextSameBucket;  // the next slot number + 1 in its hash chain, 0: none
     };
-    // Laid out like an archive entry, so readers need not tell them apart.
+    // Laid out like an archive entry, so readers need not tell them apart:
+    // a folder, a nested archive's "x.tar>", or an entry under its name
+    // without a leading "./".
     struct Synthetic {
         GixArchiveEntry entry;
-        Slot* nextFolder;  // folder slots only: the chain of folder slots
         wchar_t name[1];
     };
 
@@ -75,6 +80,10 @@ public:
     // The most slots the first growth of the table reserves from the count
     // an archive claims.
     static constexpr uint32_t LargestFirstCapacity = 65536;
+    // The most entries read from an archive that does not claim fewer.
+    static constexpr uint32_t MostEntries = 1u << 20;
+    // This many entries without a name in a row end the listing.
+    static constexpr uint32_t LongestNamelessRun = 4096;
 
 private:
     ~ZrArcIndex();
@@ -84,18 +93,27 @@ private:
     bool Fetch(Slot** out);
     Slot* Append(uint32_t entryNumber, uint32_t hash, const GixArchiveEntry* entry,
                  Synthetic* synthetic);
-    Synthetic* MakeSynthetic(const wchar_t* name, int length, uint64_t size);
-    Slot* FindFolder(const wchar_t* prefix, int length, uint32_t hash);
+    // like: the entry whose fields the record copies, or null.
+    Synthetic* MakeSynthetic(const wchar_t* name, int length, uint64_t size,
+                             const GixArchiveEntry* like);
+    // The lowest slot number named name (length units, A-Z folded); -1.
+    int Lookup(const wchar_t* name, int length, uint32_t hash) const;
+    bool GrowBuckets();
+    // The entry count the archive claims; 0 when it claims none.
+    uint32_t ClaimedCount();
 
     HANDLE heap = nullptr;
     CRITICAL_SECTION lock;
     std::atomic<LONG> refCount{1};
     IGixUnArc* archive = nullptr;
     Slot** slots = nullptr;
-    Slot* folderChain = nullptr;
-    Slot* lastFolder = nullptr;
+    uint32_t* buckets = nullptr;  // slot number + 1 heading each chain, 0: none
+    uint32_t bucketCount = 0;     // a power of two, at least twice count
     uint32_t count = 0;
     uint32_t capacity = 0;
+    uint32_t nextEntry = 0;   // the archive's next entry to fetch
+    uint32_t entryLimit = 0;  // 0 until the first fetch
+    uint32_t namelessRun = 0;
     int32_t finished = 0;
     wchar_t extractionFolder[MAX_PATH] = {};
 };

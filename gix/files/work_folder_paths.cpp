@@ -10,29 +10,6 @@
 
 namespace {
 
-// Names Windows opens as devices whatever the folder and extension.
-const wchar_t* const deviceNames[] = {L"CON",    L"PRN",     L"AUX",   L"NUL",
-                                      L"CONIN$", L"CONOUT$", L"CLOCK$"};
-
-bool IsDeviceName(const wchar_t* name) {
-    // The device part ends at the first '.', blanks before it do not count.
-    int length = 0;
-    while (name[length] && name[length] != L'.')
-        ++length;
-    while (length > 0 && name[length - 1] == L' ')
-        --length;
-    for (const wchar_t* device : deviceNames) {
-        if (ZrStrLen(device) == length && ZrStrNCmpI(name, device, length) == 0)
-            return true;
-    }
-    // COM0 to COM9 and LPT0 to LPT9, also with the superscript digits.
-    if (length == 4 && (ZrStrNCmpI(name, L"COM", 3) == 0 || ZrStrNCmpI(name, L"LPT", 3) == 0)) {
-        const wchar_t digit = name[3];
-        return (digit >= L'0' && digit <= L'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-    }
-    return false;
-}
-
 // The work folder made absolute and canonical, with its final '\'; its
 // length in characters, 0 when there is none.
 int CanonicalWorkFolder(wchar_t* buffer) {
@@ -96,19 +73,6 @@ bool IsPlainLevel(const LevelCheck& check, const wchar_t* level) {
 }
 
 }  // namespace
-
-bool ZrIsSafeNamePart(const wchar_t* name) {
-    if (!name || !*name)
-        return false;
-    for (const wchar_t* c = name; *c; ++c) {
-        if (*c < 32 || ZrStrChr(L"<>:\"/\\|?*", *c))
-            return false;
-    }
-    const int length = ZrStrLen(name);
-    if (name[length - 1] == L'.' || name[length - 1] == L' ')
-        return false;  // also refuses "." and ".."
-    return !IsDeviceName(name);
-}
 
 bool ZrIsWorkFolderPath(const wchar_t* path) {
     if (!path || !*path || !ZrIsInsideTempFolder(path))

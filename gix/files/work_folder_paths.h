@@ -4,11 +4,7 @@
 // is made from them, so a member name can never place a file elsewhere.
 #pragma once
 
-// True when name can be one part of a path in the work folder as it stands:
-// not empty, not "." or "..", no separator, drive, stream or wildcard
-// character, no control character, no trailing dot or blank (Windows would
-// drop them and name another file), and no device name (CON, NUL, COM1 ...).
-bool ZrIsSafeNamePart(const wchar_t* name);
+#include "gix/files/safe_name.h"
 
 // True when path lies strictly inside the work folder and names the same
 // place once made absolute and canonical (so no ".." part, no '/' and no

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "base/text/zr_string.h"
+#include "gix/files/arc_index.h"
 #include "gix/remote/remote_file.h"
 
 ZrRemoteUnArcClient::ZrRemoteUnArcClient()
@@ -69,7 +70,12 @@ uint32_t ZrRemoteUnArcClient::GetEntry(uint32_t index, const GixArchiveEntry** o
         *out = entries[index];
         return 1;
     }
-    if (index > entryCount || !heap || !data)
+    // Never past the count the archive claims, nor past the index's limit.
+    const uint32_t limit =
+        info.entryCount > 0 && uint32_t(info.entryCount) < ZrArcIndex::MostEntries
+            ? uint32_t(info.entryCount)
+            : ZrArcIndex::MostEntries;
+    if (index > entryCount || index >= limit || !heap || !data)
         return 0;
     Lock();
     unsigned char* area = KindArea();
@@ -96,7 +102,7 @@ uint32_t ZrRemoteUnArcClient::GetEntry(uint32_t index, const GixArchiveEntry** o
     if (!whole)
         return 0;
     if (entryCount == entryCapacity) {
-        const uint32_t capacity = entryCapacity + 32;
+        const uint32_t capacity = entryCapacity ? entryCapacity * 2 : 32;
         void* grown = entries ? HeapReAlloc(heap, 0, entries, capacity * sizeof(*entries))
                               : HeapAlloc(heap, 0, capacity * sizeof(*entries));
         if (!grown)

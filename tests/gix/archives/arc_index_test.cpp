@@ -42,8 +42,14 @@ TEST_F(ArcIndexTest, ListingRulesOverATableOfArchives) {
         {"a folder entry after its folder",
          {L"dir/a.mp3", L"dir/", L"x/"},
          {L"dir/", L"dir/a.mp3", L"x/"}},
-        {"first entry a dot name lists nothing", {L"./a.mp3", L"b.mp3"}, {}},
-        {"a dot part ends the listing", {L"a.mp3", L"dir/../x", L"b.mp3"}, {L"a.mp3"}},
+        {"a leading \"./\" is dropped", {L"./a.mp3", L"b.mp3"}, {L"a.mp3", L"b.mp3"}},
+        {"an archive made of \".\"",
+         {L"./", L"./dir/", L"./dir/a.mp3", L"./.hidden"},
+         {L"dir/", L"dir/a.mp3"}},
+        {"an entry with a dot part is skipped, the rest listed",
+         {L"..\\x.mp3", L"a.mp3", L"dir/../x", L"__MACOSX/._a.mp3", L"../b.mp3", L"b.mp3"},
+         {L"a.mp3", L"b.mp3"}},
+        {"a stripped twin is dropped", {L"a.mp3", L"./A.MP3"}, {L"a.mp3"}},
         {"a colon ends it", {L"a.mp3", L"C:/x.mp3", L"b.mp3"}, {L"a.mp3"}},
         {"so does '>'", {L"a.mp3", L"x>y", L"b.mp3"}, {L"a.mp3"}},
         {"a case twin is dropped", {L"Song.mp3", L"SONG.MP3", L"b.mp3"}, {L"Song.mp3", L"b.mp3"}},
@@ -144,6 +150,51 @@ TEST_F(ArcIndexTest, ExtractedMembersStayInsideTheWorkFolder) {
         file->Release();
         index->Release();
         EXPECT_EQ(WorkFiles(), std::set<std::wstring>{}) << c.member;
+    }
+}
+
+// An archive whose listing would not end: the count it claims bounds it,
+// and so does a long run of entries without a name.
+class EndlessArchive : public ZrTableArchive {
+public:
+    EndlessArchive(int32_t claimed, bool named) : ZrTableArchive({}, claimed), named(named) {}
+    uint32_t GIX_CALL GetEntry(uint32_t index, const GixArchiveEntry** out) override {
+        ++entryCalls;
+        name = named ? L"m" + std::to_wstring(index) + L".mp3" : L"";
+        entry = {};
+        entry.size = sizeof(entry);
+        entry.path = name.c_str();
+        entry.text = L"";
+        *out = &entry;
+        return 1;
+    }
+
+private:
+    bool named;
+    std::wstring name;
+    GixArchiveEntry entry = {};
+};
+
+TEST_F(ArcIndexTest, AListingThatWouldNotEndIsBounded) {
+    const struct {
+        int32_t claimed;
+        bool named;
+        size_t slots;
+        int mostCalls;
+    } cases[] = {
+        {3000, true, 3000, 3000},
+        {0, false, 0, int(ZrArcIndex::LongestNamelessRun)},
+        {-1, false, 0, int(ZrArcIndex::LongestNamelessRun)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.claimed << (c.named ? " named" : " nameless"));
+        EndlessArchive* archive = new EndlessArchive(c.claimed, c.named);
+        ZrArcIndex* index = new ZrArcIndex(archive, nullptr);
+        EXPECT_EQ(SlotNames(index).size(), c.slots);
+        EXPECT_EQ(index->FindByName(L"late.mp3", nullptr), -1);
+        EXPECT_LE(archive->entryCalls, c.mostCalls + 1);
+        archive->Release();
+        index->Release();
     }
 }
 

@@ -326,27 +326,59 @@ TEST_F(TarResolverTest, ForwardOnlyMembersAreExtractedAfterReadingAndWhenNested)
 
 TEST_F(TarResolverTest, CraftedArchivesStayInsideTheWorkFolder) {
     for (const char* recipe : {"forward=1", ""}) {
-        SCOPED_TRACE(recipe);
         UseArchivePlugin(recipe);
-        ZrArcNode* node = new ZrArcNode;
-        ASSERT_TRUE(node->Open(Fixture(L"evil.tar").c_str()));
-        int opened = 0;
-        do {
-            IGixFile* file = nullptr;
-            if (!node->OpenFile(&file, node->GetMemberSize()))
-                continue;
-            ++opened;
-            const wchar_t* real = nullptr;
-            if (file->GetRealFileW(&real)) {
-                EXPECT_EQ(std::wstring(real).rfind(work, 0), 0u) << real;
-                EXPECT_EQ(ReadBytes(real), "TDEC test decoder input\n");
-            }
-            ExpectNothingOutsideWork();
-            file->Release();
-        } while (node->SelectNext());
-        EXPECT_GE(opened, 1);
-        node->Release();
-        EXPECT_EQ(WorkFiles(), std::set<std::wstring>{});
+        // One archive per hostile name (evilN.tar, as the fixture script
+        // lists them): whether its member opens, and the name its real file
+        // takes in a folder of its own right inside the work folder (the
+        // plug-in's or the host's); null: no real file.
+        const struct {
+            const wchar_t* name;
+            bool opens;
+            const wchar_t* landsAs;
+        } cases[] = {
+            {L"a\\..\\..\\..\\Users\\x\\song.mp3", true, L"song.mp3"},
+            {L"..\\x.mp3", false, nullptr},
+            {L"C:\\x.mp3", false, nullptr},
+            {L"\\\\server\\share\\x.mp3", true, L"x.mp3"},
+            {L"CON.mp3", true, nullptr},
+            {L"x\\..\\..\\y/song.mp3", true, L"song.mp3"},
+            {L"/abs.mp3", true, L"abs.mp3"},
+            {L"dir/../../x.mp3", false, nullptr},
+            {L"ok.tdec", true, L"ok.tdec"},
+            {L"COM1.tdec", true, nullptr},
+            {L"aux.tdec", true, nullptr},
+            {L"./ok.tdec", true, L"ok.tdec"},
+        };
+        int number = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << recipe << " " << c.name);
+            ZrArcNode* node = new ZrArcNode;
+            const std::wstring archive = Fixture(L"evil" + std::to_wstring(++number) + L".tar");
+            ASSERT_TRUE(node->Open(archive.c_str()));
+            int opened = 0;
+            do {
+                IGixFile* file = nullptr;
+                if (!node->OpenFile(&file, node->GetMemberSize()))
+                    continue;
+                ++opened;
+                const wchar_t* real = nullptr;
+                const bool found = file->GetRealFileW(&real) == 1 && real;
+                EXPECT_EQ(found, c.landsAs != nullptr);
+                if (found && c.landsAs) {
+                    const std::wstring path = real;
+                    ASSERT_EQ(path.rfind(work, 0), 0u) << path;
+                    const std::wstring inside = path.substr(work.size());
+                    EXPECT_EQ(inside.find(L'\\'), 8u) << inside;
+                    EXPECT_EQ(inside.substr(9), c.landsAs) << inside;
+                    EXPECT_EQ(ReadBytes(path), "TDEC test decoder input\n");
+                }
+                ExpectNothingOutsideWork();
+                file->Release();
+            } while (node->SelectNext());
+            EXPECT_EQ(opened, c.opens ? 1 : 0);
+            node->Release();
+            EXPECT_EQ(WorkFiles(), std::set<std::wstring>{});
+        }
     }
 
     UseArchivePlugin("forward=1");

@@ -11,14 +11,16 @@
 //   is loaded); marks (1: the entry fields the host does not read carry
 //   patterns that tell the entries apart, to show they travel unchanged).
 // A member's GetRealFileW extracts it into the archive's temporary folder,
-// under its path inside the archive; a path that would lead out of that
-// folder is never extracted.
+// under its path inside the archive, in chunks, into a file it creates new;
+// a path with a part that is no plain name (the host's rule: no "..", drive,
+// device name ...) is never extracted.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "gix/abi/gix_unarc.h"
 #include "gix/abi/gix_unk_provider.h"
 #include "gix/abi/gix_unknown_impl.h"
+#include "gix/files/safe_name.h"
 #include "tests/plugins/test_recipe.h"
 
 namespace {
@@ -249,6 +252,40 @@ public:
 
     const std::wstring& Folder() const { return folder; }
 
+    // Extracts count bytes at offset to target, a file made new, in chunks;
+    // a target this archive extracted before is taken as it is.
+    bool Extract(const std::wstring& target, uint64_t offset, uint64_t count) {
+        EnterCriticalSection(&lock);
+        const bool known = extracted.count(target) != 0;
+        LeaveCriticalSection(&lock);
+        if (known)
+            return true;
+        HANDLE handle =
+            CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        std::vector<char> chunk(65536);
+        uint64_t done = 0;
+        while (done < count) {
+            const uint32_t want =
+                static_cast<uint32_t>(count - done < chunk.size() ? count - done : chunk.size());
+            DWORD written = 0;
+            if (!ReadAt(offset + done, chunk.data(), want) ||
+                !WriteFile(handle, chunk.data(), want, &written, nullptr) || written != want)
+                break;
+            done += want;
+        }
+        CloseHandle(handle);
+        if (done != count) {
+            DeleteFileW(target.c_str());
+            return false;
+        }
+        EnterCriticalSection(&lock);
+        extracted.insert(target);
+        LeaveCriticalSection(&lock);
+        return true;
+    }
+
 protected:
     ~TarArchive() override {
         DeleteCriticalSection(&lock);
@@ -293,6 +330,7 @@ private:
     CRITICAL_SECTION lock;
     GixArchiveInfo info = {};
     std::vector<TarEntry> entries;
+    std::set<std::wstring> extracted;
 };
 
 TarMember::TarMember(TarArchive* owner, const TarEntry& source)
@@ -391,7 +429,7 @@ uint32_t TarMember::GetRealFileW(const wchar_t** out) {
         *out = realPath.c_str();
         return 1;
     }
-    // Every part a plain name: no "..", no drive, no root.
+    // Every part a plain name by the host's rule: no "..", drive, device ...
     std::wstring relative;
     size_t start = 0;
     const std::wstring& path = entry.path;
@@ -399,8 +437,7 @@ uint32_t TarMember::GetRealFileW(const wchar_t** out) {
         const size_t end = path.find(L'/', start);
         const std::wstring part =
             path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (part.empty() || part == L"." || part == L".." ||
-            part.find_first_of(L":\\") != std::wstring::npos)
+        if (!ZrIsSafeNamePart(part.c_str()))
             return 0;
         relative += relative.empty() ? part : L"\\" + part;
         if (end == std::wstring::npos)
@@ -413,19 +450,7 @@ uint32_t TarMember::GetRealFileW(const wchar_t** out) {
     for (size_t at = archive->Folder().size() - 1; at != std::wstring::npos;
          at = target.find(L'\\', at + 1))
         CreateDirectoryW(target.substr(0, at).c_str(), nullptr);
-    const void* data = nullptr;
-    uint64_t bytes = 0;
-    if (!GetBuffer(&data, &bytes))
-        return 0;
-    HANDLE handle =
-        CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return 0;
-    DWORD written = 0;
-    const bool ok =
-        WriteFile(handle, data, static_cast<DWORD>(bytes), &written, nullptr) && written == bytes;
-    CloseHandle(handle);
-    if (!ok)
+    if (!archive->Extract(target, offset, size))
         return 0;
     realPath = target;
     *out = realPath.c_str();
