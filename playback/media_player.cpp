@@ -16,7 +16,7 @@
 #include "media/companion_files.h"
 #include "media/file_types.h"
 #include "media/media_info.h"
-#include "midi/lcd_thread.h"
+#include "midi/lcd_control.h"
 #include "midi/midi_sequencer.h"
 #include "playback/cd_player.h"
 #include "playback/cd_track_number.h"

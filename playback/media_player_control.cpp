@@ -6,7 +6,7 @@
 
 #include "gix/host/decoder_manager.h"
 #include "gix/host/gix_system.h"
-#include "midi/lcd_thread.h"
+#include "midi/lcd_control.h"
 #include "midi/midi_sequencer.h"
 #include "playback/gix_player.h"
 #include "playback/mci_player.h"

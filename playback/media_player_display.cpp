@@ -19,7 +19,7 @@
 #include "gix/host/unarc_record.h"
 #include "media/media_info.h"
 #include "media/video_info.h"
-#include "midi/lcd_thread.h"
+#include "midi/lcd_control.h"
 #include "midi/midi_data.h"
 #include "midi/midi_sequencer.h"
 #include "playback/cd_player.h"

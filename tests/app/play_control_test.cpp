@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/play_control.h"
-#include "midi/lcd_thread.h"
+#include "midi/lcd_control.h"
 #include "playback/media_player.h"
 #include "tests/playback/controller_rig.h"
 #include "tests/playback/list_host.h"

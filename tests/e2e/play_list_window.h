@@ -15,7 +15,7 @@
 
 #include "app/play_control.h"
 #include "base/threads/window_timer.h"
-#include "midi/lcd_thread.h"
+#include "midi/lcd_control.h"
 #include "playback/media_player.h"
 
 class ZrDeviceRecord;

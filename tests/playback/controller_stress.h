@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/play_control.h"
-#include "midi/lcd_thread.h"
+#include "midi/lcd_control.h"
 #include "playback/media_player.h"
 #include "tests/gix/host/process_resources.h"
 #include "tests/midi/midi_out_recorder.h"

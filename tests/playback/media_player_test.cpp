@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "media/media_info.h"
-#include "midi/lcd_thread.h"
+#include "midi/lcd_control.h"
+#include "tests/midi/lcd_test_access.h"
 #include "midi/midi_data.h"
 #include "playback/media_player.h"
 #include "playback/midi_out_settings.h"
@@ -172,6 +173,8 @@ TEST_F(MediaPlayerTest, APreOpenedSongIsHandedOverWithoutAGap) {
         ZrPlayStatus* status = log.started;
         uint32_t remaining = 0;
         ASSERT_TRUE(WaitFor([&] { return controller.IsDecodeFinished(&remaining); }));
+        ZrLCDThreadTestAccess display(*lcd.Thread());
+        display.ForgetAnnouncement();
         ASSERT_TRUE(controller.PreOpenNext(second));
         EXPECT_TRUE(controller.IsPreOpened(second));
         EXPECT_TRUE(controller.GetPreOpenedPath().IsEqual(second));
@@ -185,8 +188,8 @@ TEST_F(MediaPlayerTest, APreOpenedSongIsHandedOverWithoutAGap) {
         // The same player goes on: its status block, a song start told once more.
         EXPECT_EQ(log.started, status);
         EXPECT_EQ(log.Count("started"), 2);
-        EXPECT_EQ(lcd.Thread()->AnnounceCount(), 2);
-        EXPECT_EQ(lcd.Thread()->PauseDepth(), 0);
+        EXPECT_TRUE(display.Announced());
+        EXPECT_FALSE(lcd.Thread()->IsPauseRequested());
         PlayToEnd(controller);
     }
     std::vector<uint64_t> expected = Counting(3000);
@@ -321,18 +324,21 @@ TEST_F(MediaPlayerTest, PlayFromForwardKeepsTheDisplayAndTellsNoSongStart) {
     ASSERT_TRUE(controller.Open(rig.Song(L"s.cns"), nullptr, false, nullptr));
     ASSERT_TRUE(controller.Play(0, false, -1));
     EXPECT_EQ(log.Count("started"), 1);
-    EXPECT_EQ(lcd.Thread()->AnnounceCount(), 1);
+    ZrLCDThreadTestAccess display(*lcd.Thread());
+    EXPECT_TRUE(display.Announced());
+    display.ForgetAnnouncement();
+    display.MarkDisplay();
     ASSERT_TRUE(controller.PlayFrom(500, 0));
     EXPECT_EQ(log.Count("started"), 1);
-    EXPECT_EQ(lcd.Thread()->StartCount(), 1);
+    EXPECT_FALSE(display.DisplayWasReset());
     // Back to an earlier place is a new start of the display, not announced.
     ASSERT_TRUE(controller.PlayFrom(0, 0));
     EXPECT_EQ(log.Count("started"), 2);
-    EXPECT_EQ(lcd.Thread()->StartCount(), 2);
-    EXPECT_EQ(lcd.Thread()->AnnounceCount(), 1);
+    EXPECT_TRUE(display.DisplayWasReset());
+    EXPECT_FALSE(display.Announced());
     controller.Stop();
     EXPECT_EQ(log.calls.back(), "stopping");
-    EXPECT_EQ(lcd.Thread()->BoundStatus(), nullptr);
+    EXPECT_EQ(display.BoundStatus(), nullptr);
     EXPECT_EQ(controller.GetPosition(), 0u);
 }
 
