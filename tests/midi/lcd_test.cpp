@@ -33,7 +33,7 @@ public:
 };
 
 ZrMidiEvent ShortEvent(uint32_t time, uint8_t kind, uint32_t message, uint8_t port = 0) {
-    ZrMidiEvent event;
+    ZrMidiEvent event{};
     event.Clear();
     event.time = time;
     event.SetShortMsg(message);
@@ -43,7 +43,7 @@ ZrMidiEvent ShortEvent(uint32_t time, uint8_t kind, uint32_t message, uint8_t po
 }
 
 ZrMidiEvent SysExEvent(uint32_t time, uint8_t kind, const std::vector<uint8_t>& bytes) {
-    ZrMidiEvent event;
+    ZrMidiEvent event{};
     event.Clear();
     event.time = time;
     event.SetSysEx(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
@@ -261,7 +261,7 @@ TEST_F(LcdTest, TheLyricLineIsLitAsFarAsItIsSung) {
     ZrTimedText* line = new ZrTimedText;
     const ZrTimedPart times[] = {{0, 0}, {1000, 8}};
     ASSERT_TRUE(line->Set(L"MMMMMMMM", times, 2, nullptr));
-    ZrMidiEvent cell;
+    ZrMidiEvent cell{};
     cell.Clear();
     cell.time = 0;
     cell.SetTimedText(line);

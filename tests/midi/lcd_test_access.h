@@ -30,6 +30,7 @@ public:
     void EndPictures() { t.EndPictures(); }
     const ZrLCDChannel& Channel(int part) const { return t.channels[part]; }
     int Parts() const { return t.parts; }
+    bool PictureShowing() const { return t.pictureShowing; }
     const ZrLCDCell& Cell(int column, int row) const { return t.cells[column][row]; }
     const wchar_t* Message() const { return t.message; }
     const wchar_t* PersistentText() const { return t.persistentText; }
