@@ -1,5 +1,7 @@
 #include "tests/app/program_rig.h"
 
+#include <shlobj.h>
+
 #include <cstdlib>
 
 #include "base/files/folders.h"
@@ -31,10 +33,7 @@ ProgramRig::ProgramRig() {
     CopyInto(Env(L"ORVAN_ZRMPC"), root + L"x64\\Plugins\\zrmpc\\", L"zrmpc.gix");
     CopyInto(Env(L"ORVAN_ZRWAVOUT"), root + L"x64\\Device\\zrwavout\\", L"zrwavout.gix");
     ZrCreateFolders((root + L"out").c_str(), true);
-    ZrCreateFolders((root + L"appdata").c_str(), true);
     SetDeviceRecipe("");
-    savedAppData = Env(L"APPDATA");
-    SetEnvironmentVariableW(L"APPDATA", (root + L"appdata").c_str());
     DeleteSettings();
 }
 
@@ -47,7 +46,6 @@ ProgramRig::~ProgramRig() {
         CloseHandle(process);
     }
     DeleteSettings();
-    SetEnvironmentVariableW(L"APPDATA", savedAppData.empty() ? nullptr : savedAppData.c_str());
     ZrDeleteFolderTree(root.substr(0, root.size() - 1).c_str(), true);
 }
 
@@ -140,4 +138,12 @@ void ProgramRig::WriteSetting(const wchar_t* name, int value) {
 
 void ProgramRig::DeleteSettings() {
     RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey);
+    const std::wstring folder = Settings();
+    ZrDeleteFolderTree(folder.substr(0, folder.size() - 1).c_str(), true);
+}
+
+std::wstring ProgramRig::Settings() {
+    wchar_t appData[MAX_PATH] = L"";
+    SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
+    return std::wstring(appData) + L"\\Tesmer's Soft\\Orvane Player\\";
 }

@@ -1,8 +1,7 @@
 // The real player program in a scratch tree, started and driven as another
 // program would drive it: <root>\x64\Orvanplay.exe with zrmpc and zrwavout
-// (its recipe chosen by the test; the WAV files go to <root>\out\), a
-// settings folder of its own (APPDATA), and the registry settings emptied
-// before and after. Tests using it hold the registry and desktop locks: the
+// (its recipe chosen by the test; the WAV files go to <root>\out\), and the
+// registry settings and the settings folder emptied before and after. Tests using it hold the registry and desktop locks: the
 // player's settings key and its single-instance names are per logon.
 #pragma once
 
@@ -33,6 +32,8 @@ public:
     static std::wstring Fixture(const wchar_t* name);
     std::wstring Output() const { return root + L"out\\"; }
     std::wstring Program() const { return root + L"x64\\Orvanplay.exe"; }
+    // The player's settings folder in the user's application data.
+    static std::wstring Settings();
 
     // The registry value of the player's settings key (fallback when missing).
     static int ReadSetting(const wchar_t* name, int fallback);
@@ -43,6 +44,5 @@ public:
 
 private:
     std::wstring root;
-    std::wstring savedAppData;
     std::vector<HANDLE> started;
 };

@@ -75,6 +75,11 @@ protected:
 };
 
 TEST_F(ProgramTest, ColdStartAnswersRequestsAndQuitsNormally) {
+    const std::wstring log = rig.Output() + L"zrwavout.log";
+    std::string logLine = "log=";
+    for (wchar_t c : log)
+        logLine += static_cast<char>(c);
+    rig.SetDeviceRecipe(logLine);
     ASSERT_TRUE(rig.StartReady(L""));
     EXPECT_EQ(Answer(L"Status"), L"Stop");
     EXPECT_EQ(Answer(L"ListCount"), L"0");
@@ -92,6 +97,16 @@ TEST_F(ProgramTest, ColdStartAnswersRequestsAndQuitsNormally) {
     EXPECT_EQ(ProgramRig::ReadSetting(L"ExitSuccess", 99), 0);
     EXPECT_EQ(rig.Quit(), 0);
     EXPECT_EQ(ProgramRig::ReadSetting(L"ExitSuccess", 99), 1);
+
+    // The first start asked every plug-in for its module information; the
+    // close wrote the plug-in caches, so the next start asks none (zrwavout's
+    // log shows every call it receives).
+    EXPECT_NE(ReadBytes(log).find("GetModuleInfo"), std::string::npos);
+    EXPECT_TRUE(FileExists(rig.Settings() + L"cache"));
+    DeleteFileW(log.c_str());
+    ASSERT_TRUE(rig.StartReady(L""));
+    EXPECT_EQ(rig.Quit(), 0);
+    EXPECT_EQ(ReadBytes(log).find("GetModuleInfo"), std::string::npos) << ReadBytes(log);
 }
 
 // Each step is a second start: it hands its command line to the running
