@@ -66,6 +66,9 @@ ControllerStress::ControllerStress(ControllerRig& rig) : rig(rig), control(&cont
     controller.SetDeviceRecord(rig.record);
     UsePorts(true);
     controller.SetLCD(&lcd);
+    // The display's drawing thread runs, so that the controller's resets,
+    // song starts and pauses meet it while it draws.
+    lcd.Start();
 
     host.Add(rig.Song(L"a.cnt"));
     host.Add(rig.Song(L"b.cnb"));
