@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,14 +33,17 @@ void FreeSection(ZrIniSection& section) {
 }
 
 template <typename T, typename Name>
-void ExchangeSort(T* items, int count, Name name) {
-    for (int i = 0; i < count; ++i)
-        for (int j = count - 1; j > i; --j)
-            if (StrCmpLogicalW(name(items[j]), name(items[i])) < 0) {
-                T swap = items[i];
-                items[i] = items[j];
-                items[j] = swap;
-            }
+void SortByName(T* items, int count, Name name) {
+    std::stable_sort(items, items + count, [&name](const T& a, const T& b) {
+        return StrCmpLogicalW(name(a), name(b)) < 0;
+    });
+}
+
+std::wstring SectionKey(const wchar_t* name) {
+    std::wstring key(name);
+    for (wchar_t& c : key)
+        c = ZrCharUpper(c);
+    return key;
 }
 
 // A value holding ';' is written inside double quotes, so that the comment
@@ -167,7 +171,7 @@ void ZrIniSection::Set(const wchar_t* key, const wchar_t* value) {
 }
 
 void ZrIniSection::Sort() {
-    ExchangeSort(pairs, count, [](const ZrIniPair& pair) { return pair.key; });
+    SortByName(pairs, count, [](const ZrIniPair& pair) { return pair.key; });
 }
 
 ZrIniFile::ZrIniFile() : sections(nullptr), count(0), capacity(0) {}
@@ -183,6 +187,7 @@ void ZrIniFile::Clear() {
     sections = nullptr;
     count = 0;
     capacity = 0;
+    sectionAt.clear();
 }
 
 bool ZrIniFile::Load(const wchar_t* path) {
@@ -332,18 +337,19 @@ ZrIniSection* ZrIniFile::GetSection(int index) {
 ZrIniSection* ZrIniFile::FindSection(const wchar_t* name, bool create) {
     if (!name)
         name = L"";
-    for (int i = 0; i < count; ++i)
-        if (ZrStrCmpI(sections[i].name, name) == 0)
-            return &sections[i];
+    std::wstring key = SectionKey(name);
+    auto found = sectionAt.find(key);
+    if (found != sectionAt.end())
+        return &sections[found->second];
     if (!create)
         return nullptr;
     if (count == capacity) {
-        int grown = capacity + 4;
+        int grown = capacity < 4 ? 4 : capacity * 2;
         ZrIniSection* list =
             static_cast<ZrIniSection*>(realloc(sections, grown * sizeof(ZrIniSection)));
         if (!list)
             return nullptr;
-        memset(list + capacity, 0, 4 * sizeof(ZrIniSection));
+        memset(list + capacity, 0, (grown - capacity) * sizeof(ZrIniSection));
         sections = list;
         capacity = grown;
     }
@@ -352,6 +358,7 @@ ZrIniSection* ZrIniFile::FindSection(const wchar_t* name, bool create) {
     section.name = CopyText(name);
     if (!section.name)
         return nullptr;
+    sectionAt.emplace(std::move(key), count);
     ++count;
     return &section;
 }
@@ -418,15 +425,25 @@ void ZrIniFile::SetBinary(const wchar_t* section, const wchar_t* key, const void
 }
 
 void ZrIniFile::DeleteSection(const wchar_t* name) {
-    for (int i = 0; i < count; ++i) {
-        if (ZrStrCmpI(sections[i].name, name ? name : L"") != 0)
-            continue;
-        FreeSection(sections[i]);
-        memmove(&sections[i], &sections[i + 1], (count - i - 1) * sizeof(ZrIniSection));
-        --count;
-        memset(&sections[count], 0, sizeof(ZrIniSection));
+    auto found = sectionAt.find(SectionKey(name ? name : L""));
+    if (found == sectionAt.end())
         return;
+    const int i = found->second;
+    sectionAt.erase(found);
+    FreeSection(sections[i]);
+    memmove(&sections[i], &sections[i + 1], (count - i - 1) * sizeof(ZrIniSection));
+    --count;
+    memset(&sections[count], 0, sizeof(ZrIniSection));
+    for (auto& entry : sectionAt) {
+        if (entry.second > i)
+            --entry.second;
     }
+}
+
+void ZrIniFile::IndexSections() {
+    sectionAt.clear();
+    for (int i = 0; i < count; ++i)
+        sectionAt.emplace(SectionKey(sections[i].name), i);
 }
 
 void ZrIniFile::CopySection(const wchar_t* target, const wchar_t* source) {
@@ -456,7 +473,8 @@ void ZrIniFile::CopySection(const wchar_t* target, const wchar_t* source) {
 }
 
 void ZrIniFile::Sort() {
-    ExchangeSort(sections, count, [](const ZrIniSection& section) { return section.name; });
+    SortByName(sections, count, [](const ZrIniSection& section) { return section.name; });
+    IndexSections();
     for (int i = 0; i < count; ++i)
         sections[i].Sort();
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+#include <unordered_map>
+
 // One key=value pair; key and value share one heap block (key, terminator,
 // value, terminator) and value points into it.
 struct ZrIniPair {
@@ -76,11 +79,17 @@ public:
     void DeleteSection(const wchar_t* name);
     // Deletes target, then copies every pair of source into a new target.
     void CopySection(const wchar_t* target, const wchar_t* source);
+    // Sections, and each section's keys, in StrCmpLogicalW order; a merge
+    // sort, so names that compare equal keep their order.
     void Sort();
     void SortSection(ZrIniSection* section);
 
 private:
     const wchar_t* FindValue(const wchar_t* section, const wchar_t* key);
+    void IndexSections();
+
+    // Each section's position by its name upper-cased A-Z.
+    std::unordered_map<std::wstring, int> sectionAt;
 
     ZrIniSection* sections;
     int count;

@@ -57,18 +57,25 @@ void FreeSection(ZrGixConfigGroup& section) {
     section = ZrGixConfigGroup{};
 }
 
-// Grows an array by 4 zero-filled entries when it is full.
+// Doubles an array's room (zero-filled) when it is full.
 template <class T>
 bool Reserve(T*& array, int count, int& capacity) {
     if (count < capacity)
         return true;
-    T* grown = static_cast<T*>(realloc(array, (capacity + 4) * sizeof(T)));
+    const int room = capacity < 4 ? 4 : capacity * 2;
+    T* grown = static_cast<T*>(realloc(array, room * sizeof(T)));
     if (!grown)
         return false;
-    memset(grown + capacity, 0, 4 * sizeof(T));
+    memset(grown + capacity, 0, (room - capacity) * sizeof(T));
     array = grown;
-    capacity += 4;
+    capacity = room;
     return true;
+}
+
+std::wstring ItemName(const wchar_t* section, const wchar_t* key) {
+    std::wstring name(section);
+    name.push_back(0);
+    return name + key;
 }
 
 }  // namespace
@@ -84,6 +91,9 @@ void ZrGixConfigEnumerator::Clear() {
     sections = nullptr;
     sectionCount = 0;
     sectionCapacity = 0;
+    itemTotal = 0;
+    sectionAt.clear();
+    itemAt.clear();
 }
 
 const ZrGixConfigGroup* ZrGixConfigEnumerator::GetSection(int index) const {
@@ -91,15 +101,12 @@ const ZrGixConfigGroup* ZrGixConfigEnumerator::GetSection(int index) const {
 }
 
 ZrGixConfigGroup* ZrGixConfigEnumerator::FindSection(const wchar_t* name) {
-    for (int i = 0; i < sectionCount; ++i) {
-        if (ZrStrCmp(sections[i].name, name) == 0)
-            return &sections[i];
-    }
-    return nullptr;
+    auto found = sectionAt.find(name);
+    return found == sectionAt.end() ? nullptr : &sections[found->second];
 }
 
 ZrGixConfigGroup* ZrGixConfigEnumerator::AppendSection() {
-    if (!Reserve(sections, sectionCount, sectionCapacity))
+    if (sectionCount >= MaxSections || !Reserve(sections, sectionCount, sectionCapacity))
         return nullptr;
     return &sections[sectionCount++];
 }
@@ -115,9 +122,12 @@ uint32_t ZrGixConfigEnumerator::AddSection(const GixConfigSection* section) {
     if (!block)
         return 0;
     ZrGixConfigGroup* target = FindSection(section->name);
-    if (!target && !(target = AppendSection())) {
-        free(block);
-        return 0;
+    if (!target) {
+        if (!(target = AppendSection())) {
+            free(block);
+            return 0;
+        }
+        sectionAt.emplace(section->name, static_cast<int>(target - sections));
     }
     wchar_t* at = block;
     wchar_t* name = Put(at, section->name, false);
@@ -225,18 +235,21 @@ uint32_t ZrGixConfigEnumerator::AddItem(const GixConfigItem* item) {
             return 0;
         }
     }
-    for (int i = 0; i < section->itemCount; ++i) {
-        if (ZrStrCmp(section->items[i].key, entry.key) == 0) {
-            FreeItem(section->items[i]);
-            section->items[i] = entry;
-            return 1;
-        }
+    std::wstring name = ItemName(item->section, entry.key);
+    auto known = itemAt.find(name);
+    if (known != itemAt.end()) {
+        FreeItem(section->items[known->second]);
+        section->items[known->second] = entry;
+        return 1;
     }
-    if (!Reserve(section->items, section->itemCount, section->itemCapacity)) {
+    if (itemTotal >= MaxItems ||
+        !Reserve(section->items, section->itemCount, section->itemCapacity)) {
         free(block);
         return 0;
     }
+    itemAt.emplace(std::move(name), section->itemCount);
     section->items[section->itemCount++] = entry;
+    ++itemTotal;
     return 1;
 }
 

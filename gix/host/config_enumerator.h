@@ -4,6 +4,9 @@
 // settings window to build its rows from.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "gix/abi/gix_config.h"
 #include "gix/abi/gix_unknown_impl.h"
 
@@ -39,6 +42,11 @@ struct ZrGixConfigGroup {
 
 class ZrGixConfigEnumerator : public ZrGixUnknownImpl<IGixConfigEnumerator> {
 public:
+    // What one plug-in may list; AddSection and AddItem refuse (0) what goes
+    // beyond. A repeated item or section replaces the earlier one and counts once.
+    static constexpr int MaxSections = 1024;
+    static constexpr int MaxItems = 16384;
+
     ZrGixConfigEnumerator() = default;
 
     uint32_t GIX_CALL AddSection(const GixConfigSection* section) override;
@@ -61,4 +69,9 @@ private:
     ZrGixConfigGroup* sections = nullptr;
     int sectionCount = 0;
     int sectionCapacity = 0;
+    int itemTotal = 0;
+    // Positions by exact name: a section's in the list; an item's in its
+    // section, by the section name, a NUL and the key.
+    std::unordered_map<std::wstring, int> sectionAt;
+    std::unordered_map<std::wstring, int> itemAt;
 };

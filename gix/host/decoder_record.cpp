@@ -48,8 +48,13 @@ uint32_t ZrGixDecoderWrapper::Open(const GixOpenRequest* request, IGixFile* file
     if (decoder || !file)
         return 0;
     IGixDecoder* opened = nullptr;
-    const uint32_t songs = module->Open(request, file, folder, &opened);
-    if (!songs || !opened) {
+    uint32_t songs = 0;
+    try {
+        songs = module->Open(request, file, folder, &opened);
+    } catch (...) {
+        songs = 0;  // no exception may cross the plug-in boundary
+    }
+    if (!songs || songs == ZrGixBadSongCount || !opened) {
         if (opened)
             opened->Release();
         return 0;
@@ -110,7 +115,7 @@ uint32_t ZrGixDecoderWrapperViaExe::Open(const GixOpenRequest* request, IGixFile
     if (decoder || !file || !Prepare(nullptr))
         return 0;
     const uint32_t songs = client->Open(request, file, folder);
-    if (!songs) {
+    if (!songs || songs == ZrGixBadSongCount) {
         client->Release();
         client = nullptr;
         return 0;
@@ -267,6 +272,9 @@ bool ZrDecGix::QueryModuleInfo() {
         return false;
     GixDecoderModuleInfo copy;
     memcpy(&copy, info, sizeof(copy));
+    // Checked again: a module may change its record after the load's check.
+    if (!IsUsableVersion(copy.interfaceVersion))
+        return false;
     ZrGixModuleInfo flat;
     if (!flat.Set(64, copy.interfaceVersion, copy.pluginVersion, copy.instanceLimit, copy.pluginId,
                   copy.hasConfig, copy.tagFlags, copy.description, copy.credits, copy.extensions,
@@ -309,8 +317,11 @@ uint32_t ZrDecGix::EnumKindConfig(IGixConfigEnumerator* enumerator) {
         module->EnumConfig(enumerator);
         return 1;
     }
-    if (prepared)
-        return prepared->EnumConfig(enumerator) ? 1 : 0;
+    if (prepared) {
+        // The host's items stand even when the runner cannot list the plug-in's.
+        prepared->EnumConfig(enumerator);
+        return 1;
+    }
     return 0;
 }
 

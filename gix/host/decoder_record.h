@@ -7,6 +7,9 @@
 #include "gix/host/plugin_record.h"
 #include "gix/host/plugin_wrapper.h"
 
+// A song count that is -1 read unsigned: an error answer, never a count.
+constexpr uint32_t ZrGixBadSongCount = 0xFFFFFFFFu;
+
 class ZrDecGixManager;
 class ZrDecGix;
 class ZrRemoteDecoderClient;
@@ -89,8 +92,8 @@ public:
     uint32_t GIX_CALL CreateInstance(const GUID* iid, void* p1, void* p2, void* p3, void* p4,
                                      void** out) override;
 
-    // A wrapper for one decoder: in process, or null where the instance limit
-    // or the settings would send it to the runner (not available yet).
+    // A wrapper for one decoder: in process, or through the runner where the
+    // instance limit or the settings send it there; null when none can be made.
     IGixDecoderWrapper* CreateWrapper();
     // 1 when the tags were read (or the plug-in reads none), else 0.
     uint32_t ReadTags(IGixFile* file, IGixFolder* folder, IGixTagInfo* tags, uint32_t flags);

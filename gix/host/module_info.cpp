@@ -49,6 +49,44 @@ const wchar_t* ZrGixModuleInfo::Text(int index) const {
     return text;
 }
 
+namespace {
+
+constexpr DWORD ReadableProtections = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY |
+                                      PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
+                                      PAGE_EXECUTE_WRITECOPY;
+
+// The end of the readable memory that starts at `at`; `at` itself when it is
+// not readable.
+const unsigned char* ReadableEnd(const unsigned char* at) {
+    MEMORY_BASIC_INFORMATION region;
+    if (!VirtualQuery(at, &region, sizeof(region)) || region.State != MEM_COMMIT ||
+        (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) || !(region.Protect & ReadableProtections))
+        return at;
+    return static_cast<const unsigned char*>(region.BaseAddress) + region.RegionSize;
+}
+
+// The length of a text in a plug-in's memory, read only where that memory is
+// readable and only up to the limit; -1 when no terminator lies there.
+int64_t PluginTextLength(const wchar_t* text) {
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* readable = at;
+    for (int64_t units = 0; units <= ZrGixModuleInfo::MaxTextUnits; ++units, at += 2) {
+        while (readable < at + 2) {
+            const unsigned char* end = ReadableEnd(readable);
+            if (end == readable)
+                return -1;
+            readable = end;
+        }
+        wchar_t c;
+        memcpy(&c, at, sizeof(c));
+        if (!c)
+            return units;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool ZrGixModuleInfo::Set(uint32_t bits, uint32_t interfaceVersion, uint32_t pluginVersion,
                           int32_t instanceLimit, const GUID& guid, uint32_t hasSettings,
                           uint32_t tagFlags, const wchar_t* description, const wchar_t* credits,
@@ -57,8 +95,14 @@ bool ZrGixModuleInfo::Set(uint32_t bits, uint32_t interfaceVersion, uint32_t plu
                                extensions ? extensions : L"",
                                multiSongExtensions ? multiSongExtensions : L""};
     size_t units = 0;
-    for (const wchar_t* text : texts)
-        units += wcslen(text) + 1;
+    size_t lengths[4];
+    for (int i = 0; i < 4; ++i) {
+        const int64_t length = PluginTextLength(texts[i]);
+        if (length < 0)
+            return false;
+        lengths[i] = static_cast<size_t>(length);
+        units += lengths[i] + 1;
+    }
     const size_t bytes = HeaderBytes + units * sizeof(wchar_t);
     if (bytes > 0x7FFFFFFF)
         return false;
@@ -72,10 +116,10 @@ bool ZrGixModuleInfo::Set(uint32_t bits, uint32_t interfaceVersion, uint32_t plu
     memcpy(block + 36, &hasSettings, 4);
     memcpy(block + 40, &tagFlags, 4);
     wchar_t* at = reinterpret_cast<wchar_t*>(block + HeaderBytes);
-    for (const wchar_t* text : texts) {
-        const size_t length = wcslen(text) + 1;
-        wmemcpy(at, text, length);
-        at += length;
+    for (int i = 0; i < 4; ++i) {
+        wmemcpy(at, texts[i], lengths[i]);
+        at[lengths[i]] = 0;
+        at += lengths[i] + 1;
     }
     free(data);
     data = block;

@@ -22,7 +22,12 @@ public:
     ZrGixModuleInfo& operator=(const ZrGixModuleInfo&) = delete;
 
     void Clear();
-    // Builds the record from a module's fields (null texts as empty).
+    // The longest text a module may hand over, in UTF-16 units.
+    static constexpr int64_t MaxTextUnits = 1 << 20;
+
+    // Builds the record from a module's fields (null texts as empty). The
+    // texts are the plug-in's memory: each is read only where it is readable
+    // and up to MaxTextUnits; one without a terminator there fails the call.
     bool Set(uint32_t bits, uint32_t interfaceVersion, uint32_t pluginVersion,
              int32_t instanceLimit, const GUID& guid, uint32_t hasSettings, uint32_t tagFlags,
              const wchar_t* description, const wchar_t* credits, const wchar_t* extensions,

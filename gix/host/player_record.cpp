@@ -175,8 +175,11 @@ uint32_t ZrPlyGix::EnumKindConfig(IGixConfigEnumerator* enumerator) {
         module->EnumConfig(enumerator);
         return 1;
     }
-    if (prepared)
-        return prepared->EnumConfig(enumerator) ? 1 : 0;
+    if (prepared) {
+        // The host's items stand even when the runner cannot list the plug-in's.
+        prepared->EnumConfig(enumerator);
+        return 1;
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <unordered_set>
 
 #include "base/files/folders.h"
 #include "base/files/zr_path.h"
@@ -49,6 +50,86 @@ void ForEachExt(const wchar_t* list, Visit visit) {
 int64_t FileTimeValue(const FILETIME& time) {
     return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
                                 time.dwLowDateTime);
+}
+
+FILETIME FileTimeOf(int64_t value) {
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(value);
+    time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(value) >> 32);
+    return time;
+}
+
+// A text as the lookup maps keep it: upper-cased A-Z.
+std::wstring Folded(const wchar_t* text) {
+    std::wstring folded(text);
+    for (wchar_t& c : folded)
+        c = ZrCharUpper(c);
+    return folded;
+}
+
+const wchar_t* ValueOf(ZrIniFile& ini, const wchar_t* section, const wchar_t* key) {
+    ZrIniSection* found = ini.FindSection(section, false);
+    ZrIniPair* pair = found ? found->FindKey(key) : nullptr;
+    return pair ? pair->value : L"";
+}
+
+// A check over the values of a section that describe the library as it was
+// last read, so that a value changed on its own (by hand or by a damaged
+// disk) makes the section's library be read again rather than trusted.
+std::wstring FactsCheck(const wchar_t* moduleInfo, int64_t time, int64_t size, int loadSuccess) {
+    wchar_t numbers[80];
+    ZrSPrintf(numbers, sizeof(numbers), L"|%lld|%lld|%d", static_cast<long long>(time),
+              static_cast<long long>(size), loadSuccess);
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    auto add = [&hash](const wchar_t* text) {
+        for (; *text; ++text) {
+            hash ^= static_cast<uint16_t>(*text);
+            hash *= 1099511628211ull;
+        }
+    };
+    add(moduleInfo);
+    add(numbers);
+    wchar_t text[24];
+    ZrSPrintf(text, sizeof(text), L"%016llX", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// Writes the facts a section keeps about its library (module information,
+// file time and size, load result) and their check.
+void WriteFacts(ZrIniFile& ini, const wchar_t* name, const ZrGix* record) {
+    const ZrGixModuleInfo& info = record->GetModuleInfo();
+    ini.SetBinary(name, L"ModuleInfo", info.Bytes(), static_cast<int>(info.Size()));
+    const int64_t time = FileTimeValue(record->fileTime);
+    const int64_t size = static_cast<int64_t>(record->fileSize);
+    ini.SetInt64(name, L"FileTime", time);
+    ini.SetInt64(name, L"FileSize", size);
+    ini.SetInt(name, L"LoadSuccess", record->LoadSuccess);
+    ini.SetStr(
+        name, L"FactsCheck",
+        FactsCheck(ValueOf(ini, name, L"ModuleInfo"), time, size, record->LoadSuccess).c_str());
+}
+
+// Takes over the facts of a section when they hold together; otherwise the
+// record keeps no facts (not loaded yet, no time) and the scan reads its
+// library again.
+void ReadFacts(ZrIniFile& ini, const wchar_t* name, ZrGix* record) {
+    unsigned char* data = nullptr;
+    int size = 0;
+    ini.GetBinary(name, L"ModuleInfo", &data, &size);
+    ZrGixModuleInfo info;
+    const bool valid = data && size > 55 && info.SetBytes(data, static_cast<uint32_t>(size));
+    free(data);
+    const int64_t time = ini.GetInt64(name, L"FileTime", 0);
+    const int64_t fileSize = ini.GetInt64(name, L"FileSize", -1);
+    const int loadSuccess = ini.GetInt(name, L"LoadSuccess", -1);
+    if (!valid || fileSize < 0 || loadSuccess < -1 || loadSuccess > 1 ||
+        FactsCheck(ValueOf(ini, name, L"ModuleInfo"), time, fileSize, loadSuccess) !=
+            ValueOf(ini, name, L"FactsCheck"))
+        return;
+    record->fileTime = FileTimeOf(time);
+    record->fileSize = static_cast<uint64_t>(fileSize);
+    record->LoadSuccess = loadSuccess;
+    record->ModuleInfoForCache().CopyFrom(info);
 }
 
 }  // namespace
@@ -126,6 +207,7 @@ void ZrGixManager::SaveExtra(ZrIniFile&, ZrGix*) {}
 void ZrGixManager::LoadExtra(ZrIniFile&, ZrGix*) {}
 
 void ZrGixManager::SortAll() {
+    sortDeferred = 0;
     std::stable_sort(records.begin(), records.end(),
                      [this](const ZrGix* a, const ZrGix* b) { return Compare(a, b) < 0; });
     std::stable_sort(index.begin(), index.end(),
@@ -146,6 +228,10 @@ void ZrGixManager::EndUpdate() {
         SortAll();
         pendingSorts = 0;
     }
+}
+
+void ZrGixManager::DeferSort() {
+    sortDeferred = 1;
 }
 
 void ZrGixManager::RequestSort() {
@@ -267,7 +353,7 @@ void ZrGixManager::GetSupportedExts(wchar_t** text) {
 
 void ZrGixManager::AddBuiltinExt(const wchar_t* extension) {
     ZrGixExtEntry entry{};
-    if (!IndexText(extension, entry.extension, 32))
+    if (!IndexText(extension, entry.extension, 128))
         return;
     LinkBuiltin(nullptr, &entry);
     index.push_back(entry);
@@ -277,45 +363,48 @@ void ZrGixManager::AddBuiltinExt(const wchar_t* extension) {
 void ZrGixManager::AddExts(const wchar_t* extensions, const wchar_t* secondList, ZrGix* record) {
     if (!indexesExtensions)
         return;
+    // The record's entries so far, by extension; entries are added at the end.
+    std::unordered_map<std::wstring, size_t> own;
+    for (size_t i = 0; i < index.size(); ++i) {
+        if (index[i].record == record)
+            own.emplace(index[i].extension, i);
+    }
+    std::unordered_set<std::wstring> multi;
+    ForEachExt(secondList, [&multi](const wchar_t* second) { multi.insert(Folded(second)); });
+    int taken = 0;
     ForEachExt(extensions, [&](const wchar_t* extension) {
-        wchar_t upper[32];
-        if (!IndexText(extension, upper, 32))
+        wchar_t upper[128];
+        if (taken >= MaxExtensionsPerPlugin || !IndexText(extension, upper, 128))
             return;
-        ZrGixExtEntry* found = nullptr;
-        for (ZrGixExtEntry& entry : index) {
-            if (entry.record == record && ZrStrCmp(entry.extension, upper) == 0)
-                found = &entry;
-        }
-        if (!found) {
+        ++taken;
+        auto found = own.find(upper);
+        if (found == own.end()) {
             ZrGixExtEntry entry{};
             entry.record = record;
             wmemcpy(entry.extension, upper, wcslen(upper) + 1);
             LinkBuiltin(record, &entry);
             index.push_back(entry);
-            found = &index.back();
+            found = own.emplace(upper, index.size() - 1).first;
         }
-        bool multi = false;
-        ForEachExt(secondList, [&](const wchar_t* second) {
-            if (ZrStrCmpI(second, extension) == 0)
-                multi = true;
-        });
-        found->multiSong = multi ? 1 : 0;
+        index[found->second].multiSong = multi.count(Folded(extension)) ? 1 : 0;
     });
     RequestSort();
 }
 
 void ZrGixManager::RemoveExts(const wchar_t* extensions, ZrGix* record) {
-    ForEachExt(extensions, [&](const wchar_t* extension) {
-        wchar_t upper[32];
-        if (!IndexText(extension, upper, 32))
-            return;
-        index.erase(std::remove_if(index.begin(), index.end(),
-                                   [&](const ZrGixExtEntry& entry) {
-                                       return entry.record == record &&
-                                              ZrStrCmp(entry.extension, upper) == 0;
-                                   }),
-                    index.end());
+    std::unordered_set<std::wstring> gone;
+    ForEachExt(extensions, [&gone](const wchar_t* extension) {
+        wchar_t upper[128];
+        if (IndexText(extension, upper, 128))
+            gone.insert(upper);
     });
+    if (gone.empty())
+        return;
+    index.erase(std::remove_if(index.begin(), index.end(),
+                               [&](const ZrGixExtEntry& entry) {
+                                   return entry.record == record && gone.count(entry.extension);
+                               }),
+                index.end());
 }
 
 void ZrGixManager::Unlink(ZrGix* record) {
@@ -335,8 +424,61 @@ void ZrGixManager::BuildKindFolder(wchar_t* buffer, int bytes, int bits, const w
         buffer[0] = 0;
 }
 
-bool ZrGixManager::ScanFolder(const wchar_t* folder, int depth, ZrGixProgress progress,
-                              void* form) {
+ZrGixManager::PathMap ZrGixManager::RecordsByPath() const {
+    PathMap known;
+    for (ZrGix* record : records)
+        known.emplace(Folded(record->GetFullPath()), record);
+    return known;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> ZrGixManager::KindFolders() {
+    std::vector<std::pair<std::wstring, std::wstring>> folders;
+    const size_t baseLength = wcslen(baseFolder);
+    for (int bits : {64, 32}) {
+        wchar_t folder[MAX_PATH];
+        GetFolder(folder, sizeof(folder), bits);
+        wchar_t full[MAX_PATH];
+        const DWORD length = folder[0] ? GetFullPathNameW(folder, MAX_PATH, full, nullptr) : 0;
+        if (!length || length >= MAX_PATH - 1 || wcslen(folder) <= baseLength ||
+            ZrStrNCmpI(folder, baseFolder, static_cast<int>(baseLength)) != 0)
+            continue;
+        if (full[length - 1] != L'\\')
+            wcscat(full, L"\\");
+        folders.emplace_back(folder + baseLength, full);
+    }
+    return folders;
+}
+
+bool ZrGixManager::IsPluginName(const std::vector<std::pair<std::wstring, std::wstring>>& folders,
+                                const wchar_t* name) {
+    const size_t baseLength = wcslen(baseFolder);
+    const size_t nameLength = wcslen(name);
+    if (!nameLength || baseLength + nameLength >= MAX_PATH)
+        return false;
+    wchar_t joined[MAX_PATH];
+    wmemcpy(joined, baseFolder, baseLength);
+    wmemcpy(joined + baseLength, name, nameLength + 1);
+    wchar_t full[MAX_PATH];
+    const DWORD length = GetFullPathNameW(joined, MAX_PATH, full, nullptr);
+    if (!length || length >= MAX_PATH || ZrStrCmpI(ZrGetExt(full), L".gix") != 0)
+        return false;
+    for (const auto& folder : folders) {
+        const size_t folderLength = folder.second.size();
+        if (length <= folderLength ||
+            ZrStrNCmpI(full, folder.second.c_str(), static_cast<int>(folderLength)) != 0)
+            continue;
+        const std::wstring canonical = folder.first + (full + folderLength);
+        if (ZrStrCmpI(canonical.c_str(), name) != 0)
+            return false;
+        const DWORD attributes = GetFileAttributesW(full);
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    }
+    return false;
+}
+
+bool ZrGixManager::ScanFolder(const wchar_t* folder, int depth, ZrGixProgress progress, void* form,
+                              PathMap& known) {
     std::wstring pattern = std::wstring(folder) + L"*.*";
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(pattern.c_str(), &found);
@@ -349,7 +491,7 @@ bool ZrGixManager::ScanFolder(const wchar_t* folder, int depth, ZrGixProgress pr
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0 &&
                 depth > 0)
-                changed |= ScanFolder((path + L"\\").c_str(), depth - 1, progress, form);
+                changed |= ScanFolder((path + L"\\").c_str(), depth - 1, progress, form, known);
             continue;
         }
         if (ZrStrCmpI(ZrGetExt(found.cFileName), L".gix") != 0)
@@ -357,29 +499,32 @@ bool ZrGixManager::ScanFolder(const wchar_t* folder, int depth, ZrGixProgress pr
         // Longer than a path: refused, never cut to another file's name.
         if (path.size() >= MAX_PATH || path.size() <= baseLength)
             continue;
-        ZrGix* record = nullptr;
-        for (ZrGix* known : records) {
-            if (ZrStrCmpI(known->GetFullPath(), path.c_str()) == 0)
-                record = known;
-        }
+        const uint64_t size =
+            (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        auto at = known.find(Folded(path.c_str()));
+        ZrGix* record = at != known.end() ? at->second : nullptr;
         bool isNew = false;
         if (record) {
             if (record->LoadSuccess != -1 &&
-                CompareFileTime(&record->fileTime, &found.ftLastWriteTime) == 0)
+                CompareFileTime(&record->fileTime, &found.ftLastWriteTime) == 0 &&
+                record->fileSize == size)
                 continue;
             record->LoadSuccess = -1;
-            record->fileTime = found.ftLastWriteTime;
         } else {
             record = CreateRecord(path.c_str() + baseLength, baseFolder);
             if (!record)
                 continue;
             records.push_back(record);
-            record->fileTime = found.ftLastWriteTime;
+            known.emplace(Folded(path.c_str()), record);
             isNew = true;
         }
+        record->fileTime = found.ftLastWriteTime;
+        record->fileSize = size;
         if (progress)
             progress(record->GetRelativePath(), form);
+        MarkLoading(record);
         const bool loaded = record->Load();
+        ClearLoadingMark(record);
         if (isNew && loaded)
             record->Enabled = 1;
         record->Unload();
@@ -390,33 +535,24 @@ bool ZrGixManager::ScanFolder(const wchar_t* folder, int depth, ZrGixProgress pr
     return changed;
 }
 
-void ZrGixManager::LoadCache(const wchar_t* path) {
+void ZrGixManager::LoadCache(const wchar_t* path, PathMap& known) {
     ZrIniFile ini;
     if (!ini.Load(path))
         return;
+    const auto folders = KindFolders();
     for (int s = 0; s < ini.GetSectionCount(); ++s) {
         const wchar_t* name = ini.GetSection(s)->name;
-        std::wstring file = std::wstring(baseFolder) + name;
-        if (!name[0] || file.size() >= MAX_PATH ||
-            GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES || IndexOfPath(name) >= 0)
+        if (!IsPluginName(folders, name))
             continue;
-        unsigned char* data = nullptr;
-        int size = 0;
-        ini.GetBinary(name, L"ModuleInfo", &data, &size);
-        ZrGixModuleInfo info;
-        const bool valid = data && size > 55 && info.SetBytes(data, static_cast<uint32_t>(size));
-        free(data);
-        if (!valid)
+        const std::wstring key = Folded((std::wstring(baseFolder) + name).c_str());
+        if (known.count(key))
             continue;
         ZrGix* record = CreateRecord(name, baseFolder);
         if (!record)
             continue;
-        const int64_t time = ini.GetInt64(name, L"FileTime", 0);
-        record->fileTime.dwLowDateTime = static_cast<DWORD>(time);
-        record->fileTime.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(time) >> 32);
+        known.emplace(key, record);
+        ReadFacts(ini, name, record);
         record->Enabled = ini.GetInt(name, L"Enabled", 1);
-        record->LoadSuccess = ini.GetInt(name, L"LoadSuccess", -1);
-        record->ModuleInfoForCache().CopyFrom(info);
         wchar_t disable[4096];
         ini.GetStr(name, L"DisableExts", L"", disable, sizeof(disable));
         record->SetDisableExts(ZrGixHostSection, L"DisableExts", disable);
@@ -431,18 +567,111 @@ void ZrGixManager::LoadCache(const wchar_t* path) {
     RequestSort();
 }
 
+void ZrGixManager::ReadLoadingMarks(PathMap& known) {
+    loadingMarks.Clear();
+    ZrIniFile marks;
+    if (loadingFile.empty() || !marks.Load(loadingFile.c_str()))
+        return;
+    const auto folders = KindFolders();
+    for (int s = 0; s < marks.GetSectionCount(); ++s) {
+        ZrIniSection* section = marks.GetSection(s);
+        const wchar_t* name = section->name;
+        if (!IsPluginName(folders, name))
+            continue;
+        const std::wstring key = Folded((std::wstring(baseFolder) + name).c_str());
+        auto at = known.find(key);
+        ZrGix* record = at != known.end() ? at->second : CreateRecord(name, baseFolder);
+        if (!record)
+            continue;
+        if (at == known.end()) {
+            known.emplace(key, record);
+            records.push_back(record);
+            record->Enabled = marks.GetInt(name, L"Enabled", 1);
+        }
+        // The library ended the program while it was being loaded: kept as
+        // failed until its file changes.
+        RemoveExts(record->GetModuleInfo().ExtensionList(), record);
+        record->ModuleInfoForCache().Clear();
+        record->LoadSuccess = -1;
+        record->fileTime = FILETIME{};
+        ReadFacts(marks, name, record);
+        for (int i = 0; i < section->count; ++i)
+            loadingMarks.SetStr(name, section->pairs[i].key, section->pairs[i].value);
+    }
+    RequestSort();
+}
+
+void ZrGixManager::MarkLoading(ZrGix* record) {
+    if (loadingFile.empty())
+        return;
+    const wchar_t* name = record->GetRelativePath();
+    const ZrGixModuleInfo cleared;
+    const int64_t time = FileTimeValue(record->fileTime);
+    const int64_t size = static_cast<int64_t>(record->fileSize);
+    loadingMarks.SetBinary(name, L"ModuleInfo", cleared.Bytes(), static_cast<int>(cleared.Size()));
+    loadingMarks.SetInt64(name, L"FileTime", time);
+    loadingMarks.SetInt64(name, L"FileSize", size);
+    loadingMarks.SetInt(name, L"LoadSuccess", 0);
+    loadingMarks.SetInt(name, L"Enabled", record->Enabled);
+    loadingMarks.SetStr(
+        name, L"FactsCheck",
+        FactsCheck(ValueOf(loadingMarks, name, L"ModuleInfo"), time, size, 0).c_str());
+    WriteLoadingMarks();
+}
+
+void ZrGixManager::ClearLoadingMark(ZrGix* record) {
+    if (loadingFile.empty())
+        return;
+    loadingMarks.DeleteSection(record->GetRelativePath());
+    WriteLoadingMarks();
+}
+
+// Written straight to the file, without a flush to the disk: what must survive
+// is the end of the program, not of the system, and a flush per library would
+// make a first start with many plug-ins slow.
+void ZrGixManager::WriteLoadingMarks() {
+    if (loadingMarks.GetSectionCount() == 0) {
+        DeleteFileW(loadingFile.c_str());
+        return;
+    }
+    std::wstring text = L"\xFEFF";
+    for (int s = 0; s < loadingMarks.GetSectionCount(); ++s) {
+        const ZrIniSection* section = loadingMarks.GetSection(s);
+        text += std::wstring(L"[") + section->name + L"]\r\n";
+        for (int i = 0; i < section->count; ++i)
+            text += std::wstring(section->pairs[i].key) + L"=" + section->pairs[i].value + L"\r\n";
+    }
+    HANDLE file = CreateFileW(loadingFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written,
+              nullptr);
+    CloseHandle(file);
+}
+
 bool ZrGixManager::Load(const wchar_t* cachePath, ZrGixProgress progress, void* form) {
     ZrRunnerIniGuard guard;
     BeginUpdate();
-    if (cachePath)
-        LoadCache(cachePath);
+    PathMap known = RecordsByPath();
+    if (cachePath) {
+        cacheFile = cachePath;
+        wchar_t marks[MAX_PATH];
+        loadingFile = ZrStrLen(cachePath) + 9 < MAX_PATH
+                          ? ZrChangeExt(marks, cachePath, L".loading", sizeof(marks))
+                          : L"";
+        LoadCache(cachePath, known);
+        ReadLoadingMarks(known);
+    }
     wchar_t folder[MAX_PATH];
     GetFolder(folder, sizeof(folder), 64);
     if (folder[0])
-        ScanFolder(folder, 5, progress, form);
+        ScanFolder(folder, 5, progress, form, known);
     GetFolder(folder, sizeof(folder), 32);
     if (folder[0])
-        ScanFolder(folder, 5, progress, form);
+        ScanFolder(folder, 5, progress, form, known);
+    ++pendingSorts;  // a record's own load may have deferred its re-sort
     EndUpdate();
     MarkShadowedTwins();
     return true;
@@ -467,15 +696,19 @@ void ZrGixManager::MarkShadowedTwins() {
         return r->LoadSuccess == 0 ? -1LL
                                    : static_cast<long long>(r->GetModuleInfo().PluginVersion());
     };
+    // The versions of the records that are not 32-bit, by file name.
+    std::unordered_multimap<std::wstring, long long> wider;
+    for (ZrGix* other : records) {
+        if (other->GetModuleInfo().Bits() != 32)
+            wider.emplace(Folded(ZrGetFileName(other->GetRelativePath())), version(other));
+    }
     for (ZrGix* record : records) {
         record->hiddenTwin = 0;
         if (record->GetModuleInfo().Bits() != 32)
             continue;
-        for (ZrGix* other : records) {
-            if (other->GetModuleInfo().Bits() != 32 &&
-                ZrStrCmpI(ZrGetFileName(other->GetRelativePath()),
-                          ZrGetFileName(record->GetRelativePath())) == 0 &&
-                version(other) == version(record)) {
+        auto twins = wider.equal_range(Folded(ZrGetFileName(record->GetRelativePath())));
+        for (auto at = twins.first; at != twins.second; ++at) {
+            if (at->second == version(record)) {
                 record->hiddenTwin = 1;
                 break;
             }
@@ -497,25 +730,39 @@ void ZrGixManager::RemoveMissing() {
 
 bool ZrGixManager::SaveCache(const wchar_t* path) {
     ZrIniFile ini;
-    if (!rescanned)
-        ini.Load(path);
+    const auto folders = KindFolders();
+    std::unordered_set<std::wstring> written;
     for (ZrGix* record : records) {
         const wchar_t* name = record->GetRelativePath();
-        if (!name[0])
+        if (!IsPluginName(folders, name) || !written.insert(Folded(name)).second)
             continue;
-        ini.DeleteSection(name);
-        const ZrGixModuleInfo& info = record->GetModuleInfo();
-        ini.SetBinary(name, L"ModuleInfo", info.Bytes(), static_cast<int>(info.Size()));
-        ini.SetInt64(name, L"FileTime", FileTimeValue(record->fileTime));
+        WriteFacts(ini, name, record);
         ini.SetInt(name, L"Enabled", record->Enabled ? 1 : 0);
-        ini.SetInt(name, L"LoadSuccess", record->LoadSuccess);
         const wchar_t* disable = record->GetDisableExts();
         ini.SetStr(name, L"DisableExts", disable ? disable : L"");
         ini.SetInt(name, L"AlwaysViaExe",
                    record->GetHostSettings().GetInt(ZrGixHostSection, L"AlwaysViaExe", 0));
         SaveExtra(ini, record);
     }
-    return ini.Save(path, true, true);
+    // Sections of plug-ins that are not in the list stay, unless a rescan
+    // showed what the folders hold.
+    ZrIniFile old;
+    if (!rescanned && old.Load(path)) {
+        for (int s = 0; s < old.GetSectionCount(); ++s) {
+            const ZrIniSection* section = old.GetSection(s);
+            if (written.count(Folded(section->name)) || !IsPluginName(folders, section->name))
+                continue;
+            for (int i = 0; i < section->count; ++i)
+                ini.SetStr(section->name, section->pairs[i].key, section->pairs[i].value);
+        }
+    }
+    const bool saved = ini.Save(path, true, true);
+    // The marks are in the cache now.
+    if (saved && !loadingFile.empty() && ZrStrCmpI(path, cacheFile.c_str()) == 0) {
+        loadingMarks.Clear();
+        DeleteFileW(loadingFile.c_str());
+    }
+    return saved;
 }
 
 void ZrGixManager::Touch(ZrGix* record) {

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/settings/ini_file.h"
@@ -18,10 +20,10 @@ struct ZrBuiltinTagReader;
 typedef void (*ZrGixProgress)(const wchar_t* relativePath, void* form);
 
 struct ZrGixExtEntry {
-    ZrGix* record;          // null: the program handles the extension itself
-    const void* builtin;    // the built-in tag-reader row, null when none
-    uint32_t multiSong;     // the extension is in the record's second list
-    wchar_t extension[32];  // upper-cased A-Z
+    ZrGix* record;           // null: the program handles the extension itself
+    const void* builtin;     // the built-in tag-reader row, null when none
+    uint32_t multiSong;      // the extension is in the record's second list
+    wchar_t extension[128];  // upper-cased A-Z; as long as a looked-up extension may be
 };
 
 // Owns the records of its kind; the records call back into it (extension
@@ -30,6 +32,9 @@ struct ZrGixExtEntry {
 class ZrGixManager {
 public:
     static constexpr int MaxKeepLoaded = 5;
+    // What one plug-in may put into the extension index; the rest of a longer
+    // list is not indexed.
+    static constexpr int MaxExtensionsPerPlugin = 32768;
 
     // baseFolder: the program's folder with its '\' (null: the program's own).
     // sharedLock: a lock that outlives the manager and becomes its lock (the
@@ -40,9 +45,14 @@ public:
     ZrGixManager(const ZrGixManager&) = delete;
     ZrGixManager& operator=(const ZrGixManager&) = delete;
 
+    // With a cache path, the file "<cache path without extension>.loading"
+    // beside it names each library while it is being loaded for the first
+    // time (or again after a change): one that ended the program there is
+    // found at the next start and kept as failed, not loaded again.
     bool Load(const wchar_t* cachePath, ZrGixProgress progress, void* form);
     int Rescan(ZrGixProgress progress, void* form);
-    // False when the file could not be written.
+    // Writes only sections that the cache reader accepts. False when the file
+    // could not be written.
     virtual bool SaveCache(const wchar_t* path);
 
     ZrGix* FindForFile(const wchar_t* extension);
@@ -73,6 +83,8 @@ public:
     void BeginUpdate();
     void EndUpdate();
     void RequestSort();
+    // A change of the plug-in order that waits for the next batch or sort.
+    void DeferSort();
     void MarkShadowedTwins();
     void RemoveMissing();
 
@@ -106,8 +118,24 @@ protected:
     void BuildKindFolder(wchar_t* buffer, int bytes, int bits, const wchar_t* kindFolder);
 
 private:
-    void LoadCache(const wchar_t* path);
-    bool ScanFolder(const wchar_t* folder, int depth, ZrGixProgress progress, void* form);
+    typedef std::unordered_map<std::wstring, ZrGix*> PathMap;  // keys upper-cased A-Z
+
+    void LoadCache(const wchar_t* path, PathMap& known);
+    void ReadLoadingMarks(PathMap& known);
+    void MarkLoading(ZrGix* record);
+    void ClearLoadingMark(ZrGix* record);
+    void WriteLoadingMarks();
+    bool ScanFolder(const wchar_t* folder, int depth, ZrGixProgress progress, void* form,
+                    PathMap& known);
+    // The kind's two plug-in folders, each as the text after the base folder
+    // and as a full path in canonical form.
+    std::vector<std::pair<std::wstring, std::wstring>> KindFolders();
+    // Whether a cache section names a plug-in of this kind: its canonical full
+    // path is a regular ".gix" file inside one of the kind's folders, and the
+    // name is that canonical form (A-Z folded).
+    bool IsPluginName(const std::vector<std::pair<std::wstring, std::wstring>>& folders,
+                      const wchar_t* name);
+    PathMap RecordsByPath() const;
     void Unlink(ZrGix* record);
     int FindEntry(const wchar_t* upper) const;
 
@@ -120,6 +148,12 @@ private:
     int pendingSorts = 0;
     uint8_t hideTwins = 1;
     uint8_t rescanned = 0;
+    // A record's load outside the manager's own batches re-sorts the list
+    // only at the next batch, so that callers walking it by index see it stay.
+    uint8_t sortDeferred = 0;
+    std::wstring cacheFile;
+    std::wstring loadingFile;
+    ZrIniFile loadingMarks;
     CRITICAL_SECTION ownLock;
     CRITICAL_SECTION* lock;
 };

@@ -66,6 +66,7 @@ int LastIndexOfI(const wchar_t* text, const wchar_t* pattern) {
 
 HMODULE runtimeLibrary = nullptr;
 int runtimeState = -1;  // -1 not asked yet, 0 missing, 1 present
+int runtime32State = -1;
 
 // The 32-bit run time is found by the x86 runner, which writes the path of
 // the library it loaded into a 520-byte mapping of this process.
@@ -118,8 +119,15 @@ bool FindRuntimeThroughRunner(wchar_t* buffer, int bytes) {
 }  // namespace
 
 bool ZrFindGixRuntime(wchar_t* buffer, int bytes, bool is64) {
-    if (!is64)
-        return FindRuntimeThroughRunner(buffer, bytes);
+    if (!is64) {
+        // Asked without a buffer (after a failed load) the first answer
+        // stands: each question starts the runner and may wait 10 s.
+        if (buffer && bytes >= 2)
+            return FindRuntimeThroughRunner(buffer, bytes);
+        if (runtime32State < 0)
+            runtime32State = FindRuntimeThroughRunner(nullptr, 0) ? 1 : 0;
+        return runtime32State == 1;
+    }
     if (runtimeState < 0) {
         // Never from the search path: the program's folder and the system folder only.
         runtimeLibrary =
@@ -140,6 +148,7 @@ void ZrForgetGixRuntime() {
         FreeLibrary(runtimeLibrary);
     runtimeLibrary = nullptr;
     runtimeState = -1;
+    runtime32State = -1;
 }
 
 namespace {
@@ -225,7 +234,7 @@ bool ZrGix::IsMultiSongExt(const wchar_t* extension) const {
 }
 
 bool ZrGix::PrepareViaExe() {
-    OutputDebugStringW(L"gix: this kind has no runner wrapper yet\n");
+    OutputDebugStringW(L"gix: this kind of plug-in cannot be loaded in the runner\n");
     return false;
 }
 
@@ -255,7 +264,13 @@ bool ZrGix::LoadDll() {
         auto entry = reinterpret_cast<GixCreateInstanceProc>(
             reinterpret_cast<void*>(GetProcAddress(loaded, GIX_CREATE_INSTANCE_NAME)));
         library = loaded;
-        ok = OnLoad(loaded, entry);
+        // No exception may cross the plug-in boundary; one that does is a
+        // failed load, not the end of the program.
+        try {
+            ok = OnLoad(loaded, entry);
+        } catch (...) {
+            ok = false;
+        }
         if (!ok) {
             library = nullptr;
             FreeLibrary(loaded);
@@ -276,15 +291,27 @@ bool ZrGix::Load() {
     } else {
         ok = LoadDll();
     }
-    if (ok)
-        ok = QueryModuleInfo();
+    if (ok) {
+        try {
+            ok = QueryModuleInfo();
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok && library) {
+            ReleaseModule();
+            FreeLibrary(library);
+            library = nullptr;
+        }
+    }
     if (!ok) {
         const bool wasEmpty = moduleInfo.IsEmpty();
         if (manager && !wasEmpty)
             RemoveExtsFromManager();
         moduleInfo.Clear();
+        // The list keeps its order until the manager's next batch: a caller
+        // walking it by index must not skip a record because this one failed.
         if (!wasEmpty)
-            manager->RequestSort();
+            manager->DeferSort();
     }
     LoadSuccess = ok ? 1 : 0;
     lastAttempt = ok ? 1 : 0;

@@ -38,8 +38,8 @@ public:
     bool SupportsExt(const wchar_t* extension) const;
     bool IsMultiSongExt(const wchar_t* extension) const;
 
-    // Loads the plug-in (64-bit in process; 32-bit in the runner, which does
-    // not exist yet: such a load fails and says so). True when usable.
+    // Loads the plug-in (64-bit in process; 32-bit in the x86 runner). True
+    // when usable. A C++ exception thrown by the plug-in is a failed load.
     bool Load();
     // Frees the library when no in-process wrapper lives and no settings
     // change is in progress; a changed settings store is saved first.
@@ -86,6 +86,7 @@ public:
 
     // Read and written by the manager and the settings window.
     FILETIME fileTime = {};
+    uint64_t fileSize = 0;
     int32_t Enabled = 1;
     int32_t LoadSuccess = -1;
     uint32_t hiddenTwin = 0;
@@ -138,8 +139,8 @@ private:
 };
 
 // Whether the C run time that plug-ins of a bitness need is present; with a
-// buffer, its path. The 32-bit answer needs the runner, which does not exist
-// yet: it is false.
+// buffer, its path. The 32-bit answer comes from the x86 runner; asked without
+// a buffer, its first answer is remembered until ZrForgetGixRuntime.
 bool ZrFindGixRuntime(wchar_t* buffer, int bytes, bool is64);
 // Forgets the run time found (the last manager ends).
 void ZrForgetGixRuntime();

@@ -318,6 +318,36 @@ TEST_F(IniFileTest, SortOrdersSectionsAndKeysLogically) {
     EXPECT_EQ(ReadBytes(path), "[a]\r\nk=z\r\n[b]\r\nItem9=y\r\nItem10=x\r\n");
 }
 
+TEST_F(IniFileTest, SectionsAreFoundByNameAfterDeletesAndSorts) {
+    // Added in a scrambled order; every third deleted; the rest found by
+    // name (any case) before and after the sort, which orders them logically.
+    ZrIniFile ini;
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7) % count;
+        ini.SetInt((L"s" + std::to_wstring(n)).c_str(), L"n", n);
+    }
+    for (int n = 0; n < count; n += 3)
+        ini.DeleteSection((L"S" + std::to_wstring(n)).c_str());
+    auto check = [&ini](const char* when) {
+        for (int n = 0; n < count; ++n) {
+            ZrIniSection* section = ini.FindSection((L"S" + std::to_wstring(n)).c_str(), false);
+            if (n % 3 == 0) {
+                EXPECT_EQ(section, nullptr) << when << " " << n;
+            } else {
+                ASSERT_NE(section, nullptr) << when << " " << n;
+                EXPECT_EQ(ini.GetInt(section->name, L"n", -1), n) << when;
+            }
+        }
+    };
+    check("added");
+    ini.Sort();
+    check("sorted");
+    ASSERT_EQ(ini.GetSectionCount(), count - count / 3);
+    for (int i = 1; i < ini.GetSectionCount(); ++i)
+        EXPECT_LT(_wtoi(ini.GetSection(i - 1)->name + 1), _wtoi(ini.GetSection(i)->name + 1));
+}
+
 TEST_F(IniFileTest, SaveWritesThroughOtherHandlesAndKeepsTheAttributes) {
     // A handle without delete sharing refuses the replace by the temporary
     // file, so the save writes in place; either way the attributes stay.

@@ -18,7 +18,11 @@
 //   skip (Select answers 0 for that song); applyms (ApplyConfig takes that
 //   many ms, as a settings window would); device (1: the library also
 //   makes an output-device module with no devices, of the device interface
-//   or of the recipe's interface when it sets one other than 200).
+//   or of the recipe's interface when it sets one other than 200);
+//   misbehave (1: gix_CreateInstance
+//   writes through null, 2: it throws a C++ exception, 3: GetModuleInfo
+//   throws, 4: the description has no terminator before unreadable memory,
+//   5: GetModuleInfo changes the interface version after the first answer).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -27,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,6 +78,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t skip = 0;
     uint32_t applyMs = 0;
     uint32_t device = 0;
+    uint32_t misbehave = 0;
 };
 
 Recipe recipe;
@@ -109,6 +115,7 @@ void ReadRecipe() {
         line.Number(L"skip", &recipe.skip);
         line.Number(L"applyms", &recipe.applyMs);
         line.Number(L"device", &recipe.device);
+        line.Number(L"misbehave", &recipe.misbehave);
         line.Text(L"loadlog", recipe.loadLog);
         line.Number(L"wav", &recipe.wav);
     });
@@ -349,6 +356,11 @@ public:
     uint32_t GIX_CALL GetModuleInfo(const GixDecoderModuleInfo** out) override {
         if (!out)
             return 0;
+        if (recipe.misbehave == 3)
+            throw std::runtime_error("test decoder: no module information");
+        static int answers = 0;
+        if (recipe.misbehave == 5 && ++answers == 2)
+            moduleInfo.interfaceVersion = 150;  // changed after the load's check
         *out = &moduleInfo;
         return 1;
     }
@@ -467,6 +479,21 @@ void FillModuleInfo() {
     moduleInfo.multiSongExtensions = recipe.multi;
     moduleInfo.tagFlags = recipe.tags;
     moduleInfo.hasConfig = recipe.hasConfig;
+    if (recipe.misbehave == 4) {
+        // A page of text that runs into memory no one may read.
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        char* pages = static_cast<char*>(
+            VirtualAlloc(nullptr, 2 * system.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        if (pages &&
+            VirtualProtect(pages + system.dwPageSize, system.dwPageSize, PAGE_NOACCESS, &old)) {
+            wchar_t* text = reinterpret_cast<wchar_t*>(pages);
+            for (size_t i = 0; i < system.dwPageSize / sizeof(wchar_t); ++i)
+                text[i] = L'x';
+            moduleInfo.description = text;
+        }
+    }
 }
 
 }  // namespace
@@ -493,6 +520,12 @@ extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out, IGix
     }
     if (!iid || !GixIsEqualId(*iid, IID_IGixDecoderModule))
         return GixNoInterface;
+    if (recipe.misbehave == 1) {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
+    if (recipe.misbehave == 2)
+        throw std::runtime_error("test decoder: no module");
     *out = static_cast<IGixDecoderModule*>(new TestModule(host));
     return GixOk;
 }
