@@ -20,6 +20,7 @@
 #include "gix/host/out_device_manager.h"
 #include "gix/host/player_manager.h"
 #include "gix/host/plugin_record.h"
+#include "gix/remote/remote_pool.h"
 #include "media/file_types.h"
 #include "media/media_info.h"
 #include "playback/device_store.h"
@@ -592,6 +593,155 @@ void TFrmMIDI::UpdateTitle() {
     titleText = title && title[0] ? std::wstring(title) + L" - " + ProductName : ProductName;
     SetWindowTextW(Handle(), titleText.c_str());
     view.Invalidate();
+}
+
+// Settings setters.
+
+void TFrmMIDI::SetFadeTimes(const FadeTimes& times) {
+    options.FadeIn = times.fadeIn;
+    options.FadeOut = times.fadeOut;
+    options.FadeOutStart = times.fadeOutStart;
+    options.Continuous = times.crossFade;
+    options.CrossFade = times.crossFadeOnManualSwitch;
+    controller.crossFadeIn = times.fadeIn;
+    controller.crossFadeOut = times.fadeOut;
+    controller.crossFadeOverlap = times.fadeOutStart;
+    SyncControlSettings();
+}
+
+void TFrmMIDI::SetEcho(bool on, int32_t timeMs, int32_t strength) {
+    options.EchoOnOff = on ? 1 : 0;
+    options.EchoTime = timeMs < 0 ? 0 : (timeMs > 1000 ? 1000 : timeMs);
+    options.EchoIntensity = strength < 0 ? 0 : (strength > 75 ? 75 : strength);
+    controller.SetEcho(on ? options.EchoTime : 0, options.EchoIntensity * 10);
+}
+
+void TFrmMIDI::GetEcho(bool* on, int32_t* timeMs, int32_t* strength) const {
+    *on = options.EchoOnOff != 0;
+    *timeMs = options.EchoTime;
+    *strength = options.EchoIntensity;
+}
+
+void TFrmMIDI::SetAlbumArtInterval(int32_t ms) {
+    // The album-art rotation belongs to the info panel; the setting is kept.
+    options.AaInterval = ms < 0 ? 0 : (ms > 600000 ? 600000 : ms);
+}
+
+void TFrmMIDI::SetDisableX86Twins(bool disable) {
+    options.DisableRevGixX64 = disable ? 1 : 0;
+    for (int n = 0; ZrGixManagers[n]; ++n)
+        ZrGixManagers[n]->SetHideTwins(disable);
+}
+
+void TFrmMIDI::SetVideoMode(int32_t mode) {
+    const uint32_t period = control.MonitorPeriod();
+    monitor.Stop();
+    TModalScope modal;
+    options.Movie = mode == 0 || mode == 1 ? mode : -1;
+    if (options.Movie == 1)
+        controller.SetMinimized(false);
+    else if (options.Movie == 0)
+        controller.SetMinimized(true);
+    else
+        controller.SetMinimized(IsIconic(Handle()) != FALSE);
+    if (period)
+        monitor.Start(static_cast<int>(period));
+}
+
+void TFrmMIDI::ContinueAfterChange(int stateBefore, uint32_t positionBefore, bool fromStart) {
+    if (stateBefore == 3 || stateBefore == 0)
+        return;
+    switch (devices->deviceChangeAction) {
+    case 1: StartPlayback(fromStart ? 0 : -1); break;
+    case 0:
+        controller.Stop();
+        PlayFrom(static_cast<int32_t>(positionBefore), positionBefore ? 1000 : 0);
+        break;
+    default: control.StopPlayback(); break;
+    }
+}
+
+void TFrmMIDI::ChangeWaveDevice(int32_t device, int plugin) {
+    const int state = controller.GetState();
+    const uint32_t position = controller.GetPosition();
+    ZrGix* playing = controller.IsOpen() ? controller.GetPlayingGix(0) : nullptr;
+    const bool decoderSong =
+        playing && static_cast<ZrGixManager*>(ZrDecoderManager) &&
+        playing->GetManager() == static_cast<ZrGixManager*>(ZrDecoderManager) &&
+        !controller.IsSequencerPlaying();
+    const ZrDeviceRecord old = *controller.GetDeviceRecord();
+    ZrDeviceRecord record;
+    const bool found = devices->GetDevice(device, plugin, &record, false) != nullptr;
+    devices->currentDevice = device;
+    devices->currentPlugin = plugin;
+    if (!decoderSong) {
+        if (found)
+            controller.SetDeviceRecord(record);
+        return;
+    }
+    bool reopened = false;
+    if (found) {
+        controller.SetDeviceRecord(record);
+        if (record.sampleRate == old.sampleRate) {
+            controller.Stop();
+        } else {
+            controller.Reopen();
+            reopened = true;
+        }
+    } else {
+        controller.Stop();
+    }
+    ContinueAfterChange(state, position, true);
+    if (reopened)
+        UpdateTitle();
+}
+
+void TFrmMIDI::SelectMidiTemplate(int index, bool reopen) {
+    ZrMidiOutSettings midiTemplate;
+    if (!devices->GetMidiTemplate(index, &midiTemplate))
+        return;
+    controller.SetMidiSettings(nullptr, &midiTemplate);
+    if (ZrDecoderManager)
+        ZrDecoderManager->SetMidiSettings(&ZrDecoderManager->GetSeqSettings(), &midiTemplate);
+    devices->currentTemplate = index;
+    if (reopen && controller.IsSequencerPlaying()) {
+        controller.Reopen();
+        UpdateTitle();
+    }
+}
+
+void TFrmMIDI::ChangeMidiTemplate(int index) {
+    if (index < 0 || index >= devices->templateCount)
+        return;
+    ZrBeginWaitCursor();
+    const int state = controller.GetState();
+    const uint32_t position = controller.GetPosition();
+    SelectMidiTemplate(index, true);
+    if (controller.IsSequencerPlaying())
+        ContinueAfterChange(state, position, true);
+    ZrEndWaitCursor();
+}
+
+void TFrmMIDI::ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) {
+    const int state = controller.GetState();
+    const uint32_t position = controller.GetPosition();
+    if (releasePlugins) {
+        const ZrFileName item(CurrentItem().c_str());
+        controller.Close(true);
+        for (int n = 0; ZrGixManagers[n]; ++n)
+            ZrGixManagers[n]->UnloadIdle(0);
+        ZrShutdownRemotePool();
+        if (plugin) {
+            plugin->Unload();
+            ZrShutdownRemotePool();
+        }
+        if (item.full && item.full[0])
+            control.OpenEntry(item, false, false, options.SinglePlay != 0);
+    } else {
+        controller.Reopen();
+        UpdateTitle();
+    }
+    ContinueAfterChange(state, position, false);
 }
 
 // Close.

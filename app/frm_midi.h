@@ -33,6 +33,7 @@
 #include "ui/paint_box.h"
 
 class ZrDeviceStore;
+class ZrGix;
 class ZrHostDevicePlugIns;
 
 // The main window's own messages (WM_APP based).
@@ -83,6 +84,32 @@ public:
 
     // The once-only shut-down work (also the uninstall exit's).
     void PrepareClose();
+
+    // Settings setters (the settings windows change the settings only
+    // through these): each stores, clamps and passes the value on.
+    struct FadeTimes {
+        int32_t fadeIn;
+        int32_t fadeOut;
+        int32_t fadeOutStart;
+        int32_t crossFade;
+        uint8_t crossFadeOnManualSwitch;
+    };
+    void SetFadeTimes(const FadeTimes& times);
+    // Time clamped to 0..1000 ms, strength to 0..75 %.
+    void SetEcho(bool on, int32_t timeMs, int32_t strength);
+    void GetEcho(bool* on, int32_t* timeMs, int32_t* strength) const;
+    void SetAlbumArtInterval(int32_t ms);
+    void SetDisableX86Twins(bool disable);
+    // -1 automatic, 0 audio only, 1 audio and video.
+    void SetVideoMode(int32_t mode);
+    const ZrOptions& Options() const { return options; }
+
+    // Output device and MIDI template changes, and the reopen after a
+    // plug-in change; each continues as "OnDeviceChange" says.
+    void ChangeWaveDevice(int32_t device, int plugin);
+    void SelectMidiTemplate(int index, bool reopen);
+    void ChangeMidiTemplate(int index);
+    void ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin);
 
     int closeMode = 0;  // 0 normal, 2 uninstall exit
 
@@ -151,6 +178,10 @@ private:
     void Paint(TCanvas& canvas);
     void UpdateTitle();
     void SyncControlSettings();
+    // After a device or plug-in change: play on from the position, from the
+    // start (without fade-in after a device change), or stop, by
+    // "OnDeviceChange".
+    void ContinueAfterChange(int stateBefore, uint32_t positionBefore, bool fromStart);
 
     static void MonitorTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     static void TrayKeySeekTick(void* owner, UINT, ZrWindowTimer*, DWORD);

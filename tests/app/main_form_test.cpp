@@ -1,0 +1,100 @@
+// The main window in this process over zrmpc and zrwavout in a scratch
+// program folder: its settings setters and the switch to another output
+// device while a song plays.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/frm_midi.h"
+#include "tests/gix/host/host_test_support.h"
+#include "ui/application.h"
+
+namespace {
+
+std::wstring Env(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? value : L"";
+}
+
+void Copy(const std::wstring& source, const std::wstring& folder, const wchar_t* name) {
+    ZrCreateFolders(folder.c_str(), true);
+    CopyFileW(source.c_str(), (folder + name).c_str(), FALSE);
+}
+
+// Runs the loop until the condition holds; false after ms.
+template <class Condition>
+bool PumpUntil(Condition condition, DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > ms)
+            return false;
+        Application.ProcessMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+class MainForm : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Application.Initialize();
+        ZrAppInit();
+    }
+    static void TearDownTestSuite() { ZrAppDone(); }
+    void SetUp() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        folders = std::make_unique<HostFolders>();
+        Copy(Env(L"ORVAN_ZRMPC"), folders->program() + L"Plugins\\zrmpc\\", L"zrmpc.gix");
+        Copy(Env(L"ORVAN_ZRWAVOUT"), folders->program() + L"Device\\zrwavout\\", L"zrwavout.gix");
+        std::string out;
+        for (wchar_t c : Output())
+            out += static_cast<char>(c);
+        ZrCreateFolders(Output().c_str(), true);
+        WriteBytes(folders->program() + L"Device\\zrwavout\\zrwavout.gix.recipe",
+                   "depths=16\nfolder=" + out + "\n");
+    }
+    void TearDown() override {
+        folders.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+    }
+    std::wstring Output() const { return folders->program() + L"out\\"; }
+    std::unique_ptr<HostFolders> folders;
+};
+
+TEST_F(MainForm, SettersClampAndADeviceSwitchPlaysOnFromThePosition) {
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    // The echo's time and strength are clamped to 1000 ms and 75 %.
+    form->SetEcho(true, 5000, 90);
+    bool on = false;
+    int32_t time = 0;
+    int32_t strength = 0;
+    form->GetEcho(&on, &time, &strength);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(time, 1000);
+    EXPECT_EQ(strength, 75);
+    form->SetAlbumArtInterval(700000);
+    EXPECT_EQ(form->Options().AaInterval, 600000);
+    form->SetDisableX86Twins(false);
+    EXPECT_FALSE(ZrGixManagers[0]->HidesTwins());
+
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc";
+    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
+    ASSERT_TRUE(
+        PumpUntil([&] { return form->PlayState() == 1 && form->PlayPosition() > 1500; }, 10000));
+    // The second device of the same plug-in: same requested rate, so the song
+    // stops and plays on from its position on the new device.
+    const uint32_t before = form->PlayPosition();
+    form->ChangeWaveDevice(1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return FileExists(Output() + L"zrwavout-2.wav"); }, 10000));
+    EXPECT_EQ(form->PlayState(), 1);
+    EXPECT_GE(form->PlayPosition() + 200, before);
+    EXPECT_LT(form->PlayPosition(), before + 3000);
+    form->PrepareClose();
+    delete form;
+}
+
+}  // namespace
