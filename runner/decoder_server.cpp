@@ -64,6 +64,7 @@ void ZrRunnerDecoderServer::CloseSamples() {
     sampleMapping = nullptr;
     unitFrames = 0;
     frameBytes = 0;
+    aheadSlot = -1;
 }
 
 void ZrRunnerDecoderServer::ReleaseInstance() {
@@ -116,6 +117,7 @@ void ZrRunnerDecoderServer::Open() {
 void ZrRunnerDecoderServer::Select() {
     const uint64_t argument1 = header->argument1;
     header->argument3 = 0;
+    aheadSlot = -1;
     if (!instance)
         return;
     ZrRemoteTagInfoClient* tags = AttachServedTags();
@@ -144,7 +146,7 @@ void ZrRunnerDecoderServer::Select() {
         wchar_t mappingName[ZrChannelNameLetters + 1];
         ZrMakeChannelName(mappingName, sizeof(mappingName));
         sampleMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                           unit * bytes, mappingName);
+                                           unit * bytes * 2, mappingName);
         if (sampleMapping && GetLastError() == ERROR_ALREADY_EXISTS) {
             CloseHandle(sampleMapping);
             sampleMapping = nullptr;
@@ -165,6 +167,28 @@ void ZrRunnerDecoderServer::Select() {
     header->argument3 = selected;
 }
 
+void ZrRunnerDecoderServer::RenderSlots() {
+    uint32_t slot = 0;
+    uint32_t got = 0;
+    if (aheadSlot >= 0) {
+        slot = static_cast<uint32_t>(aheadSlot);
+        got = aheadFrames;
+    } else {
+        got = instance->Render(Slot(0), unitFrames);
+        if (got > unitFrames)
+            got = unitFrames;
+    }
+    aheadSlot = -1;
+    header->argument3 = (static_cast<uint64_t>(slot) << 32) | got;
+    AnswerNow();
+    if (got < unitFrames)
+        return;  // the end of the song: nothing to render ahead
+    const uint32_t next = 1 - slot;
+    const uint32_t ahead = instance->Render(Slot(next), unitFrames);
+    aheadFrames = ahead < unitFrames ? ahead : unitFrames;
+    aheadSlot = static_cast<int>(next);
+}
+
 void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
     switch (command) {
     case ZrDecoderMultiSongList: TakeMultiSongList(); break;
@@ -174,6 +198,11 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
         header->argument3 = 0;
         if (!instance || !samples)
             break;
+        if (header->argument2 == ZrDecoderRenderSlots) {
+            RenderSlots();
+            break;
+        }
+        aheadSlot = -1;
         const uint64_t wanted = header->argument1;
         const uint32_t frames = wanted < unitFrames ? static_cast<uint32_t>(wanted) : unitFrames;
         const uint32_t got = instance->Render(samples, frames);
@@ -181,6 +210,7 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
         break;
     }
     case ZrDecoderSeek:
+        aheadSlot = -1;
         header->argument3 =
             instance ? instance->Seek(header->argument1, static_cast<uint32_t>(header->argument2))
                      : 0;

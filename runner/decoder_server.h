@@ -1,6 +1,9 @@
 // The runner's decoder kind: one decoder module and at most one open decoder
-// per channel. Samples go back through a page-file mapping that holds one
-// render unit: the plug-in's own limit, or, for a plug-in without one,
+// per channel. Samples go back through a page-file mapping of two slots of
+// one render unit each (the player reads one while the runner renders the
+// next into the other, on the serving thread, so that every plug-in call
+// stays on that thread; any other command waits for that unit to end). A
+// render unit is the plug-in's own limit, or, for a plug-in without one,
 // ZrDecoderDefaultRenderUnit frames, written into the sound information the
 // player receives so that it never asks for more. A library of the older
 // (hux) interface is served through its adapter, made again with the
@@ -43,11 +46,20 @@ private:
     void Open();
     void Select();
     void CloseSamples();
+    // A whole unit into a slot of the mapping, the unit rendered ahead when
+    // there is one; after the answer, the next unit into the other slot.
+    void RenderSlots();
+    unsigned char* Slot(uint32_t slot) const {
+        return samples + static_cast<size_t>(slot) * unitFrames * frameBytes;
+    }
 
     bool older = false;  // module is the adapter of an older library
     HANDLE sampleMapping = nullptr;
     unsigned char* samples = nullptr;
     uint32_t unitFrames = 0;
     uint32_t frameBytes = 0;
+    // The unit rendered ahead: its slot (-1: none) and frames.
+    int aheadSlot = -1;
+    uint32_t aheadFrames = 0;
     wchar_t samplePath[ZrChannelNameLetters + 1] = {};
 };

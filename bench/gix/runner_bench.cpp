@@ -1,10 +1,12 @@
 // zrmpc decoding the same file in process and through the runner, in one
-// run: seconds of audio per second for both and their ratio; then the round
-// trip of an empty command to the runner in microseconds; then decoders in
-// four threads through runners for 30 seconds with the handle count before
-// and after.
+// run: seconds of audio per second for both and their ratio (the medians of
+// five interleaved runs), and the read commands the runner sends per render
+// unit; then the round trip of an empty command to the runner in
+// microseconds; then decoders in four threads through runners for 30
+// seconds with the handle count before and after.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "base/settings/app_init.h"
 #include "bench/bench_clock.h"
 #include "gix/abi/gix_module_factory.h"
+#include "gix/abi/gix_unknown_impl.h"
 #include "gix/files/local_file.h"
 #include "gix/remote/remote_channel.h"
 #include "gix/remote/remote_decoder_client.h"
@@ -50,13 +53,61 @@ int64_t DecodeAll(IGixDecoder* decoder, double* seconds) {
     return frames;
 }
 
+// The music file, counting the reads that reach it (each read command of
+// the runner is one).
+std::atomic<int64_t> musicReads{0};
+class CountingFile : public ZrGixUnknownImpl<IGixFile> {
+public:
+    explicit CountingFile(IGixFile* inner) : inner(inner) { inner->AddRef(); }
+    uint32_t GIX_CALL Read(void* buffer, uint32_t bytes) override {
+        ++musicReads;
+        return inner->Read(buffer, bytes);
+    }
+    int64_t GIX_CALL Seek(int64_t offset, uint32_t origin) override {
+        return inner->Seek(offset, origin);
+    }
+    int64_t GIX_CALL GetSize() override { return inner->GetSize(); }
+    uint32_t GIX_CALL Clone(IGixFile** out) override {
+        IGixFile* copy = nullptr;
+        if (!inner->Clone(&copy) || !copy)
+            return 0;
+        *out = new CountingFile(copy);
+        copy->Release();
+        return 1;
+    }
+    uint32_t GIX_CALL GetFileName(wchar_t* buffer, uint32_t bytes) override {
+        return inner->GetFileName(buffer, bytes);
+    }
+    uint32_t GIX_CALL GetRealFileW(const wchar_t** path) override {
+        return inner->GetRealFileW(path);
+    }
+    uint32_t GIX_CALL GetRealFileA(const char** path) override { return inner->GetRealFileA(path); }
+    uint32_t GIX_CALL GetBuffer(const void** out, uint64_t* size) override {
+        return inner->GetBuffer(out, size);
+    }
+    uint32_t GIX_CALL Abort() override { return inner->Abort(); }
+
+protected:
+    ~CountingFile() override { inner->Release(); }
+
+private:
+    IGixFile* inner;
+};
+
 IGixFile* OpenMusic() {
     ZrGixLocalFile* file = new ZrGixLocalFile;
     if (!file->Open(MusicPath)) {
         file->Release();
         return nullptr;
     }
-    return file;
+    IGixFile* counted = new CountingFile(file);
+    file->Release();
+    return counted;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 ZrRemoteDecoderClient* OpenInRunner() {
@@ -88,8 +139,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_runner: zrmpc cannot be loaded\n");
         return 1;
     }
-    double bestLocal = 0;
-    double bestRemote = 0;
+    // Interleaved, so that both ways see the same machine load; each run's
+    // ratio is taken, and the medians printed.
+    std::vector<double> localRates;
+    std::vector<double> remoteRates;
+    std::vector<double> ratios;
+    double readsPerUnit = 0;
     for (int round = 0; round < 5; ++round) {
         IGixFile* file = OpenMusic();
         IGixDecoder* decoder = nullptr;
@@ -101,8 +156,7 @@ int main(int argc, char** argv) {
         double seconds = 0;
         double start = BenchSeconds();
         DecodeAll(decoder, &seconds);
-        double rate = seconds / (BenchSeconds() - start);
-        bestLocal = rate > bestLocal ? rate : bestLocal;
+        const double local = seconds / (BenchSeconds() - start);
         decoder->Release();
 
         ZrRemoteDecoderClient* client = OpenInRunner();
@@ -110,15 +164,22 @@ int main(int argc, char** argv) {
             fprintf(stderr, "bench_runner: the runner cannot decode the music\n");
             return 1;
         }
+        musicReads = 0;
         start = BenchSeconds();
-        DecodeAll(client, &seconds);
-        rate = seconds / (BenchSeconds() - start);
-        bestRemote = rate > bestRemote ? rate : bestRemote;
+        const int64_t frames = DecodeAll(client, &seconds);
+        const double remote = seconds / (BenchSeconds() - start);
+        if (frames > 0)
+            readsPerUnit = static_cast<double>(musicReads.load()) *
+                           double{ZrDecoderDefaultRenderUnit} / static_cast<double>(frames);
         client->Release();
+        localRates.push_back(local);
+        remoteRates.push_back(remote);
+        ratios.push_back(remote / local);
     }
-    printf("runner_zrmpc_in_process_speed: %.1f audio-s/s\n", bestLocal);
-    printf("runner_zrmpc_via_runner_speed: %.1f audio-s/s\n", bestRemote);
-    printf("runner_zrmpc_via_runner_to_in_process: %.3f ratio\n", bestRemote / bestLocal);
+    printf("runner_zrmpc_in_process_speed: %.1f audio-s/s\n", Median(localRates));
+    printf("runner_zrmpc_via_runner_speed: %.1f audio-s/s\n", Median(remoteRates));
+    printf("runner_zrmpc_via_runner_to_in_process: %.3f ratio\n", Median(ratios));
+    printf("runner_read_commands_per_unit: %.2f commands\n", readsPerUnit);
 
     // The empty command: the idle command that stops the idle timer, which
     // the runner answers without calling into the plug-in.

@@ -163,7 +163,7 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
             if (unit == 0 || unit > ZrDecoderMaxRenderUnit || !ZrIsChannelName(name)) {
                 answer = 0;
             } else {
-                const SIZE_T bytes = static_cast<SIZE_T>(frameBytes) * unit;
+                const SIZE_T bytes = static_cast<SIZE_T>(frameBytes) * unit * 2;
                 sampleMapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
                 if (sampleMapping)
                     sampleView = static_cast<const unsigned char*>(
@@ -221,10 +221,15 @@ uint32_t ZrRemoteDecoderClient::RenderFromBlocks(unsigned char* buffer, uint32_t
             if (blockShort && copied)
                 break;
             DropBlock();
-            if (!Call(ZrDecoderRender, sampleFrames, 0, 0))
+            if (!Call(ZrDecoderRender, sampleFrames, ZrDecoderRenderSlots, 0))
                 break;
             const uint64_t answer = Answer();
-            blockFrames = static_cast<uint32_t>(answer < sampleFrames ? answer : sampleFrames);
+            const uint64_t slot = answer >> 32;
+            const uint32_t frames = static_cast<uint32_t>(answer);
+            if (slot > 1)
+                break;  // a broken answer: nothing of it is used
+            blockData = sampleView + static_cast<size_t>(slot) * sampleFrames * frameBytes;
+            blockFrames = frames < sampleFrames ? frames : sampleFrames;
             blockShort = blockFrames < sampleFrames;
             if (!blockFrames)
                 break;
@@ -233,7 +238,7 @@ uint32_t ZrRemoteDecoderClient::RenderFromBlocks(unsigned char* buffer, uint32_t
         if (take > frames - copied)
             take = frames - copied;
         memcpy(buffer + static_cast<size_t>(copied) * frameBytes,
-               sampleView + static_cast<size_t>(blockTaken) * frameBytes,
+               blockData + static_cast<size_t>(blockTaken) * frameBytes,
                static_cast<size_t>(take) * frameBytes);
         blockTaken += take;
         copied += take;

@@ -1,9 +1,12 @@
 // The IGixDecoder of a decoder plug-in that runs in a runner, and the
 // decoder kind's part of the module channel. Samples come back through a
-// page-file mapping that the runner creates for the selected song (one
-// render unit), or inline in the kind area. With a mapping, every render
-// command asks for a whole unit and callers are served from it, so that a
-// caller asking for a few frames at a time does not pay a round trip each.
+// page-file mapping that the runner creates for the selected song (two
+// slots of one render unit each), or inline in the kind area. With a
+// mapping, every render command asks for a whole unit and callers are served
+// from it, so that a caller asking for a few frames at a time does not pay a
+// round trip each; the runner answers with a unit it rendered ahead and names
+// its slot, then renders the next unit into the other slot while the player
+// reads this one.
 //
 // Decoder kind area (65768 bytes): u32 request flag at 0 (the runner asks for
 // the host's multi-song extension list), the open request and then the sound
@@ -37,6 +40,9 @@ enum : uint32_t {
     ZrDecoderDefaultRenderUnit = 65536,
     // No sample mapping is made larger than this many frames.
     ZrDecoderMaxRenderUnit = 65536,
+    // Argument 2 of a render command into the mapping: the answer carries the
+    // frames in its low 32 bits and the slot (0 or 1) in bit 32.
+    ZrDecoderRenderSlots = 1,
 };
 
 // Bytes of one frame for a sound information record, 0 when its sample
@@ -72,8 +78,9 @@ private:
 
     HANDLE sampleMapping = nullptr;
     const unsigned char* sampleView = nullptr;
-    uint32_t sampleFrames = 0;  // frames the view holds
-    uint32_t frameBytes = 0;    // of the selected song, 0 before a Select
+    uint32_t sampleFrames = 0;                 // frames of one of the view's two slots
+    const unsigned char* blockData = nullptr;  // the slot of the current block
+    uint32_t frameBytes = 0;                   // of the selected song, 0 before a Select
     // The unit last rendered into the view: its frames, those handed out,
     // and whether the runner answered fewer frames than asked.
     uint32_t blockFrames = 0;

@@ -31,7 +31,28 @@ uint32_t ZrCopyPeerName(const unsigned char* field, wchar_t* buffer, uint32_t by
 ZrRemoteFileServer::ZrRemoteFileServer()
     : ZrRemoteServerBase(ZrChannelDataFile, ZrChannelKindFile) {}
 
+bool ZrRemoteFileServer::OpenBulk() {
+    if (bulkView)
+        return true;
+    wchar_t name[ZrChannelNameLetters + 1];
+    if (!ZrCopyPeerChannelName(name, data + ZrFileTransferAt))
+        return false;
+    bulkMapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
+    if (bulkMapping)
+        bulkView = static_cast<unsigned char*>(
+            MapViewOfFile(bulkMapping, FILE_MAP_WRITE, 0, 0, ZrFileBulkBytes));
+    if (!bulkView && bulkMapping) {
+        CloseHandle(bulkMapping);
+        bulkMapping = nullptr;
+    }
+    return bulkView != nullptr;
+}
+
 ZrRemoteFileServer::~ZrRemoteFileServer() {
+    if (bulkView)
+        UnmapViewOfFile(bulkView);
+    if (bulkMapping)
+        CloseHandle(bulkMapping);
     if (counted)
         --*opened;
     if (file)
@@ -102,6 +123,12 @@ void ZrRemoteFileServer::Dispatch() {
         header->argument3 = file && argument1 <= ZrFileBlockBytes
                                 ? file->Read(transfer, static_cast<uint32_t>(argument1))
                                 : 0;
+        break;
+    case ZrFileReadBulk:
+        // A size past the side mapping or a mapping that cannot be opened
+        // leaves the preset answer, which sends the other side back to blocks.
+        if (file && argument1 <= ZrFileBulkBytes && OpenBulk())
+            header->argument3 = file->Read(bulkView, static_cast<uint32_t>(argument1));
         break;
     case ZrFileSeek: {
         if (!file) {
@@ -200,6 +227,10 @@ ZrRemoteFileClient::ZrRemoteFileClient()
 }
 
 ZrRemoteFileClient::~ZrRemoteFileClient() {
+    if (bulkView)
+        UnmapViewOfFile(bulkView);
+    if (bulkMapping)
+        CloseHandle(bulkMapping);
     free(wholeFile);
     DeleteCriticalSection(&lock);
 }
@@ -246,6 +277,47 @@ int64_t ZrRemoteFileClient::SeekTo(int64_t target) {
     return reached;
 }
 
+bool ZrRemoteFileClient::FetchBlock() {
+    if (!bulkTried) {
+        // The side mapping of bulk reads, made once; without it the file
+        // comes in blocks through the transfer buffer.
+        bulkTried = true;
+        ZrMakeChannelName(bulkName, sizeof(bulkName));
+        bulkMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                         ZrFileBulkBytes, bulkName);
+        if (bulkMapping && GetLastError() == ERROR_ALREADY_EXISTS) {
+            CloseHandle(bulkMapping);
+            bulkMapping = nullptr;
+        }
+        if (bulkMapping)
+            bulkView = static_cast<const unsigned char*>(
+                MapViewOfFile(bulkMapping, FILE_MAP_READ, 0, 0, ZrFileBulkBytes));
+    }
+    if (bulkView) {
+        wchar_t* transfer = reinterpret_cast<wchar_t*>(data + ZrFileTransferAt);
+        memcpy(transfer, bulkName, sizeof(bulkName));
+        if (!Call(ZrFileReadBulk, ZrFileBulkBytes, 0, static_cast<uint64_t>(-1)))
+            return false;
+        const uint64_t got = Answer();
+        if (got != static_cast<uint64_t>(-1)) {
+            windowData = bulkView;
+            windowBlock = ZrFileBulkBytes;
+            windowLength = got <= ZrFileBulkBytes ? static_cast<uint32_t>(got) : 0;
+            return got <= ZrFileBulkBytes;
+        }
+        // A serving side that cannot fill the side mapping: blocks from now on.
+        UnmapViewOfFile(bulkView);
+        bulkView = nullptr;
+    }
+    if (!Call(ZrFileRead, ZrFileBlockBytes, 0, 0))
+        return false;
+    const uint64_t got = Answer();
+    windowData = data + ZrFileTransferAt;
+    windowBlock = ZrFileBlockBytes;
+    windowLength = got <= ZrFileBlockBytes ? static_cast<uint32_t>(got) : 0;
+    return got <= ZrFileBlockBytes;
+}
+
 uint32_t ZrRemoteFileClient::ReadAt(int64_t* position, void* buffer, uint32_t n) {
     // Reads inside the window cost no kernel call: a channel is known dead
     // from a failed call or an abort.
@@ -257,40 +329,36 @@ uint32_t ZrRemoteFileClient::ReadAt(int64_t* position, void* buffer, uint32_t n)
         *position = -1;
         return 0;
     }
-    const unsigned char* transfer = data + ZrFileTransferAt;
     unsigned char* out = static_cast<unsigned char*>(buffer);
     uint32_t copied = 0;
     uint32_t offset = static_cast<uint32_t>(*position - windowStart);
     if (offset < windowLength) {
         const uint32_t take = windowLength - offset < n ? windowLength - offset : n;
-        memcpy(out, transfer + offset, take);
+        memcpy(out, windowData + offset, take);
         copied = take;
         offset += take;
     }
     while (copied < n) {
         if (offset < windowLength)
             break;
-        if (windowLength != 0 && windowLength != ZrFileBlockBytes)
+        if (windowLength != 0 && windowLength != windowBlock)
             break;  // the last block was short: the end of the file
         windowStart += windowLength;
         windowLength = 0;
-        if (!Call(ZrFileRead, ZrFileBlockBytes, 0, 0)) {
-            dead = true;
+        if (!FetchBlock()) {
+            // A failed call, or more than was asked for (a broken peer):
+            // nothing of it is used.
+            if (!IsOpen() || !IsAlive())
+                dead = true;
+            windowLength = 0;
             windowStart = -1;
             break;
         }
-        const uint64_t got = Answer();
-        if (got > ZrFileBlockBytes) {
-            // More than was asked for: a broken peer. Nothing of it is used.
-            windowStart = -1;
-            break;
-        }
-        windowLength = static_cast<uint32_t>(got);
         const uint32_t take = windowLength < n - copied ? windowLength : n - copied;
-        memcpy(out + copied, transfer, take);
+        memcpy(out + copied, windowData, take);
         copied += take;
         offset = take;
-        if (got != ZrFileBlockBytes)
+        if (windowLength != windowBlock)
             break;
     }
     *position += copied;

@@ -1,7 +1,7 @@
 // Files and folders across processes. The side that has an IGixFile or
 // IGixFolder serves it with ZrRemoteFileServer; the other side reads the file
-// through ZrGixRemoteFile (over a ZrRemoteFileClient, in blocks of 8192 bytes
-// with a one-block window) or browses the folder through ZrRemoteFolderClient.
+// through ZrGixRemoteFile (over a ZrRemoteFileClient, in bulk reads of 256 KB
+// into a side mapping, or blocks of 8192 bytes, with a one-block window) or browses the folder through ZrRemoteFolderClient.
 // The player serves a song's file and folder to a runner; a runner serves
 // back the files a plug-in produces.
 //
@@ -26,6 +26,10 @@ enum : int32_t {
     ZrFolderEnum = 5,
     ZrFolderOpenFile = 6,
     ZrFolderOpenFolder = 7,
+    // Reads argument 1 bytes (at most ZrFileBulkBytes) into the requesting
+    // side's mapping named at the transfer buffer (48 letters); the answer
+    // is the bytes read, the preset when the mapping cannot be used.
+    ZrFileReadBulk = 8,
 };
 
 enum : uint32_t {
@@ -36,6 +40,8 @@ enum : uint32_t {
     ZrFileRealAAt = 1048,
     ZrFileTransferAt = 1568,
     ZrFilePathBytes = 520,
+    // One bulk read: a decoder's reads of a few seconds of music in one round trip.
+    ZrFileBulkBytes = 262144,
     // Files and folders that one served folder (with the folders opened
     // through it) keeps open for the other side at a time.
     ZrServedOpenLimit = 64,
@@ -54,6 +60,8 @@ protected:
 
 private:
     void ServeOpened(IGixFile* file, IGixFolder* folder);
+    // Maps the other side's bulk mapping once; false when it cannot.
+    bool OpenBulk();
 
     IGixFile* file = nullptr;
     IGixFolder* folder = nullptr;
@@ -61,6 +69,8 @@ private:
     // through its own folder; shared by the whole tree.
     std::shared_ptr<std::atomic<int>> opened = std::make_shared<std::atomic<int>>(0);
     bool counted = false;
+    HANDLE bulkMapping = nullptr;
+    unsigned char* bulkView = nullptr;
 };
 
 class ZrGixRemoteFile;
@@ -83,6 +93,9 @@ private:
     uint32_t ReadAt(int64_t* position, void* buffer, uint32_t n);
     int64_t SeekTo(int64_t target);
     bool InWindow(int64_t position) const;
+    // The next block after the window becomes the window (a bulk read when
+    // the side mapping works); false when the call failed or the answer is broken.
+    bool FetchBlock();
 
     CRITICAL_SECTION lock;
     wchar_t realPath[ZrFilePathBytes / 2] = {};
@@ -91,6 +104,12 @@ private:
     uint64_t wholeLength = 0;
     int64_t windowStart = -1;
     uint32_t windowLength = 0;
+    const unsigned char* windowData = nullptr;
+    uint32_t windowBlock = 0;  // the bytes asked for the window
+    bool bulkTried = false;
+    HANDLE bulkMapping = nullptr;
+    const unsigned char* bulkView = nullptr;
+    wchar_t bulkName[ZrChannelNameLetters + 1] = {};
     // Set by a failed call or an abort (from any thread).
     std::atomic<bool> dead{false};
 };

@@ -308,7 +308,7 @@ TEST(HostilePeer, NamesFromTheRunnerAreTakenOnlyInTheFormsItMakes) {
         memcpy(area + ZrDecoderSamplesAt, c.samples.c_str(), (c.samples.size() + 1) * 2);
         memcpy(area + ZrDecoderStatusNameAt, c.status.c_str(), (c.status.size() + 1) * 2);
         HANDLE samples = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                            unit * 4, c.samples.c_str());
+                                            unit * 4 * 2, c.samples.c_str());
         ASSERT_NE(samples, nullptr);
         server->Start(false);
         ZrRemoteDecoderClient* client = ZrRemoteDecoderClient::Create();
