@@ -9,7 +9,8 @@
 // - CPU ms per second of audio for a play list of three Musepack songs played
 //   through the song-to-song logic and the controller (the window's play
 //   monitor ticking at its period), beside the same songs on a decoder player
-//   alone, and their ratio (aim: within 10 %);
+//   alone, and their ratio (aim: within 5 %), with the controller's main-thread
+//   part of it (opens, pre-open, the monitor's ticks, switches);
 // - what a listener hears on zrwavout's real clock with a 100-ms and a
 //   1000-ms device buffer (blocks of half of it): frames a song loses at its
 //   end (aim: 0), the longest silence between two songs of different rates,
@@ -130,6 +131,9 @@ double OpenAndPlayToFirstWrite(InstantDeviceHost& host, ZrMediaPlayer& controlle
     return Median(runs);
 }
 
+// The time of every play monitor tick that RunWindow made.
+std::vector<double> monitorTicks;
+
 // Runs the window's message loop: the play monitor ticks at its period and
 // the posted messages are handled, a gapless switch by onGapless when one is
 // given; until the list ended or done() says so. False after 10 minutes.
@@ -143,7 +147,9 @@ bool RunWindow(ListHost& list, ZrMediaPlayer& controller,
             return true;
         const double now = NowMs();
         if (list.period && now >= nextTick) {
+            const double tickBegan = NowMs();
             list.control->PlayMonitorTick();
+            monitorTicks.push_back(NowMs() - tickBegan);
             nextTick = now + list.period;
         }
         if (onGapless && !list.posted.empty() && list.posted.front() == ZrAdvanceGapless) {
@@ -206,17 +212,23 @@ HandOver MeasureHandOver(InstantDeviceHost& host, ZrMediaPlayer& controller,
     return {Median(mainThread), Median(toBlock)};
 }
 
-// CPU ms per second of audio: the play list through the controller, once.
-double ControllerCpuPerSecond(ZrMediaPlayer& controller, const std::vector<ZrFileName>& songs) {
+// CPU ms per second of audio: the play list through the controller, once;
+// *mainThread: the part the main thread used (the opens, the pre-open, the
+// play monitor's ticks and the switches).
+double ControllerCpuPerSecond(ZrMediaPlayer& controller, const std::vector<ZrFileName>& songs,
+                              double* mainThread) {
     ListHost list;
     for (const ZrFileName& song : songs)
         list.Add(song);
     ZrPlayControl control(&controller, &list);
     list.control = &control;
     const double before = ProcessCpuMs();
+    const double mainBefore = ProcessCpuMs() - WorkerCpuMs();
     if (!control.OpenEntry(songs[0], false, true, false) || !RunWindow(list, controller))
         return -1;
     const double used = ProcessCpuMs() - before;
+    *mainThread = (ProcessCpuMs() - WorkerCpuMs() - mainBefore) /
+                  (MusicSeconds * static_cast<double>(songs.size()));
     controller.Close(false);
     if (list.opened.size() != songs.size()) {
         fprintf(stderr, "bench_controller: %zu of %zu songs played\n", list.opened.size(),
@@ -275,10 +287,12 @@ void PrintHeardFigures() {
             // Two song ends that cannot hand over: another rate, then the
             // list's end at an unplayable entry.
             ControllerRig rig;
+            // Over a second each: a song that ended sooner still counts as
+            // playing for its first second.
             rig.AddDecoder(L"cnt.gix", "exts=.cnt\nformat=-64\nrate=8000\nframes=" +
-                                           std::to_string(block * 7 / 2));
+                                           std::to_string(std::max<uint64_t>(block * 7 / 2, 9600)));
             rig.AddDecoder(L"cnc.gix", "exts=.cnc\nformat=-64\nrate=16000\nframes=" +
-                                           std::to_string(block * 6));
+                                           std::to_string(std::max<uint64_t>(block * 6, 19200)));
             StartRealClockRig(rig, bufferMs);
             ListHost host;
             host.Add(rig.Song(L"a.cnt"));
@@ -367,12 +381,15 @@ int main() {
 
             // Taken in turns, so that the load of the machine weighs on both alike.
             // Both must play every frame of the three songs.
-            std::vector<double> engineRuns, throughRuns;
+            std::vector<double> engineRuns, throughRuns, mainThreadRuns;
+            monitorTicks.clear();
             for (int run = 0; run < kCpuRuns; ++run) {
                 host.framesPlayed = 0;
                 engineRuns.push_back(EngineCpuPerSecond(music));
                 const uint64_t engineFrames = host.framesPlayed.exchange(0);
-                throughRuns.push_back(ControllerCpuPerSecond(controller, music));
+                double mainThread = -1;
+                throughRuns.push_back(ControllerCpuPerSecond(controller, music, &mainThread));
+                mainThreadRuns.push_back(mainThread);
                 const uint64_t throughFrames = host.framesPlayed.exchange(0);
                 if (engineFrames != throughFrames) {
                     fprintf(stderr,
@@ -390,6 +407,17 @@ int main() {
                                        : Median(throughRuns);
             Print("controller_cpu_engine_alone_zrmpc_16bit", engine, "ms CPU per s of audio");
             Print("controller_cpu_play_list_zrmpc_16bit", through, "ms CPU per s of audio");
+            Print("controller_cpu_play_list_main_thread_zrmpc_16bit", Median(mainThreadRuns),
+                  "ms CPU per s of audio");
+            // What the monitor costs a song playing in real time: its ticks
+            // at 20 to 40 a second.
+            Print("controller_monitor_tick_median",
+                  monitorTicks.empty() ? -1 : Median(monitorTicks) * 1000.0, "us");
+            Print("controller_monitor_tick_longest",
+                  monitorTicks.empty()
+                      ? -1
+                      : *std::max_element(monitorTicks.begin(), monitorTicks.end()) * 1000.0,
+                  "us");
             Print("controller_cpu_play_list_over_engine",
                   engine > 0 && through >= 0 ? 100.0 * through / engine : -1, "%");
         }
