@@ -100,10 +100,11 @@ bool RunCase(const Case& c, const InstalledTree& tree, const ZrFileName& oldSong
         window.controller.crossFadeIn = FadeInMs;
         window.controller.crossFadeOut = FadeOutMs;
         window.controller.crossFadeOverlap = c.overlapMs;
-        // The short new song may end the list while the old one still waits
-        // in the decoder's stall, its fade unfinished: both must have ended.
+        // The short new song may end while the old one still waits in the
+        // decoder's stall, its fade unfinished: the list's end, which stops
+        // every player, waits until both songs' devices have ended.
         const size_t logFrom = ReadBytes(MixingDeviceLog(tree)).size();
-        window.settled = [&] { return MixingDevicesEnded(tree, logFrom); };
+        window.holdSongEnd = [&] { return !MixingDevicesEnded(tree, logFrom); };
         if (!window.PlayAll(60000))
             note = "the play list did not end";
         else if (window.opened != std::vector<int>{0, 1})

@@ -52,10 +52,15 @@ bool PlayListWindow::PlayAll(DWORD timeoutMs) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+        while (heldSongEnds > 0 && !holdSongEnd()) {
+            --heldSongEnds;
+            --posted;
+            control.OnAdvance(ZrAdvanceSongEnded);
+        }
         if (onTurn)
             onTurn();
-        stopped = monitor.interval == 0 && posted == 0 && !control.IsBusy() &&
-                  controller.GetState() == 3 && (!settled || settled());
+        stopped =
+            monitor.interval == 0 && posted == 0 && !control.IsBusy() && controller.GetState() == 3;
         if (!stopped)
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
@@ -127,6 +132,11 @@ LRESULT CALLBACK PlayListWindow::WindowProc(HWND window, UINT message, WPARAM wP
                                             LPARAM lParam) {
     auto* self = reinterpret_cast<PlayListWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == AdvanceMessage && self) {
+        if (!self->sending && lParam == ZrAdvanceSongEnded && self->holdSongEnd &&
+            self->holdSongEnd()) {
+            ++self->heldSongEnds;
+            return 0;
+        }
         if (!self->sending)
             --self->posted;
         self->control.OnAdvance(static_cast<int>(lParam));

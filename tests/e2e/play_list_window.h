@@ -54,9 +54,10 @@ public:
     // pre-open), before the controller sees it: a setting the user changes
     // for that entry.
     std::function<void(int entry)> onChosen;
-    // Checked once playback has stopped: PlayAll goes on until it holds too
-    // (a song still finishing a cross-fade must be heard to its end).
-    std::function<bool()> settled;
+    // While it says so, a posted song-end message waits before the song-to-song
+    // logic sees it (a song still finishing a cross-fade in a stalled decoder
+    // would be stopped by the list's end).
+    std::function<bool()> holdSongEnd;
     // Called at every song start once the controller's answers are taken.
     std::function<void(SongStart* start)> onStarted;
 
@@ -92,8 +93,9 @@ private:
     std::vector<bool> played;
     int current = -1;
     int handedOut = -1;
-    int posted = 0;   // 0x8065 messages posted and not yet handled
-    int sending = 0;  // inside SendAdvance
+    int posted = 0;        // 0x8065 messages posted and not yet handled
+    int heldSongEnds = 0;  // of them, song ends held back by holdSongEnd
+    int sending = 0;       // inside SendAdvance
     HWND window = nullptr;
     ZrWindowTimer monitor;
     TZrLCD lcd;
