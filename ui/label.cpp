@@ -8,7 +8,9 @@ TLabel::~TLabel() {
 
 bool TLabel::Create(const TLabelArgs& args) {
     color = args.color;
-    return CreateControl(L"STATIC", args, args.alignment | (args.noPrefix ? SS_NOPREFIX : 0));
+    // SS_NOTIFY: the label takes mouse clicks instead of passing them through.
+    return CreateControl(L"STATIC", args,
+                         SS_NOTIFY | args.alignment | (args.noPrefix ? SS_NOPREFIX : 0));
 }
 
 void TLabel::SetColor(TColor value) {

@@ -26,13 +26,7 @@ LRESULT TPaintBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        if (OnMouseDown)
-            OnMouseDown(message == WM_LBUTTONDOWN   ? mbLeft
-                        : message == WM_RBUTTONDOWN ? mbRight
-                                                    : mbMiddle,
-                        x, y);
-        return 0;
+    case WM_MBUTTONDOWN: return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:

@@ -4,21 +4,15 @@
 #include "ui/canvas.h"
 #include "ui/custom_control.h"
 
-enum TMouseButton {
-    mbLeft,
-    mbRight,
-    mbMiddle
-};
-
 // A surface that its owner paints: OnPaint gets a canvas over the paint
 // context (the whole client area is invalid, nothing is erased first), and
-// the mouse callbacks give client coordinates.
+// the mouse callbacks give client coordinates (OnMouseDown is every
+// window's).
 class TPaintBox : public TCustomControl {
 public:
     bool Create(const TWindowArgs& args);
 
     std::function<void(TCanvas& canvas, const RECT& dirty)> OnPaint;
-    std::function<void(TMouseButton button, int x, int y)> OnMouseDown;
     std::function<void(TMouseButton button, int x, int y)> OnMouseUp;
     std::function<void(int x, int y)> OnMouseMove;
     std::function<void()> OnDblClick;

@@ -1,5 +1,7 @@
 #include "ui/window.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 
 #include "ui/menu.h"
@@ -169,8 +171,29 @@ LRESULT TWindow::Dispatch(TWindow* self, HWND window, UINT message, WPARAM wPara
     LRESULT result = 0;
     if (!(self->OnMessage && self->OnMessage(message, wParam, lParam, &result)))
         result = self->WndProc(message, wParam, lParam);
-    if (message == WM_NCDESTROY && self->handle == window)
+    if (message == WM_NCDESTROY && self->handle == window) {
         self->Detach();
+        return result;
+    }
+    // A handler may have destroyed the object with its window.
+    if (FromHandle(window) != self)
+        return result;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        if (self->OnMouseDown)
+            self->OnMouseDown(message == WM_LBUTTONDOWN   ? mbLeft
+                              : message == WM_RBUTTONDOWN ? mbRight
+                                                          : mbMiddle,
+                              GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        break;
+    case WM_SETFOCUS:
+        if (self->OnEnter)
+            self->OnEnter();
+        break;
+    default: break;
+    }
     return result;
 }
 

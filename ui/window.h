@@ -19,6 +19,12 @@ enum TAlign {
     alClient
 };
 
+enum TMouseButton {
+    mbLeft,
+    mbRight,
+    mbMiddle
+};
+
 // A message hook: true when it answered the message in *result; the window's
 // own handling is then skipped.
 using TMessageHook =
@@ -108,6 +114,11 @@ public:
 
     // Seen before the window's own handling of every message.
     TMessageHook OnMessage;
+    // A mouse button went down on the window (client coordinates), after the
+    // window's own handling of it.
+    std::function<void(TMouseButton button, int x, int y)> OnMouseDown;
+    // The window received the keyboard focus.
+    std::function<void()> OnEnter;
 
 protected:
     // Makes an HWND of a registered system class (a common control) and

@@ -12,6 +12,9 @@
 #include "ui/group_box.h"
 #include "ui/label.h"
 #include "ui/memo.h"
+#include "ui/paint_box.h"
+#include "ui/panel.h"
+#include "ui/status_bar.h"
 #include "ui/radio_button.h"
 
 namespace {
@@ -79,6 +82,49 @@ TEST_F(UiTest, DialogKeysClickTheDefaultAndCancelButtons) {
         Application.ProcessMessages();
         EXPECT_EQ(clicked, c.clicked);
     }
+}
+
+// Any window reports mouse buttons going down and the focus coming in.
+TEST_F(ControlTest, MouseDownAndEnterOnEveryKindOfWindow) {
+    TLabel label;
+    ASSERT_TRUE(label.Create(On<TLabelArgs>()));
+    TPanel panel;
+    ASSERT_TRUE(panel.Create(On<TPanelArgs>(40)));
+    TPaintBox box;
+    ASSERT_TRUE(box.Create(On<TWindowArgs>(70)));
+    TStatusBar bar;
+    TStatusBarArgs barArgs;
+    barArgs.parent = &form;
+    ASSERT_TRUE(bar.Create(barArgs));
+    TEdit edit;
+    ASSERT_TRUE(edit.Create(On<TEditArgs>(100)));
+    TWindow* windows[] = {&label, &panel, &box, &bar, &edit, &form};
+    struct Click {
+        UINT message;
+        TMouseButton button;
+    } clicks[] = {{WM_LBUTTONDOWN, mbLeft}, {WM_RBUTTONDOWN, mbRight}, {WM_MBUTTONDOWN, mbMiddle}};
+    for (TWindow* window : windows) {
+        std::vector<std::wstring> seen;
+        window->OnMouseDown = [&](TMouseButton button, int x, int y) {
+            seen.push_back(std::to_wstring(button) + L" " + std::to_wstring(x) + L"," +
+                           std::to_wstring(y));
+        };
+        window->OnEnter = [&] { seen.push_back(L"enter"); };
+        for (const Click& click : clicks) {
+            // Only the button going down: the edit's right button coming up
+            // would open its context menu.
+            SendMessageW(window->Handle(), click.message, 0, MAKELPARAM(3, 4));
+            ReleaseCapture();
+        }
+        SendMessageW(window->Handle(), WM_SETFOCUS, 0, 0);
+        // The edit takes the focus when clicked, before its OnMouseDown.
+        std::vector<std::wstring> expected = {L"0 3,4", L"1 3,4", L"2 3,4", L"enter"};
+        if (window == &edit)
+            expected.insert(expected.begin(), L"enter");
+        EXPECT_EQ(seen, expected) << window->Handle();
+    }
+    // The label takes clicks instead of passing them to the form.
+    EXPECT_TRUE(GetWindowLongPtrW(label.Handle(), GWL_STYLE) & SS_NOTIFY);
 }
 
 TEST_F(ControlTest, CheckBoxesAndRadioGroupsToggleOnClicks) {
