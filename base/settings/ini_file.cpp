@@ -32,10 +32,24 @@ void FreeSection(ZrIniSection& section) {
     section = ZrIniSection{};
 }
 
+// StrCmpLogicalW, which compares character by character through the locale,
+// after the part both texts share: identical characters compare equal, so
+// that part decides nothing unless it ends inside a run of digits (which is
+// read as one number); the cut is moved back before such a run, and before
+// anything not ASCII that might count as a digit.
+int CompareLogically(const wchar_t* a, const wchar_t* b) {
+    size_t same = 0;
+    while (a[same] && a[same] == b[same])
+        ++same;
+    while (same > 0 && (a[same - 1] >= 0x80 || (a[same - 1] >= L'0' && a[same - 1] <= L'9')))
+        --same;
+    return StrCmpLogicalW(a + same, b + same);
+}
+
 template <typename T, typename Name>
 void SortByName(T* items, int count, Name name) {
     std::stable_sort(items, items + count, [&name](const T& a, const T& b) {
-        return StrCmpLogicalW(name(a), name(b)) < 0;
+        return CompareLogically(name(a), name(b)) < 0;
     });
 }
 
@@ -223,6 +237,7 @@ void ZrIniFile::Parse(void* bytes, int byteCount) {
     }
     std::wstring current;
     bool inSection = false;
+    int currentAt = -1;  // the current section's position once a key made it
     wchar_t* rest = text;
     while (rest) {
         wchar_t* line = ZrStrTok(rest, L"\r\n", &rest);
@@ -239,6 +254,7 @@ void ZrIniFile::Parse(void* bytes, int byteCount) {
             line[length - 1] = 0;
             current = ZrStrTrim(line + 1);
             inSection = !current.empty();
+            currentAt = -1;
             continue;
         }
         if (!inSection)
@@ -262,7 +278,13 @@ void ZrIniFile::Parse(void* bytes, int byteCount) {
         } else if ((semicolon = wcschr(value, L';'))) {
             *semicolon = 0;
         }
-        FindSection(current.c_str(), true)->Set(line, value);
+        if (currentAt < 0) {
+            ZrIniSection* section = FindSection(current.c_str(), true);
+            if (!section)
+                continue;
+            currentAt = static_cast<int>(section - sections);
+        }
+        sections[currentAt].Set(line, value);
     }
     free(allocation);
 }

@@ -1,7 +1,9 @@
-// The decoder manager's start-up over a tree of 200 copies of the test
-// decoder, ten folders of twenty: cold, with no cache file (every library is
-// loaded to read its module information), and warm, from the cache file the
-// cold run wrote (no library may be loaded). Prints the median of a few rounds.
+// The decoder manager's start-up over a tree of 2,000 copies of the test
+// decoder, a hundred folders of twenty: cold, with no cache file (every
+// library is loaded to read its module information), and warm, from the
+// cache file the cold run wrote (no library may be loaded); the cache save
+// after each. Then one plug-in that lists 20,000 extensions, warm. Prints the
+// median of a few rounds.
 #include <windows.h>
 
 #include <algorithm>
@@ -17,9 +19,10 @@
 
 namespace {
 
-constexpr int kPlugins = 200;
+constexpr int kPlugins = 2000;
 constexpr int kPerFolder = 20;
-constexpr int kRounds = 5;
+constexpr int kRounds = 3;
+constexpr int kManyExtensions = 20000;
 
 void WriteText(const std::wstring& path, const std::string& text) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -41,6 +44,57 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+struct Timings {
+    std::vector<double> cold, coldSave, warm, warmSave;
+    int coldLoads = 0;
+    int warmLoads = 0;
+    int found = 0;
+};
+
+// Rounds of a cold start, its save, a warm start and its save over the tree
+// under programFolder.
+Timings TimeStarts(const std::wstring& programFolder, const std::wstring& cache,
+                   const std::wstring& log) {
+    ZrStrCpy(ZrProgramFolder, programFolder.c_str(), sizeof(ZrProgramFolder));
+    Timings t;
+    for (int round = 0; round < kRounds; ++round) {
+        DeleteFileW(cache.c_str());
+        int before = Loads(log);
+        double start = NowMs();
+        ZrDecGixManager* manager = new ZrDecGixManager;
+        manager->Load(cache.c_str(), nullptr, nullptr);
+        t.cold.push_back(NowMs() - start);
+        t.coldLoads = Loads(log) - before;
+        start = NowMs();
+        manager->SaveCache(cache.c_str());
+        t.coldSave.push_back(NowMs() - start);
+        delete manager;
+
+        before = Loads(log);
+        start = NowMs();
+        manager = new ZrDecGixManager;
+        manager->Load(cache.c_str(), nullptr, nullptr);
+        t.warm.push_back(NowMs() - start);
+        t.warmLoads = Loads(log) - before;
+        t.found = manager->GetCount();
+        start = NowMs();
+        manager->SaveCache(cache.c_str());
+        t.warmSave.push_back(NowMs() - start);
+        delete manager;
+    }
+    return t;
+}
+
+bool CopyPlugin(const std::wstring& source, const std::wstring& folder, const std::wstring& name,
+                const std::string& recipe) {
+    ZrCreateFolders(folder.c_str(), true);
+    const std::wstring target = folder + name;
+    if (!CopyFileW(source.c_str(), target.c_str(), FALSE))
+        return false;
+    WriteText(target + L".recipe", recipe);
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -54,55 +108,40 @@ int main() {
     const std::string plugin = GIX_SCAN_BENCH_PLUGIN;
     const std::wstring source(plugin.begin(), plugin.end());
     for (int i = 0; i < kPlugins; ++i) {
-        const std::wstring folder =
-            root + L"x64\\Plugins\\set" + std::to_wstring(i / kPerFolder) + L"\\";
-        ZrCreateFolders(folder.c_str(), true);
-        const std::wstring target = folder + L"p" + std::to_wstring(i) + L".gix";
-        if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) {
+        if (!CopyPlugin(source,
+                        root + L"tree\\x64\\Plugins\\set" + std::to_wstring(i / kPerFolder) + L"\\",
+                        L"p" + std::to_wstring(i) + L".gix",
+                        "exts=.s" + std::to_string(i) + "\nloadlog=" + logText + "\n")) {
             fprintf(stderr, "bench_gix_scan: cannot copy the test decoder\n");
             return 1;
         }
-        WriteText(target + L".recipe",
-                  "exts=.s" + std::to_string(i) + "\nloadlog=" + logText + "\n");
     }
-    ZrStrCpy(ZrProgramFolder, (root + L"x64\\").c_str(), sizeof(ZrProgramFolder));
+    if (!CopyPlugin(source, root + L"many\\x64\\Plugins\\", L"many.gix",
+                    "extcount=" + std::to_string(kManyExtensions) + "\nloadlog=" + logText +
+                        "\n")) {
+        fprintf(stderr, "bench_gix_scan: cannot copy the test decoder\n");
+        return 1;
+    }
     ZrStrCpy(ZrSettingsFolder, (root + L"settings\\").c_str(), sizeof(ZrSettingsFolder));
     const std::wstring cache = root + L"settings\\decoder_cache.ini";
 
-    std::vector<double> cold;
-    std::vector<double> warm;
-    int coldLoads = 0;
-    int warmLoads = 0;
-    int found = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        DeleteFileW(cache.c_str());
-        int before = Loads(log);
-        double start = NowMs();
-        ZrDecGixManager* manager = new ZrDecGixManager;
-        manager->Load(cache.c_str(), nullptr, nullptr);
-        cold.push_back(NowMs() - start);
-        coldLoads = Loads(log) - before;
-        manager->SaveCache(cache.c_str());
-        delete manager;
-
-        before = Loads(log);
-        start = NowMs();
-        manager = new ZrDecGixManager;
-        manager->Load(cache.c_str(), nullptr, nullptr);
-        warm.push_back(NowMs() - start);
-        warmLoads = Loads(log) - before;
-        found = manager->GetCount();
-        delete manager;
-    }
+    const Timings tree = TimeStarts(root + L"tree\\x64\\", cache, log);
+    const Timings many = TimeStarts(root + L"many\\x64\\", cache, log);
     ZrDeleteFolderTree(root.substr(0, root.size() - 1).c_str(), true);
 
-    printf("gix_scan_200_cold: %.1f ms\n", Median(cold));
-    printf("gix_scan_200_warm: %.1f ms\n", Median(warm));
-    printf("gix_scan_200_cold_loads: %d libraries\n", coldLoads);
-    printf("gix_scan_200_warm_loads: %d libraries\n", warmLoads);
-    if (found != kPlugins || warmLoads != 0) {
-        fprintf(stderr, "bench_gix_scan: the warm scan found %d plug-ins and loaded %d\n", found,
-                warmLoads);
+    printf("gix_scan_2000_cold: %.1f ms\n", Median(tree.cold));
+    printf("gix_scan_2000_warm: %.1f ms\n", Median(tree.warm));
+    printf("gix_scan_2000_cold_save: %.1f ms\n", Median(tree.coldSave));
+    printf("gix_scan_2000_warm_save: %.1f ms\n", Median(tree.warmSave));
+    printf("gix_scan_2000_cold_loads: %d libraries\n", tree.coldLoads);
+    printf("gix_scan_2000_warm_loads: %d libraries\n", tree.warmLoads);
+    printf("gix_scan_20000_extensions_cold: %.1f ms\n", Median(many.cold));
+    printf("gix_scan_20000_extensions_warm: %.1f ms\n", Median(many.warm));
+    printf("gix_scan_20000_extensions_warm_save: %.1f ms\n", Median(many.warmSave));
+    if (tree.found != kPlugins || tree.warmLoads != 0 || many.found != 1 || many.warmLoads != 0) {
+        fprintf(stderr,
+                "bench_gix_scan: the warm scans found %d and %d plug-ins and loaded %d and %d\n",
+                tree.found, many.found, tree.warmLoads, many.warmLoads);
         return 1;
     }
     return 0;

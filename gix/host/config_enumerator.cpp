@@ -227,6 +227,13 @@ uint32_t ZrGixConfigEnumerator::AddItem(const GixConfigItem* item) {
         break;
     }
 
+    std::wstring name = ItemName(item->section, entry.key);
+    auto known = itemAt.find(name);
+    // A new item beyond the limit is refused before it can add its section.
+    if (known == itemAt.end() && itemTotal >= MaxItems) {
+        free(block);
+        return 0;
+    }
     ZrGixConfigGroup* section = FindSection(item->section);
     if (!section) {
         GixConfigSection added = {item->section, nullptr, nullptr};
@@ -235,15 +242,12 @@ uint32_t ZrGixConfigEnumerator::AddItem(const GixConfigItem* item) {
             return 0;
         }
     }
-    std::wstring name = ItemName(item->section, entry.key);
-    auto known = itemAt.find(name);
     if (known != itemAt.end()) {
         FreeItem(section->items[known->second]);
         section->items[known->second] = entry;
         return 1;
     }
-    if (itemTotal >= MaxItems ||
-        !Reserve(section->items, section->itemCount, section->itemCapacity)) {
+    if (!Reserve(section->items, section->itemCount, section->itemCapacity)) {
         free(block);
         return 0;
     }

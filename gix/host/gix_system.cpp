@@ -112,6 +112,9 @@ void ZrGixSystemLoadPlugins(ZrGixProgress progress, void* form) {
 }
 
 void ZrGixSystemDone(bool writeCaches) {
+    // First of all the external WRD engine is unloaded (ZrUnloadNwrdLibrary):
+    // its call belongs here once the WRD displays bring the engine in; until
+    // then no engine is ever loaded and there is nothing to release.
     ZrPngRelease();
     ZrZlibRelease();
     // The help viewer closes.

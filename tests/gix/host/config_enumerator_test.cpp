@@ -155,3 +155,41 @@ TEST(ZrGixConfigEnumerator, SectionsAreReplacedByNameAndLayoutsCompareKeysFolded
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZrGixConfigEnumerator, OnePluginListsAtMostTheLimits) {
+    ZrGixConfigEnumerator* enumerator = new ZrGixConfigEnumerator;
+    // Items spread over two sections up to the limit, each found in its place.
+    for (int i = 0; i < ZrGixConfigEnumerator::MaxItems; ++i) {
+        const std::wstring key = L"k" + std::to_wstring(i);
+        GixConfigItem item = Item(GixConfigInteger, key.c_str(), L"1");
+        item.section = i % 2 ? L"Odd" : L"Even";
+        ASSERT_EQ(enumerator->AddItem(&item), 1u) << i;
+    }
+    GixConfigItem more = Item(GixConfigInteger, L"more", L"1");
+    EXPECT_EQ(enumerator->AddItem(&more), 0u);
+    GixConfigItem again = Item(GixConfigInteger, L"k7", L"5");  // a repeat replaces
+    again.section = L"Odd";
+    EXPECT_EQ(enumerator->AddItem(&again), 1u);
+    ASSERT_EQ(enumerator->GetSectionCount(), 2);
+    const ZrGixConfigGroup* odd = enumerator->GetSection(1);
+    ASSERT_EQ(odd->itemCount, ZrGixConfigEnumerator::MaxItems / 2);
+    EXPECT_STREQ(odd->items[3].key, L"k7");
+    EXPECT_EQ(odd->items[3].value.i, 5);
+
+    enumerator->Clear();
+    for (int i = 0; i < ZrGixConfigEnumerator::MaxSections; ++i) {
+        const std::wstring name = L"s" + std::to_wstring(i);
+        GixConfigSection section = {name.c_str(), nullptr, nullptr};
+        ASSERT_EQ(enumerator->AddSection(&section), 1u) << i;
+    }
+    GixConfigSection extra = {L"extra", nullptr, nullptr};
+    EXPECT_EQ(enumerator->AddSection(&extra), 0u);
+    GixConfigSection known = {L"s5", L"Five", nullptr};
+    EXPECT_EQ(enumerator->AddSection(&known), 1u);
+    EXPECT_STREQ(enumerator->GetSection(5)->label, L"Five");
+    enumerator->Release();
+}
+
+}  // namespace

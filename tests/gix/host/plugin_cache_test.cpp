@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/files/folders.h"
+#include "base/files/zr_path.h"
 #include "base/settings/ini_file.h"
 #include "base/text/base64.h"
 #include "gix/files/memory_file.h"
@@ -232,28 +233,37 @@ TEST(PluginStartChild, DISABLED_StartAndEnd) {
     const std::wstring cache = base + L"settings\\cache\\decoder.ini";
     ZrDecGixManager manager;
     manager.Load(cache.c_str(), nullptr, nullptr);
-    ZrGix* crashing = manager.FindByPath(L"..\\x64\\Plugins\\crash.gix");
-    const std::string found = "crash=" + std::to_string(crashing ? crashing->LoadSuccess : 9) +
+    ZrGix* bad = manager.FindByPath(L"..\\x64\\Plugins\\bad.gix");
+    const std::string found = "bad=" + std::to_string(bad ? bad->LoadSuccess : 9) +
                               " good=" + (manager.FindForFile(L".tgd") ? "1" : "0");
     WriteBytes(base + L"child.txt", found);
     ASSERT_TRUE(manager.SaveCache(cache.c_str()));
 }
 
-TEST_F(PluginCache, ALibraryThatEndsTheProgramIsSkippedAtTheNextStart) {
+TEST_F(PluginCache, ALibraryThatEndsOrHoldsTheProgramIsSkippedAtTheNextStart) {
+    struct Case {
+        const char* what;
+        const char* recipe;
+        DWORD wait;  // ms before the start is ended, as a user would end a hung program
+    };
+    const Case cases[] = {
+        {"gix_CreateInstance writes through null", "misbehave=1", 60000},
+        {"gix_CreateInstance never returns", "misbehave=6", 3000},
+    };
     Add(L"good.gix", "exts=.tgd");
-    const std::wstring crash = Add(L"crash.gix", "");
-    const std::wstring crashLog = folders.root() + L"crash.log";
-    WriteBytes(crash + L".recipe", "exts=.tcr\nmisbehave=1\nloadlog=" +
-                                       std::string(crashLog.begin(), crashLog.end()) + "\n");
+    const std::wstring bad = Add(L"bad.gix", "");
+    const std::wstring badLog = folders.root() + L"bad.log";
+    const std::wstring cache = CachePath();
     const std::wstring marks = folders.settings() + L"cache\\decoder.loading";
-
+    const std::wstring found = folders.root() + L"child.txt";
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring line = std::wstring(L"\"") + self +
-                        L"\" --gtest_filter=PluginStartChild.DISABLED_StartAndEnd "
-                        L"--gtest_also_run_disabled_tests";
+    const std::wstring line = std::wstring(L"\"") + self +
+                              L"\" --gtest_filter=PluginStartChild.DISABLED_StartAndEnd "
+                              L"--gtest_also_run_disabled_tests";
     SetEnvironmentVariableW(L"ORVAN_CHILD_ROOT", folders.root().c_str());
-    auto start = [&line]() {
+    // One start of the child; its exit code.
+    auto start = [&line](DWORD wait) {
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process = {};
@@ -262,25 +272,65 @@ TEST_F(PluginCache, ALibraryThatEndsTheProgramIsSkippedAtTheNextStart) {
                             &startup, &process))
             return DWORD(1000);
         DWORD code = 1001;
-        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(process.hProcess, wait) == WAIT_OBJECT_0) {
             GetExitCodeProcess(process.hProcess, &code);
-        else
+        } else {
             TerminateProcess(process.hProcess, 1002);
+            WaitForSingleObject(process.hProcess, 10000);
+        }
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         return code;
     };
-
-    EXPECT_NE(start(), 0u);  // the first start ends inside the plug-in
-    EXPECT_EQ(ReadBytes(crashLog), "load\n");
-    EXPECT_TRUE(FileExists(marks));
-    EXPECT_EQ(start(), 0u);  // the second start skips it
-    EXPECT_EQ(ReadBytes(folders.root() + L"child.txt"), "crash=0 good=1");
-    EXPECT_FALSE(FileExists(marks));  // the cache holds the failure now
-    EXPECT_EQ(start(), 0u);
-    EXPECT_EQ(ReadBytes(folders.root() + L"child.txt"), "crash=0 good=1");
-    EXPECT_EQ(ReadBytes(crashLog), "load\n");  // loaded at the first start only
+    for (const Case& c : cases) {
+        DeleteFileW(cache.c_str());
+        DeleteFileW(badLog.c_str());
+        DeleteFileW(found.c_str());
+        WriteBytes(bad + L".recipe", std::string("exts=.tcr\n") + c.recipe + "\nloadlog=" +
+                                         std::string(badLog.begin(), badLog.end()) + "\n");
+        EXPECT_NE(start(c.wait), 0u) << c.what;  // the first start ends inside the plug-in
+        EXPECT_EQ(ReadBytes(badLog), "load\n") << c.what;
+        EXPECT_TRUE(FileExists(marks)) << c.what;
+        EXPECT_EQ(start(60000), 0u) << c.what;  // the second start skips it
+        EXPECT_EQ(ReadBytes(found), "bad=0 good=1") << c.what;
+        EXPECT_FALSE(FileExists(marks)) << c.what;  // the cache holds the failure now
+        EXPECT_EQ(start(60000), 0u) << c.what;
+        EXPECT_EQ(ReadBytes(found), "bad=0 good=1") << c.what;
+        EXPECT_EQ(ReadBytes(badLog), "load\n") << c.what;  // loaded at the first start only
+    }
     SetEnvironmentVariableW(L"ORVAN_CHILD_ROOT", nullptr);
+}
+
+TEST_F(PluginTree, ARecordThatFailsItsLoadKeepsItsPlaceInTheList) {
+    // Walking the list by index and loading each record visits every one,
+    // also when one of them fails now (its library changed since the scan).
+    const std::wstring b = Add(L"b.gix", "exts=.twb");
+    Add(L"a.gix", "exts=.twa");
+    Add(L"c.gix", "exts=.twc");
+    ZrDecGixManager manager;
+    manager.Load(nullptr, nullptr, nullptr);
+    WriteBytes(b + L".recipe", "exts=.twb\ninterface=150\n");
+    std::vector<std::wstring> visited;
+    for (int i = 0; i < manager.GetCount(); ++i) {
+        manager.GetAt(i)->Load();
+        visited.push_back(ZrGetFileName(manager.GetAt(i)->GetRelativePath()));
+    }
+    EXPECT_EQ(visited, (std::vector<std::wstring>{L"a.gix", L"b.gix", L"c.gix"}));
+    EXPECT_EQ(manager.FindForFile(L".twb"), nullptr);
+    EXPECT_NE(manager.FindForFile(L".twc"), nullptr);
+    manager.UnloadIdle(0);
+}
+
+TEST_F(PluginTree, LongExtensionsAreIndexedUpToTheLimitOfOnePlugin) {
+    const std::wstring longExtension = L"." + std::wstring(60, L'L');
+    Add(L"long.gix", "exts=" + std::string(longExtension.begin(), longExtension.end()));
+    Add(L"many.gix", "extcount=" + std::to_string(ZrGixManager::MaxExtensionsPerPlugin + 1));
+    ZrDecGixManager manager;
+    manager.Load(nullptr, nullptr, nullptr);
+    EXPECT_NE(manager.FindForFile(longExtension.c_str()), nullptr);
+    const int last = ZrGixManager::MaxExtensionsPerPlugin - 1;
+    EXPECT_NE(manager.FindForFile((L".x" + std::to_wstring(last)).c_str()), nullptr);
+    EXPECT_EQ(manager.FindForFile((L".x" + std::to_wstring(last + 1)).c_str()), nullptr);
 }
 
 }  // namespace

@@ -22,7 +22,10 @@
 //   misbehave (1: gix_CreateInstance
 //   writes through null, 2: it throws a C++ exception, 3: GetModuleInfo
 //   throws, 4: the description has no terminator before unreadable memory,
-//   5: GetModuleInfo changes the interface version after the first answer).
+//   5: GetModuleInfo changes the interface version after the first answer,
+//   6: gix_CreateInstance never returns);
+//   extcount (the extension list is ".x0/.x1/..." of that many, for lists
+//   longer than a recipe line).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -79,6 +82,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t applyMs = 0;
     uint32_t device = 0;
     uint32_t misbehave = 0;
+    uint32_t extCount = 0;
 };
 
 Recipe recipe;
@@ -116,6 +120,7 @@ void ReadRecipe() {
         line.Number(L"applyms", &recipe.applyMs);
         line.Number(L"device", &recipe.device);
         line.Number(L"misbehave", &recipe.misbehave);
+        line.Number(L"extcount", &recipe.extCount);
         line.Text(L"loadlog", recipe.loadLog);
         line.Number(L"wav", &recipe.wav);
     });
@@ -479,6 +484,12 @@ void FillModuleInfo() {
     moduleInfo.multiSongExtensions = recipe.multi;
     moduleInfo.tagFlags = recipe.tags;
     moduleInfo.hasConfig = recipe.hasConfig;
+    if (recipe.extCount) {
+        static std::wstring generated;
+        for (uint32_t i = 0; i < recipe.extCount; ++i)
+            generated += (i ? L"/.x" : L".x") + std::to_wstring(i);
+        moduleInfo.extensions = generated.c_str();
+    }
     if (recipe.misbehave == 4) {
         // A page of text that runs into memory no one may read.
         SYSTEM_INFO system;
@@ -526,6 +537,8 @@ extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out, IGix
     }
     if (recipe.misbehave == 2)
         throw std::runtime_error("test decoder: no module");
+    while (recipe.misbehave == 6)
+        Sleep(1000);
     *out = static_cast<IGixDecoderModule*>(new TestModule(host));
     return GixOk;
 }
