@@ -11,6 +11,8 @@ namespace {
 const unsigned char CacheMagic[16] = {0x21, 0x83, 0xAF, 0x35, 0x31, 0x04, 0x58, 0xE3,
                                       0x25, 0x32, 0x52, 0x74, 0x32, 0x90, 0x59, 0x13};
 constexpr uint32_t MaxCacheBytes = 0x2000000;
+// The deepest subfolder level of the lyric folder that is scanned.
+constexpr int DeepestFolder = 32;
 constexpr DWORD SettleMs = 1000;
 const wchar_t* const LyricExtensions[] = {L".kra", L".lrc", L".txt"};
 
@@ -106,7 +108,7 @@ void ZrLyricSearcher::SetUpWatch() {
     LeaveCriticalSection(&lock);
 }
 
-bool ZrLyricSearcher::Scan(const wchar_t* path, ZrArray* found, HANDLE foundHeap) {
+bool ZrLyricSearcher::Scan(const wchar_t* path, ZrArray* found, HANDLE foundHeap, int depth) {
     wchar_t pattern[MAX_PATH];
     if (!ZrCombinePath(pattern, path, L"*.*", sizeof(pattern)) || ZrStrLen(pattern) >= MAX_PATH - 1)
         return true;
@@ -125,7 +127,12 @@ bool ZrLyricSearcher::Scan(const wchar_t* path, ZrArray* found, HANDLE foundHeap
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (ZrStrCmp(data.cFileName, L".") == 0 || ZrStrCmp(data.cFileName, L"..") == 0)
                 continue;
-            if (!Scan(full, found, foundHeap)) {
+            // A link to a folder (a junction, a symbolic link) may lead back
+            // up the tree, and without end: never entered. Deep trees end at
+            // the depth limit.
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || depth >= DeepestFolder)
+                continue;
+            if (!Scan(full, found, foundHeap, depth + 1)) {
                 going = false;
                 break;
             }
@@ -170,7 +177,7 @@ void ZrLyricSearcher::ThreadProc() {
             ZrStrCpy(root, folder, sizeof(root));
             LeaveCriticalSection(&lock);
             if (newHeap)
-                Scan(root, found, newHeap);
+                Scan(root, found, newHeap, 0);
             EnterCriticalSection(&lock);
             if (restart || terminated || !newHeap) {
                 LeaveCriticalSection(&lock);
@@ -346,38 +353,41 @@ unsigned char* ZrLyricSearcher::TakeSnapshot(uint32_t* size) {
         LeaveCriticalSection(&lock);
         return nullptr;
     }
-    uint32_t capacity = 1024;
-    uint32_t used = 0;
+    // Never more than the loader reads: entries past that are left out.
+    size_t capacity = 1024;
+    size_t used = 0;
     auto* image = static_cast<unsigned char*>(std::malloc(capacity));
-    auto append = [&](const void* data, uint32_t count) {
-        if (!image)
-            return;
+    auto append = [&](const void* data, size_t count) {
+        if (!image || used + count > MaxCacheBytes)
+            return false;
         while (used + count > capacity) {
             capacity *= 2;
             auto* grown = static_cast<unsigned char*>(std::realloc(image, capacity));
             if (!grown) {
                 std::free(image);
                 image = nullptr;
-                return;
+                return false;
             }
             image = grown;
         }
         std::memcpy(image + used, data, count);
         used += count;
+        return true;
     };
     append(CacheMagic, 16);
     int rootLength = ZrStrLen(folder);
-    append(folder, uint32_t(rootLength + 1) * 2);
+    append(folder, size_t(rootLength + 1) * 2);
     for (int i = 0; index && i < index->count; ++i) {
         auto* entry = static_cast<IndexEntry*>(index->Get(i));
         int length = ZrStrLen(entry->path);
         if (length <= rootLength)
             break;
-        append(entry->path + rootLength, uint32_t(length - rootLength + 1) * 2);
+        if (!append(entry->path + rootLength, size_t(length - rootLength + 1) * 2))
+            break;
     }
     LeaveCriticalSection(&lock);
     if (image)
-        *size = used;
+        *size = uint32_t(used);
     return image;
 }
 

@@ -34,7 +34,8 @@ public:
 
 private:
     void SetUpWatch();
-    bool Scan(const wchar_t* path, ZrArray* found, HANDLE foundHeap);
+    // depth: of path below the lyric folder (0 for the folder itself).
+    bool Scan(const wchar_t* path, ZrArray* found, HANDLE foundHeap, int depth);
     void ReplaceIndex(ZrArray* newIndex, HANDLE newHeap);
     bool SearchCache(wchar_t* buffer, int bytes, const wchar_t* name);
     void CloseCache();

@@ -11,13 +11,25 @@ namespace {
 
 constexpr wchar_t kPlayList[] = L"playlist";
 
-// '\' and ',' escaped as the song-list reader unescapes them.
+// CR, LF and TAB as blanks: a line break would end the line that holds the
+// text.
+std::wstring OneLine(const wchar_t* text) {
+    std::wstring out = text;
+    for (wchar_t& c : out) {
+        if (c == L'\r' || c == L'\n' || c == L'\t')
+            c = L' ';
+    }
+    return out;
+}
+
+// On one line, with '\\' and ',' escaped as the song-list reader unescapes
+// them.
 std::wstring EscapeTitle(const wchar_t* title) {
     std::wstring out;
-    for (const wchar_t* p = title; *p; ++p) {
-        if (*p == L'\\' || *p == L',')
+    for (wchar_t c : OneLine(title)) {
+        if (c == L'\\' || c == L',')
             out += L'\\';
-        out += *p;
+        out += c;
     }
     return out;
 }
@@ -118,7 +130,7 @@ bool ZrWriteTagFile(IGixFile* song, IGixFolder* folder, const wchar_t* tagPath,
                       {L"Date", texts.Date}};
         for (const auto& field : fields) {
             if (field.text[0] && first->fileName[0])
-                ini.SetStr(first->fileName, field.key, field.text);
+                ini.SetStr(first->fileName, field.key, OneLine(field.text).c_str());
         }
         break;
     }

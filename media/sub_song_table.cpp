@@ -454,11 +454,17 @@ bool ZrTagReader::SelectSection(const wchar_t* source) {
     sectionName[0] = 0;
     uint32_t id = 0;
     bool byId = cdPlayerMode && ParseHex(name, &id) && id != 0;
+    // Blanks around a name do not count: the song lists' readers trim the
+    // names they give the tag file's sections.
+    ZrStrTrim(name);
     for (int i = 0; i < ini.GetSectionCount(); ++i) {
         const wchar_t* section = ini.GetSection(i)->name;
         uint32_t sectionId = 0;
+        wchar_t trimmed[260];
+        ZrStrCpy(trimmed, section, sizeof(trimmed));
+        ZrStrTrim(trimmed);
         bool match = byId ? (ParseHex(section, &sectionId) && sectionId == id)
-                          : ZrStrCmpI(section, name) == 0;
+                          : ZrStrCmpI(trimmed, name) == 0;
         if (match) {
             sectionIndex = i;
             ZrStrCpy(sectionName, section, sizeof(sectionName));

@@ -1,5 +1,6 @@
 #include "playback/device_record.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/text/zr_string.h"
@@ -17,6 +18,32 @@ struct CurrentDevice {
 CurrentDevice& Current() {
     static CurrentDevice current;
     return current;
+}
+
+// A whole field as a decimal number (a sign, digits, blanks around them);
+// false for anything else, so that the field keeps its default.
+bool ParseNumber(const wchar_t* field, int32_t* out) {
+    while (*field == L' ')
+        ++field;
+    const bool negative = *field == L'-';
+    if (*field == L'-' || *field == L'+')
+        ++field;
+    int64_t value = 0;
+    int digits = 0;
+    for (; *field >= L'0' && *field <= L'9'; ++field, ++digits) {
+        value = value * 10 + (*field - L'0');
+        if (value > INT32_MAX + int64_t(1))
+            return false;
+    }
+    while (*field == L' ')
+        ++field;
+    if (digits == 0 || *field != 0)
+        return false;
+    value = negative ? -value : value;
+    if (value > INT32_MAX)
+        return false;
+    *out = int32_t(value);
+    return true;
 }
 
 }  // namespace
@@ -81,8 +108,10 @@ void ZrDeviceRecord::ParseOptions(const wchar_t* text) {
     if (!text)
         return;
 
-    // The numbers in order: version, rate, bits, buffer, the six flags.
+    // The fields in order: version, rate, bits, buffer, the six flags. Each
+    // that is no number keeps its default; a field left out too.
     int32_t numbers[4 + ZrDepthCount];
+    bool valid[4 + ZrDepthCount] = {};
     int count = 0;
     wchar_t copy[512];
     ZrStrCpy(copy, text, sizeof(copy));
@@ -91,18 +120,26 @@ void ZrDeviceRecord::ParseOptions(const wchar_t* text) {
         wchar_t* field = ZrStrTok(rest, L",", &rest);
         if (!field)
             break;
-        numbers[count++] = ZrStrToInt(field, 0);
+        valid[count] = ParseNumber(field, &numbers[count]);
+        ++count;
     }
-    if (count == 0 || numbers[0] != ZrDeviceOptionsVersion)
+    if (count == 0 || !valid[0] || numbers[0] != ZrDeviceOptionsVersion)
         return;
-    if (count > 1)
+    if (count > 1 && valid[1])
         sampleRate = numbers[1];
-    if (count > 2)
+    if (count > 2 && valid[2])
         bits = numbers[2];
-    if (count > 3)
+    if (count > 3 && valid[3])
         bufferMs = numbers[3];
-    for (int depth = 0; depth < ZrDepthCount && 4 + depth < count; ++depth)
-        allowed[depth] = numbers[4 + depth] != 0 ? 1 : 0;
+    bool anyDepth = false;
+    for (int depth = 0; depth < ZrDepthCount; ++depth) {
+        if (4 + depth < count && valid[4 + depth])
+            allowed[depth] = numbers[4 + depth] != 0 ? 1 : 0;
+        anyDepth = anyDepth || allowed[depth];
+    }
+    // The output chain needs at least one format.
+    if (!anyDepth)
+        std::memcpy(allowed, defaults.allowed, sizeof(allowed));
 
     if (static_cast<uint32_t>(sampleRate) > ZrDeviceMaxSampleRate)
         sampleRate = ZrDeviceMaxSampleRate;

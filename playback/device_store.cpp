@@ -110,7 +110,7 @@ void ZrDeviceStore::ReadFixedTemplates() {
         wchar_t name[256];
         key.GetStr(L"TemplateName", name, sizeof(name));
         for (unsigned port = 0; port < 8; ++port) {
-            wchar_t device[128];
+            wchar_t device[ZrMidiOutSettings::LongestPort + 1];
             key.GetStr(PortNames[port], device, sizeof(device));
             settings->SetPort(port, device);
         }

@@ -15,11 +15,16 @@ wchar_t ZrEmptyPortName[1] = {0};  // shared by every empty port, never freed
 wchar_t* CopyName(const wchar_t* name) {
     if (!name || !*name)
         return ZrEmptyPortName;
-    size_t bytes = (wcslen(name) + 1) * sizeof(wchar_t);
-    auto* copy = static_cast<wchar_t*>(std::malloc(bytes));
+    // At most what the device store reads back: a longer one would come
+    // back empty after the next start.
+    size_t length = wcslen(name);
+    if (length > ZrMidiOutSettings::LongestPort)
+        length = ZrMidiOutSettings::LongestPort;
+    auto* copy = static_cast<wchar_t*>(std::malloc((length + 1) * sizeof(wchar_t)));
     if (!copy)
         return ZrEmptyPortName;
-    std::memcpy(copy, name, bytes);
+    std::memcpy(copy, name, length * sizeof(wchar_t));
+    copy[length] = 0;
     return copy;
 }
 

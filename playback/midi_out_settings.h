@@ -3,6 +3,7 @@
 // settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class ZrMidiOutSettings {
@@ -16,7 +17,10 @@ public:
     void Assign(const ZrMidiOutSettings* other);
     // 1 when a port name (case-sensitive) or NumDevice differs, else 0.
     int Differs(const ZrMidiOutSettings* other) const;
-    // Indexes above 7 are ignored; null or empty names become the shared empty text.
+    // The longest port name kept: a plug-in path (259 characters).
+    static constexpr size_t LongestPort = 259;
+    // Indexes above 7 are ignored; null or empty names become the shared
+    // empty text; a name is cut to LongestPort characters.
     void SetPort(unsigned index, const wchar_t* name);
     const wchar_t* GetPort(unsigned index) const;
     // 1 when port A names a decoder plug-in, 2 a player plug-in, else 0 (the

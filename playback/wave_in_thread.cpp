@@ -100,13 +100,30 @@ void ZrWaveInThread::ThreadProc() {
         ZrWaveInCalls.start(device);
         while (!terminated) {
             bool stop = false;
+            bool idled = false;
             while (!terminated && (paused || !analyser->IsEnabled())) {
+                idled = true;
                 if (WaitForSingleObject(stopEvent, PausePollMs) == WAIT_OBJECT_0) {
                     stop = true;
                     break;
                 }
             }
             if (stop || terminated)
+                break;
+            // Going on continues with the next block: blocks recorded while
+            // idle go back to the device unread, in the device's order.
+            for (int drop = 0; idled && drop < 2 && !stop; ++drop) {
+                const HANDLE done = reinterpret_cast<HANDLE>(headers[current].dwUser);
+                if (!queued[current] || WaitForSingleObject(done, 0) != WAIT_OBJECT_0)
+                    break;
+                queued[current] = false;
+                stop = ZrWaveInCalls.addBuffer(device, &headers[current], sizeof(WAVEHDR)) !=
+                       MMSYSERR_NOERROR;
+                queued[current] = !stop;
+                if (queued[1 - current])
+                    current = 1 - current;
+            }
+            if (stop)
                 break;
             const int other = 1 - current;
             if (!queued[other]) {

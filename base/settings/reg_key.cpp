@@ -94,17 +94,24 @@ wchar_t* ZrRegKey::GetStr(const wchar_t* name, wchar_t* buffer, int bytes) {
     if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return buffer;
     if ((type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 || size > largestString ||
-        size >= DWORD(bytes))
+        size > DWORD(bytes))
         return buffer;
     DWORD read = size;
     if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &read) !=
             ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        (type != REG_SZ && type != REG_EXPAND_SZ) || read > DWORD(bytes)) {
         buffer[0] = 0;
         return buffer;
     }
-    // A stored value need not carry its terminator; the size test left room for one.
-    buffer[read / sizeof(wchar_t)] = 0;
+    // A stored value need not carry its terminator: one is added when there
+    // is room; a value that fills the buffer must end with its own.
+    const DWORD units = read / sizeof(wchar_t);
+    if (units > 0 && buffer[units - 1] == 0)
+        return buffer;
+    if (units < DWORD(bytes) / sizeof(wchar_t))
+        buffer[units] = 0;
+    else
+        buffer[0] = 0;
     return buffer;
 }
 

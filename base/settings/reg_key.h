@@ -21,8 +21,9 @@ public:
 
     // A REG_DWORD value, else the default.
     int GetInt(const wchar_t* name, int defaultValue);
-    // A REG_SZ or REG_EXPAND_SZ value (unexpanded) whose size is below bytes;
-    // the empty string otherwise (never cut). Returns buffer.
+    // A REG_SZ or REG_EXPAND_SZ value (unexpanded) that fits bytes with its
+    // terminator (stored or added); the empty string otherwise (never cut).
+    // Returns buffer.
     wchar_t* GetStr(const wchar_t* name, wchar_t* buffer, int bytes);
     void SetInt(const wchar_t* name, int value);
     // Null writes the empty string.

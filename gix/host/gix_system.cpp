@@ -40,22 +40,27 @@ namespace {
 
 constexpr wchar_t LyricIndexId[] = L"{B07798CB-9028-400B-91BB-F22EEB550247}";
 
-// Writes the lyric searcher's index to its cache file. No searcher leaves an
-// empty file; so does a write that fails part way, so that the next run never
-// reads a cut index.
+// Writes the lyric searcher's index to its cache file: into a file beside
+// it, which then replaces it, so that a write that fails part way (or a
+// crash) leaves the earlier index. Without an index (no searcher this run,
+// no scan finished) the file is left as it is.
 void SaveLyricIndex() {
     uint32_t size = 0;
     unsigned char* image = ZrGetLyricIndexSnapshot(&size);
     wchar_t path[MAX_PATH];
     ZrGetLyricIndexPath(path, sizeof(path));
-    ZrGixWriteFile* file = new ZrGixWriteFile;
-    if (path[0] && file->Open(path, GENERIC_WRITE)) {
-        const bool whole = !image || file->Write(image, size) == size;
-        file->Close();
-        if (!whole && file->Open(path, GENERIC_WRITE))
+    wchar_t next[MAX_PATH + 8];
+    if (image && path[0] && ZrSPrintf(next, sizeof(next), L"%s.new", path) >= 0) {
+        ZrGixWriteFile* file = new ZrGixWriteFile;
+        bool whole = false;
+        if (file->Open(next, GENERIC_WRITE)) {
+            whole = file->Write(image, size) == size;
             file->Close();
+        }
+        file->Release();
+        if (!whole || !MoveFileExW(next, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            DeleteFileW(next);
     }
-    file->Release();
     std::free(image);
 }
 

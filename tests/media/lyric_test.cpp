@@ -12,6 +12,7 @@
 #include "media/play_list_entry.h"
 #include "media/timed_text.h"
 #include "media_test_files.h"
+#include "tests/base/files/plant_link.h"
 
 namespace {
 
@@ -246,6 +247,30 @@ TEST(LyricFolder, IndexWatchCacheAndRestart) {
     cut += std::string("C\0:\0\0\0\\\0s\0o\0n\0g\0.\0l\0r\0c\0", 26);
     ZrLyricSearcher truncated(folder.Path().c_str(), cache.Write(L"cut.bin", cut).c_str());
     EXPECT_FALSE(truncated.SearchLyric(text, sizeof(text), L"song.rmi"));
+}
+
+// Links in the lyric folder that lead back into it (two make the walk
+// exponential) are never entered: the scan ends and finds the song once.
+TEST(LyricFolder, LinksBackIntoTheFolderDoNotKeepTheScanGoing) {
+    TestFolder folder;
+    folder.Write(L"sub\\song.lrc", "[00:01.00]x\r\n");
+    const std::wstring root = folder.Path().substr(0, folder.Path().size() - 1);
+    if (!PlantLink(folder.Path() + L"self", root, true) ||
+        !PlantLink(folder.Path() + L"sub\\up", root, true)) {
+        RemovePlantedTree(root);
+        GTEST_SKIP() << "no links can be made here";
+    }
+    ZrSetLyricIndexPath(L"");
+    ZrSetLyricFolder(folder.Path().c_str());
+    EXPECT_EQ(WaitForLyric(L"song.mid", 20000), folder.Path() + L"sub\\song.lrc");
+    uint32_t size = 0;
+    unsigned char* image = ZrGetLyricIndexSnapshot(&size);
+    ASSERT_NE(image, nullptr);
+    const std::wstring text(reinterpret_cast<const wchar_t*>(image + 16), (size - 16) / 2);
+    std::free(image);
+    EXPECT_EQ(text, root + L'\0' + L"\\sub\\song.lrc" + L'\0');
+    ZrStopLyricSearcher();
+    RemovePlantedTree(root);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -178,6 +179,49 @@ TEST(SongListExport, TagFileFromTheSongList) {
                  {2, L"Boss , Battle", 1255000000, 1055000000, 3 * Second},
                  {3, L"Game (  3)", -1, 30 * Second, -1},
                  {4, L"Only fade", -1, -1, 2 * Second}});
+}
+
+// Line breaks and tabs in titles become blanks: each entry stays one line
+// and reads back with its title and length, in the song list and in the tag
+// file (also for a song whose file name begins with a blank).
+TEST(SongListExport, TitlesWithLineBreaksStayOnTheirLine) {
+    const struct {
+        const wchar_t* title;
+        const wchar_t* readBack;
+    } cases[] = {
+        {L"Line\r\nTwo", L"Line  Two"},
+        {L"Tab\there\n", L"Tab here "},
+        {L"\rFile2=x.nsf::NSF,9,stray,1", L"File2=x.nsf::NSF,9,stray,1"},  // trimmed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.readBack);
+        TestFolder folder;
+        const std::wstring song = folder.Write(L" lead.nsf", "song data");
+        const std::wstring pls = folder.Path() + L" lead.pls";
+        const ZrMeasuredSong songs[] = {{1, 2 * Second, 0}, {2, 3 * Second, 0}};
+        ASSERT_TRUE(ZrWritePlsSongList(pls.c_str(), song.c_str(), c.title, songs, 2));
+        const std::string text = ReadFile(pls);
+        EXPECT_EQ(text.find('\t'), std::string::npos);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;
+        const std::wstring first = std::wstring(c.readBack) + L" (  1)";
+        const std::wstring second = std::wstring(c.readBack) + L" (  2)";
+        ExpectSongs(
+            folder, L" lead.nsf",
+            {{1, first.c_str(), 2 * Second, -1, 0}, {2, second.c_str(), 3 * Second, -1, 0}});
+
+        ZrSongListTexts texts;
+        wcscpy(texts.Title, c.title);
+        const std::wstring tag = folder.Path() + L" lead.tag";
+        IGixFile* file = OpenTestFile(song);
+        IGixFolder* dir = OpenTestFolder(folder.Path());
+        EXPECT_TRUE(ZrWriteTagFile(file, dir, tag.c_str(), texts));
+        dir->Release();
+        file->Release();
+        folder.Remove(L" lead.pls");
+        ExpectSongs(
+            folder, L" lead.nsf",
+            {{1, first.c_str(), 2 * Second, -1, 0}, {2, second.c_str(), 3 * Second, -1, 0}});
+    }
 }
 
 TEST(SongListExport, TagFileNeedsASongList) {

@@ -99,6 +99,13 @@ TEST(DeviceRecord, OptionTextIsReadClampedAndWrittenBack) {
         {L"3,-1,0,-1", 192000, -64, 5000, {0, 0, 0, 0, 1, 0}},
         {L"2,48000,16,500,1,1,1,1,1,1", 0, 0, 1000, {0, 0, 0, 0, 1, 0}},  // not version 3
         {L"", 0, 0, 1000, {0, 0, 0, 0, 1, 0}},
+        // A field that is no number keeps its own default, not 0.
+        {L"3,48000,16,1x0,1,0,0,0,0,0", 48000, -64, 1000, {1, 0, 0, 0, 0, 0}},
+        {L"3,fast,16, 500 ,0,1,0,0,?,0", 0, -64, 500, {0, 1, 0, 0, 1, 0}},
+        {L"3,99999999999,16,500,0,1,0,0,0,0", 0, -64, 500, {0, 1, 0, 0, 0, 0}},
+        {L"x3,48000,16,500,1,1,1,1,1,1", 0, 0, 1000, {0, 0, 0, 0, 1, 0}},
+        // No depth allowed: the chain would have no format; the defaults.
+        {L"3,44100,16,500,0,0,0,0,0,0", 44100, -64, 500, {0, 0, 0, 0, 1, 0}},
     };
     for (const Case& c : cases) {
         ZrDeviceRecord record;

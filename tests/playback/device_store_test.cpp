@@ -242,6 +242,47 @@ TEST_F(DeviceStoreTest, SaveAndLoadRememberDevicesAndTheCurrentOne) {
     EXPECT_EQ(ReadString(L"Device\\DirectSound", L"P_Name"), L"");
 }
 
+// The longest name, id, template name and port the store keeps come back
+// whole after a save (a value that filled its buffer with its terminator
+// once came back empty, and the next save lost it for good).
+TEST_F(DeviceStoreTest, TheLongestSavedNamesReadBack) {
+    const std::wstring name(255, L'n');
+    const std::wstring id(127, L'i');
+    const std::wstring templateName(255, L'T');
+    const std::wstring port(ZrMidiOutSettings::LongestPort, L'p');
+    host.outputs = {{L"Device\\ds.gix", L"DirectSound", true, {{name + L"cut", id + L"cut"}}}};
+    {
+        ZrDeviceStore store(&host);
+        store.Load();
+        ASSERT_STREQ(store.List(0)->At(0)->deviceName, name.c_str()) << "cut when reported";
+        ASSERT_STREQ(store.List(0)->At(0)->deviceId, id.c_str());
+        store.currentDevice = 0;
+        ZrMidiOutSettings* studio = store.GetMidiTemplate(1, nullptr);
+        ASSERT_NE(studio, nullptr);
+        wcscpy(studio->TemplateName, templateName.c_str());
+        studio->SetPort(0, (port + L"cut").c_str());
+        studio->SetPort(1, L"Synth");
+        store.currentTemplate = 1;
+        store.Save();
+    }
+    host.outputs[0].devices.clear();
+    for (int round = 0; round < 2; ++round) {  // a second save keeps them too
+        SCOPED_TRACE(round);
+        ZrDeviceStore store(&host);
+        store.Load();
+        ZrDeviceRecord current;
+        ASSERT_NE(store.GetCurrent(&current), nullptr);
+        EXPECT_EQ(std::wstring(current.deviceName), name);
+        EXPECT_EQ(std::wstring(current.deviceId), id);
+        EXPECT_EQ(store.currentTemplate, 1);
+        const ZrMidiOutSettings* studio = store.GetMidiTemplate(1, nullptr);
+        EXPECT_EQ(std::wstring(studio->TemplateName), templateName);
+        EXPECT_EQ(std::wstring(studio->GetPort(0)), port);
+        EXPECT_STREQ(studio->GetPort(1), L"Synth");
+        store.Save();
+    }
+}
+
 TEST_F(DeviceStoreTest, RefreshListsAtMostOnceASecondAndFindsTheDeviceAgain) {
     host.outputs = {{L"Device\\ds.gix", L"DirectSound", true, {{L"A", L"1"}, {L"B", L"2"}}}};
     ZrDeviceStore store(&host);

@@ -133,10 +133,15 @@ TEST(WaveInCapture, IdlesWhilePausedOrWhileTheAnalyserIsOffThenGoesOn) {
             thread.SetPaused(false);
         else
             analyser.SetEnabled(true);
-        EXPECT_TRUE(WaitForDc(analyser, 3500));
-        ASSERT_TRUE(device.WaitQueued(1));
+        // Going on continues with the next block: the one recorded while
+        // idle is never delivered.
+        EXPECT_FALSE(WaitForDc(analyser, 3500, 300)) << "a block from before going on";
+        ASSERT_TRUE(device.WaitQueued(2));
         ASSERT_TRUE(device.Feed(400));
         EXPECT_TRUE(WaitForDc(analyser, 400));
+        ASSERT_TRUE(device.WaitQueued(1));
+        ASSERT_TRUE(device.Feed(-600));
+        EXPECT_TRUE(WaitForDc(analyser, -600));
     }
 }
 

@@ -316,7 +316,7 @@ TEST_F(SettingsRegistry, FlagsTextsAndTheResumePosition) {
     SetNumber(L"Tool", L"PLS2TAG", 5);
     SetNumber(L"HotKey", L"Enable", 2);
     SetText(L"", L"Title", std::wstring(62, L't').c_str());
-    SetText(L"", L"ColWidthL", std::wstring(63, L'c').c_str());
+    SetText(L"", L"ColWidthL", std::wstring(64, L'c').c_str());
     SetText(L"Document", L"FontName", L"Doc face");
     ZrOptions options;
     options.LoadView();
@@ -327,7 +327,7 @@ TEST_F(SettingsRegistry, FlagsTextsAndTheResumePosition) {
     EXPECT_EQ(options.PLS2TAG, 1);
     EXPECT_EQ(options.HotKeyEnable, 1);
     EXPECT_EQ(std::wstring(options.Title), std::wstring(62, L't'));
-    EXPECT_STREQ(options.ColWidthL, L"");  // 63 characters do not fit 128 bytes
+    EXPECT_STREQ(options.ColWidthL, L"");  // 64 characters do not fit 128 bytes
     EXPECT_STREQ(options.DocFontName, L"Doc face");
 }
 

@@ -119,14 +119,19 @@ TEST_F(RegKeyTest, ReadsFallBackToDefaultsForMissingValuesAndOtherTypes) {
     }
 }
 
-TEST_F(RegKeyTest, GetStrNeedsABufferLargerThanTheValue) {
+TEST_F(RegKeyTest, GetStrNeedsABufferThatHoldsTheValueWithItsTerminator) {
     ZrRegKey key;
     ASSERT_TRUE(key.Open(L"OrvanTests", true));
     key.SetStr(L"Name", L"abcd");  // 10 bytes with the terminator
     wchar_t buffer[8];
     wcscpy(buffer, L"old");
-    EXPECT_STREQ(key.GetStr(L"Name", buffer, 10), L"");
+    EXPECT_STREQ(key.GetStr(L"Name", buffer, 8), L"");
+    EXPECT_STREQ(key.GetStr(L"Name", buffer, 10), L"abcd");  // exactly filled
     EXPECT_STREQ(key.GetStr(L"Name", buffer, 12), L"abcd");
+    // Stored without its terminator: one is added where there is room.
+    RegSetValueExW(key.Handle(), L"Bare", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"abcd"), 8);
+    EXPECT_STREQ(key.GetStr(L"Bare", buffer, 8), L"");
+    EXPECT_STREQ(key.GetStr(L"Bare", buffer, 10), L"abcd");
     key.SetStr(L"Empty", nullptr);
     EXPECT_STREQ(key.GetStr(L"Empty", buffer, sizeof(buffer)), L"");
     DWORD type = 0, size = 0;

@@ -63,20 +63,26 @@ TEST(PluginSystem, ConverterAndArchiveManagersStartLoadAndKeepTheirCaches) {
 
 // What the end writes into the settings folder's "cache\": the managers'
 // cache files and the lyric searcher's index, only when the caches are to be
-// written; the index file empty when no searcher ran; the folder made anew
+// written; an index only from a searcher that finished a scan (an earlier
+// index file is otherwise left as it is, never emptied); the folder made anew
 // when the settings folder went away during the run.
 TEST(PluginSystem, TheEndWritesTheCacheFilesAndTheLyricIndexOnlyWhenAsked) {
+    enum Index {
+        Earlier,
+        New,
+        None
+    };
     const struct {
         const char* name;
         bool writeCaches;
         bool searcher;
         bool settingsDeleted;
-        bool lyricIndexHasBytes;
+        Index index;
     } rows[] = {
-        {"caches written, no searcher", true, false, false, false},
-        {"caches written, searcher ran", true, true, false, true},
-        {"caches written, settings folder deleted", true, false, true, false},
-        {"uninstall exit: nothing written", false, true, false, false},
+        {"caches written, no searcher", true, false, false, Earlier},
+        {"caches written, searcher ran", true, true, false, New},
+        {"caches written, settings folder deleted", true, false, true, None},
+        {"uninstall exit: nothing written", false, true, false, Earlier},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -92,6 +98,9 @@ TEST(PluginSystem, TheEndWritesTheCacheFilesAndTheLyricIndexOnlyWhenAsked) {
             cache + L"cache_lyric_{B07798CB-9028-400B-91BB-F22EEB550247}.bin";
         wchar_t text[MAX_PATH];
         EXPECT_EQ(std::wstring(ZrGetLyricIndexPath(text, sizeof(text))), lyricIndex);
+        ZrCreateFolders(cache.c_str(), true);
+        const std::string earlier = "an earlier run's index";
+        WriteBytes(lyricIndex, earlier);
         ZrGixSystemLoadPlugins(nullptr, nullptr);
         wchar_t converterCache[MAX_PATH];
         ZrGetGixCacheFilePath(ZrConverterManager, converterCache, sizeof(converterCache), 64);
@@ -109,8 +118,16 @@ TEST(PluginSystem, TheEndWritesTheCacheFilesAndTheLyricIndexOnlyWhenAsked) {
         ZrGixSystemDone(row.writeCaches);
         tree.UseOwnTempFolder();
         EXPECT_EQ(FileExists(converterCache), row.writeCaches);
-        EXPECT_EQ(FileExists(lyricIndex), row.writeCaches);
-        EXPECT_EQ(!ReadBytes(lyricIndex).empty(), row.lyricIndexHasBytes);
+        const std::string index = ReadBytes(lyricIndex);
+        switch (row.index) {
+        case Earlier: EXPECT_EQ(index, earlier); break;
+        case New:
+            EXPECT_GT(index.size(), 16u);
+            EXPECT_NE(index, earlier);
+            break;
+        case None: EXPECT_FALSE(FileExists(lyricIndex)); break;
+        }
+        EXPECT_FALSE(FileExists(lyricIndex + L".new")) << "no temporary file is left";
         // The end stops the searcher and forgets its folder.
         EXPECT_EQ(std::wstring(ZrGetLyricFolder(text, sizeof(text))), L"");
     }
