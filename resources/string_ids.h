@@ -86,6 +86,31 @@
 #define IDS_DEFAULT_DOCUMENT_FONT 170
 #define IDS_DEFAULT_INFO_FONT     171
 
+// Colour lists of the settings dialog: the automatic and transparent entries
+// and the 20 named colours, in list order.
+#define IDS_COLOUR_AUTOMATIC   268
+#define IDS_COLOUR_TRANSPARENT 269
+#define IDS_COLOUR_BLACK 270
+#define IDS_COLOUR_BLUE 271
+#define IDS_COLOUR_AQUA 272
+#define IDS_COLOUR_LIME 273
+#define IDS_COLOUR_FUCHSIA 274
+#define IDS_COLOUR_RED 275
+#define IDS_COLOUR_YELLOW 276
+#define IDS_COLOUR_WHITE 277
+#define IDS_COLOUR_NAVY 278
+#define IDS_COLOUR_TEAL 279
+#define IDS_COLOUR_GREEN 280
+#define IDS_COLOUR_PURPLE 281
+#define IDS_COLOUR_MAROON 282
+#define IDS_COLOUR_OLIVE 283
+#define IDS_COLOUR_GRAY 284
+#define IDS_COLOUR_SILVER 285
+#define IDS_COLOUR_SKY_BLUE 286
+#define IDS_COLOUR_CREAM 287
+#define IDS_COLOUR_MONEY_GREEN 288
+#define IDS_COLOUR_MEDIUM_GRAY 289
+
 // Where the run time of 64-bit plug-ins is downloaded.
 #define IDS_PLUGIN_RUNTIME_URL 334
 

@@ -1,0 +1,688 @@
+#include "settings/config/cfg_dlg.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
+#include "base/settings/app_options.h"
+#include "base/text/string_table.h"
+#include "resources/string_ids.h"
+#include "playback/media_player.h"
+#include "playback/play_status.h"
+#include "playback/wave_in_thread.h"
+#include "ui/group_box.h"
+#include "ui/label.h"
+
+namespace {
+
+struct PageInfo {
+    const wchar_t* name;
+    const wchar_t* caption;
+    int helpContext;
+};
+constexpr PageInfo kPages[ZrCfgPageCount] = {
+    {L"tsView", L"外観", 100},       {L"tsView2", L"外観2", 101},
+    {L"tsPrior", L"優先度", 102},    {L"tsEffect", L"演奏設定", 103},
+    {L"tsPath1", L"検索パス1", 104}, {L"tsPath2", L"検索パス2", 105},
+    {L"tsMWRD", L"MIMPI WRD", 109},  {L"tsSendTo", L"送る", 106},
+    {L"tsOthers", L"その他", 107},
+};
+
+constexpr int kDialogHelpContext = 20;
+constexpr int kClientWidth = 540;
+constexpr int kClientHeight = 420;
+constexpr int kMargin = 6;
+constexpr int kButtonWidth = 84;
+constexpr int kButtonHeight = 25;
+constexpr int kAutomaticString = IDS_COLOUR_AUTOMATIC;
+constexpr int32_t kMaxEchoTime = 1000;
+constexpr int32_t kMaxEchoStrength = 75;
+constexpr int32_t kMaxMedleyMs = 300000;
+constexpr int32_t kMinMedleyMs = 10000;
+
+// Process-wide: the one dialog, the page active when the last one closed,
+// and where the last one stood.
+TCfgDlg* dialog = nullptr;
+int lastPage = 0;
+bool placeKnown = false;
+int placeLeft = 0;
+int placeTop = 0;
+
+std::wstring Number(int32_t value) {
+    return std::to_wstring(value);
+}
+
+// An edit's number, or fallback; values below 1 become 0 when asked.
+int32_t EditNumber(const TEdit* edit, int32_t fallback) {
+    return ZrTextToInt(edit->Text(), fallback);
+}
+
+int32_t AtLeastOne(int32_t value) {
+    return value < 1 ? 0 : value;
+}
+
+// Seconds of an edit (fallback when none) in whole ms, kept within 32 bits.
+double EditSecondsAsMs(const TEdit* edit, double fallbackSeconds) {
+    return std::round(ZrTextToFloat(edit->Text(), fallbackSeconds) * 1000.0);
+}
+
+int32_t ClampToInt(double value) {
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(value);
+}
+
+// An echo value from its edit: a text that is no number, negative or above
+// the limit keeps the value in effect.
+int32_t EchoValue(const TEdit* edit, int32_t limit, int32_t current) {
+    int32_t value = ZrTextToInt(edit->Text(), -1);
+    return value < 0 || value > limit ? current : value;
+}
+
+bool SameLimits(const ZrPlayLimits& a, const ZrPlayLimits& b) {
+    return a.DefaultLengthMS == b.DefaultLengthMS && a.DefaultFadeOut == b.DefaultFadeOut &&
+           a.DefaultLoopCount == b.DefaultLoopCount && a.LoopFlags == b.LoopFlags &&
+           a.SilenceMS == b.SilenceMS && a.SilenceDB == b.SilenceDB &&
+           a.IgnoreLoopLength == b.IgnoreLoopLength && a.IgnoreOutro == b.IgnoreOutro;
+}
+
+}  // namespace
+
+TCfgDlg* TCfgDlg::Open(ZrCfgDlgHost& host, int page) {
+    if (!dialog) {
+        auto* made = new TCfgDlg(host);
+        if (!made->Build()) {
+            delete made;
+            return nullptr;
+        }
+        dialog = made;
+    }
+    if (page >= 0)
+        dialog->ShowPage(page);
+    dialog->Show();
+    SetForegroundWindow(dialog->Handle());
+    return dialog;
+}
+
+TCfgDlg* TCfgDlg::Current() {
+    return dialog;
+}
+
+TCfgDlg::TCfgDlg(ZrCfgDlgHost& host) : host(host) {}
+
+TCfgDlg::~TCfgDlg() {
+    if (dialog == this)
+        dialog = nullptr;
+    lastPage = ActivePageIndex();
+}
+
+bool TCfgDlg::Build() {
+    loading = 1;
+    TFormArgs args;
+    args.className = L"TCfgDlg";
+    args.name = L"CfgDlg";
+    args.caption = L"環境設定";
+    args.owner = host.HostForm();
+    args.borderStyle = bsDialog;
+    args.clientWidth = kClientWidth;
+    args.clientHeight = kClientHeight;
+    args.dialogKeys = true;
+    font.SetName(ZrJapaneseUiFace());
+    args.font = &font;
+    if (!Create(args))
+        return false;
+    BuildFrame();
+    BuildView2(pages.Page(ZrCfgPageView2));
+    BuildEffect(pages.Page(ZrCfgPageEffect));
+    LoadView2(false);
+    LoadEffect(false);
+    ShowPage(std::clamp(lastPage, 0, int(ZrCfgPageCount) - 1));
+    SetButtons(false, false);
+
+    if (placeKnown) {
+        SetWindowPos(Handle(), nullptr, placeLeft, placeTop, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        CenterOnScreen();
+        RECT place = BoundsRect();
+        placeKnown = true;
+        placeLeft = place.left;
+        placeTop = place.top;
+    }
+    OnClose = [this](TCloseAction* action) {
+        if (closing) {
+            *action = caNone;
+            return;
+        }
+        closing = true;
+        RECT place = BoundsRect();
+        placeLeft = place.left;
+        placeTop = place.top;
+        if (dialog == this)
+            dialog = nullptr;
+        *action = caFree;
+    };
+    OnMessage = [this](UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_LBUTTONDOWN)
+            Drag();
+        return false;
+    };
+    loading = 0;
+    return true;
+}
+
+void TCfgDlg::BuildFrame() {
+    TWindowArgs area;
+    area.parent = this;
+    area.name = L"PageControl1";
+    area.left = kMargin;
+    area.top = kMargin;
+    area.width = kClientWidth - 2 * kMargin;
+    area.height = kClientHeight - 3 * kMargin - kButtonHeight;
+    pages.Create(area);
+    for (const PageInfo& info : kPages) {
+        TTabSheet* sheet = pages.AddPage(info.caption, info.name);
+        if (sheet) {
+            sheet->OnMessage = [this](UINT message, WPARAM, LPARAM, LRESULT*) {
+                if (message == WM_LBUTTONDOWN)
+                    Drag();
+                return false;
+            };
+        }
+    }
+    pages.OnChange = [this] { ShowPage(pages.TabIndex()); };
+
+    struct ButtonInfo {
+        const wchar_t* name;
+        const wchar_t* caption;
+        TButton** into;
+    };
+    const ButtonInfo buttons[] = {
+        {L"btnOK", L"OK", &btnOK},         {L"btnCancel", L"キャンセル", &btnCancel},
+        {L"btnApply", L"適用", &btnApply}, {L"btnUndo", L"元に戻す", &btnUndo},
+        {L"btnHlp", L"ヘルプ", &btnHlp},
+    };
+    int left = kClientWidth - kMargin - 5 * (kButtonWidth + kMargin) + kMargin;
+    int top = kClientHeight - kMargin - kButtonHeight;
+    for (const ButtonInfo& info : buttons) {
+        auto button = std::make_unique<TButton>();
+        TButtonArgs args;
+        args.parent = this;
+        args.name = info.name;
+        args.text = info.caption;
+        args.left = left;
+        args.top = top;
+        args.width = kButtonWidth;
+        args.height = kButtonHeight;
+        args.isDefault = info.into == &btnOK;
+        args.isCancel = info.into == &btnCancel;
+        button->Create(args);
+        *info.into = button.get();
+        owned.push_back(std::move(button));
+        left += kButtonWidth + kMargin;
+    }
+    btnOK->OnClick = [this] {
+        Apply();
+        Close();
+    };
+    btnCancel->OnClick = [this] { Close(); };
+    btnApply->OnClick = [this] { Apply(); };
+    btnUndo->OnClick = [this] { Undo(); };
+    btnHlp->OnClick = [this] { host.ShowHelp(helpContext); };
+}
+
+void TCfgDlg::ShowPage(int page) {
+    if (page < 0 || page >= ZrCfgPageCount)
+        return;
+    if (pages.TabIndex() != page)
+        pages.SetActivePage(pages.Page(page));
+    helpContext = kPages[page].helpContext;
+}
+
+int TCfgDlg::ActivePageIndex() const {
+    int index = pages.TabIndex();
+    return index < 0 ? 0 : index;
+}
+
+void TCfgDlg::Changed() {
+    if (loading > 0)
+        return;
+    SetButtons(true, true);
+}
+
+void TCfgDlg::SetButtons(bool apply, bool undo) {
+    btnApply->SetEnabled(apply);
+    btnUndo->SetEnabled(undo);
+}
+
+void TCfgDlg::Drag() {
+    ReleaseCapture();
+    SendMessageW(Handle(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+TWindow* TCfgDlg::AddLabel(TWindow* parent, const std::wstring& text, int left, int top,
+                           int width) {
+    auto label = std::make_unique<TLabel>();
+    TLabelArgs args;
+    args.parent = parent;
+    args.text = text;
+    args.left = left;
+    args.top = top + 3;
+    args.width = width;
+    args.height = 18;
+    args.noPrefix = true;
+    label->Create(args);
+    label->OnMessage = [this](UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_LBUTTONDOWN)
+            Drag();
+        return false;
+    };
+    owned.push_back(std::move(label));
+    return owned.back().get();
+}
+
+TWindow* TCfgDlg::AddGroup(TWindow* parent, const std::wstring& text, int left, int top, int width,
+                           int height) {
+    auto group = std::make_unique<TGroupBox>();
+    TWindowArgs args;
+    args.parent = parent;
+    args.text = text;
+    args.left = left;
+    args.top = top;
+    args.width = width;
+    args.height = height;
+    group->Create(args);
+    // The page clips its children, so the group paints its own inside.
+    group->OnMessage = [](UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+        if (message != WM_ERASEBKGND)
+            return false;
+        RECT area;
+        GetClientRect(WindowFromDC(reinterpret_cast<HDC>(wParam)), &area);
+        FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
+        *result = 1;
+        return true;
+    };
+    owned.push_back(std::move(group));
+    return owned.back().get();
+}
+
+TEdit* TCfgDlg::AddEdit(TWindow* parent, const wchar_t* name, int left, int top, int width,
+                        int maxLength) {
+    auto edit = std::make_unique<TEdit>();
+    TEditArgs args;
+    args.parent = parent;
+    args.name = name;
+    args.left = left;
+    args.top = top;
+    args.width = width;
+    args.height = 22;
+    args.maxLength = maxLength;
+    edit->Create(args);
+    edit->OnChange = [this] { Changed(); };
+    TEdit* made = edit.get();
+    owned.push_back(std::move(edit));
+    return made;
+}
+
+TCheckBox* TCfgDlg::AddCheck(TWindow* parent, const wchar_t* name, const std::wstring& text,
+                             int left, int top, int width) {
+    auto check = std::make_unique<TCheckBox>();
+    TCheckBoxArgs args;
+    args.parent = parent;
+    args.name = name;
+    args.text = text;
+    args.left = left;
+    args.top = top;
+    args.width = width;
+    args.height = 20;
+    check->Create(args);
+    check->OnClick = [this] { Changed(); };
+    TCheckBox* made = check.get();
+    owned.push_back(std::move(check));
+    return made;
+}
+
+TComboBox* TCfgDlg::AddCombo(TWindow* parent, const wchar_t* name, int left, int top, int width,
+                             bool editable) {
+    auto combo = std::make_unique<TComboBox>();
+    TComboBoxArgs args;
+    args.parent = parent;
+    args.name = name;
+    args.left = left;
+    args.top = top;
+    args.width = width;
+    args.height = 24;
+    args.dropDownList = !editable;
+    args.dropDownHeight = 240;
+    combo->Create(args);
+    combo->OnChange = [this] { Changed(); };
+    TComboBox* made = combo.get();
+    owned.push_back(std::move(combo));
+    return made;
+}
+
+TButton* TCfgDlg::AddButton(TWindow* parent, const wchar_t* name, const std::wstring& text,
+                            int left, int top, int width) {
+    auto button = std::make_unique<TButton>();
+    TButtonArgs args;
+    args.parent = parent;
+    args.name = name;
+    args.text = text;
+    args.left = left;
+    args.top = top;
+    args.width = width;
+    args.height = kButtonHeight;
+    button->Create(args);
+    TButton* made = button.get();
+    owned.push_back(std::move(button));
+    return made;
+}
+
+TEdit* TCfgDlg::AddNumberRow(TWindow* parent, const wchar_t* name, const std::wstring& caption,
+                             int left, int top, int maxLength) {
+    constexpr int kCaptionWidth = 190;
+    AddLabel(parent, caption, left, top, kCaptionWidth);
+    return AddEdit(parent, name, left + kCaptionWidth + 4, top, 56, maxLength);
+}
+
+// The media explorer and play list views, the icon and tool-bar bitmaps.
+void TCfgDlg::BuildView2(TTabSheet* sheet) {
+    if (!sheet)
+        return;
+    TWindow* views = AddGroup(sheet, L"Media エクスプローラ/演奏リスト", 8, 8, 504, 116);
+    views->SetName(L"GroupBox10");
+    AddLabel(views, L"フォント", 12, 22, 64);
+    cmbMxFont = AddCombo(views, L"cmbMxFont", 80, 20, 240, true);
+    fontNames = ZrFontFamilies(DEFAULT_CHARSET);
+    for (const std::wstring& name : fontNames)
+        cmbMxFont->Add(name);
+    AddLabel(views, L"サイズ", 336, 22, 50);
+    cmbMxSiz = AddCombo(views, L"cmbMxSiz", 390, 20, 60, false);
+    ZrFillSizeList(*cmbMxSiz);
+
+    struct ColourRow {
+        const wchar_t* name;
+        const wchar_t* caption;
+        ColourBox* into;
+        int32_t automatic;
+        int left, top;
+    };
+    const ColourRow rows[] = {
+        {L"cmbMxCol", L"文字色", &cmbMxCol, kZrClWindowText, 12, 52},
+        {L"cmbMxColBk", L"背景色", &cmbMxColBk, kZrClWindow, 256, 52},
+        {L"cmbMxSel", L"選択時", &cmbMxSel, kZrClWindowText, 12, 82},
+        {L"cmbMxSelBk", L"選択時", &cmbMxSelBk, kZrClHighlight, 256, 82},
+    };
+    for (const ColourRow& row : rows) {
+        AddLabel(views, row.caption, row.left, row.top + 2, 64);
+        row.into->box = AddCombo(views, row.name, row.left + 68, row.top, 160, false);
+        row.into->list = {true, row.automatic};
+        ZrFillColourList(*row.into->box, row.into->list, kAutomaticString);
+    }
+
+    TWindow* others = AddGroup(sheet, L"その他", 8, 132, 504, 170);
+    others->SetName(L"GroupBox11");
+    AddLabel(others, L"アイコン(*.bmp のみ)", 12, 18, 300);
+    edIco = AddEdit(others, L"edIco", 12, 40, 480, 259);
+    AddLabel(others, L"ツールバー(*.bmp のみ)", 12, 66, 300);
+    edToolBar = AddEdit(others, L"edToolBar", 12, 88, 480, 259);
+    cbExpl =
+        AddCheck(others, L"cbExpl", L"エクスプローラアイコンを実行ファイルから取得", 12, 116, 480);
+    cbVolCtrl = AddCheck(others, L"cbVolCtrl",
+                         L"ボリュームコントロールアイコンを実行ファイルから取得", 12, 140, 480);
+
+    TButton* defaults = AddButton(sheet, L"btnDefView2", L"既定値に戻す", 392, 308, 120);
+    defaults->OnClick = [this] {
+        LoadView2(true);
+        SetButtons(true, true);
+    };
+}
+
+void TCfgDlg::LoadView2(bool defaults) {
+    if (!cmbMxFont)
+        return;
+    loading++;
+    const ZrOptions& settings = host.Settings();
+    std::wstring font = defaults ? ZrLoadStr(IDS_DEFAULT_INFO_FONT) : settings.MxFont;
+    cmbMxFont->SetText(font);
+    cmbMxSiz->SetItemIndex(ZrSizeListIndex(defaults ? 9 : settings.MxFontSize));
+    const std::pair<ColourBox*, int32_t> colours[] = {
+        {&cmbMxCol, settings.MxFontColor},
+        {&cmbMxColBk, settings.MxBackColor},
+        {&cmbMxSel, settings.MxSelColor},
+        {&cmbMxSelBk, settings.MxSelBkColor},
+    };
+    for (const auto& [box, stored] : colours) {
+        int32_t colour = defaults ? box->list.own : stored;
+        box->box->SetItemIndex(ZrColourListIndex(box->list, colour));
+    }
+    edIco->SetText(defaults ? L"" : settings.Icons);
+    edToolBar->SetText(defaults ? L"" : settings.ToolBar);
+    cbExpl->SetChecked(defaults || settings.UseExpl != 0);
+    cbVolCtrl->SetChecked(defaults || settings.UseVolCtrl != 0);
+    loading--;
+}
+
+void TCfgDlg::ApplyView2() {
+    if (!cmbMxFont)
+        return;
+    ZrListLook look;
+    look.fontName = cmbMxFont->Text();
+    look.fontSize = ZrTextToInt(cmbMxSiz->Text(), 9);
+    look.textColour = ZrColourListValue(cmbMxCol.list, cmbMxCol.box->ItemIndex());
+    look.backColour = ZrColourListValue(cmbMxColBk.list, cmbMxColBk.box->ItemIndex());
+    look.selectionColour = ZrColourListValue(cmbMxSel.list, cmbMxSel.box->ItemIndex());
+    look.selectionBackColour = ZrColourListValue(cmbMxSelBk.list, cmbMxSelBk.box->ItemIndex());
+    host.SetListLook(look);
+    host.SetToolBarBitmap(edToolBar->Text(), cbExpl->Checked(), cbVolCtrl->Checked());
+    host.SetIconFile(edIco->Text());
+}
+
+// Echo, fades, play limits, devices and resume.
+void TCfgDlg::BuildEffect(TTabSheet* sheet) {
+    if (!sheet)
+        return;
+    cbEcho = AddCheck(sheet, L"cbEcho", L"Echo", 8, 8, 64);
+    cbEcho->OnClick = [this] {
+        Changed();
+        ApplyEchoNow();
+    };
+    AddLabel(sheet, L"時間(0～1000ms)", 80, 8, 110);
+    edEcBf = AddEdit(sheet, L"edEcBf", 192, 8, 50, 5);
+    AddLabel(sheet, L"強さ(0～75%)", 260, 8, 100);
+    edInt = AddEdit(sheet, L"edInt", 362, 8, 40, 3);
+    for (TEdit* edit : {edEcBf, edInt}) {
+        edit->OnMessage = [this, edit](UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+            if ((message == WM_KEYDOWN && wParam == VK_RETURN) ||
+                (message == WM_CHAR && wParam == L'\r')) {
+                if (message == WM_KEYDOWN) {
+                    ApplyEchoNow();
+                    edit->SelectAll();
+                }
+                *result = 0;
+                return true;
+            }
+            if (message == WM_GETDLGCODE) {
+                *result = DLGC_WANTALLKEYS;
+                return true;
+            }
+            return false;
+        };
+    }
+
+    struct Row {
+        TEdit** into;
+        const wchar_t* name;
+        const wchar_t* caption;
+        int maxLength;
+    };
+    const Row left[] = {
+        {&eFadeIn, L"eFadeIn", L"フェードイン時間", 6},
+        {&eFadeOut, L"eFadeOut", L"フェードアウト時間", 6},
+        {&eFadeOutS, L"eFadeOutS", L"フェードアウト開始時間", 7},
+        {&eContinuous, L"eContinuous", L"自動切替時クロスフェード", 6},
+        {&eMedley, L"eMedley", L"メドレー再生時間(秒)", 7},
+        {&eDefLen, L"eDefLen", L"デフォルトの曲の長さ(秒)", 7},
+        {&eFade, L"eFade", L"デフォルトのフェード時間(ms)", 5},
+    };
+    const Row right[] = {
+        {&eLoop, L"eLoop", L"デフォルトのループ回数", 5},
+        {&eSilence, L"eSilence", L"無音検出時間(ms)(検出しない場合は0)", 5},
+        {&eSilDB, L"eSilDB", L"無音の音量レベル(dB)(-200～-50)", 7},
+        {&eIgnLoopLen, L"eIgnLoopLen", L"LOOPLENGTH 最小値(ms)", 7},
+        {&eIgnOutro, L"eIgnOutro", L"アウトロ 最小値(ms)", 7},
+    };
+    constexpr int kRowsTop = 40;
+    constexpr int kRowHeight = 26;
+    for (size_t i = 0; i < std::size(left); i++)
+        *left[i].into = AddNumberRow(sheet, left[i].name, left[i].caption, 8,
+                                     kRowsTop + int(i) * kRowHeight, left[i].maxLength);
+    for (size_t i = 0; i < std::size(right); i++)
+        *right[i].into = AddNumberRow(sheet, right[i].name, right[i].caption, 264,
+                                      kRowsTop + int(i) * kRowHeight, right[i].maxLength);
+    int checksTop = kRowsTop + int(std::size(right)) * kRowHeight;
+    cbfd = AddCheck(sheet, L"cbfd", L"フェード時間を曲から取得", 264, checksTop, 250);
+    cbld = AddCheck(sheet, L"cbld", L"ループ回数を曲から取得", 264, checksTop + 24, 250);
+
+    int devicesTop = kRowsTop + int(std::size(left)) * kRowHeight + 8;
+    cbwi = AddCheck(sheet, L"cbwi", L"waveIn による波形取得を行う", 8, devicesTop, 250);
+    cbwm = AddCheck(sheet, L"cbwm", L"WAVE/MIDI デバイスを排他的に開く", 8, devicesTop + 24, 250);
+    cbResPly = AddCheck(sheet, L"cbResPly", L"レジューム再生", 8, devicesTop + 48, 250);
+    TButton* stable = AddButton(sheet, L"btnDriver1", L"安定性重視", 264, devicesTop, 120);
+    TButton* fast = AddButton(sheet, L"btnDriver2", L"性能重視", 392, devicesTop, 120);
+    stable->OnClick = [this] {
+        cbwi->SetChecked(false);
+        cbwm->SetChecked(true);
+        Changed();
+    };
+    fast->OnClick = [this] {
+        cbwi->SetChecked(true);
+        cbwm->SetChecked(false);
+        Changed();
+    };
+
+    TButton* defaults = AddButton(sheet, L"btnDefEff", L"既定値に戻す", 392, 308, 120);
+    defaults->OnClick = [this] {
+        LoadEffect(true);
+        btnUndo->SetEnabled(true);
+    };
+}
+
+void TCfgDlg::LoadEffect(bool defaults) {
+    if (!cbEcho)
+        return;
+    loading++;
+    const ZrOptions& settings = host.Settings();
+    ZrEchoSetting echo;
+    ZrPlayLimits limits;
+    if (defaults) {
+        echo = {false, 250, 50};
+    } else {
+        echo = host.GetEcho();
+        ZrGetPlayLimits(&limits);
+    }
+    cbEcho->SetChecked(echo.on);
+    edEcBf->SetText(Number(echo.timeMs));
+    edInt->SetText(Number(echo.strength));
+    eFadeIn->SetText(Number(defaults ? 5000 : settings.FadeIn));
+    eFadeOut->SetText(Number(defaults ? 5000 : settings.FadeOut));
+    eFadeOutS->SetText(Number(defaults ? 0 : settings.FadeOutStart));
+    eContinuous->SetText(Number(defaults ? 5000 : settings.Continuous));
+    eMedley->SetText(ZrMsToSecondsText(defaults ? 30000 : settings.MedleyTimeMS));
+    eDefLen->SetText(ZrMsToSecondsText(limits.DefaultLengthMS));
+    eFade->SetText(Number(limits.DefaultFadeOut));
+    eLoop->SetText(Number(limits.DefaultLoopCount));
+    eSilence->SetText(Number(limits.SilenceMS));
+    eSilDB->SetText(Number(limits.SilenceDB));
+    eIgnLoopLen->SetText(Number(limits.IgnoreLoopLength));
+    eIgnOutro->SetText(Number(limits.IgnoreOutro));
+    cbfd->SetChecked((limits.LoopFlags & 2) != 0);
+    cbld->SetChecked((limits.LoopFlags & 1) != 0);
+    cbwi->SetChecked(!defaults && ZrWaveInDisabled == 0);
+    cbwm->SetChecked(!defaults && settings.MidiDeviceClose != 0);
+    cbResPly->SetChecked(!defaults && settings.ResumeFlag != 0);
+    loading--;
+}
+
+void TCfgDlg::ApplyEchoNow() {
+    ZrEchoSetting current = host.GetEcho();
+    int32_t time = EchoValue(edEcBf, kMaxEchoTime, current.timeMs);
+    int32_t strength = EchoValue(edInt, kMaxEchoStrength, current.strength);
+    loading++;
+    edEcBf->SetText(Number(time));
+    edInt->SetText(Number(strength));
+    loading--;
+    host.SetEcho(cbEcho->Checked(), time, strength);
+}
+
+bool TCfgDlg::ApplyEffect() {
+    if (!cbEcho)
+        return false;
+    ApplyEchoNow();
+
+    ZrOptions& settings = host.Settings();
+    ZrFadeTimes fades;
+    fades.fadeInMs = AtLeastOne(EditNumber(eFadeIn, 5000));
+    fades.fadeOutMs = AtLeastOne(EditNumber(eFadeOut, 5000));
+    fades.fadeOutStartMs = EditNumber(eFadeOutS, 0);
+    fades.continuousMs = AtLeastOne(EditNumber(eContinuous, 5000));
+    fades.crossFade = settings.CrossFade;
+    host.SetFadeTimes(fades);
+    settings.ResumeFlag = cbResPly->Checked() ? 1 : 0;
+
+    ZrPlayLimits before;
+    ZrGetPlayLimits(&before);
+    ZrPlayLimits limits;
+    limits.DefaultLengthMS = ClampToInt(EditSecondsAsMs(eDefLen, 180));
+    limits.DefaultFadeOut = EditNumber(eFade, 5000);
+    limits.DefaultLoopCount = EditNumber(eLoop, 2);
+    limits.LoopFlags = (cbfd->Checked() ? 2 : 0) + (cbld->Checked() ? 1 : 0);
+    limits.SilenceMS = EditNumber(eSilence, 5000);
+    limits.SilenceDB = EditNumber(eSilDB, -75);
+    limits.IgnoreLoopLength = EditNumber(eIgnLoopLen, 2000);
+    limits.IgnoreOutro = EditNumber(eIgnOutro, 1000);
+    ZrSetPlayLimits(limits);
+    ZrPlayLimits after;
+    ZrGetPlayLimits(&after);
+    settings.DefaultLengthMS = after.DefaultLengthMS;
+    settings.DefaultFadeOut = after.DefaultFadeOut;
+    settings.DefaultLoopCount = after.DefaultLoopCount;
+    settings.LoopFlags = after.LoopFlags;
+    settings.SilenceMS = after.SilenceMS;
+    settings.SilenceDB = after.SilenceDB;
+    settings.IgnoreLoopLength = after.IgnoreLoopLength;
+    settings.IgnoreOutro = after.IgnoreOutro;
+
+    double medley = EditSecondsAsMs(eMedley, 30);
+    if (medley > kMaxMedleyMs || medley < 0)
+        medley = kMaxMedleyMs;
+    if (medley <= kMinMedleyMs)
+        medley = kMinMedleyMs;
+    settings.MedleyTimeMS = int32_t(medley);
+
+    bool capture = cbwi->Checked();
+    ZrWaveInDisabled = capture ? 0 : 1;
+    settings.WaveIn = capture ? 0 : 1;
+    ZrMediaPlayer::SetReleaseSequencer(cbwm->Checked());
+    settings.MidiDeviceClose = cbwm->Checked() ? 1 : 0;
+    return !SameLimits(before, after);
+}
+
+void TCfgDlg::Apply() {
+    ApplyView2();
+    bool limitsChanged = ApplyEffect();
+    SetButtons(false, false);
+    if (limitsChanged)
+        host.ReopenCurrentSong();
+    LoadEffect(false);
+}
+
+void TCfgDlg::Undo() {
+    LoadView2(false);
+    LoadEffect(false);
+    btnUndo->SetEnabled(false);
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The settings dialog "環境設定": nine pages of the main window's, the play
+// controller's and the engine's settings. At most one exists; it is shown
+// non-modal over the main window and frees itself when closed. Its pages
+// show the values in effect and push edited values back through the main
+// window's setters (ZrCfgDlgHost) on Apply or OK; Cancel applies nothing.
+// Main thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "settings/config/cfg_dlg_host.h"
+#include "settings/config/cfg_lists.h"
+#include "ui/button.h"
+#include "ui/check_box.h"
+#include "ui/combo_box.h"
+#include "ui/edit.h"
+#include "ui/form.h"
+#include "ui/page_control.h"
+
+// The pages, in tab order.
+enum ZrCfgPage : int {
+    ZrCfgPageView,
+    ZrCfgPageView2,
+    ZrCfgPagePriority,
+    ZrCfgPageEffect,
+    ZrCfgPagePath1,
+    ZrCfgPagePath2,
+    ZrCfgPageWrd,
+    ZrCfgPageSendTo,
+    ZrCfgPageOthers,
+    ZrCfgPageCount
+};
+
+class TCfgDlg final : public TForm {
+public:
+    // The dialog, made when none exists (at the page that was active when the
+    // last one closed), with page activated when it is not negative, shown.
+    // Null when the window cannot be made.
+    static TCfgDlg* Open(ZrCfgDlgHost& host, int page = -1);
+    // The dialog while one exists (until it closes).
+    static TCfgDlg* Current();
+
+    // Activates a page with its help context.
+    void ShowPage(int page);
+    int ActivePageIndex() const;
+    int HelpContext() const { return helpContext; }
+    // Applies every page (the Apply button).
+    void Apply();
+    // Reloads every page from the values in effect (the Undo button).
+    void Undo();
+
+    ~TCfgDlg() override;
+
+private:
+    explicit TCfgDlg(ZrCfgDlgHost& host);
+    bool Build();
+    void BuildFrame();
+    void BuildView2(TTabSheet* sheet);
+    void BuildEffect(TTabSheet* sheet);
+    void LoadView2(bool defaults);
+    void LoadEffect(bool defaults);
+    void ApplyView2();
+    // True when a play limit changed.
+    bool ApplyEffect();
+    void ApplyEchoNow();
+    // A control of a page changed: Apply and Undo are enabled unless a page
+    // is loading.
+    void Changed();
+    void SetButtons(bool apply, bool undo);
+
+    // Control makers: the control lives as long as the dialog.
+    TWindow* AddLabel(TWindow* parent, const std::wstring& text, int left, int top, int width);
+    TWindow* AddGroup(TWindow* parent, const std::wstring& text, int left, int top, int width,
+                      int height);
+    TEdit* AddEdit(TWindow* parent, const wchar_t* name, int left, int top, int width,
+                   int maxLength);
+    TCheckBox* AddCheck(TWindow* parent, const wchar_t* name, const std::wstring& text, int left,
+                        int top, int width);
+    TComboBox* AddCombo(TWindow* parent, const wchar_t* name, int left, int top, int width,
+                        bool editable);
+    TButton* AddButton(TWindow* parent, const wchar_t* name, const std::wstring& text, int left,
+                       int top, int width);
+    // A labelled number edit in a row of the effect page.
+    TEdit* AddNumberRow(TWindow* parent, const wchar_t* name, const std::wstring& caption, int left,
+                        int top, int maxLength);
+    void Drag();
+
+    ZrCfgDlgHost& host;
+    int loading = 1;
+    int helpContext = 20;
+    bool closing = false;
+    TFont font;  // the dialog's font (the layer's default face)
+    std::vector<std::unique_ptr<TWindow>> owned;
+    TPageControl pages;
+    TButton* btnOK = nullptr;
+    TButton* btnCancel = nullptr;
+    TButton* btnApply = nullptr;
+    TButton* btnUndo = nullptr;
+    TButton* btnHlp = nullptr;
+
+    // The media explorer and play list look, the icon and tool-bar bitmaps.
+    std::vector<std::wstring> fontNames;
+    TComboBox* cmbMxFont = nullptr;
+    TComboBox* cmbMxSiz = nullptr;
+    struct ColourBox {
+        TComboBox* box;
+        ZrColourList list;
+    };
+    ColourBox cmbMxCol{}, cmbMxColBk{}, cmbMxSel{}, cmbMxSelBk{};
+    TEdit* edIco = nullptr;
+    TEdit* edToolBar = nullptr;
+    TCheckBox* cbExpl = nullptr;
+    TCheckBox* cbVolCtrl = nullptr;
+
+    // Playback: echo, fades, play limits, devices, resume.
+    TCheckBox* cbEcho = nullptr;
+    TEdit* edEcBf = nullptr;
+    TEdit* edInt = nullptr;
+    TEdit* eFadeIn = nullptr;
+    TEdit* eFadeOut = nullptr;
+    TEdit* eFadeOutS = nullptr;
+    TEdit* eContinuous = nullptr;
+    TEdit* eMedley = nullptr;
+    TEdit* eDefLen = nullptr;
+    TEdit* eFade = nullptr;
+    TEdit* eLoop = nullptr;
+    TEdit* eSilence = nullptr;
+    TEdit* eSilDB = nullptr;
+    TEdit* eIgnLoopLen = nullptr;
+    TEdit* eIgnOutro = nullptr;
+    TCheckBox* cbfd = nullptr;
+    TCheckBox* cbld = nullptr;
+    TCheckBox* cbwi = nullptr;
+    TCheckBox* cbwm = nullptr;
+    TCheckBox* cbResPly = nullptr;
+};

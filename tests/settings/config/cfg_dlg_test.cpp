@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/settings/app_options.h"
+#include "base/text/string_table.h"
+#include "resources/string_ids.h"
+#include "playback/play_status.h"
+#include "playback/wave_in_thread.h"
+#include "settings/config/cfg_dlg.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/combo_box.h"
+#include "ui/screenshot.h"
+#include "ui/toggle_button.h"
+
+namespace {
+
+// The main window's side: records what the dialog applies.
+class FakeHost : public ZrCfgDlgHost {
+public:
+    TForm* HostForm() override { return &form; }
+    ZrOptions& Settings() override { return options; }
+    ZrEchoSetting GetEcho() override { return echo; }
+    void SetEcho(bool on, int32_t timeMs, int32_t strength) override {
+        echo = {on, timeMs, strength};
+        echoCalls++;
+    }
+    void SetFadeTimes(const ZrFadeTimes& times) override {
+        fades = times;
+        fadeCalls++;
+    }
+    void SetListLook(const ZrListLook& value) override {
+        look = value;
+        lookCalls++;
+    }
+    void SetToolBarBitmap(const std::wstring& file, bool explorer, bool volume) override {
+        toolBar = file;
+        explorerIcon = explorer;
+        volumeIcon = volume;
+    }
+    void SetIconFile(const std::wstring& file) override { iconFile = file; }
+    void ReopenCurrentSong() override { reopens++; }
+    void ShowHelp(int context) override { helps.push_back(context); }
+
+    int Calls() const { return echoCalls + fadeCalls + lookCalls + reopens; }
+
+    TForm form;
+    ZrOptions options;
+    ZrEchoSetting echo{false, 250, 50};
+    ZrFadeTimes fades;
+    ZrListLook look;
+    std::wstring toolBar = L"unset";
+    std::wstring iconFile = L"unset";
+    bool explorerIcon = false;
+    bool volumeIcon = false;
+    int echoCalls = 0;
+    int fadeCalls = 0;
+    int lookCalls = 0;
+    int reopens = 0;
+    std::vector<int> helps;
+};
+
+class CfgDlgTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ZrStringTableCreate();
+        TFormArgs args;
+        args.className = L"TFrmCfgHost";
+        ASSERT_TRUE(host.form.Create(args));
+        host.options.Defaults();
+        wcscpy(host.options.MxFont, L"Arial");
+        host.options.MxFontSize = 11;
+        host.options.FadeIn = 1000;
+        host.options.FadeOut = 2000;
+        host.options.FadeOutStart = 300;
+        host.options.Continuous = 4000;
+        host.options.MedleyTimeMS = 12500;
+        host.options.MidiDeviceClose = 1;
+        ZrGetPlayLimits(&savedLimits);
+        ZrSetPlayLimits(ZrPlayLimits());
+        savedWaveIn = ZrWaveInDisabled;
+        ZrWaveInDisabled = 1;
+    }
+    void TearDown() override {
+        CloseDialog();
+        ZrSetPlayLimits(savedLimits);
+        ZrWaveInDisabled = savedWaveIn;
+        ZrStringTableDestroy();
+        UiTest::TearDown();
+    }
+
+    TCfgDlg* Open(int page) {
+        TCfgDlg* dialog = TCfgDlg::Open(host, page);
+        EXPECT_NE(dialog, nullptr);
+        Settle();
+        return dialog;
+    }
+    void CloseDialog() {
+        if (TCfgDlg* dialog = TCfgDlg::Current())
+            dialog->Close();
+        Settle();
+    }
+    HWND Control(const wchar_t* name) {
+        TWindow* control = TCfgDlg::Current()->FindControl(name);
+        EXPECT_NE(control, nullptr) << std::wstring(name).size();
+        return control ? control->Handle() : nullptr;
+    }
+    std::wstring Text(const wchar_t* name) {
+        wchar_t text[512] = {};
+        GetWindowTextW(Control(name), text, 512);
+        return text;
+    }
+    void Type(const wchar_t* name, const wchar_t* text) {
+        SendMessageW(Control(name), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    }
+    void Click(const wchar_t* name) {
+        SendMessageW(Control(name), BM_CLICK, 0, 0);
+        Settle(10);
+    }
+    bool Checked(const wchar_t* name) {
+        return SendMessageW(Control(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    bool Enabled(const wchar_t* name) { return IsWindowEnabled(Control(name)) != FALSE; }
+    int Chosen(const wchar_t* name) { return int(SendMessageW(Control(name), CB_GETCURSEL, 0, 0)); }
+    // Chooses an entry as the user does: the selection, then its notification.
+    void Choose(const wchar_t* name, int index) {
+        HWND box = Control(name);
+        SendMessageW(box, CB_SETCURSEL, WPARAM(index), 0);
+        SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(box));
+    }
+    void Screenshot(const wchar_t* file) {
+        std::wstring path = ArtifactsFolder() + L"\\" + file;
+        EXPECT_TRUE(ZrSaveWindowPng(TCfgDlg::Current()->Handle(), path.c_str()));
+    }
+
+    FakeHost host;
+    ZrPlayLimits savedLimits;
+    uint8_t savedWaveIn = 0;
+};
+
+TEST_F(CfgDlgTest, ListPageShowsTheStoredLookAndApplyPassesTheEditedOne) {
+    ZrOptions& o = host.options;
+    o.MxFontSize = 20;               // outside the list: shows as 9
+    o.MxFontColor = 0x0000FF;        // red, a table colour
+    o.MxBackColor = 0x123456;        // outside the table: automatic
+    o.MxSelColor = kZrClWindowText;  // the automatic colour itself
+    o.MxSelBkColor = 0xFFFFFF;
+    wcscpy(o.Icons, L"C:\\icons.bmp");
+    wcscpy(o.ToolBar, L"C:\\bar.bmp");
+    o.UseExpl = 0;
+    o.UseVolCtrl = 1;
+    TCfgDlg* dialog = Open(ZrCfgPageView2);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(L"cmbMxFont"), L"Arial");
+    EXPECT_EQ(Text(L"cmbMxSiz"), L"9");
+    EXPECT_EQ(Chosen(L"cmbMxCol"), 6);
+    EXPECT_EQ(Chosen(L"cmbMxColBk"), 0);
+    EXPECT_EQ(Text(L"cmbMxColBk"), L"自動");
+    EXPECT_EQ(Chosen(L"cmbMxSel"), 0);
+    EXPECT_EQ(Chosen(L"cmbMxSelBk"), 8);
+    EXPECT_EQ(Text(L"edIco"), L"C:\\icons.bmp");
+    EXPECT_EQ(Text(L"edToolBar"), L"C:\\bar.bmp");
+    EXPECT_FALSE(Checked(L"cbExpl"));
+    EXPECT_TRUE(Checked(L"cbVolCtrl"));
+    EXPECT_FALSE(Enabled(L"btnApply"));
+    EXPECT_FALSE(Enabled(L"btnUndo"));
+    Screenshot(L"settings_dialog_view2.png");
+
+    Choose(L"cmbMxSelBk", 2);  // blue
+    Type(L"edIco", L"D:\\new.bmp");
+    Click(L"cbExpl");
+    EXPECT_TRUE(Enabled(L"btnApply"));
+    EXPECT_TRUE(Enabled(L"btnUndo"));
+    EXPECT_EQ(host.lookCalls, 0);
+    Click(L"btnApply");
+    ASSERT_EQ(host.lookCalls, 1);
+    EXPECT_EQ(host.look.fontName, L"Arial");
+    EXPECT_EQ(host.look.fontSize, 9);
+    EXPECT_EQ(host.look.textColour, 0x0000FF);
+    EXPECT_EQ(host.look.backColour, kZrClWindow);
+    EXPECT_EQ(host.look.selectionColour, kZrClWindowText);
+    EXPECT_EQ(host.look.selectionBackColour, 0xFF0000);
+    EXPECT_EQ(host.iconFile, L"D:\\new.bmp");
+    EXPECT_EQ(host.toolBar, L"C:\\bar.bmp");
+    EXPECT_TRUE(host.explorerIcon);
+    EXPECT_TRUE(host.volumeIcon);
+    EXPECT_FALSE(Enabled(L"btnApply"));
+    EXPECT_FALSE(Enabled(L"btnUndo"));
+}
+
+TEST_F(CfgDlgTest, PlaybackPageShowsTheValuesInEffect) {
+    host.echo = {true, 300, 40};
+    host.options.ResumeFlag = 1;
+    ZrPlayLimits limits;
+    limits.DefaultLengthMS = 90500;
+    limits.DefaultLoopCount = 4;
+    limits.LoopFlags = 1;
+    limits.SilenceDB = -100;
+    ZrSetPlayLimits(limits);
+    ZrWaveInDisabled = 0;
+    ASSERT_NE(Open(ZrCfgPageEffect), nullptr);
+    struct Shown {
+        const wchar_t* name;
+        const wchar_t* text;
+    } shown[] = {
+        {L"edEcBf", L"300"},    {L"edInt", L"40"},      {L"eFadeIn", L"1000"},
+        {L"eFadeOut", L"2000"}, {L"eFadeOutS", L"300"}, {L"eContinuous", L"4000"},
+        {L"eMedley", L"12.5"},  {L"eDefLen", L"90.5"},  {L"eLoop", L"4"},
+        {L"eSilDB", L"-100"},   {L"eFade", L"5000"},    {L"eIgnOutro", L"1000"},
+    };
+    for (const Shown& s : shown)
+        EXPECT_EQ(Text(s.name), s.text) << std::wstring(s.name).size();
+    EXPECT_TRUE(Checked(L"cbEcho"));
+    EXPECT_FALSE(Checked(L"cbfd"));
+    EXPECT_TRUE(Checked(L"cbld"));
+    EXPECT_TRUE(Checked(L"cbwi"));
+    EXPECT_TRUE(Checked(L"cbwm"));
+    EXPECT_TRUE(Checked(L"cbResPly"));
+    Screenshot(L"settings_dialog_playback.png");
+}
+
+// Each case edits one value of the playback page and applies.
+TEST_F(CfgDlgTest, PlaybackPageApplyReadsTheEdits) {
+    struct Case {
+        const wchar_t* edit;
+        const wchar_t* text;
+        int32_t echoTime;
+        int32_t echoStrength;
+        int32_t medleyMs;
+        int32_t fadeInMs;
+        int32_t loopCount;
+        int reopens;
+    };
+    // One dialog for every case: the values in effect are set again and
+    // reloaded before each.
+    TCfgDlg* dialog = Open(ZrCfgPageEffect);
+    ASSERT_NE(dialog, nullptr);
+    const Case cases[] = {
+        {L"eMedley", L"45", 250, 50, 45000, 1000, 2, 0},
+        {L"eMedley", L"5", 250, 50, 10000, 1000, 2, 0},
+        {L"eMedley", L"1000", 250, 50, 300000, 1000, 2, 0},
+        {L"eMedley", L"-3", 250, 50, 300000, 1000, 2, 0},
+        {L"eMedley", L"none", 250, 50, 30000, 1000, 2, 0},
+        {L"edEcBf", L"2000", 250, 50, 12500, 1000, 2, 0},
+        {L"edEcBf", L"-1", 250, 50, 12500, 1000, 2, 0},
+        {L"edEcBf", L"1000", 1000, 50, 12500, 1000, 2, 0},
+        {L"edInt", L"abc", 250, 50, 12500, 1000, 2, 0},
+        {L"edInt", L"75", 250, 75, 12500, 1000, 2, 0},
+        {L"eFadeIn", L"0", 250, 50, 12500, 0, 2, 0},
+        {L"eFadeIn", L"", 250, 50, 12500, 5000, 2, 0},
+        {L"eLoop", L"3", 250, 50, 12500, 1000, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        host.echo = {false, 250, 50};
+        host.reopens = 0;
+        host.options.MedleyTimeMS = 12500;
+        ZrSetPlayLimits(ZrPlayLimits());
+        dialog->Undo();
+        Type(c.edit, c.text);
+        Click(L"btnApply");
+        EXPECT_EQ(host.echo.timeMs, c.echoTime);
+        EXPECT_EQ(host.echo.strength, c.echoStrength);
+        EXPECT_EQ(Text(L"edEcBf"), std::to_wstring(c.echoTime));
+        EXPECT_EQ(host.options.MedleyTimeMS, c.medleyMs);
+        EXPECT_EQ(host.fades.fadeInMs, c.fadeInMs);
+        ZrPlayLimits limits;
+        ZrGetPlayLimits(&limits);
+        EXPECT_EQ(limits.DefaultLoopCount, c.loopCount);
+        EXPECT_EQ(host.options.DefaultLoopCount, c.loopCount);
+        EXPECT_EQ(host.reopens, c.reopens);
+    }
+}
+
+TEST_F(CfgDlgTest, DeviceButtonsAndChecksReachTheEngine) {
+    ASSERT_NE(Open(ZrCfgPageEffect), nullptr);
+    Click(L"btnDriver2");
+    EXPECT_TRUE(Checked(L"cbwi"));
+    EXPECT_FALSE(Checked(L"cbwm"));
+    Click(L"cbResPly");
+    Click(L"cbfd");
+    Click(L"btnApply");
+    EXPECT_EQ(ZrWaveInDisabled, 0);
+    EXPECT_EQ(host.options.WaveIn, 0);
+    EXPECT_EQ(host.options.MidiDeviceClose, 0);
+    EXPECT_EQ(host.options.ResumeFlag, 1);
+    ZrPlayLimits limits;
+    ZrGetPlayLimits(&limits);
+    EXPECT_EQ(limits.LoopFlags, 1);
+    EXPECT_EQ(host.reopens, 1);
+
+    Click(L"btnDriver1");
+    Click(L"btnApply");
+    EXPECT_EQ(ZrWaveInDisabled, 1);
+    EXPECT_EQ(host.options.WaveIn, 1);
+    EXPECT_EQ(host.options.MidiDeviceClose, 1);
+    EXPECT_EQ(host.reopens, 1);
+}
+
+TEST_F(CfgDlgTest, EchoAppliesAtOnce) {
+    ASSERT_NE(Open(ZrCfgPageEffect), nullptr);
+    Click(L"cbEcho");
+    EXPECT_EQ(host.echoCalls, 1);
+    EXPECT_TRUE(host.echo.on);
+    Type(L"edEcBf", L"600");
+    SendMessageW(Control(L"edEcBf"), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(host.echoCalls, 2);
+    EXPECT_EQ(host.echo.timeMs, 600);
+    Type(L"edInt", L"90");
+    SendMessageW(Control(L"edInt"), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(host.echo.strength, 50);
+    EXPECT_EQ(Text(L"edInt"), L"50");
+}
+
+TEST_F(CfgDlgTest, CancelAppliesNothingAndOkAppliesAndCloses) {
+    struct Case {
+        const wchar_t* button;
+        bool applied;
+    } cases[] = {{L"btnCancel", false}, {L"btnOK", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        host.lookCalls = host.fadeCalls = host.echoCalls = host.reopens = 0;
+        host.options.MedleyTimeMS = 12500;
+        host.options.ResumeFlag = 0;
+        ZrSetPlayLimits(ZrPlayLimits());
+        ASSERT_NE(Open(ZrCfgPageView2), nullptr);
+        Choose(L"cmbMxCol", 3);
+        Type(L"edToolBar", L"C:\\other.bmp");
+        TCfgDlg::Current()->ShowPage(ZrCfgPageEffect);
+        Type(L"eMedley", L"60");
+        Type(L"eLoop", L"7");
+        Click(L"cbResPly");
+        Click(c.button);
+        Settle();
+        EXPECT_EQ(TCfgDlg::Current(), nullptr);
+        ZrPlayLimits limits;
+        ZrGetPlayLimits(&limits);
+        if (c.applied) {
+            EXPECT_EQ(host.lookCalls, 1);
+            EXPECT_EQ(host.toolBar, L"C:\\other.bmp");
+            EXPECT_EQ(host.options.MedleyTimeMS, 60000);
+            EXPECT_EQ(limits.DefaultLoopCount, 7);
+            EXPECT_EQ(host.options.ResumeFlag, 1);
+            EXPECT_EQ(host.reopens, 1);
+        } else {
+            EXPECT_EQ(host.Calls(), 0);
+            EXPECT_EQ(host.options.MedleyTimeMS, 12500);
+            EXPECT_EQ(limits.DefaultLoopCount, 2);
+            EXPECT_EQ(host.options.ResumeFlag, 0);
+        }
+    }
+}
+
+TEST_F(CfgDlgTest, UndoAfterDefaultsRestoresTheValuesInEffect) {
+    ASSERT_NE(Open(ZrCfgPageView2), nullptr);
+    Click(L"btnDefView2");
+    EXPECT_EQ(Text(L"cmbMxFont"), ZrLoadStr(IDS_DEFAULT_INFO_FONT));
+    EXPECT_EQ(Text(L"cmbMxSiz"), L"9");
+    EXPECT_TRUE(Enabled(L"btnApply"));
+    EXPECT_TRUE(Enabled(L"btnUndo"));
+    Click(L"btnUndo");
+    EXPECT_EQ(Text(L"cmbMxFont"), L"Arial");
+    EXPECT_EQ(Text(L"cmbMxSiz"), L"11");
+    EXPECT_TRUE(Enabled(L"btnApply"));
+    EXPECT_FALSE(Enabled(L"btnUndo"));
+    CloseDialog();
+
+    // The playback page's defaults enable Undo only.
+    ASSERT_NE(Open(ZrCfgPageEffect), nullptr);
+    Click(L"btnDefEff");
+    EXPECT_EQ(Text(L"eFadeIn"), L"5000");
+    EXPECT_EQ(Text(L"eMedley"), L"30");
+    EXPECT_FALSE(Checked(L"cbwm"));
+    EXPECT_FALSE(Enabled(L"btnApply"));
+    EXPECT_TRUE(Enabled(L"btnUndo"));
+    Click(L"btnUndo");
+    EXPECT_EQ(Text(L"eFadeIn"), L"1000");
+    EXPECT_TRUE(Checked(L"cbwm"));
+    EXPECT_EQ(host.Calls(), 0);
+}
+
+TEST_F(CfgDlgTest, OneDialogKeepsItsPageAndPlaceBetweenOpenings) {
+    TCfgDlg* first = Open(ZrCfgPageEffect);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(TCfgDlg::Open(host), first);
+    EXPECT_EQ(first->ActivePageIndex(), ZrCfgPageEffect);
+    Click(L"btnHlp");
+    SetWindowPos(first->Handle(), nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    CloseDialog();
+    EXPECT_EQ(TCfgDlg::Current(), nullptr);
+
+    TCfgDlg* second = Open(-1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->ActivePageIndex(), ZrCfgPageEffect);
+    RECT place = second->BoundsRect();
+    EXPECT_EQ(place.left, 40);
+    EXPECT_EQ(place.top, 50);
+    second->ShowPage(ZrCfgPageView2);
+    Click(L"btnHlp");
+    EXPECT_EQ(host.helps, (std::vector<int>{103, 101}));
+}
+
+}  // namespace
