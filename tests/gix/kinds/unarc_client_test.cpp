@@ -67,6 +67,28 @@ TEST_F(UnArcClient, EntriesComeInOrderAndAgainFromTheCache) {
     client->Release();
 }
 
+// The client never fetches past the count the archive claims (a listing
+// that would not end is bounded by it), and its cache grows geometrically.
+TEST_F(UnArcClient, EntriesStopAtTheCountTheArchiveClaims) {
+    tree.Add(KindTree::TestPlugin(L"gix_test_unarc.gix"), L"UnArc\\few.gix", "exts=.few\nclaim=2");
+    ZrArcGixManager few;
+    few.Load(nullptr, nullptr, nullptr);
+    ZrArcGix* claimed = few.FindForFile(L".few");
+    ASSERT_NE(claimed, nullptr);
+    ZrRemoteUnArcClient* client = ZrRemoteUnArcClient::Create();
+    ZrGixLocalFile* file = ZrOpenLocalFile(ArchiveFixture(L"nested.tar"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(client->Load(nullptr, claimed->GetFullPath(), 64, claimed));
+    ASSERT_TRUE(client->Open(file, nullptr, KindTree::TempName().c_str()));
+    file->Release();
+    const GixArchiveEntry* entry = nullptr;
+    EXPECT_EQ(client->GetEntry(0, &entry), 1u);
+    EXPECT_EQ(client->GetEntry(1, &entry), 1u);
+    EXPECT_EQ(client->GetEntry(2, &entry), 0u) << "the plug-in holds a third";
+    EXPECT_EQ(client->CachedEntries(), 2u);
+    client->Release();
+}
+
 TEST_F(UnArcClient, AnEntryRecordArrivesAsThePluginMadeIt) {
     ASSERT_NE(record, nullptr);
     // In process, the plug-in's own records.

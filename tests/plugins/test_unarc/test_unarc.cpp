@@ -9,7 +9,8 @@
 //   every Open fails); calllog (a file that gets a line for each UpdateConfig
 //   and OpenEntry); loadlog (a file that gets a line each time the library
 //   is loaded); marks (1: the entry fields the host does not read carry
-//   patterns that tell the entries apart, to show they travel unchanged).
+//   patterns that tell the entries apart, to show they travel unchanged);
+//   claim (the entry count the archive claims, in place of the true one).
 // A member's GetRealFileW extracts it into the archive's temporary folder,
 // under its path inside the archive, in chunks, into a file it creates new;
 // a path with a part that is no plain name (the host's rule: no "..", drive,
@@ -42,6 +43,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t forward = 0;
     uint32_t openFail = 0;
     uint32_t marks = 0;
+    uint32_t claim = 0;
     wchar_t callLog[MAX_PATH] = L"";
     wchar_t loadLog[MAX_PATH] = L"";
 };
@@ -57,6 +59,7 @@ void ReadRecipe() {
         line.Number(L"forward", &recipe.forward);
         line.Number(L"openfail", &recipe.openFail);
         line.Number(L"marks", &recipe.marks);
+        line.Number(L"claim", &recipe.claim);
         line.Text(L"calllog", recipe.callLog);
         line.Text(L"loadlog", recipe.loadLog);
     });
@@ -195,7 +198,7 @@ public:
             entry.record.path = entry.path.c_str();
             entry.record.text = L"";
         }
-        info.entryCount = static_cast<int32_t>(entries.size());
+        info.entryCount = static_cast<int32_t>(recipe.claim ? recipe.claim : entries.size());
         return true;
     }
 
