@@ -156,6 +156,9 @@ bool ZrCnvGix::QueryModuleInfo() {
         return false;
     GixConverterModuleInfo copy;
     memcpy(&copy, info, sizeof(copy));
+    // Checked again: a module may change its record after the load's check.
+    if (copy.interfaceVersion != GixConverterInterfaceVersion)
+        return false;
     ZrGixModuleInfo flat;
     if (!flat.Set(64, copy.interfaceVersion, copy.pluginVersion, copy.instanceLimit, copy.pluginId,
                   copy.hasConfig, copy.tagFlags, copy.description, copy.credits, copy.extensions,

@@ -151,6 +151,9 @@ bool ZrDevGix::QueryModuleInfo() {
         return false;
     GixOutDeviceModuleInfo copy;
     memcpy(&copy, info, sizeof(copy));
+    // Checked again: a module may change its record after the load's check.
+    if (copy.interfaceVersion != GixOutDeviceInterfaceVersion)
+        return false;
     // The device plug-in's name takes the place of a decoder's extensions;
     // the flag word that of its tag flags.
     ZrGixModuleInfo flat;

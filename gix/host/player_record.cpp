@@ -160,6 +160,9 @@ bool ZrPlyGix::QueryModuleInfo() {
         return false;
     GixPlayerModuleInfo copy;
     memcpy(&copy, info, sizeof(copy));
+    // Checked again: a module may change its record after the load's check.
+    if (copy.interfaceVersion != GixPlayerInterfaceVersion)
+        return false;
     ZrGixModuleInfo flat;
     if (!flat.Set(64, copy.interfaceVersion, copy.pluginVersion, copy.instanceLimit, copy.pluginId,
                   copy.hasConfig, copy.tagFlags, copy.description, copy.credits, copy.extensions,

@@ -192,6 +192,9 @@ bool ZrArcGix::QueryModuleInfo() {
         return false;
     GixUnArcModuleInfo copy;
     memcpy(&copy, info, sizeof(copy));
+    // Checked again: a module may change its record after the load's check.
+    if (copy.interfaceVersion != GixUnArcInterfaceVersion)
+        return false;
     ZrGixModuleInfo flat;
     // Archive modules carry no tag flags.
     if (!flat.Set(64, copy.interfaceVersion, copy.pluginVersion, copy.instanceLimit, copy.pluginId,
