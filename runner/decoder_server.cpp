@@ -7,6 +7,7 @@
 #include "gix/host/old_decoder_module.h"
 #include "gix/remote/remote_decoder_client.h"
 #include "gix/remote/remote_tag_info.h"
+#include "runner/runner_provider.h"
 
 bool ZrRunnerDecoderKind::SetInfo(ZrGixModuleInfo* out, const Info& info) {
     return out->Set(sizeof(void*) * 8, info.interfaceVersion, info.pluginVersion,
@@ -193,6 +194,19 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
     switch (command) {
     case ZrDecoderMultiSongList: TakeMultiSongList(); break;
     case ZrDecoderOpen: Open(); break;
+    case ZrDecoderMidiSettings: {
+        wchar_t port[ZrDecoderMidiPortBytes / 2];
+        if (!ZrCopyPeerText(port, sizeof(port),
+                            reinterpret_cast<const wchar_t*>(KindArea() + ZrDecoderSamplesAt),
+                            ZrDecoderMidiPortBytes))
+            port[0] = 0;
+        ZrRunnerProvider* provider = static_cast<ZrRunnerProvider*>(Provider());
+        if (provider)
+            provider->SetMidiSettings(static_cast<int32_t>(header->argument1),
+                                      static_cast<int32_t>(header->argument2), port);
+        header->argument3 = provider ? 1 : 0;
+        break;
+    }
     case ZrDecoderSelect: Select(); break;
     case ZrDecoderRender: {
         header->argument3 = 0;

@@ -119,6 +119,7 @@ bool ZrRunnerModuleServer::Load() {
     if (name[0] && config->Attach(name, requestingId, servingId))
         provider->SetConfig(config);
     provider->SetPluginPath(path);
+    provider->SetMidiSettings(0, 0, L"");
     wchar_t folder[MAX_PATH];
     ZrGetFolder(folder, path, sizeof(folder));
     ZrRemoveBackslash(folder);

@@ -8,6 +8,9 @@
 #include "gix/files/local_file.h"
 #include "gix/files/memory_file.h"
 #include "gix/remote/remote_config.h"
+#ifdef ORVAN_RUNNER_DECODER_SERVICE
+#include "playback/midi_out_settings.h"
+#endif
 
 ZrRunnerProvider::~ZrRunnerProvider() {
     SetConfig(nullptr);
@@ -21,6 +24,12 @@ void ZrRunnerProvider::SetPluginPath(const wchar_t* path) {
     if (path && !GetFullPathNameW(path, MAX_PATH, pluginPath, nullptr))
         pluginPath[0] = 0;
     pluginPath[MAX_PATH - 1] = 0;
+}
+
+void ZrRunnerProvider::SetMidiSettings(int32_t mapMode, int32_t portMode, const wchar_t* portA) {
+    midiMapMode = mapMode;
+    midiPortMode = portMode;
+    ZrStrCpy(midiPortA, portA ? portA : L"", sizeof(midiPortA));
 }
 
 uint32_t ZrRunnerProvider::OpenThroughDecoderService(void* request, void* file, void* folder,
@@ -46,6 +55,13 @@ uint32_t ZrRunnerProvider::OpenThroughDecoderService(void* request, void* file, 
             ZrSPrintf(cache, sizeof(cache), L"%scache\\%s", ZrSettingsFolder, name) > 0;
         decoders->Load(named ? cache : nullptr, nullptr, nullptr);
     }
+    // A MIDI song is made a flat file and goes to port A's plug-in, as in the player.
+    ZrSeqSettings sequencer;
+    sequencer.mapMode = midiMapMode;
+    sequencer.portMode = midiPortMode;
+    ZrMidiOutSettings ports;
+    ports.SetPort(0, midiPortA);
+    decoders->SetMidiSettings(&sequencer, &ports);
     // The asking plug-in's own record: the service never hands a plug-in its own files.
     for (int i = 0; i < decoders->GetCount(); ++i) {
         ZrDecGix* record = decoders->GetAt(i);

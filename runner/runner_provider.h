@@ -4,6 +4,10 @@
 // in this runner, opens a file for the asking plug-in.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdint>
+
 #include "gix/abi/gix_unk_provider.h"
 #include "gix/abi/gix_unknown_impl.h"
 
@@ -18,6 +22,9 @@ public:
     void SetConfig(ZrRemoteConfigClient* config);
     // The full path of the plug-in the runner loaded (empty: none).
     void SetPluginPath(const wchar_t* path);
+    // The player's MIDI settings for the decoder service: the GS map mode,
+    // the port mode and port A (a decoder plug-in's relative path, or empty).
+    void SetMidiSettings(int32_t mapMode, int32_t portMode, const wchar_t* portA);
 
 protected:
     ~ZrRunnerProvider() override;
@@ -28,4 +35,7 @@ private:
     ZrRemoteConfigClient* config = nullptr;
     ZrDecGixManager* decoders = nullptr;
     wchar_t pluginPath[MAX_PATH] = {};
+    int32_t midiMapMode = 0;
+    int32_t midiPortMode = 0;
+    wchar_t midiPortA[MAX_PATH] = {};
 };

@@ -114,6 +114,10 @@ uint32_t ZrGixDecoderWrapperViaExe::Open(const GixOpenRequest* request, IGixFile
                                          IGixFolder* folder) {
     if (decoder || !file || !Prepare(nullptr))
         return 0;
+    // The plug-in may open a MIDI song through the runner's decoder service.
+    const ZrDecGixManager* manager = static_cast<ZrDecGixManager*>(record->GetManager());
+    client->SetMidiSettings(manager->GetSeqSettings().mapMode, manager->GetSeqSettings().portMode,
+                            manager->GetMidiPorts().GetPort(0));
     const uint32_t songs = client->Open(request, file, folder);
     if (!songs || songs == ZrGixBadSongCount) {
         client->Release();

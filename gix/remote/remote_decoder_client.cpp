@@ -42,6 +42,7 @@ void ZrRemoteDecoderClient::CloseSampleMapping() {
 void ZrRemoteDecoderClient::ResetKind() {
     CloseSampleMapping();
     frameBytes = 0;
+    midiSet = false;
 }
 
 bool ZrRemoteDecoderClient::Load(ZrGixModuleInfo* info, const wchar_t* path,
@@ -75,12 +76,31 @@ bool ZrRemoteDecoderClient::Load(ZrGixModuleInfo* info, const wchar_t* path,
     return ok;
 }
 
+void ZrRemoteDecoderClient::SetMidiSettings(int32_t mapMode, int32_t portMode,
+                                            const wchar_t* portA) {
+    midiSet = true;
+    midiMapMode = mapMode;
+    midiPortMode = portMode;
+    ZrStrCpy(midiPortA, portA ? portA : L"", sizeof(midiPortA));
+}
+
+void ZrRemoteDecoderClient::SendMidiSettings() {
+    // The runner starts every load with the defaults: only others are sent.
+    if (!midiSet || (!midiMapMode && !midiPortMode && !midiPortA[0]))
+        return;
+    ZrStrCpy(reinterpret_cast<wchar_t*>(KindArea() + ZrDecoderSamplesAt), midiPortA,
+             ZrDecoderMidiPortBytes);
+    Call(ZrDecoderMidiSettings, static_cast<uint64_t>(static_cast<uint32_t>(midiMapMode)),
+         static_cast<uint64_t>(static_cast<uint32_t>(midiPortMode)), 0);
+}
+
 uint32_t ZrRemoteDecoderClient::Open(const GixOpenRequest* request, IGixFile* file,
                                      IGixFolder* folder) {
     if (!data || !file || !ServeFileAndFolder(file, folder))
         return 0;
     Lock();
     DropBlock();
+    SendMidiSettings();
     ZrPutOpenRequest(KindArea() + ZrDecoderInfoAt, request);
     uint32_t songs = 0;
     if (Call(ZrDecoderOpen, request ? 1 : 0, 0, 0))

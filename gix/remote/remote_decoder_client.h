@@ -24,6 +24,10 @@ enum : int32_t {
     ZrDecoderSelect = 2,
     ZrDecoderRender = 3,
     ZrDecoderSeek = 4,
+    // The player's MIDI settings for the runner's decoder service: GS map
+    // mode in argument 1, port mode in argument 2, port A's plug-in at the
+    // samples field (at most ZrDecoderMidiPortBytes).
+    ZrDecoderMidiSettings = 5,
 };
 
 enum : uint32_t {
@@ -32,6 +36,7 @@ enum : uint32_t {
     ZrDecoderSamplesAt = 104,
     // The multi-song list travels at ZrDecoderSamplesAt in at most this many bytes.
     ZrDecoderMultiSongListBytes = 1024,
+    ZrDecoderMidiPortBytes = 520,
     ZrDecoderInlineBytes = 65536,
     ZrDecoderStatusNameAt = 65640,
     // The render unit of a plug-in that sets no limit of its own, in frames:
@@ -53,6 +58,10 @@ class ZrRemoteDecoderClient : public ZrRemoteKindClient<ZrRemoteDecoderClient, I
 public:
     static constexpr const GUID& ChannelKind = ZrChannelKindDecoder;
 
+    // The MIDI settings the runner's decoder service uses when the plug-in
+    // opens a MIDI song through the host: sent before each open when they
+    // are not the defaults, which the runner takes at every load.
+    void SetMidiSettings(int32_t mapMode, int32_t portMode, const wchar_t* portA);
     bool Load(ZrGixModuleInfo* info, const wchar_t* path, const wchar_t* multiSongList,
               uint32_t bitness, IGixUnkProvider* provider);
     uint32_t Open(const GixOpenRequest* request, IGixFile* file, IGixFolder* folder);
@@ -72,6 +81,13 @@ public:
 
 private:
     uint32_t RenderInline(void* buffer, uint32_t frames);
+    // Sends the MIDI settings when there are any; under the lock.
+    void SendMidiSettings();
+
+    bool midiSet = false;
+    int32_t midiMapMode = 0;
+    int32_t midiPortMode = 0;
+    wchar_t midiPortA[ZrDecoderMidiPortBytes / 2] = {};
     // Serves the caller from whole render units fetched from the runner.
     uint32_t RenderFromBlocks(unsigned char* buffer, uint32_t frames);
     void DropBlock();

@@ -16,6 +16,7 @@
 #include "gix/remote/not_answering_box_seam.h"
 #include "gix/remote/remote_decoder_client.h"
 #include "gix/remote/remote_pool.h"
+#include "playback/midi_out_settings.h"
 #include "tests/gix/host/ansi_file.h"
 #include "tests/gix/runner/process_counts.h"
 #include "tests/gix/runner/runner_test_support.h"
@@ -448,6 +449,50 @@ TEST_F(RunnerDecoders, ADecoderInTheRunnerOpensAnotherPluginsFileThroughTheHost)
     ZrDeleteFolderTree(plugins.c_str(), true);
 }
 
+TEST_F(RunnerDecoders, AMidiSongOpenedThroughTheHostReachesPortAsPluginInTheRunnerAsInProcess) {
+    // As above, the tree beside the runner copy of this test.
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring base(exe);
+    base = base.substr(0, base.rfind(L'\\') + 1) + L"..\\x64\\";
+    const std::wstring plugins = base + L"Plugins";
+    ZrCreateFolders(plugins.c_str(), true);
+    const std::wstring source = TestPluginsFolder() + L"\\gix_test_decoder.gix";
+    ASSERT_TRUE(CopyFileW(source.c_str(), (plugins + L"\\asker.gix").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(source.c_str(), (plugins + L"\\port.gix").c_str(), FALSE));
+    WriteBytes(plugins + L"\\asker.gix.recipe", "exts=.tdo\ndelegate=.mid\ndelegatefile=1\n");
+    WriteBytes(plugins + L"\\port.gix.recipe", "exts=.tdp\nrate=2000\nframes=100000\n");
+    manager = new ZrDecGixManager(base.c_str());
+    manager->Load(nullptr, nullptr, nullptr);
+    ZrMidiOutSettings ports;
+    ports.SetPort(0, manager->FindForFile(L".tdp")->GetRelativePath());
+    manager->SetMidiSettings(nullptr, &ports);
+    // A format-0 file of one second: a note on at 0 and its note off 192
+    // ticks (of 96 a quarter note at 120 beats a minute) on.
+    const unsigned char smf[] = {'M', 'T', 'h',  'd',  0,    0,   0, 6,    0,    0,    0,    1,
+                                 0,   96,  'M',  'T',  'r',  'k', 0, 0,    0,    13,   0x00, 0x90,
+                                 60,  100, 0x81, 0x40, 0x80, 60,  0, 0x00, 0xFF, 0x2F, 0x00};
+    ZrDecGix* record = manager->FindForFile(L".tdo");
+    ASSERT_NE(record, nullptr);
+    for (int viaRunner = 0; viaRunner < 2; ++viaRunner) {
+        SCOPED_TRACE(viaRunner ? "runner" : "in process");
+        record->AlwaysViaExe = viaRunner;
+        IGixDecoderWrapper* wrapper = record->CreateWrapper();
+        ASSERT_NE(wrapper, nullptr);
+        IGixFile* file = new ZrGixMemoryFile(smf, sizeof(smf), L"song.tdo");
+        ASSERT_EQ(wrapper->Open(nullptr, file, nullptr), 1u);
+        file->Release();
+        EXPECT_EQ(wrapper->IsViaRunner(), viaRunner == 1);
+        // Port A's plug-in plays the song's one second at its own rate.
+        EXPECT_EQ(Decode(wrapper, 512).size(), 2000u * 8);
+        wrapper->Release();
+    }
+    delete manager;
+    manager = nullptr;
+    ZrShutdownRemotePool();
+    ZrDeleteFolderTree(plugins.c_str(), true);
+}
+
 TEST_F(RunnerDecoders, AnOlderLibraryPlaysThroughTheRunnerWithTheHostsMultiSongList) {
     // ".kss" is multi-song only by the host's list, which the runner asks for.
     Add(L"x64\\Plugins\\older.gix", "exts=.kss/.thx\nsongs=5\nrate=8000",
@@ -538,7 +583,16 @@ TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesOrViewsBehind) {
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(failures[i], "") << "decoder " << i;
     ZrShutdownRemotePool();
-    const ProcessCounts after = CountProcessObjects();
+    // The serving threads of files served to the runners end when the
+    // runners do, a moment after the pool is empty: what is left after two
+    // seconds is a leak.
+    ProcessCounts after = CountProcessObjects();
+    for (int wait = 0;
+         wait < 40 && (after.handles > before.handles || after.mappedViews > before.mappedViews);
+         ++wait) {
+        Sleep(50);
+        after = CountProcessObjects();
+    }
     EXPECT_LE(after.handles, before.handles);
     EXPECT_LE(after.mappedViews, before.mappedViews);
 }

@@ -53,10 +53,20 @@ public:
     std::string pathA;
 };
 
+// A serving side that does not fill the other side's bulk mapping, as a
+// broken one might: the file comes in blocks through the transfer buffer.
+class BlocksOnlyServer : public ZrRemoteFileServer {
+protected:
+    void Dispatch() override {
+        if (header->command != ZrFileReadBulk)
+            ZrRemoteFileServer::Dispatch();
+    }
+};
+
 // Serves file on a new channel and attaches a proxy to it.
-IGixFile* ServeAndAttach(IGixFile* file, ZrRemoteFileServer** server) {
+IGixFile* ServeAndAttach(IGixFile* file, ZrRemoteFileServer** server, bool bulk = true) {
     const std::wstring name = NewName();
-    *server = new ZrRemoteFileServer;
+    *server = bulk ? new ZrRemoteFileServer : new BlocksOnlyServer;
     if (!(*server)->Serve(file, nullptr, name.c_str(), self, self, true))
         return nullptr;
     IGixFile* proxy = nullptr;
@@ -81,45 +91,49 @@ std::string ReadAll(IGixFile* file, uint32_t chunk) {
 }
 
 TEST(ServedFiles, AFileArrivesByteForByteInAnyChunking) {
-    const std::string data = Pattern(100 * 1024);
-    IGixFile* file = new ZrGixMemoryFile(data.data(), data.size(), L"C:\\music\\song.bin");
-    ZrRemoteFileServer* server = nullptr;
-    IGixFile* proxy = ServeAndAttach(file, &server);
-    file->Release();
-    ASSERT_NE(proxy, nullptr);
-    EXPECT_EQ(proxy->GetSize(), static_cast<int64_t>(data.size()));
-    wchar_t name[64];
-    EXPECT_EQ(proxy->GetFileName(name, sizeof(name)), 18u);
-    EXPECT_STREQ(name, L"song.bin");
-    EXPECT_EQ(proxy->GetFileName(name, 4), 18u);
-    EXPECT_STREQ(name, L"");
-    for (uint32_t chunk : {1u, 7u, 8192u, 8193u, 65536u, 200000u}) {
-        SCOPED_TRACE(chunk);
-        ASSERT_EQ(proxy->Seek(0, GixSeekBegin), 0);
-        EXPECT_TRUE(ReadAll(proxy, chunk) == data);
-        EXPECT_EQ(proxy->Read(name, 2), 0u);  // at the end
+    // In bulk reads, and in blocks from a serving side that cannot fill them.
+    for (bool bulk : {true, false}) {
+        SCOPED_TRACE(bulk ? "bulk reads" : "blocks");
+        const std::string data = Pattern(600 * 1024);  // past two bulk reads
+        IGixFile* file = new ZrGixMemoryFile(data.data(), data.size(), L"C:\\music\\song.bin");
+        ZrRemoteFileServer* server = nullptr;
+        IGixFile* proxy = ServeAndAttach(file, &server, bulk);
+        file->Release();
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_EQ(proxy->GetSize(), static_cast<int64_t>(data.size()));
+        wchar_t name[64];
+        EXPECT_EQ(proxy->GetFileName(name, sizeof(name)), 18u);
+        EXPECT_STREQ(name, L"song.bin");
+        EXPECT_EQ(proxy->GetFileName(name, 4), 18u);
+        EXPECT_STREQ(name, L"");
+        for (uint32_t chunk : {1u, 7u, 8192u, 8193u, 65536u, 200000u}) {
+            SCOPED_TRACE(chunk);
+            ASSERT_EQ(proxy->Seek(0, GixSeekBegin), 0);
+            EXPECT_TRUE(ReadAll(proxy, chunk) == data);
+            EXPECT_EQ(proxy->Read(name, 2), 0u);  // at the end
+        }
+        // Two clones at different places share the window, each keeps its place.
+        IGixFile* clone = nullptr;
+        ASSERT_EQ(proxy->Clone(&clone), 1u);
+        proxy->Seek(50000, GixSeekBegin);
+        char a[300], b[300];
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(proxy->Read(a, 300), 300u);
+            ASSERT_EQ(clone->Read(b, 300), 300u);
+            EXPECT_EQ(std::string(a, 300), data.substr(50000 + i * 300, 300));
+            EXPECT_EQ(std::string(b, 300), data.substr(i * 300, 300));
+        }
+        EXPECT_EQ(proxy->Seek(-10, GixSeekEnd), static_cast<int64_t>(data.size() - 10));
+        EXPECT_EQ(proxy->Read(a, 300), 10u);
+        EXPECT_EQ(proxy->Seek(-1, GixSeekBegin), -1);
+        const void* whole = nullptr;
+        uint64_t size = 0;
+        ASSERT_EQ(clone->GetBuffer(&whole, &size), 1u);
+        EXPECT_TRUE(std::string(static_cast<const char*>(whole), size) == data);
+        clone->Release();
+        proxy->Release();
+        Stop(server);
     }
-    // Two clones at different places share the window, each keeps its place.
-    IGixFile* clone = nullptr;
-    ASSERT_EQ(proxy->Clone(&clone), 1u);
-    proxy->Seek(50000, GixSeekBegin);
-    char a[300], b[300];
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(proxy->Read(a, 300), 300u);
-        ASSERT_EQ(clone->Read(b, 300), 300u);
-        EXPECT_EQ(std::string(a, 300), data.substr(50000 + i * 300, 300));
-        EXPECT_EQ(std::string(b, 300), data.substr(i * 300, 300));
-    }
-    EXPECT_EQ(proxy->Seek(-10, GixSeekEnd), static_cast<int64_t>(data.size() - 10));
-    EXPECT_EQ(proxy->Read(a, 300), 10u);
-    EXPECT_EQ(proxy->Seek(-1, GixSeekBegin), -1);
-    const void* whole = nullptr;
-    uint64_t size = 0;
-    ASSERT_EQ(clone->GetBuffer(&whole, &size), 1u);
-    EXPECT_TRUE(std::string(static_cast<const char*>(whole), size) == data);
-    clone->Release();
-    proxy->Release();
-    Stop(server);
 }
 
 TEST(ServedFiles, PartialSeeksLongPathsEmptyFilesAndAnEndedServer) {

@@ -5,7 +5,8 @@
 //   channels, format, frames, songs, seek (output); openfail, renderfail
 //   (fail Open / fail Render after that many frames); selectfail (Select
 //   answers 0 for every song); delegate (an
-//   extension opened again through the host's decoder service); loadlog (a
+//   extension opened again through the host's decoder service; with
+//   delegatefile=1 the file so opened holds the song file's bytes); loadlog (a
 //   file that gets one line each time the library is loaded); wav (1: the
 //   file is a 16-bit PCM WAV file, rendered as 32-bit floats of sample /
 //   32768 at its own rate and channel count); looplen (the song loops by
@@ -81,6 +82,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t skip = 0;
     uint32_t applyMs = 0;
     uint32_t device = 0;
+    uint32_t delegateFile = 0;
     uint32_t misbehave = 0;
     uint32_t extCount = 0;
 };
@@ -119,6 +121,7 @@ void ReadRecipe() {
         line.Number(L"skip", &recipe.skip);
         line.Number(L"applyms", &recipe.applyMs);
         line.Number(L"device", &recipe.device);
+        line.Number(L"delegatefile", &recipe.delegateFile);
         line.Number(L"misbehave", &recipe.misbehave);
         line.Number(L"extcount", &recipe.extCount);
         line.Text(L"loadlog", recipe.loadLog);
@@ -383,11 +386,16 @@ public:
             if (!host)
                 return 0;
             std::wstring name = std::wstring(L"inner") + recipe.delegate;
-            static const char bytes[16] = {};
-            const uint64_t size = sizeof(bytes);
+            // The memory file refers to the bytes: they live as long as the library.
+            static std::vector<char> bytes(16);
+            if (recipe.delegateFile) {
+                bytes.assign(65536, 0);
+                bytes.resize(file->Read(bytes.data(), 65536));
+            }
+            const uint64_t size = bytes.size();
             IGixFile* memory = nullptr;
             if (!host->CreateInstance(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile),
-                                      const_cast<char*>(bytes), const_cast<uint64_t*>(&size),
+                                      bytes.data(), const_cast<uint64_t*>(&size),
                                       const_cast<wchar_t*>(name.c_str()),
                                       reinterpret_cast<void**>(&memory)))
                 return 0;
