@@ -1,0 +1,280 @@
+// The media explorer's file list on the test display: a scratch folder with
+// playable and unplayable files, a tar holding nested tars (the test tar
+// plug-in), a play list with a missing entry and a CUE sheet, listed through
+// the shell namespace and the archive chain; quick moves list only the last
+// node and a newer request stops the running listing.
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/files/folders.h"
+#include "base/files/temp_folder.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/unarc_manager.h"
+#include "settings/explorer/file_view.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/screenshot.h"
+
+class TZrFileViewTestAccess {
+public:
+    static int Started(const TZrFileView& view) { return view.listingsStarted; }
+    static int Finished(const TZrFileView& view) { return view.listingsFinished; }
+};
+
+namespace {
+
+std::wstring Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::wstring(value, value + strlen(value)) : std::wstring();
+}
+
+const char TdecBytes[] = "TDEC test decoder input\n";
+
+class FileViewTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        ZrAppInit();  // before the test's folders take the program's place
+        folders = std::make_unique<HostFolders>();
+        // Archives are opened with a work folder of the test's own.
+        ASSERT_TRUE(ZrInitTempFolder(
+            (L"OrvanExplorerTest" + std::to_wstring(GetCurrentProcessId())).c_str(), L"Orvanplay"));
+        // The test tar plug-in for .tar and the test decoder for .tdec.
+        const std::wstring unarc = folders->program() + L"UnArc\\tar\\";
+        const std::wstring decoder = folders->program() + L"Plugins\\tdec\\";
+        ZrCreateFolders(unarc.c_str(), true);
+        ZrCreateFolders(decoder.c_str(), true);
+        const std::wstring plugins = Environment("ORVAN_TEST_PLUGINS");
+        CopyFileW((plugins + L"\\gix_test_unarc.gix").c_str(), (unarc + L"tar.gix").c_str(), FALSE);
+        WriteBytes(unarc + L"tar.gix.recipe", "exts=.tar\n");
+        CopyFileW((plugins + L"\\gix_test_decoder.gix").c_str(), (decoder + L"tdec.gix").c_str(),
+                  FALSE);
+        WriteBytes(decoder + L"tdec.gix.recipe", "exts=.tdec\nframes=777\n");
+        archives = new ZrArcGixManager;
+        archives->Load(nullptr, nullptr, nullptr);
+        decoders = new ZrDecGixManager;
+        decoders->Load(nullptr, nullptr, nullptr);
+        ZrArchiveManager = archives;
+        ZrDecoderManager = decoders;
+
+        scratch = folders->root() + L"music\\";
+        ZrCreateFolders((scratch + L"sub").c_str(), true);
+        WriteBytes(scratch + L"song.tdec", TdecBytes);
+        WriteBytes(scratch + L"notes.txt", "not a song\n");
+        WriteBytes(scratch + L"list.m3u", "song.tdec\r\nmissing.tdec\r\n");
+        WriteBytes(scratch + L"sheet.cue",
+                   "TITLE \"Album\"\r\nFILE \"song.tdec\" WAVE\r\n"
+                   "  TRACK 01 AUDIO\r\n    TITLE \"First\"\r\n    PERFORMER \"Someone\"\r\n"
+                   "    INDEX 01 00:00:00\r\n"
+                   "  TRACK 02 AUDIO\r\n    TITLE \"Second\"\r\n    INDEX 01 00:01:00\r\n");
+        ASSERT_TRUE(CopyFileW((Environment("ORVAN_ARCHIVE_FIXTURES") + L"\\nest3.tar").c_str(),
+                              (scratch + L"nest3.tar").c_str(), FALSE));
+
+        TFormArgs formArgs;
+        formArgs.className = L"TFrmExplorerTest";
+        formArgs.clientWidth = 640;
+        formArgs.clientHeight = 300;
+        ASSERT_TRUE(form.Create(formArgs));
+        TWindowArgs args;
+        args.parent = &form;
+        args.align = alClient;
+        ASSERT_TRUE(view.Create(args));
+    }
+    void TearDown() override {
+        ZrArchiveManager = savedArchives;
+        ZrDecoderManager = savedDecoders;
+        delete archives;
+        delete decoders;
+        folders.reset();
+        ZrDeleteTempFolder();
+        CoUninitialize();
+        UiTest::TearDown();
+    }
+    // Asks for path and waits until that many listings started and none runs.
+    void ListAndWait(const std::wstring& path, int listings = 1) {
+        const int before = TZrFileViewTestAccess::Started(view);
+        ASSERT_TRUE(view.ListPath(path.c_str()));
+        WaitListings(before + listings);
+    }
+    void WaitListings(int started) {
+        EXPECT_TRUE(PumpUntil(
+            [&] { return TZrFileViewTestAccess::Started(view) >= started && !view.IsListing(); }));
+        Settle(100);
+    }
+    std::vector<std::wstring> Names() {
+        std::vector<std::wstring> names;
+        for (int i = 0; i < view.ItemCount(); ++i)
+            names.push_back(view.Item(i).name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The title cell as the control asks for it (read on first demand).
+    std::wstring TitleCell(int row) {
+        wchar_t text[260];
+        view.OnData(row, 1, text, 260);
+        return text;
+    }
+    int RowNamed(const std::wstring& name) {
+        for (int i = 0; i < view.ItemCount(); ++i)
+            if (view.Item(i).name == name)
+                return i;
+        return -1;
+    }
+
+    std::unique_ptr<HostFolders> folders;
+    ZrArcGixManager* archives = nullptr;
+    ZrDecGixManager* decoders = nullptr;
+    ZrArcGixManager* savedArchives = ZrArchiveManager;
+    ZrDecGixManager* savedDecoders = ZrDecoderManager;
+    std::wstring scratch;
+    TForm form;
+    TZrFileView view;
+};
+
+TEST_F(FileViewTest, FolderListsPlayableFilesAndArchivesByTheSearchMode) {
+    struct Case {
+        uint32_t archiveSearch;
+        std::vector<std::wstring> names;
+    };
+    const Case cases[] = {
+        {1,
+         {L"list.m3u", L"nest3.tar>dir/inner.tar>deep/inner2.tar>x.tdec", L"nest3.tar>top.tdec",
+          L"sheet.cue", L"song.tdec", L"sub"}},
+        {0, {L"list.m3u", L"nest3.tar", L"sheet.cue", L"song.tdec", L"sub"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archiveSearch);
+        view.SetArchiveSearch(c.archiveSearch);
+        ListAndWait(scratch.substr(0, scratch.size() - 1));
+        EXPECT_EQ(Names(), c.names);  // notes.txt is not playable
+        EXPECT_EQ(view.RowCount(), view.ItemCount());
+    }
+    const int song = RowNamed(L"song.tdec");
+    ASSERT_GE(song, 0);
+    EXPECT_EQ(view.Item(song).sizeText, L"24 B");
+    EXPECT_EQ(TitleCell(song), L"[song.tdec]");  // the test decoder gives no title
+    EXPECT_FALSE(view.Item(song).date.empty());
+    const int sub = RowNamed(L"sub");
+    ASSERT_GE(sub, 0);
+    EXPECT_TRUE(view.Item(sub).enterable);
+    EXPECT_EQ(view.Item(sub).sizeText, L"");
+}
+
+TEST_F(FileViewTest, ContainersListTheirRows) {
+    struct Row {
+        const wchar_t* name;
+        const wchar_t* path;  // below the scratch folder
+        const wchar_t* title;
+        const wchar_t* artist;
+    };
+    struct Case {
+        const wchar_t* container;
+        std::vector<Row> rows;  // in listing order
+    };
+    const Case cases[] = {
+        {L"nest3.tar",
+         {{L"dir/inner.tar>deep/inner2.tar>x.tdec",
+           L"nest3.tar>dir/inner.tar>deep/inner2.tar>x.tdec", L"[x.tdec]", L""},
+          {L"top.tdec", L"nest3.tar>top.tdec", L"[top.tdec]", L""}}},
+        {L"list.m3u",
+         {{L"song.tdec", L"song.tdec", L"[song.tdec]", L""},
+          {L"missing.tdec", L"missing.tdec", L"********", L"********"}}},
+        {L"sheet.cue",
+         {{L"sheet.cue::0001", L"sheet.cue::0001", L"First", L"Someone"},
+          {L"sheet.cue::0002", L"sheet.cue::0002", L"Second", L""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.container);
+        ListAndWait(scratch + c.container);
+        ASSERT_EQ(view.ItemCount(), int(c.rows.size()));
+        for (int i = 0; i < view.ItemCount(); ++i) {
+            const Row& row = c.rows[i];
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(view.Item(i).name, row.name);
+            EXPECT_EQ(view.Item(i).path, scratch + row.path);
+            EXPECT_EQ(TitleCell(i), row.title);
+            EXPECT_EQ(view.Item(i).artist, row.artist);
+        }
+    }
+    // The archive's rows are play items inside it.
+    ListAndWait(scratch + L"nest3.tar");
+    ASSERT_EQ(view.ItemCount(), 2);
+    const ZrFileName item = view.GetPath(1);
+    EXPECT_STREQ(item.container, (scratch + L"nest3.tar").c_str());
+    EXPECT_STREQ(item.member, L"top.tdec");
+    form.Show();
+    Settle(200);
+    EXPECT_TRUE(ZrSaveWindowPng(form.Handle(),
+                                (ArtifactsFolder() + L"\\explorer_file_list_archive.png").c_str()));
+}
+
+TEST_F(FileViewTest, QuickMovesListOnlyTheLastNode) {
+    for (int i = 0; i < 10; ++i) {
+        const std::wstring folder = scratch + L"w" + std::to_wstring(i);
+        ZrCreateFolders(folder.c_str(), true);
+        WriteBytes(folder + L"\\w" + std::to_wstring(i) + L".tdec", TdecBytes);
+    }
+    const int before = TZrFileViewTestAccess::Started(view);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(view.ListPath((scratch + L"w" + std::to_wstring(i)).c_str()));
+        Settle(20);
+    }
+    WaitListings(before + 1);
+    Settle(400);
+    EXPECT_EQ(TZrFileViewTestAccess::Started(view), before + 1);
+    EXPECT_EQ(TZrFileViewTestAccess::Finished(view), before + 1);
+    EXPECT_EQ(Names(), std::vector<std::wstring>({L"w9.tdec"}));
+}
+
+TEST_F(FileViewTest, NewerRequestStopsTheRunningListing) {
+    // Two requests in the queue: the first listing meets the second at its
+    // first pump, stops, and the second is listed in its place.
+    auto request = [&](const std::wstring& path) {
+        ZrFVRequest* made = new ZrFVRequest;
+        EXPECT_EQ(SHParseDisplayName(path.c_str(), nullptr, &made->itemIds, 0, nullptr), S_OK);
+        return made;
+    };
+    const int before = TZrFileViewTestAccess::Started(view);
+    const int finishedBefore = TZrFileViewTestAccess::Finished(view);
+    ASSERT_TRUE(
+        PostMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(request(scratch + L"nest3.tar"))));
+    ASSERT_TRUE(
+        PostMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(request(scratch + L"sheet.cue"))));
+    WaitListings(before + 2);
+    EXPECT_EQ(TZrFileViewTestAccess::Started(view), before + 2);
+    EXPECT_EQ(TZrFileViewTestAccess::Finished(view), finishedBefore + 1);
+    EXPECT_EQ(Names(), std::vector<std::wstring>({L"sheet.cue::0001", L"sheet.cue::0002"}));
+}
+
+TEST(FileViewSizeText, UnitsAndRounding) {
+    const struct {
+        int64_t size;
+        const wchar_t* text;
+    } cases[] = {
+        {-1, L""},
+        {0, L"0 B"},
+        {999, L"999 B"},
+        {1000, L"0.98KB"},
+        {1023999, L"1000.00KB"},
+        {1024000, L"0.98MB"},
+        {1073741823999LL, L"1000.00GB"},
+        {1073741824000LL, L"0.98TB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZrFVSizeText(c.size), c.text) << c.size;
+}
+
+}  // namespace
