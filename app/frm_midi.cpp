@@ -272,7 +272,7 @@ void TFrmMIDI::ProcessStartupCommandLine() {
         const ZrFileName song(options.FileName, options.ArchiveFileName);
         playList.SetPlaying(song);
         if (playRestored)
-            control.OpenEntry(song, true, false, options.SinglePlay != 0);
+            OpenEntry(song, true, false, options.SinglePlay != 0);
         else
             pending = song;
     }
@@ -344,8 +344,9 @@ void TFrmMIDI::ProcessCommandLine(const wchar_t* text) {
         return;
     }
     // One item opened alone: only the modifier keys decide whether it plays.
-    if (control.OpenEntry(first, true, false, options.SinglePlay != 0)) {
-        pending = ZrFileName();
+    // A failed open leaves nothing open (and no pending song), so the seek
+    // that still follows it plays nothing.
+    if (OpenEntry(first, true, false, options.SinglePlay != 0)) {
         if (line.seek >= 0)
             PlayFrom(line.seek, seekFade);
         else if (playByKeys)
@@ -355,12 +356,19 @@ void TFrmMIDI::ProcessCommandLine(const wchar_t* text) {
     }
 }
 
+bool TFrmMIDI::OpenEntry(const ZrFileName& item, bool reportErrors, bool play, bool singlePlay) {
+    // Opening anything ends the pending song (shown, not opened) and its title.
+    if (pending.full && pending.full[0]) {
+        pending = ZrFileName();
+        options.Title[0] = 0;
+    }
+    return control.OpenEntry(item, reportErrors, play, singlePlay);
+}
+
 void TFrmMIDI::OnFirstAdd(const ZrFileName& entry) {
     playList.OnFirstAdd = nullptr;
-    if (entry.full && entry.full[0]) {
-        pending = ZrFileName();
-        control.OpenEntry(entry, true, true, false);
-    }
+    if (entry.full && entry.full[0])
+        OpenEntry(entry, true, true, false);
 }
 
 bool TFrmMIDI::OpenPlayList(const ZrFileName& list) {
@@ -370,8 +378,7 @@ bool TFrmMIDI::OpenPlayList(const ZrFileName& list) {
 void TFrmMIDI::StartPlayback(int32_t fadeInMs) {
     if (pending.full && pending.full[0]) {
         const ZrFileName song = pending;
-        pending = ZrFileName();
-        control.OpenEntry(song, false, false, options.SinglePlay != 0);
+        OpenEntry(song, false, false, options.SinglePlay != 0);
     }
     control.StartPlayback(fadeInMs, false);
 }
@@ -381,8 +388,7 @@ void TFrmMIDI::PlayFrom(int32_t positionMs, int32_t fadeInMs) {
         return;
     if (pending.full && pending.full[0]) {
         const ZrFileName song = pending;
-        pending = ZrFileName();
-        control.OpenEntry(song, false, false, options.SinglePlay != 0);
+        OpenEntry(song, false, false, options.SinglePlay != 0);
     }
     if (!controller.IsOpen())
         return;
@@ -416,10 +422,8 @@ void TFrmMIDI::StepSong(bool forward) {
         next = playList.Get(playList.Selected())->path;
         found = true;
     }
-    if (found) {
-        pending = ZrFileName();
-        control.OpenEntry(next, true, true, false);
-    }
+    if (found)
+        OpenEntry(next, true, true, false);
 }
 
 std::wstring TFrmMIDI::CurrentItem() {
@@ -736,7 +740,7 @@ void TFrmMIDI::ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) {
             ZrShutdownRemotePool();
         }
         if (item.full && item.full[0])
-            control.OpenEntry(item, false, false, options.SinglePlay != 0);
+            OpenEntry(item, false, false, options.SinglePlay != 0);
     } else {
         controller.Reopen();
         UpdateTitle();
@@ -988,7 +992,7 @@ void TFrmMIDI::OnDropFiles(HDROP drop) {
                 playList.AddFiles(one, false);
                 playList.OnFirstAdd = nullptr;
             } else {
-                control.OpenEntry(ZrFileName(path), true, true, true);
+                OpenEntry(ZrFileName(path), true, true, true);
             }
             DragFinish(drop);
             return;

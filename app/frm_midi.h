@@ -128,6 +128,7 @@ private:
     void SaveSettings();
 
     // Playback commands of the window.
+    bool OpenEntry(const ZrFileName& item, bool reportErrors, bool play, bool singlePlay);
     void StartPlayback(int32_t fadeInMs);
     void PlayFrom(int32_t positionMs, int32_t fadeInMs);
     void StepSong(bool forward);

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
+#include <cstring>
 #include <string>
 
 #include "app/frm_midi.h"
@@ -63,7 +66,7 @@ protected:
     std::unique_ptr<HostFolders> folders;
 };
 
-TEST_F(MainForm, SettersClampAndADeviceSwitchPlaysOnFromThePosition) {
+TEST_F(MainForm, SettersDeviceSwitchHotKeysAndDroppedFiles) {
     auto* form = new TFrmMIDI();
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
@@ -93,6 +96,32 @@ TEST_F(MainForm, SettersClampAndADeviceSwitchPlaysOnFromThePosition) {
     EXPECT_EQ(form->PlayState(), 1);
     EXPECT_GE(form->PlayPosition() + 200, before);
     EXPECT_LT(form->PlayPosition(), before + 3000);
+
+    // Hot keys: a second one within 50 ms of the last is ignored. (Hot keys
+    // are registered only when the settings enable them; their message is
+    // handled either way.)
+    SendMessageW(form->Handle(), WM_HOTKEY, 1, 0);
+    SendMessageW(form->Handle(), WM_HOTKEY, 1, 0);
+    EXPECT_EQ(form->PlayState(), 2) << "the second pause key came too soon and was ignored";
+    Sleep(60);
+    SendMessageW(form->Handle(), WM_HOTKEY, 1, 0);
+    EXPECT_EQ(form->PlayState(), 1);
+
+    // Files dropped on the window (within this process: Wine does not pass a
+    // drop between processes): two songs join the list and the first plays.
+    const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES") + L"\\";
+    const std::wstring names = fixtures + L"s1.mpc" + L'\0' + fixtures + L"s2.mpc" + L'\0' + L'\0';
+    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(),
+           names.size() * sizeof(wchar_t));
+    GlobalUnlock(drop);
+    SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_EQ(form->ListCount(), 2);
+    EXPECT_EQ(form->CurrentItem(), fixtures + L"s1.mpc");
+    EXPECT_EQ(form->PlayState(), 1);
     form->PrepareClose();
     delete form;
 }

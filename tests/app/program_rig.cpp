@@ -136,6 +136,16 @@ void ProgramRig::WriteSetting(const wchar_t* name, int value) {
     RegCloseKey(key);
 }
 
+void ProgramRig::WriteSetting(const wchar_t* name, const std::wstring& text) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
 void ProgramRig::DeleteSettings() {
     RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey);
     const std::wstring folder = Settings();

@@ -38,6 +38,7 @@ public:
     // The registry value of the player's settings key (fallback when missing).
     static int ReadSetting(const wchar_t* name, int fallback);
     static void WriteSetting(const wchar_t* name, int value);
+    static void WriteSetting(const wchar_t* name, const std::wstring& text);
     static void DeleteSettings();
 
     HANDLE first = nullptr;  // the first instance, owned

@@ -28,6 +28,10 @@ std::wstring Answer(const wchar_t* item) {
     return answer;
 }
 
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
 // Takes this process's messages for a while (see ProgramRig::WaitExit).
 void Pump(DWORD ms) {
     const DWORD start = GetTickCount();
@@ -144,6 +148,23 @@ TEST_F(ProgramTest, SecondStartsHandTheirCommandLinesOver) {
         EXPECT_TRUE(WaitFor(step.item, step.holds, 10000, &last))
             << "last answer: " << std::string(last.begin(), last.end());
     }
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
+// "/seek" names a position in the item of its command line. When that item
+// cannot be opened, the last song of the previous run (shown, not opened) is
+// not played from there instead.
+TEST_F(ProgramTest, SeekWithAnItemThatCannotBeOpenedPlaysNoOtherSong) {
+    ProgramRig::WriteSetting(L"FileName", ProgramRig::Fixture(L"long.mpc"));
+    ASSERT_TRUE(rig.StartReady(L""));
+    EXPECT_EQ(Answer(L"Status"), L"Stop");
+    HANDLE second = rig.Start(L"/seek:1:00 \"" + ProgramRig::Fixture(L"broken.mpc") + L"\"");
+    std::wstring text;
+    ASSERT_TRUE(player_driver::AnswerBox(L"Error", IDYES, 20000, &text));
+    EXPECT_NE(text.find(L"broken.mpc"), std::wstring::npos);
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    Pump(500);
+    EXPECT_EQ(Answer(L"Status"), L"Stop") << "playing " << Narrow(Answer(L"FileName"));
     EXPECT_EQ(rig.Quit(), 0);
 }
 

@@ -33,6 +33,22 @@ BOOL CALLBACK FindTopLevel(HWND window, LPARAM context) {
     return FALSE;
 }
 
+// Waits while taking this thread's messages: a starting player's DDE client
+// sends its initiate message to every top-level window, the driver's too, and
+// waits for the answer.
+void Pause(DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= ms)
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - waited, QS_ALLINPUT);
+    }
+}
+
 HWND FindNow(const wchar_t* className, const wchar_t* title) {
     Search search = {className, title, nullptr};
     EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&search));
@@ -90,7 +106,7 @@ bool WaitForAnswer(const wchar_t* item, const std::wstring& expected, DWORD time
                 *last = answer;
             return false;
         }
-        Sleep(50);
+        Pause(50);
     }
     if (last)
         *last = answer;
@@ -104,7 +120,7 @@ HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD timeout
             return window;
         if (GetTickCount() - start >= timeoutMs)
             return nullptr;
-        Sleep(20);
+        Pause(20);
     }
 }
 
@@ -145,7 +161,7 @@ bool AnswerBox(const wchar_t* caption, int button, DWORD timeoutMs, std::wstring
     if (!box)
         return false;
     // Let the box finish laying itself out before it is read and pressed.
-    Sleep(100);
+    Pause(100);
     if (text) {
         text->clear();
         EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(text));
@@ -158,7 +174,7 @@ bool AnswerBox(const wchar_t* caption, int button, DWORD timeoutMs, std::wstring
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     const DWORD start = GetTickCount();
     while (IsWindow(box) && GetTickCount() - start < timeoutMs)
-        Sleep(20);
+        Pause(20);
     return !IsWindow(box);
 }
 
