@@ -198,6 +198,96 @@ TEST_F(ArcIndexTest, AListingThatWouldNotEndIsBounded) {
     }
 }
 
+// An archive of one entry: a window of its source file (as a tar member is),
+// read through the source with a seek before every read.
+class WindowArchive : public ZrTableArchive {
+public:
+    WindowArchive(IGixFile* source, uint64_t offset, uint64_t size)
+        : ZrTableArchive({{L"x.bin", std::string(size, '\0')}}), source(source), offset(offset) {}
+    uint32_t GIX_CALL OpenEntry(uint32_t index, IGixFile** out, uint64_t) override {
+        *out = index == 0 ? new Member(this) : nullptr;
+        return *out ? 1 : 0;
+    }
+
+private:
+    class Member : public ZrStreamFile {
+    public:
+        explicit Member(WindowArchive* owner)
+            : ZrStreamFile(owner->items[0].bytes, L"x.bin"), owner(owner) {}
+        uint32_t GIX_CALL Read(void* buffer, uint32_t bytes) override {
+            const uint64_t left = data.size() - position;
+            const uint32_t count = left < bytes ? uint32_t(left) : bytes;
+            const int64_t at = int64_t(owner->offset + position);
+            if (count == 0 || owner->source->Seek(at, GixSeekBegin) != at)
+                return 0;
+            const uint32_t read = owner->source->Read(buffer, count);
+            position += read;
+            return read;
+        }
+
+    private:
+        WindowArchive* owner;
+    };
+    IGixFile* source;
+    uint64_t offset;
+};
+
+// A member of an archive inside a member that reads forward only, asked for
+// its real path first: extracting it reads the outer member back from an
+// earlier place, which extracts that one too, from a fresh stream of its
+// entry. (The extraction lock was once held over the copy: the thread
+// waited on itself for good.) Bounded in time: a hang ends the program.
+TEST_F(ArcIndexTest, ANestedMemberOfAForwardOnlyMemberIsExtracted) {
+    std::string outer(300000, '\0');
+    for (size_t i = 0; i < outer.size(); ++i)
+        outer[i] = char(i * 13 + i / 509);
+    ZrTableArchive* archive = new ZrTableArchive({{L"inner.bin", outer}});
+    archive->memberSeekRule = ZrStreamFile::SeekForwardOnly;
+    ZrArcIndex* index = new ZrArcIndex(archive, nullptr);
+    archive->Release();
+    IGixFile* inner = nullptr;
+    ASSERT_TRUE(index->OpenByName(L"inner.bin", &inner));
+    std::string skipped(outer.size(), '\0');
+    ASSERT_EQ(inner->Read(skipped.data(), uint32_t(skipped.size())), outer.size());
+
+    struct Run {
+        IGixFile* inner;
+        std::string extracted;
+    } run{inner, "<none>"};
+    auto body = [](void* argument) -> DWORD {
+        Run* run = static_cast<Run*>(argument);
+        WindowArchive* window = new WindowArchive(run->inner, 1000, 200000);
+        ZrArcIndex* nested = new ZrArcIndex(window, nullptr);
+        window->Release();
+        IGixFile* member = nullptr;
+        const wchar_t* real = nullptr;
+        if (nested->OpenByName(L"x.bin", &member) && member->GetRealFileW(&real) == 1 && real) {
+            HANDLE file = CreateFileW(real, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+            run->extracted.assign(GetFileSize(file, nullptr), '\0');
+            DWORD read = 0;
+            ReadFile(file, run->extracted.data(), DWORD(run->extracted.size()), &read, nullptr);
+            CloseHandle(file);
+        }
+        if (member)
+            member->Release();
+        nested->Release();
+        return 0;
+    };
+    HANDLE thread = CreateThread(nullptr, 0, body, &run, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the extraction did not end within 60 s";
+        fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    CloseHandle(thread);
+    EXPECT_TRUE(run.extracted == outer.substr(1000, 200000));
+    inner->Release();
+    index->Release();
+    EXPECT_EQ(WorkFiles(), std::set<std::wstring>{});
+}
+
 TEST_F(ArcIndexTest, DiskFolderListsLikeAnArchive) {
     const std::wstring folder = sandbox + L"disk\\";
     CreateDirectoryW(folder.c_str(), nullptr);
