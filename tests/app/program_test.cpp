@@ -186,6 +186,33 @@ TEST_F(ProgramTest, SecondStartWithoutArgumentsRestoresTheWindow) {
     EXPECT_EQ(rig.Quit(), 0);
 }
 
+// Waits until the window's state is as asked; false after ms.
+bool WaitWindow(HWND window, bool visible, bool minimized, DWORD ms) {
+    const DWORD start = GetTickCount();
+    while ((IsWindowVisible(window) != FALSE) != visible ||
+           (IsIconic(window) != FALSE) != minimized) {
+        if (GetTickCount() - start > ms)
+            return false;
+        Pump(20);
+    }
+    return true;
+}
+
+TEST_F(ProgramTest, TrayHidesTheMinimizedWindowAndRestoreShowsIt) {
+    ASSERT_TRUE(rig.StartReady(L""));
+    HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitWindow(window, true, false, 5000));
+    HANDLE second = rig.Start(L"/tray");
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    // Minimised, then hidden 250 ms later: only the tray icon is left.
+    EXPECT_TRUE(WaitWindow(window, false, true, 5000));
+    second = rig.Start(L"/restore");
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    EXPECT_TRUE(WaitWindow(window, true, false, 5000));
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
 TEST_F(ProgramTest, ThreeSongsPlayIntoOneWavFileWithoutAGap) {
     // The device plays in real time, as a sound card does; the list ends
     // after its last song.
