@@ -365,9 +365,11 @@ void ZrGixManager::AddExts(const wchar_t* extensions, const wchar_t* secondList,
         return;
     // The record's entries so far, by extension; entries are added at the end.
     std::unordered_map<std::wstring, size_t> own;
-    for (size_t i = 0; i < index.size(); ++i) {
-        if (index[i].record == record)
-            own.emplace(index[i].extension, i);
+    if (!indexedRecords.insert(record).second) {
+        for (size_t i = 0; i < index.size(); ++i) {
+            if (index[i].record == record)
+                own.emplace(index[i].extension, i);
+        }
     }
     std::unordered_set<std::wstring> multi;
     ForEachExt(secondList, [&multi](const wchar_t* second) { multi.insert(Folded(second)); });
@@ -386,7 +388,7 @@ void ZrGixManager::AddExts(const wchar_t* extensions, const wchar_t* secondList,
             index.push_back(entry);
             found = own.emplace(upper, index.size() - 1).first;
         }
-        index[found->second].multiSong = multi.count(Folded(extension)) ? 1 : 0;
+        index[found->second].multiSong = !multi.empty() && multi.count(Folded(extension)) ? 1 : 0;
     });
     RequestSort();
 }
@@ -415,6 +417,7 @@ void ZrGixManager::Unlink(ZrGix* record) {
     index.erase(std::remove_if(index.begin(), index.end(),
                                [record](const ZrGixExtEntry& e) { return e.record == record; }),
                 index.end());
+    indexedRecords.erase(record);
     records.erase(std::remove(records.begin(), records.end(), record), records.end());
 }
 

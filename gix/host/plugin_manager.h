@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/settings/ini_file.h"
@@ -141,6 +142,9 @@ private:
 
     std::vector<ZrGix*> records;
     std::vector<ZrGixExtEntry> index;
+    // Records that have had entries in the index; any other has none, so
+    // adding its extensions need not look through the index first.
+    std::unordered_set<const ZrGix*> indexedRecords;
     ZrGix* keepLoaded[MaxKeepLoaded] = {};
     int keepLoadedSize = 1;
     wchar_t baseFolder[MAX_PATH] = {};
