@@ -35,6 +35,9 @@ const wchar_t ZrMainFormClassName[] = L"TFrmMIDI";
 
 namespace {
 
+// The display area's height until the info panel sets it from its rows.
+constexpr int LcdPanelHeight = 128;
+
 const wchar_t ProductName[] = L"Orvane Player";
 constexpr UINT TrayIconId = 1;
 constexpr int HotKeyCount = 7;
@@ -112,6 +115,13 @@ TFrmMIDI::TFrmMIDI()
     if (!args.icon)
         args.icon = LoadIconW(nullptr, IDI_APPLICATION);
     Create(args);
+    TPanelArgs panelArgs;
+    panelArgs.parent = this;
+    panelArgs.name = L"LcdPanel";
+    panelArgs.align = alTop;
+    panelArgs.height = LcdPanelHeight;
+    panelArgs.bevelOuter = bvNone;
+    lcdPanel.Create(panelArgs);
     TWindowArgs viewArgs;
     viewArgs.parent = this;
     viewArgs.name = L"view";
@@ -126,6 +136,8 @@ TFrmMIDI::TFrmMIDI()
     playList.OnListChanged = [this]() { controller.DropPreOpened(); };
 
     LoadSettings();
+    if (options.LCDVisible)
+        CreateLcd();
     FrmMIDI = this;
     PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandStart, 0);
 }
@@ -192,12 +204,32 @@ void TFrmMIDI::DeferredStartup() {
     ApplySettings();
     ProcessStartupCommandLine();
     UpdateTitle();
+    if (lcd)
+        lcd->Start();
     DragAcceptFiles(Handle(), TRUE);
     RegisterHotKeys();
     if (options.ResumePos > 0 && pending.full && pending.full[0])
         PlayFrom(options.ResumePos, 1000);
     startupState = -1;
     ZrEndWaitCursor();
+}
+
+// The LCD in its panel, with the colour, priority and spectrum settings,
+// handed to the controller; its drawing starts with the deferred start-up.
+void TFrmMIDI::CreateLcd() {
+    lcd = std::make_unique<TZrLCD>();
+    TWindowArgs place;
+    place.parent = &lcdPanel;
+    place.name = L"LCD";
+    place.align = alLeft;
+    place.width = LcdPanelHeight * 16 / 9;
+    place.height = LcdPanelHeight;
+    lcd->Create(place);
+    ZrLCDThread* thread = lcd->Thread();
+    thread->SetColorScheme(options.LCDColor);
+    thread->SetPriority(static_cast<unsigned>(options.LCD));
+    thread->midiSpectrum = options.LCDSpectrum;
+    controller.SetLCD(lcd.get());
 }
 
 void TFrmMIDI::SyncControlSettings() {

@@ -28,9 +28,11 @@
 #include "base/settings/app_options.h"
 #include "base/threads/window_timer.h"
 #include "gix/host/gix_system.h"
+#include "midi/lcd_control.h"
 #include "playback/media_player.h"
 #include "ui/form.h"
 #include "ui/paint_box.h"
+#include "ui/panel.h"
 
 class ZrDeviceStore;
 class ZrGix;
@@ -179,6 +181,7 @@ private:
     void Paint(TCanvas& canvas);
     void UpdateTitle();
     void SyncControlSettings();
+    void CreateLcd();
     // After a device or plug-in change: play on from the position, from the
     // start (without fade-in after a device change), or stop, by
     // "OnDeviceChange".
@@ -208,6 +211,11 @@ private:
     // Stands in for the info panel, the position bar and the play list view
     // until those are on the form: the song, its position and the list.
     TPaintBox view;
+    // The LCD panel above the song; the LCD exists while its menu item
+    // ("LCDVisible") is on. Its height stands in for the display heights of
+    // the info panel until those are on the form.
+    TPanel lcdPanel;
+    std::unique_ptr<TZrLCD> lcd;
     NOTIFYICONDATAW tray = {};
     bool trayShown = false;
     int startupState = 0;  // negative once the deferred start-up ran
