@@ -86,6 +86,16 @@
 #define IDS_DEFAULT_DOCUMENT_FONT 170
 #define IDS_DEFAULT_INFO_FONT     171
 
+// The priority page of the settings dialog: the warning before a process
+// priority other than normal, and the captions of its track bars.
+#define IDS_PROCESS_PRIORITY_WARNING 258
+#define IDS_PRIORITY_PROCESS         259
+#define IDS_PRIORITY_MIDI_THREAD     260
+#define IDS_PRIORITY_LCD_THREAD      261
+#define IDS_PRIORITY_DECODE_THREAD   262
+#define IDS_PRIORITY_PRELOAD_THREAD  263
+#define IDS_PRIORITY_MMCSS_THREAD    264
+
 // Colour lists of the settings dialog: the automatic and transparent entries
 // and the 20 named colours, in list order.
 #define IDS_COLOUR_AUTOMATIC   268

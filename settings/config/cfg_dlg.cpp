@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
@@ -9,9 +11,13 @@
 #include "base/settings/app_options.h"
 #include "base/text/string_table.h"
 #include "resources/string_ids.h"
+#include "base/shell/system_info.h"
+#include "playback/decode_ahead_settings.h"
 #include "playback/media_player.h"
+#include "playback/mmcss.h"
 #include "playback/play_status.h"
 #include "playback/wave_in_thread.h"
+#include "ui/application.h"
 #include "ui/group_box.h"
 #include "ui/label.h"
 
@@ -90,6 +96,55 @@ bool SameLimits(const ZrPlayLimits& a, const ZrPlayLimits& b) {
            a.IgnoreLoopLength == b.IgnoreLoopLength && a.IgnoreOutro == b.IgnoreOutro;
 }
 
+// The priority levels: process classes, thread levels, multimedia-class levels.
+constexpr const wchar_t* kClassNames[] = {L"Idle", L"BelowNormal", L"Normal", L"AboveNormal",
+                                          L"High", L"RealTime",    nullptr};
+constexpr DWORD kClasses[] = {IDLE_PRIORITY_CLASS,   BELOW_NORMAL_PRIORITY_CLASS,
+                              NORMAL_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS,
+                              HIGH_PRIORITY_CLASS,   REALTIME_PRIORITY_CLASS};
+constexpr int kNormalClass = 2;
+constexpr const wchar_t* kThreadLevels[] = {L"Idle",   L"Lowest",  L"Lower",        L"Normal",
+                                            L"Higher", L"Highest", L"TimeCritical", nullptr};
+constexpr const wchar_t* kMmcssLevels[] = {L"Low", L"Normal", L"High", L"Critical", nullptr};
+constexpr const wchar_t* kMmcssModes[] = {L"Disable", L"Audio", L"PlayBack", L"Pro Audio"};
+enum PriorityBarIndex {
+    kProcessBar,
+    kMidiBar,
+    kLcdBar,
+    kDecodeBar,
+    kPreloadBar,
+    kMmcssBar
+};
+
+int LevelCount(const wchar_t* const* levels) {
+    int count = 0;
+    while (levels[count])
+        count++;
+    return count;
+}
+
+int ProcessClassIndex(DWORD priorityClass) {
+    for (int i = 0; i < int(std::size(kClasses)); i++)
+        if (kClasses[i] == priorityClass)
+            return i;
+    return kNormalClass;
+}
+
+// Creation arguments of a control placed on a parent.
+template <class Args>
+Args Placed(TWindow* parent, const wchar_t* name, const std::wstring& text, int left, int top,
+            int width, int height) {
+    Args args;
+    args.parent = parent;
+    args.name = name ? name : L"";
+    args.text = text;
+    args.left = left;
+    args.top = top;
+    args.width = width;
+    args.height = height;
+    return args;
+}
+
 }  // namespace
 
 TCfgDlg* TCfgDlg::Open(ZrCfgDlgHost& host, int page) {
@@ -138,8 +193,10 @@ bool TCfgDlg::Build() {
     BuildFrame();
     BuildView2(pages.Page(ZrCfgPageView2));
     BuildEffect(pages.Page(ZrCfgPageEffect));
+    BuildPriority(pages.Page(ZrCfgPagePriority));
     LoadView2(false);
     LoadEffect(false);
+    LoadPriority(false);
     ShowPage(std::clamp(lastPage, 0, int(ZrCfgPageCount) - 1));
     SetButtons(false, false);
 
@@ -209,20 +266,11 @@ void TCfgDlg::BuildFrame() {
     int left = kClientWidth - kMargin - 5 * (kButtonWidth + kMargin) + kMargin;
     int top = kClientHeight - kMargin - kButtonHeight;
     for (const ButtonInfo& info : buttons) {
-        auto button = std::make_unique<TButton>();
-        TButtonArgs args;
-        args.parent = this;
-        args.name = info.name;
-        args.text = info.caption;
-        args.left = left;
-        args.top = top;
-        args.width = kButtonWidth;
-        args.height = kButtonHeight;
+        auto args = Placed<TButtonArgs>(this, info.name, info.caption, left, top, kButtonWidth,
+                                        kButtonHeight);
         args.isDefault = info.into == &btnOK;
         args.isCancel = info.into == &btnCancel;
-        button->Create(args);
-        *info.into = button.get();
-        owned.push_back(std::move(button));
+        *info.into = Make<TButton>(args);
         left += kButtonWidth + kMargin;
     }
     btnOK->OnClick = [this] {
@@ -264,38 +312,32 @@ void TCfgDlg::Drag() {
     SendMessageW(Handle(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
+template <class Control, class Args>
+Control* TCfgDlg::Make(const Args& args) {
+    auto control = std::make_unique<Control>();
+    control->Create(args);
+    Control* made = control.get();
+    owned.push_back(std::move(control));
+    return made;
+}
+
 TWindow* TCfgDlg::AddLabel(TWindow* parent, const std::wstring& text, int left, int top,
                            int width) {
-    auto label = std::make_unique<TLabel>();
-    TLabelArgs args;
-    args.parent = parent;
-    args.text = text;
-    args.left = left;
-    args.top = top + 3;
-    args.width = width;
-    args.height = 18;
+    auto args = Placed<TLabelArgs>(parent, nullptr, text, left, top + 3, width, 18);
     args.noPrefix = true;
-    label->Create(args);
+    TLabel* label = Make<TLabel>(args);
     label->OnMessage = [this](UINT message, WPARAM, LPARAM, LRESULT*) {
         if (message == WM_LBUTTONDOWN)
             Drag();
         return false;
     };
-    owned.push_back(std::move(label));
-    return owned.back().get();
+    return label;
 }
 
 TWindow* TCfgDlg::AddGroup(TWindow* parent, const std::wstring& text, int left, int top, int width,
                            int height) {
-    auto group = std::make_unique<TGroupBox>();
-    TWindowArgs args;
-    args.parent = parent;
-    args.text = text;
-    args.left = left;
-    args.top = top;
-    args.width = width;
-    args.height = height;
-    group->Create(args);
+    TGroupBox* group =
+        Make<TGroupBox>(Placed<TWindowArgs>(parent, nullptr, text, left, top, width, height));
     // The page clips its children, so the group paints its own inside.
     group->OnMessage = [](UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
         if (message != WM_ERASEBKGND)
@@ -306,80 +348,39 @@ TWindow* TCfgDlg::AddGroup(TWindow* parent, const std::wstring& text, int left, 
         *result = 1;
         return true;
     };
-    owned.push_back(std::move(group));
-    return owned.back().get();
+    return group;
 }
 
 TEdit* TCfgDlg::AddEdit(TWindow* parent, const wchar_t* name, int left, int top, int width,
                         int maxLength) {
-    auto edit = std::make_unique<TEdit>();
-    TEditArgs args;
-    args.parent = parent;
-    args.name = name;
-    args.left = left;
-    args.top = top;
-    args.width = width;
-    args.height = 22;
+    auto args = Placed<TEditArgs>(parent, name, L"", left, top, width, 22);
     args.maxLength = maxLength;
-    edit->Create(args);
+    TEdit* edit = Make<TEdit>(args);
     edit->OnChange = [this] { Changed(); };
-    TEdit* made = edit.get();
-    owned.push_back(std::move(edit));
-    return made;
+    return edit;
 }
 
 TCheckBox* TCfgDlg::AddCheck(TWindow* parent, const wchar_t* name, const std::wstring& text,
                              int left, int top, int width) {
-    auto check = std::make_unique<TCheckBox>();
-    TCheckBoxArgs args;
-    args.parent = parent;
-    args.name = name;
-    args.text = text;
-    args.left = left;
-    args.top = top;
-    args.width = width;
-    args.height = 20;
-    check->Create(args);
+    TCheckBox* check =
+        Make<TCheckBox>(Placed<TCheckBoxArgs>(parent, name, text, left, top, width, 20));
     check->OnClick = [this] { Changed(); };
-    TCheckBox* made = check.get();
-    owned.push_back(std::move(check));
-    return made;
+    return check;
 }
 
 TComboBox* TCfgDlg::AddCombo(TWindow* parent, const wchar_t* name, int left, int top, int width,
                              bool editable) {
-    auto combo = std::make_unique<TComboBox>();
-    TComboBoxArgs args;
-    args.parent = parent;
-    args.name = name;
-    args.left = left;
-    args.top = top;
-    args.width = width;
-    args.height = 24;
+    auto args = Placed<TComboBoxArgs>(parent, name, L"", left, top, width, 24);
     args.dropDownList = !editable;
     args.dropDownHeight = 240;
-    combo->Create(args);
+    TComboBox* combo = Make<TComboBox>(args);
     combo->OnChange = [this] { Changed(); };
-    TComboBox* made = combo.get();
-    owned.push_back(std::move(combo));
-    return made;
+    return combo;
 }
 
 TButton* TCfgDlg::AddButton(TWindow* parent, const wchar_t* name, const std::wstring& text,
                             int left, int top, int width) {
-    auto button = std::make_unique<TButton>();
-    TButtonArgs args;
-    args.parent = parent;
-    args.name = name;
-    args.text = text;
-    args.left = left;
-    args.top = top;
-    args.width = width;
-    args.height = kButtonHeight;
-    button->Create(args);
-    TButton* made = button.get();
-    owned.push_back(std::move(button));
-    return made;
+    return Make<TButton>(Placed<TButtonArgs>(parent, name, text, left, top, width, kButtonHeight));
 }
 
 TEdit* TCfgDlg::AddNumberRow(TWindow* parent, const wchar_t* name, const std::wstring& caption,
@@ -495,24 +496,8 @@ void TCfgDlg::BuildEffect(TTabSheet* sheet) {
     edEcBf = AddEdit(sheet, L"edEcBf", 192, 8, 50, 5);
     AddLabel(sheet, L"強さ(0～75%)", 260, 8, 100);
     edInt = AddEdit(sheet, L"edInt", 362, 8, 40, 3);
-    for (TEdit* edit : {edEcBf, edInt}) {
-        edit->OnMessage = [this, edit](UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
-            if ((message == WM_KEYDOWN && wParam == VK_RETURN) ||
-                (message == WM_CHAR && wParam == L'\r')) {
-                if (message == WM_KEYDOWN) {
-                    ApplyEchoNow();
-                    edit->SelectAll();
-                }
-                *result = 0;
-                return true;
-            }
-            if (message == WM_GETDLGCODE) {
-                *result = DLGC_WANTALLKEYS;
-                return true;
-            }
-            return false;
-        };
-    }
+    EnterAppliesEcho(edEcBf);
+    EnterAppliesEcho(edInt);
 
     struct Row {
         TEdit** into;
@@ -569,6 +554,25 @@ void TCfgDlg::BuildEffect(TTabSheet* sheet) {
     defaults->OnClick = [this] {
         LoadEffect(true);
         btnUndo->SetEnabled(true);
+    };
+}
+
+void TCfgDlg::EnterAppliesEcho(TEdit* edit) {
+    edit->OnMessage = [this, edit](UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+        if ((message == WM_KEYDOWN && wParam == VK_RETURN) ||
+            (message == WM_CHAR && wParam == L'\r')) {
+            if (message == WM_KEYDOWN) {
+                ApplyEchoNow();
+                edit->SelectAll();
+            }
+            *result = 0;
+            return true;
+        }
+        if (message == WM_GETDLGCODE) {
+            *result = DLGC_WANTALLKEYS;
+            return true;
+        }
+        return false;
     };
 }
 
@@ -673,6 +677,7 @@ bool TCfgDlg::ApplyEffect() {
 }
 
 void TCfgDlg::Apply() {
+    ApplyPriority();
     ApplyView2();
     bool limitsChanged = ApplyEffect();
     SetButtons(false, false);
@@ -682,7 +687,135 @@ void TCfgDlg::Apply() {
 }
 
 void TCfgDlg::Undo() {
+    LoadPriority(false);
     LoadView2(false);
     LoadEffect(false);
     btnUndo->SetEnabled(false);
+}
+
+// The process and thread priorities.
+void TCfgDlg::BuildPriority(TTabSheet* sheet) {
+    if (!sheet)
+        return;
+    struct BarInfo {
+        const wchar_t* name;
+        int caption;
+        const wchar_t* const* levels;
+        int left, top;
+    };
+    const BarInfo bars[] = {
+        {L"trkBarProc", IDS_PRIORITY_PROCESS, kClassNames, 8, 8},
+        {L"trkBarMidThd", IDS_PRIORITY_MIDI_THREAD, kThreadLevels, 8, 70},
+        {L"trkBarLCDThd", IDS_PRIORITY_LCD_THREAD, kThreadLevels, 8, 132},
+        {L"trkBarDecThd", IDS_PRIORITY_DECODE_THREAD, kThreadLevels, 8, 194},
+        {L"trkBarPreThd", IDS_PRIORITY_PRELOAD_THREAD, kThreadLevels, 264, 8},
+        {L"trkBarMMCSS", IDS_PRIORITY_MMCSS_THREAD, kMmcssLevels, 264, 194},
+    };
+    constexpr int kGroupWidth = 248;
+    constexpr int kBarHeight = 26;
+    for (int i = 0; i < int(std::size(bars)); i++) {
+        PriorityBar& entry = priorityBars[i];
+        entry.group = AddGroup(sheet, L"", bars[i].left, bars[i].top, kGroupWidth, 56);
+        entry.caption = bars[i].caption;
+        entry.levels = bars[i].levels;
+        auto args = Placed<TTrackBarArgs>(entry.group, bars[i].name, L"", 8, 20, kGroupWidth - 16,
+                                          kBarHeight);
+        args.max = LevelCount(bars[i].levels) - 1;
+        args.style = TBS_FIXEDLENGTH;
+        entry.bar = Make<TTrackBar>(args);
+        SendMessageW(entry.bar->Handle(), TBM_SETTHUMBLENGTH, kBarHeight, 0);
+        entry.bar->OnChange = [this, i](int) {
+            ShowLevel(i);
+            Changed();
+        };
+    }
+    AddLabel(sheet, L"先読みバッファのサイズ(ms)", 264, 72, 180);
+    edPre = AddEdit(sheet, L"edPre", 448, 72, 60, 5);
+    EnterAppliesEcho(edPre);
+    AddLabel(sheet, L"MMCSS Mode", 264, 132, 100);
+    cbMMCSS = AddCombo(sheet, L"cbMMCSS", 368, 130, 140, false);
+    for (const wchar_t* mode : kMmcssModes)
+        cbMMCSS->Add(mode);
+    cbMMCSS->OnChange = [this] {
+        UpdateMmcssEnabled();
+        Changed();
+    };
+    AddLabel(sheet, L"Windows Vista 以降でのみ使用可", 264, 162, 248);
+
+    TButton* defaults = AddButton(sheet, L"btnDefPri", L"既定値に戻す", 392, 308, 120);
+    defaults->OnClick = [this] {
+        LoadPriority(true);
+        SetButtons(true, true);
+    };
+}
+
+void TCfgDlg::ShowLevel(int bar) {
+    const PriorityBar& entry = priorityBars[bar];
+    int position = entry.bar->Position();
+    std::wstring caption = ZrLoadStr(entry.caption);
+    if (position >= 0 && position < LevelCount(entry.levels))
+        caption += entry.levels[position];
+    entry.group->SetText(caption);
+}
+
+void TCfgDlg::UpdateMmcssEnabled() {
+    bool available = ZrIsMmcssAvailable();
+    cbMMCSS->SetEnabled(available);
+    priorityBars[kMmcssBar].bar->SetEnabled(available && cbMMCSS->ItemIndex() > 0);
+}
+
+void TCfgDlg::LoadPriority(bool defaults) {
+    if (!edPre)
+        return;
+    loading++;
+    const ZrOptions& settings = host.Settings();
+    int positions[std::size(priorityBars)] = {kNormalClass, 6, 3, 6, 4, 1};
+    int32_t aheadMs = 5000;
+    int mmcssMode = 0;
+    if (!defaults) {
+        positions[kProcessBar] = ProcessClassIndex(GetPriorityClass(GetCurrentProcess()));
+        positions[kMidiBar] = settings.MIDI;
+        positions[kLcdBar] = settings.LCD;
+        positions[kDecodeBar] = settings.Decode;
+        positions[kPreloadBar] = ZrGetDecoderPriority();
+        positions[kMmcssBar] = settings.MMCSSPrior;
+        aheadMs = ZrGetDecodeAheadMs();
+        mmcssMode = std::clamp(settings.MMCSSMode + 1, 0, int(std::size(kMmcssModes)) - 1);
+    }
+    for (int i = 0; i < int(std::size(priorityBars)); i++) {
+        priorityBars[i].bar->SetPosition(positions[i]);
+        ShowLevel(i);
+    }
+    edPre->SetText(Number(aheadMs));
+    cbMMCSS->SetItemIndex(mmcssMode);
+    UpdateMmcssEnabled();
+    loading--;
+}
+
+void TCfgDlg::ApplyPriority() {
+    if (!edPre)
+        return;
+    int process = priorityBars[kProcessBar].bar->Position();
+    if (process < 0 || process >= int(std::size(kClasses)))
+        process = kNormalClass;
+    if (process == kNormalClass ||
+        Application.MessageBox(ZrLoadStr(IDS_PROCESS_PRIORITY_WARNING), L"Warning",
+                               MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) == IDYES)
+        ZrSetPriorityClass(kClasses[process]);
+
+    ZrOptions& settings = host.Settings();
+    settings.MIDI = priorityBars[kMidiBar].bar->Position();
+    host.SetSequencerPriority(settings.MIDI);
+    settings.LCD = priorityBars[kLcdBar].bar->Position();
+    host.SetLcdPriority(settings.LCD);
+    settings.Decode = priorityBars[kDecodeBar].bar->Position();
+    host.SetPlayerPriority(settings.Decode);
+    ZrSetDecoderPriority(priorityBars[kPreloadBar].bar->Position());
+    settings.Preload = ZrGetDecoderPriority();
+    ZrSetDecodeAheadMs(ZrTextToInt(edPre->Text(), 5000));
+    settings.PreloadBufSizeMS = ZrGetDecodeAheadMs();
+    settings.MMCSSMode = cbMMCSS->ItemIndex() - 1;
+    settings.MMCSSPrior = priorityBars[kMmcssBar].bar->Position();
+    host.SetMmcss(settings.MMCSSMode, settings.MMCSSPrior);
+    LoadPriority(false);
 }

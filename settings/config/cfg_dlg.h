@@ -18,6 +18,7 @@
 #include "ui/edit.h"
 #include "ui/form.h"
 #include "ui/page_control.h"
+#include "ui/track_bar.h"
 
 // The pages, in tab order.
 enum ZrCfgPage : int {
@@ -59,12 +60,19 @@ private:
     void BuildFrame();
     void BuildView2(TTabSheet* sheet);
     void BuildEffect(TTabSheet* sheet);
+    void BuildPriority(TTabSheet* sheet);
     void LoadView2(bool defaults);
     void LoadEffect(bool defaults);
+    void LoadPriority(bool defaults);
+    void ApplyPriority();
+    void ShowLevel(int bar);
+    void UpdateMmcssEnabled();
     void ApplyView2();
     // True when a play limit changed.
     bool ApplyEffect();
     void ApplyEchoNow();
+    // Enter in the edit applies the echo at once.
+    void EnterAppliesEcho(TEdit* edit);
     // A control of a page changed: Apply and Undo are enabled unless a page
     // is loading.
     void Changed();
@@ -82,6 +90,8 @@ private:
                         bool editable);
     TButton* AddButton(TWindow* parent, const wchar_t* name, const std::wstring& text, int left,
                        int top, int width);
+    template <class Control, class Args>
+    Control* Make(const Args& args);
     // A labelled number edit in a row of the effect page.
     TEdit* AddNumberRow(TWindow* parent, const wchar_t* name, const std::wstring& caption, int left,
                         int top, int maxLength);
@@ -113,6 +123,18 @@ private:
     TEdit* edToolBar = nullptr;
     TCheckBox* cbExpl = nullptr;
     TCheckBox* cbVolCtrl = nullptr;
+
+    // Priorities: the process, five threads (track bars in captioned groups)
+    // and the decode-ahead length, the multimedia-class registration.
+    struct PriorityBar {
+        TWindow* group;
+        TTrackBar* bar;
+        int caption;  // string of the caption's prefix
+        const wchar_t* const* levels;
+    };
+    PriorityBar priorityBars[6]{};
+    TEdit* edPre = nullptr;
+    TComboBox* cbMMCSS = nullptr;
 
     // Playback: echo, fades, play limits, devices, resume.
     TCheckBox* cbEcho = nullptr;

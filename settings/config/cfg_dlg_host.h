@@ -46,6 +46,14 @@ public:
     virtual void SetListLook(const ZrListLook& look) = 0;
     virtual void SetToolBarBitmap(const std::wstring& file, bool explorerIcon, bool volumeIcon) = 0;
     virtual void SetIconFile(const std::wstring& file) = 0;
+    // Thread priority levels 0..6 (idle .. time critical) of the MIDI
+    // sequencer, the player and the LCD's drawing thread (when the LCD
+    // exists), and the multimedia-class registration (task -1 none, 0 Audio,
+    // 1 Playback, 2 Pro Audio; level 0..3) of the play controller.
+    virtual void SetSequencerPriority(int32_t level) = 0;
+    virtual void SetPlayerPriority(int32_t level) = 0;
+    virtual void SetLcdPriority(int32_t level) = 0;
+    virtual void SetMmcss(int32_t task, int32_t level) = 0;
     // Opens the current song again, keeping the plug-ins (after the play
     // limits changed).
     virtual void ReopenCurrentSong() = 0;

@@ -1,3 +1,6 @@
+#include <windows.h>
+
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +11,9 @@
 #include "resources/string_ids.h"
 #include "playback/play_status.h"
 #include "playback/wave_in_thread.h"
+#include "playback/decode_ahead_settings.h"
 #include "settings/config/cfg_dlg.h"
+#include "tests/base/shell/message_box_recorder.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/combo_box.h"
 #include "ui/screenshot.h"
@@ -40,10 +45,20 @@ public:
         volumeIcon = volume;
     }
     void SetIconFile(const std::wstring& file) override { iconFile = file; }
+    void SetSequencerPriority(int32_t level) override { sequencerLevel = level; }
+    void SetPlayerPriority(int32_t level) override { playerLevel = level; }
+    void SetLcdPriority(int32_t level) override { lcdLevel = level; }
+    void SetMmcss(int32_t task, int32_t level) override {
+        mmcssTask = task;
+        mmcssLevel = level;
+    }
     void ReopenCurrentSong() override { reopens++; }
     void ShowHelp(int context) override { helps.push_back(context); }
 
-    int Calls() const { return echoCalls + fadeCalls + lookCalls + reopens; }
+    int Calls() const {
+        return echoCalls + fadeCalls + lookCalls + reopens + (sequencerLevel >= 0) +
+               (playerLevel >= 0) + (lcdLevel >= 0) + (mmcssTask != -9);
+    }
 
     TForm form;
     ZrOptions options;
@@ -58,6 +73,11 @@ public:
     int fadeCalls = 0;
     int lookCalls = 0;
     int reopens = 0;
+    int32_t sequencerLevel = -1;
+    int32_t playerLevel = -1;
+    int32_t lcdLevel = -1;
+    int32_t mmcssTask = -9;
+    int32_t mmcssLevel = -1;
     std::vector<int> helps;
 };
 
@@ -82,11 +102,16 @@ protected:
         ZrSetPlayLimits(ZrPlayLimits());
         savedWaveIn = ZrWaveInDisabled;
         ZrWaveInDisabled = 1;
+        savedAheadMs = ZrGetDecodeAheadMs();
+        savedDecoderLevel = ZrGetDecoderPriority();
     }
     void TearDown() override {
         CloseDialog();
         ZrSetPlayLimits(savedLimits);
         ZrWaveInDisabled = savedWaveIn;
+        ZrSetDecodeAheadMs(savedAheadMs);
+        ZrSetDecoderPriority(savedDecoderLevel);
+        SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
         ZrStringTableDestroy();
         UiTest::TearDown();
     }
@@ -139,6 +164,8 @@ protected:
     FakeHost host;
     ZrPlayLimits savedLimits;
     uint8_t savedWaveIn = 0;
+    int32_t savedAheadMs = 5000;
+    int32_t savedDecoderLevel = 3;
 };
 
 TEST_F(CfgDlgTest, ListPageShowsTheStoredLookAndApplyPassesTheEditedOne) {
@@ -189,6 +216,99 @@ TEST_F(CfgDlgTest, ListPageShowsTheStoredLookAndApplyPassesTheEditedOne) {
     EXPECT_TRUE(host.volumeIcon);
     EXPECT_FALSE(Enabled(L"btnApply"));
     EXPECT_FALSE(Enabled(L"btnUndo"));
+}
+
+// Moves a track bar as the user does: the position, then its notification.
+void Slide(HWND bar, int position) {
+    SendMessageW(bar, TBM_SETPOS, TRUE, position);
+    SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position),
+                 reinterpret_cast<LPARAM>(bar));
+}
+
+TEST_F(CfgDlgTest, PriorityPageShowsAndAppliesTheLevels) {
+    host.options.MIDI = 5;
+    host.options.LCD = 2;
+    host.options.Decode = 1;
+    host.options.MMCSSMode = 0;  // Audio
+    host.options.MMCSSPrior = 3;
+    ZrSetDecoderPriority(0);
+    ZrSetDecodeAheadMs(800);
+    ASSERT_NE(Open(ZrCfgPagePriority), nullptr);
+    struct Level {
+        const wchar_t* bar;
+        int position;
+        const wchar_t* caption;
+    } shown[] = {
+        {L"trkBarProc", 2, L"プロセス: Normal"},
+        {L"trkBarMidThd", 5, L"MIDI 演奏スレッド: Highest"},
+        {L"trkBarLCDThd", 2, L"LCD 描画スレッド: Lower"},
+        {L"trkBarDecThd", 1, L"デコードスレッド: Lowest"},
+        {L"trkBarPreThd", 0, L"先読みスレッド: Idle"},
+        {L"trkBarMMCSS", 3, L"MMCSS スレッド: Critical"},
+    };
+    for (const Level& level : shown) {
+        HWND bar = Control(level.bar);
+        EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), level.position);
+        wchar_t caption[128] = {};
+        GetWindowTextW(GetParent(bar), caption, 128);
+        EXPECT_EQ(std::wstring(caption), level.caption);
+    }
+    EXPECT_EQ(Text(L"edPre"), L"800");
+    EXPECT_EQ(Text(L"cbMMCSS"), L"Audio");
+    // Without the multimedia class scheduler both stay disabled.
+    EXPECT_FALSE(Enabled(L"cbMMCSS"));
+    EXPECT_FALSE(Enabled(L"trkBarMMCSS"));
+
+    Slide(Control(L"trkBarMidThd"), 6);
+    wchar_t caption[128] = {};
+    GetWindowTextW(GetParent(Control(L"trkBarMidThd")), caption, 128);
+    EXPECT_EQ(std::wstring(caption), L"MIDI 演奏スレッド: TimeCritical");
+    EXPECT_TRUE(Enabled(L"btnApply"));
+    Slide(Control(L"trkBarPreThd"), 4);
+    Type(L"edPre", L"20000");
+    Click(L"btnApply");
+    EXPECT_EQ(host.sequencerLevel, 6);
+    EXPECT_EQ(host.lcdLevel, 2);
+    EXPECT_EQ(host.playerLevel, 1);
+    EXPECT_EQ(host.mmcssTask, 0);
+    EXPECT_EQ(host.mmcssLevel, 3);
+    EXPECT_EQ(ZrGetDecoderPriority(), 4);
+    EXPECT_EQ(ZrGetDecodeAheadMs(), 10000);
+    EXPECT_EQ(host.options.MIDI, 6);
+    EXPECT_EQ(host.options.Preload, 4);
+    EXPECT_EQ(host.options.PreloadBufSizeMS, 10000);
+    // The page shows what is now in effect.
+    EXPECT_EQ(Text(L"edPre"), L"10000");
+}
+
+// A process priority other than normal is set only after the user agrees.
+TEST_F(CfgDlgTest, ProcessPriorityAsksFirst) {
+    struct Case {
+        int position;
+        int answer;
+        size_t boxes;
+        DWORD priorityClass;
+    } cases[] = {
+        {5, IDNO, 1, NORMAL_PRIORITY_CLASS},
+        {1, IDYES, 1, BELOW_NORMAL_PRIORITY_CLASS},
+        {2, IDYES, 0, NORMAL_PRIORITY_CLASS},
+    };
+    TCfgDlg* dialog = Open(ZrCfgPagePriority);
+    ASSERT_NE(dialog, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        MessageBoxRecorder boxes(c.answer);
+        Slide(Control(L"trkBarProc"), c.position);
+        Click(L"btnApply");
+        ASSERT_EQ(boxes.boxes.size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(boxes.boxes[0].caption, L"Warning");
+            EXPECT_EQ(boxes.boxes[0].type, UINT(MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2));
+        }
+        EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), c.priorityClass);
+        EXPECT_EQ(SendMessageW(Control(L"trkBarProc"), TBM_GETPOS, 0, 0),
+                  c.priorityClass == NORMAL_PRIORITY_CLASS ? 2 : 1);
+    }
 }
 
 TEST_F(CfgDlgTest, PlaybackPageShowsTheValuesInEffect) {
