@@ -1,8 +1,9 @@
-// The media explorer's file list on the test display: a scratch folder with
-// playable and unplayable files, a tar holding nested tars (the test tar
-// plug-in), a play list with a missing entry and a CUE sheet, listed through
-// the shell namespace and the archive chain; quick moves list only the last
-// node and a newer request stops the running listing.
+// The media explorer's folder tree and file list on the test display: a
+// scratch folder with playable and unplayable files, a tar holding nested
+// tars (the test tar plug-in), a play list with a missing entry and a CUE
+// sheet, listed through the shell namespace and the archive chain; quick
+// moves list only the last node, a newer request stops the running listing,
+// and a folder report rebuilds the drive's branch of the tree.
 #include <windows.h>
 
 #include <objbase.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,7 +24,9 @@
 #include "gix/host/decoder_manager.h"
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
+#include "settings/explorer/dir_watcher.h"
 #include "settings/explorer/file_view.h"
+#include "settings/explorer/folder_view.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/screenshot.h"
@@ -275,6 +279,119 @@ TEST(FileViewSizeText, UnitsAndRounding) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZrFVSizeText(c.size), c.text) << c.size;
+}
+
+}  // namespace
+
+namespace {
+
+// The folder tree beside the list: containers as leaves, selections listed,
+// a watcher's report rebuilding the drive's branch.
+class FolderTreeTest : public FileViewTest {
+protected:
+    void SetUp() override {
+        FileViewTest::SetUp();
+        TTreeViewArgs args;
+        args.parent = &form;
+        args.align = alLeft;
+        args.width = 220;
+        ASSERT_TRUE(tree.Create(args));
+        tree.SetFileView(&view);
+        saved = ZrDirWatchCalls;
+    }
+    void TearDown() override {
+        tree.SetDirWatch(false);
+        ZrDirWatchCalls = saved;
+        FileViewTest::TearDown();
+    }
+    std::vector<std::wstring> Children(HTREEITEM node) {
+        std::vector<std::wstring> names;
+        for (HTREEITEM child = tree.FirstChild(node); child; child = tree.NextSibling(child))
+            names.push_back(tree.Caption(child));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    TZrFolderView tree;
+    ZrDirWatchApi saved;
+};
+
+TEST_F(FolderTreeTest, ContainersAreLeavesAndSelectionsAreListed) {
+    // A folder holding a play list gets a button; one with only songs does not.
+    ZrCreateFolders((scratch + L"withlist").c_str(), true);
+    WriteBytes(scratch + L"withlist\\a.m3u", "song.tdec\r\n");
+    ZrCreateFolders((scratch + L"onlysongs").c_str(), true);
+    WriteBytes(scratch + L"onlysongs\\b.tdec", TdecBytes);
+    const std::wstring folder = scratch.substr(0, scratch.size() - 1);
+    HTREEITEM node = tree.SelectPath(folder.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(tree.GetNodePath(node), folder);
+    EXPECT_EQ(Children(node), std::vector<std::wstring>({L"list.m3u", L"nest3.tar", L"onlysongs",
+                                                         L"sheet.cue", L"sub", L"withlist"}));
+    EXPECT_TRUE(tree.HasChildrenFlag(tree.SelectPath((scratch + L"withlist").c_str(), false)));
+    EXPECT_FALSE(tree.HasChildrenFlag(tree.SelectPath((scratch + L"onlysongs").c_str(), false)));
+    struct Case {
+        const wchar_t* child;
+        int rows;
+    };
+    const Case cases[] = {{L"nest3.tar", 2}, {L"list.m3u", 2}, {L"sheet.cue", 2}, {L"sub", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.child);
+        HTREEITEM child = tree.SelectPath((scratch + c.child).c_str(), true);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(tree.GetSelectedPath(), scratch + c.child);
+        EXPECT_FALSE(tree.HasChildrenFlag(child));  // containers are leaves; sub has no container
+        const int before = TZrFileViewTestAccess::Started(view);
+        WaitListings(before + 1);
+        EXPECT_EQ(view.ItemCount(), c.rows);
+    }
+    tree.SelectPath((scratch + L"nest3.tar").c_str(), true);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    form.Show();
+    Settle(200);
+    EXPECT_TRUE(ZrSaveWindowPng(form.Handle(),
+                                (ArtifactsFolder() + L"\\explorer_tree_and_list.png").c_str()));
+}
+
+DWORD WINAPI NoDrives() {
+    return 0;
+}
+
+TEST_F(FolderTreeTest, FolderReportRebuildsTheDriveBranch) {
+    // A watcher over no drive: the tree takes reports, posted here by hand.
+    ZrDirWatchCalls.getLogicalDrives = NoDrives;
+    tree.SetDirWatch(true);
+    const std::wstring folder = scratch.substr(0, scratch.size() - 1);
+    HTREEITEM node = tree.SelectPath(folder.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    tree.Expand(node, true);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    const wchar_t drive = wchar_t(towupper(folder[0]));
+    struct Step {
+        const wchar_t* from;  // renamed from this, or made when null
+        const wchar_t* to;
+        std::vector<std::wstring> children;
+    };
+    const Step steps[] = {
+        {nullptr, L"newdir", {L"list.m3u", L"nest3.tar", L"newdir", L"sheet.cue", L"sub"}},
+        {L"newdir", L"renamed", {L"list.m3u", L"nest3.tar", L"renamed", L"sheet.cue", L"sub"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.to);
+        if (step.from)
+            ASSERT_TRUE(MoveFileW((scratch + step.from).c_str(), (scratch + step.to).c_str()));
+        else
+            ASSERT_TRUE(CreateDirectoryW((scratch + step.to).c_str(), nullptr));
+        const int listed = TZrFileViewTestAccess::Started(view);
+        ASSERT_TRUE(PostMessageW(tree.Handle(), ZrMsgFolderChanged, 0, LPARAM(drive)));
+        Settle(600);
+        node = tree.SelectPath(folder.c_str(), false);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(Children(node), step.children);
+        EXPECT_TRUE(tree.Expanded(node));
+        // The selection stays, and is not listed again.
+        EXPECT_EQ(tree.GetSelectedPath(), folder);
+        EXPECT_EQ(TZrFileViewTestAccess::Started(view), listed);
+    }
 }
 
 }  // namespace

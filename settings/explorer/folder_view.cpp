@@ -1,0 +1,447 @@
+#include "settings/explorer/folder_view.h"
+
+#include <shlwapi.h>
+
+#include <vector>
+
+#include "base/files/zr_path.h"
+#include "gix/files/archive_paths.h"
+#include "media/file_types.h"
+#include "settings/explorer/dir_watcher.h"
+#include "settings/explorer/file_view.h"
+
+// A node's data: its item-ID list relative to its parent (the root holds the
+// desktop's own), whether it is a container leaf, and whether it was filled.
+struct TZrFolderView::Node {
+    PIDLIST_RELATIVE itemIds = nullptr;
+    bool container = false;
+    bool filled = false;
+};
+
+namespace {
+
+SHCONTF EnumFlags(SHCONTF kinds) {
+    SHELLFLAGSTATE settings = {};
+    SHGetSettings(&settings, SSF_SHOWSYSFILES);
+    if (!settings.fShowSysFiles)
+        kinds |= SHCONTF_INCLUDEHIDDEN;
+    return kinds;
+}
+
+std::wstring NameOf(IShellFolder* folder, PCUITEMID_CHILD child, SHGDNF flags) {
+    STRRET name = {};
+    wchar_t* text = nullptr;
+    if (FAILED(folder->GetDisplayNameOf(child, flags, &name)) ||
+        FAILED(StrRetToStrW(&name, child, &text)))
+        return std::wstring();
+    std::wstring out = text;
+    CoTaskMemFree(text);
+    return out;
+}
+
+// The children are ordered by the folder's own comparison.
+int CALLBACK CompareNodes(LPARAM a, LPARAM b, LPARAM folder) {
+    auto* first = reinterpret_cast<PIDLIST_RELATIVE*>(a);
+    auto* second = reinterpret_cast<PIDLIST_RELATIVE*>(b);
+    const HRESULT result = reinterpret_cast<IShellFolder*>(folder)->CompareIDs(0, *first, *second);
+    return short(HRESULT_CODE(result));
+}
+
+}  // namespace
+
+TZrFolderView::TZrFolderView() {
+    SHGetDesktopFolder(&desktop);
+    OnExpanding = [this](HTREEITEM node) {
+        Node* data = DataOf(node);
+        if (data && !data->filled && !data->container)
+            FillChildren(node);
+        return true;
+    };
+    OnChange = [this](HTREEITEM node) { OnSelected(node); };
+}
+
+TZrFolderView::~TZrFolderView() {
+    watcher.reset();
+    building = true;
+    Clear();
+    if (desktop)
+        desktop->Release();
+}
+
+bool TZrFolderView::Create(const TTreeViewArgs& base) {
+    TTreeViewArgs args = base;
+    args.readOnly = true;
+    args.showLines = false;
+    args.showRoot = false;
+    args.rowSelect = true;
+    return TTreeView::Create(args);
+}
+
+TZrFolderView::Node* TZrFolderView::DataOf(HTREEITEM node) const {
+    return node ? reinterpret_cast<Node*>(Data(node)) : nullptr;
+}
+
+bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
+    if (header->code == TVN_DELETEITEMW) {
+        Node* data =
+            reinterpret_cast<Node*>(reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.lParam);
+        if (data) {
+            CoTaskMemFree(data->itemIds);
+            delete data;
+        }
+        *result = 0;
+        return true;
+    }
+    if (header->code == TVN_SELCHANGEDW && building) {
+        *result = 0;
+        return true;
+    }
+    return TTreeView::OnNotify(header, result);
+}
+
+LRESULT TZrFolderView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == ZrMsgFolderChanged) {
+        if (watcher) {
+            const wchar_t root[4] = {wchar_t(lParam), L':', L'\\', 0};
+            Refresh(root);
+        }
+        return 0;
+    }
+    if (message == WM_CHAR && (wParam == VK_RETURN || wParam == L'\n'))
+        return 0;
+    return TTreeView::WndProc(message, wParam, lParam);
+}
+
+PIDLIST_ABSOLUTE TZrFolderView::AbsoluteIds(HTREEITEM node) const {
+    std::vector<Node*> chain;
+    for (HTREEITEM at = node; at; at = ParentOf(at))
+        if (Node* data = DataOf(at))
+            chain.push_back(data);
+    if (chain.empty())
+        return nullptr;
+    PIDLIST_ABSOLUTE ids = ILCloneFull(reinterpret_cast<PCIDLIST_ABSOLUTE>(chain.back()->itemIds));
+    for (size_t i = chain.size() - 1; ids && i-- > 0;) {
+        PIDLIST_ABSOLUTE joined = ILCombine(ids, chain[i]->itemIds);
+        CoTaskMemFree(ids);
+        ids = joined;
+    }
+    return ids;
+}
+
+std::wstring TZrFolderView::GetNodePath(HTREEITEM node) const {
+    PIDLIST_ABSOLUTE ids = AbsoluteIds(node);
+    if (!ids || !desktop)
+        return std::wstring();
+    std::wstring path;
+    STRRET name = {};
+    wchar_t* text = nullptr;
+    if (SUCCEEDED(desktop->GetDisplayNameOf(ids, SHGDN_FORPARSING, &name)) &&
+        SUCCEEDED(StrRetToStrW(&name, ids, &text))) {
+        path = text;
+        CoTaskMemFree(text);
+    }
+    CoTaskMemFree(ids);
+    return path;
+}
+
+void TZrFolderView::BuildRoot() {
+    if (building || !Handle() || !desktop)
+        return;
+    PIDLIST_ABSOLUTE root = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &root)) || !root)
+        return;
+    building = true;
+    Clear();
+    Node* data = new Node;
+    data->itemIds = root;
+    STRRET name = {};
+    wchar_t* text = nullptr;
+    std::wstring caption = L"Desktop";
+    if (SUCCEEDED(desktop->GetDisplayNameOf(root, SHGDN_INFOLDER, &name)) &&
+        SUCCEEDED(StrRetToStrW(&name, root, &text))) {
+        caption = text;
+        CoTaskMemFree(text);
+    }
+    HTREEITEM node = Add(nullptr, caption, LPARAM(data), -1, true);
+    building = false;
+    FillChildren(node);
+    Expand(node, true);
+}
+
+bool TZrFolderView::IsContainerFile(const wchar_t* ext) const {
+    return (showArchiveAsFolder && ZrIsArchivePath(ext)) || ZrIsCueFile(ext) ||
+           ZrIsPlayListExt(ext);
+}
+
+bool TZrFolderView::HasContainerChild(PCIDLIST_ABSOLUTE itemIds) {
+    IShellFolder* folder = nullptr;
+    if (FAILED(desktop->BindToObject(itemIds, nullptr, IID_IShellFolder,
+                                     reinterpret_cast<void**>(&folder))) ||
+        !folder)
+        return false;
+    bool found = false;
+    IEnumIDList* children = nullptr;
+    if (folder->EnumObjects(nullptr, EnumFlags(SHCONTF_NONFOLDERS), &children) == S_OK &&
+        children) {
+        PITEMID_CHILD child = nullptr;
+        while (!found && children->Next(1, &child, nullptr) == S_OK && child) {
+            SFGAOF attributes = SFGAO_STREAM;
+            PCUITEMID_CHILD list[1] = {child};
+            if (SUCCEEDED(folder->GetAttributesOf(1, list, &attributes)) &&
+                (attributes & SFGAO_STREAM)) {
+                const std::wstring name = NameOf(folder, child, SHGDN_FORPARSING);
+                found = IsContainerFile(ZrGetExt(name.c_str()));
+            }
+            CoTaskMemFree(child);
+        }
+        children->Release();
+    }
+    folder->Release();
+    return found;
+}
+
+bool TZrFolderView::FillChildren(HTREEITEM node) {
+    Node* data = DataOf(node);
+    if (!data || building || !desktop)
+        return false;
+    PIDLIST_ABSOLUTE ids = AbsoluteIds(node);
+    IShellFolder* folder = nullptr;
+    if (!ParentOf(node)) {
+        folder = desktop;
+        folder->AddRef();
+    } else if (!ids || FAILED(desktop->BindToObject(ids, nullptr, IID_IShellFolder,
+                                                    reinterpret_cast<void**>(&folder)))) {
+        folder = nullptr;
+    }
+    data->filled = true;
+    if (!folder) {
+        CoTaskMemFree(ids);
+        return false;
+    }
+    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    IEnumIDList* children = nullptr;
+    bool added = false;
+    if (folder->EnumObjects(nullptr, EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), &children) ==
+            S_OK &&
+        children) {
+        building = true;
+        PITEMID_CHILD child = nullptr;
+        while (children->Next(1, &child, nullptr) == S_OK && child) {
+            PCUITEMID_CHILD list[1] = {child};
+            SFGAOF attributes = SFGAO_STREAM | SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR |
+                                SFGAO_HASSUBFOLDER | SFGAO_FOLDER;
+            if (FAILED(folder->GetAttributesOf(1, list, &attributes)))
+                attributes = 0;
+            bool add = false;
+            bool container = false;
+            bool hasChildren = false;
+            const bool fileSystem = attributes & SFGAO_FILESYSTEM;
+            const bool isFolder = attributes & SFGAO_FOLDER;
+            if ((attributes & SFGAO_STREAM) || (fileSystem && !isFolder)) {
+                const std::wstring name = NameOf(folder, child, SHGDN_FORPARSING);
+                add = container = IsContainerFile(ZrGetExt(name.c_str()));
+            } else if (attributes & SFGAO_FILESYSANCESTOR) {
+                if (attributes & SFGAO_HASSUBFOLDER) {
+                    add = hasChildren = true;
+                } else if (fileSystem) {
+                    add = true;
+                    PIDLIST_ABSOLUTE childIds = ids ? ILCombine(ids, child) : nullptr;
+                    hasChildren = childIds && HasContainerChild(childIds);
+                    CoTaskMemFree(childIds);
+                }
+            }
+            if (add) {
+                Node* childData = new Node;
+                childData->itemIds = child;
+                childData->container = container;
+                HTREEITEM made = Add(node, NameOf(folder, child, SHGDN_INFOLDER), LPARAM(childData),
+                                     -1, hasChildren);
+                if (made && !hasChildren)
+                    SetChildrenFlag(made, false);
+                added = true;
+            } else {
+                CoTaskMemFree(child);
+            }
+        }
+        children->Release();
+        building = false;
+    }
+    SetErrorMode(oldMode);
+    if (added) {
+        TVSORTCB sort = {};
+        sort.hParent = node;
+        sort.lpfnCompare = CompareNodes;
+        sort.lParam = LPARAM(folder);
+        TreeView_SortChildrenCB(Handle(), &sort, FALSE);
+        SetChildrenFlag(node, true);
+    } else {
+        SetChildrenFlag(node, false);
+    }
+    folder->Release();
+    CoTaskMemFree(ids);
+    return added;
+}
+
+void TZrFolderView::SetChildrenFlag(HTREEITEM node, bool on) {
+    TVITEMW item = {};
+    item.mask = TVIF_CHILDREN;
+    item.hItem = node;
+    item.cChildren = on ? 1 : 0;
+    TreeView_SetItem(Handle(), &item);
+}
+
+bool TZrFolderView::HasChildrenFlag(HTREEITEM node) const {
+    TVITEMW item = {};
+    item.mask = TVIF_CHILDREN;
+    item.hItem = node;
+    return TreeView_GetItem(Handle(), &item) && item.cChildren != 0;
+}
+
+HTREEITEM TZrFolderView::FindChild(HTREEITEM parent, PCUITEMID_CHILD item) {
+    PIDLIST_ABSOLUTE ids = AbsoluteIds(parent);
+    IShellFolder* folder = nullptr;
+    if (!ParentOf(parent)) {
+        folder = desktop;
+        folder->AddRef();
+    } else if (!ids || FAILED(desktop->BindToObject(ids, nullptr, IID_IShellFolder,
+                                                    reinterpret_cast<void**>(&folder)))) {
+        folder = nullptr;
+    }
+    CoTaskMemFree(ids);
+    if (!folder)
+        return nullptr;
+    HTREEITEM found = nullptr;
+    for (HTREEITEM child = FirstChild(parent); child && !found; child = NextSibling(child)) {
+        Node* data = DataOf(child);
+        if (data && HRESULT_CODE(folder->CompareIDs(0, data->itemIds, item)) == 0)
+            found = child;
+    }
+    folder->Release();
+    return found;
+}
+
+HTREEITEM TZrFolderView::SelectPath(const wchar_t* path, bool select) {
+    if (!path || !desktop || !Handle())
+        return nullptr;
+    if (Count() == 0)
+        BuildRoot();
+    HTREEITEM node = nullptr;
+    for (HTREEITEM root = FirstChild(nullptr); root && !node; root = nullptr)
+        node = root;
+    if (!node)
+        return nullptr;
+    std::wstring text = path;
+    PIDLIST_ABSOLUTE ids = nullptr;
+    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, &text[0], nullptr, &ids, nullptr)) ||
+        !ids) {
+        const size_t cut = text.find_last_of(L'\\');
+        if (cut == std::wstring::npos)
+            return nullptr;
+        text.resize(cut + 1);
+        if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, &text[0], nullptr, &ids, nullptr)) ||
+            !ids)
+            return nullptr;
+    }
+    bool all = true;
+    for (PCUIDLIST_RELATIVE item = ids; !ILIsEmpty(item); item = ILNext(item)) {
+        Node* data = DataOf(node);
+        if (data && !data->filled)
+            FillChildren(node);
+        PITEMID_CHILD first = ILCloneFirst(item);
+        HTREEITEM child = first ? FindChild(node, first) : nullptr;
+        CoTaskMemFree(first);
+        if (!child) {
+            all = false;
+            break;
+        }
+        node = child;
+    }
+    CoTaskMemFree(ids);
+    if (all) {
+        Node* data = DataOf(node);
+        if (data && !data->filled && !data->container)
+            FillChildren(node);
+    }
+    if (select) {
+        Select(node);
+        TreeView_EnsureVisible(Handle(), node);
+    }
+    return node;
+}
+
+void TZrFolderView::OnSelected(HTREEITEM node) {
+    if (building || !node || !fileView)
+        return;
+    Node* data = DataOf(node);
+    PIDLIST_ABSOLUTE ids = AbsoluteIds(node);
+    if (data && ids)
+        fileView->ListItemIds(ids, data->container);
+    CoTaskMemFree(ids);
+}
+
+void TZrFolderView::Refresh(const wchar_t* path) {
+    if (building || !Handle())
+        return;
+    TZrFileView* linked = fileView;
+    fileView = nullptr;  // nothing passed on the way is listed
+    const std::wstring selected = GetSelectedPath();
+    if (!path) {
+        BuildRoot();
+    } else if (HTREEITEM node = SelectPath(path, false)) {
+        // The open nodes of the branch, to open again.
+        std::vector<std::wstring> open;
+        std::vector<HTREEITEM> pending = {node};
+        while (!pending.empty()) {
+            HTREEITEM at = pending.back();
+            pending.pop_back();
+            if (at != node && !Expanded(at))
+                continue;
+            if (at != node)
+                open.push_back(GetNodePath(at));
+            for (HTREEITEM child = FirstChild(at); child; child = NextSibling(child))
+                pending.push_back(child);
+        }
+        const bool wasOpen = Expanded(node);
+        building = true;
+        while (HTREEITEM child = FirstChild(node))
+            Delete(child);
+        building = false;
+        DataOf(node)->filled = false;
+        FillChildren(node);
+        for (const std::wstring& again : open)
+            if (HTREEITEM reopened = SelectPath(again.c_str(), false))
+                Expand(reopened, true);
+        if (wasOpen)
+            Expand(node, true);
+    }
+    if (!selected.empty()) {
+        // A vanished folder falls back to its nearest ancestor that is there.
+        if (HTREEITEM again = SelectPath(selected.c_str(), false)) {
+            building = true;
+            Select(again);
+            building = false;
+        }
+    }
+    fileView = linked;
+    if (fileView && GetSelectedPath() != selected)
+        OnSelected(Selected());
+}
+
+void TZrFolderView::SetShowArchiveAsFolder(bool on) {
+    if (showArchiveAsFolder == on)
+        return;
+    showArchiveAsFolder = on;
+    if (Count() > 0)
+        Refresh(nullptr);
+}
+
+void TZrFolderView::SetDirWatch(bool on) {
+    if (!on) {
+        watcher.reset();
+        return;
+    }
+    if (watcher || !Handle())
+        return;
+    watcher = std::make_unique<ZrDirWatcher>(Handle(), ZrMsgFolderChanged);
+    watcher->Start();
+}
