@@ -20,10 +20,24 @@ constexpr uint32_t BlockFrames = 512;
 int64_t ScaleOrFail(int64_t value, int64_t numerator, int64_t denominator) {
     if (denominator == 0)
         return -1;
+#ifdef __SIZEOF_INT128__
     __int128 wide = static_cast<__int128>(value) * numerator / denominator;
     if (wide > 0x7FFFFFFF || wide < -0x7FFFFFFF)
         return -1;
     return static_cast<int64_t>(wide);
+#else
+    // 32-bit builds: exact while the product fits 64 bits; beyond that the
+    // quotient is taken in long double, which only decides the 32-bit bound.
+    int64_t product = 0;
+    long double wide = 0;
+    if (!__builtin_mul_overflow(value, numerator, &product))
+        wide = static_cast<long double>(product / denominator);
+    else
+        wide = static_cast<long double>(value) * numerator / denominator;
+    if (wide > 0x7FFFFFFF || wide < -0x7FFFFFFF)
+        return -1;
+    return static_cast<int64_t>(wide);
+#endif
 }
 
 }  // namespace
