@@ -67,6 +67,33 @@ protected:
         return wrapper;
     }
 
+    // The runner serves the plug-in tree beside it, which is the player's:
+    // here the one beside the runner copy of this test. Copies of the test
+    // decoder with their recipes go into its Plugins folder, and the manager
+    // loads that tree.
+    void LoadRunnerTree(const std::vector<std::pair<std::wstring, std::string>>& copies) {
+        wchar_t exe[MAX_PATH];
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring base(exe);
+        base = base.substr(0, base.rfind(L'\\') + 1) + L"..\\x64\\";
+        runnerPlugins = base + L"Plugins";
+        ZrCreateFolders(runnerPlugins.c_str(), true);
+        const std::wstring source = TestPluginsFolder() + L"\\gix_test_decoder.gix";
+        for (const auto& copy : copies) {
+            const std::wstring target = runnerPlugins + L"\\" + copy.first;
+            ASSERT_TRUE(CopyFileW(source.c_str(), target.c_str(), FALSE));
+            WriteBytes(target + L".recipe", copy.second);
+        }
+        manager = new ZrDecGixManager(base.c_str());
+        manager->Load(nullptr, nullptr, nullptr);
+    }
+    void DropRunnerTree() {
+        delete manager;
+        manager = nullptr;
+        ZrShutdownRemotePool();
+        ZrDeleteFolderTree(runnerPlugins.c_str(), true);
+    }
+
     static DWORD RunnerId(IGixDecoderWrapper* wrapper) {
         return static_cast<ZrRemoteDecoderClient*>(wrapper->GetDecoder())->ServingProcessId();
     }
@@ -97,6 +124,7 @@ protected:
 
     HostFolders folders;
     ZrDecGixManager* manager = nullptr;
+    std::wstring runnerPlugins;
     static inline const char bytes[4] = {};
 };
 
@@ -423,47 +451,19 @@ TEST_F(RunnerDecoders, GarbageFromTheRunnerIsRefusedWithoutHarm) {
 }
 
 TEST_F(RunnerDecoders, ADecoderInTheRunnerOpensAnotherPluginsFileThroughTheHost) {
-    // The runner serves the plug-in tree beside it, which is the player's:
-    // here the one beside the runner copy of this test.
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring base(exe);
-    base = base.substr(0, base.rfind(L'\\') + 1) + L"..\\x64\\";
-    const std::wstring plugins = base + L"Plugins";
-    ZrCreateFolders(plugins.c_str(), true);
-    const std::wstring source = TestPluginsFolder() + L"\\gix_test_decoder.gix";
-    ASSERT_TRUE(CopyFileW(source.c_str(), (plugins + L"\\outer.gix").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(source.c_str(), (plugins + L"\\inner.gix").c_str(), FALSE));
-    WriteBytes(plugins + L"\\outer.gix.recipe", "exts=.tdo\nlimit=1\ndelegate=.tdi\n");
-    WriteBytes(plugins + L"\\inner.gix.recipe", "exts=.tdi\nframes=300\n");
-    manager = new ZrDecGixManager(base.c_str());
-    manager->Load(nullptr, nullptr, nullptr);
+    LoadRunnerTree({{L"outer.gix", "exts=.tdo\nlimit=1\ndelegate=.tdi\n"},
+                    {L"inner.gix", "exts=.tdi\nframes=300\n"}});
     IGixDecoderWrapper* wrapper = OpenSong(L".tdo");
     ASSERT_NE(wrapper, nullptr);
     EXPECT_TRUE(wrapper->IsViaRunner());
     EXPECT_EQ(Decode(wrapper, 64).size(), 300u * 8);
     wrapper->Release();
-    delete manager;
-    manager = nullptr;
-    ZrShutdownRemotePool();
-    ZrDeleteFolderTree(plugins.c_str(), true);
+    DropRunnerTree();
 }
 
 TEST_F(RunnerDecoders, AMidiSongOpenedThroughTheHostReachesPortAsPluginInTheRunnerAsInProcess) {
-    // As above, the tree beside the runner copy of this test.
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring base(exe);
-    base = base.substr(0, base.rfind(L'\\') + 1) + L"..\\x64\\";
-    const std::wstring plugins = base + L"Plugins";
-    ZrCreateFolders(plugins.c_str(), true);
-    const std::wstring source = TestPluginsFolder() + L"\\gix_test_decoder.gix";
-    ASSERT_TRUE(CopyFileW(source.c_str(), (plugins + L"\\asker.gix").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(source.c_str(), (plugins + L"\\port.gix").c_str(), FALSE));
-    WriteBytes(plugins + L"\\asker.gix.recipe", "exts=.tdo\ndelegate=.mid\ndelegatefile=1\n");
-    WriteBytes(plugins + L"\\port.gix.recipe", "exts=.tdp\nrate=2000\nframes=100000\n");
-    manager = new ZrDecGixManager(base.c_str());
-    manager->Load(nullptr, nullptr, nullptr);
+    LoadRunnerTree({{L"asker.gix", "exts=.tdo\ndelegate=.mid\ndelegatefile=1\n"},
+                    {L"port.gix", "exts=.tdp\nrate=2000\nframes=100000\n"}});
     ZrMidiOutSettings ports;
     ports.SetPort(0, manager->FindForFile(L".tdp")->GetRelativePath());
     manager->SetMidiSettings(nullptr, &ports);
@@ -487,10 +487,7 @@ TEST_F(RunnerDecoders, AMidiSongOpenedThroughTheHostReachesPortAsPluginInTheRunn
         EXPECT_EQ(Decode(wrapper, 512).size(), 2000u * 8);
         wrapper->Release();
     }
-    delete manager;
-    manager = nullptr;
-    ZrShutdownRemotePool();
-    ZrDeleteFolderTree(plugins.c_str(), true);
+    DropRunnerTree();
 }
 
 TEST_F(RunnerDecoders, AnOlderLibraryPlaysThroughTheRunnerWithTheHostsMultiSongList) {
