@@ -226,7 +226,15 @@ int main(int argc, char** argv) {
             one->Release();
     }
     ZrShutdownRemotePool();
-    const ProcessCounts after = CountProcessObjects();
+    // The serving threads of the files served to the runners end a moment
+    // after the runners: what is left after two seconds is a leak.
+    ProcessCounts after = CountProcessObjects();
+    for (int wait = 0;
+         wait < 40 && (after.handles > before.handles || after.mappedViews > before.mappedViews);
+         ++wait) {
+        Sleep(50);
+        after = CountProcessObjects();
+    }
     printf("runner_stress_decoders: %d decoders in 4 threads\n", Decoders);
     printf("runner_stress_time: %.0f s\n", stressSeconds);
     printf("runner_stress_songs: %d songs\n", songs.load());
