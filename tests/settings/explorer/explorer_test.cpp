@@ -27,6 +27,7 @@
 #include "settings/explorer/dir_watcher.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
+#include "settings/explorer/frm_midi_explore.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/screenshot.h"
@@ -392,6 +393,47 @@ TEST_F(FolderTreeTest, FolderReportRebuildsTheDriveBranch) {
         EXPECT_EQ(tree.GetSelectedPath(), folder);
         EXPECT_EQ(TZrFileViewTestAccess::Started(view), listed);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using DetachedExplorerTest = FileViewTest;
+
+TEST_F(DetachedExplorerTest, RemembersItsFolderPaneWidthAndPlace) {
+    const std::wstring archive = scratch + L"nest3.tar";
+    TFrmMIDIExplore* window = new TFrmMIDIExplore(nullptr);
+    ASSERT_TRUE(window->Create());
+    TZrFileView& list = window->List();
+    ASSERT_NE(window->Tree().SelectPath(archive.c_str(), true), nullptr);
+    EXPECT_TRUE(
+        PumpUntil([&] { return TZrFileViewTestAccess::Finished(list) >= 1 && !list.IsListing(); }));
+    EXPECT_EQ(list.ItemCount(), 2);
+    window->SetBounds(40, 50, 700, 420);
+    window->Tree().SetBounds(0, 0, 180, 300);
+    window->Show();
+    Settle(200);
+    EXPECT_TRUE(ZrSaveWindowPng(window->Handle(),
+                                (ArtifactsFolder() + L"\\explorer_detached_window.png").c_str()));
+    const int treeWidth = window->Tree().Width();
+    bool freed = false;
+    window->OnFreed = [&] { freed = true; };
+    window->Close();
+    Settle(200);  // the window frees itself from the loop and saves its settings
+    EXPECT_TRUE(freed);
+
+    window = new TFrmMIDIExplore(nullptr);
+    ASSERT_TRUE(window->Create());
+    EXPECT_EQ(window->Tree().GetSelectedPath(), archive);
+    EXPECT_EQ(window->Tree().Width(), treeWidth);
+    const RECT place = window->BoundsRect();
+    EXPECT_EQ(place.left, 40);
+    EXPECT_EQ(place.top, 50);
+    EXPECT_EQ(place.right - place.left, 700);
+    EXPECT_EQ(place.bottom - place.top, 420);
+    window->Close();
+    Settle(100);
 }
 
 }  // namespace
