@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cwchar>
 
 #include "base/settings/app_options.h"
 #include "base/text/string_table.h"
 #include "resources/string_ids.h"
 #include "base/shell/system_info.h"
+#include "media/file_types.h"
 #include "playback/decode_ahead_settings.h"
 #include "playback/media_player.h"
 #include "playback/mmcss.h"
@@ -194,6 +196,8 @@ bool TCfgDlg::Build() {
     BuildView2(pages.Page(ZrCfgPageView2));
     BuildEffect(pages.Page(ZrCfgPageEffect));
     BuildPriority(pages.Page(ZrCfgPagePriority));
+    BuildOthers(pages.Page(ZrCfgPageOthers));
+    LoadOthers(false);
     LoadView2(false);
     LoadEffect(false);
     LoadPriority(false);
@@ -553,6 +557,7 @@ void TCfgDlg::BuildEffect(TTabSheet* sheet) {
     TButton* defaults = AddButton(sheet, L"btnDefEff", L"既定値に戻す", 392, 308, 120);
     defaults->OnClick = [this] {
         LoadEffect(true);
+        LoadOthers(true);
         btnUndo->SetEnabled(true);
     };
 }
@@ -680,6 +685,7 @@ void TCfgDlg::Apply() {
     ApplyPriority();
     ApplyView2();
     bool limitsChanged = ApplyEffect();
+    ApplyOthers();
     SetButtons(false, false);
     if (limitsChanged)
         host.ReopenCurrentSong();
@@ -688,6 +694,7 @@ void TCfgDlg::Apply() {
 
 void TCfgDlg::Undo() {
     LoadPriority(false);
+    LoadOthers(false);
     LoadView2(false);
     LoadEffect(false);
     btnUndo->SetEnabled(false);
@@ -818,4 +825,42 @@ void TCfgDlg::ApplyPriority() {
     settings.MMCSSPrior = priorityBars[kMmcssBar].bar->Position();
     host.SetMmcss(settings.MMCSSMode, settings.MMCSSPrior);
     LoadPriority(false);
+}
+
+// Others: the multi-song extensions of the older plug-ins.
+void TCfgDlg::BuildOthers(TTabSheet* sheet) {
+    if (!sheet)
+        return;
+    AddLabel(sheet, L"1ファイル複数曲の拡張子(旧仕様プラグイン用)", 8, 8, 400);
+    auto args = Placed<TMemoArgs>(sheet, L"mMultiExt", L"", 8, 32, 504, 120);
+    mMultiExt = Make<TMemo>(args);
+    mMultiExt->OnChange = [this] { Changed(); };
+    TButton* defaults = AddButton(sheet, L"btnDefOthers", L"既定値に戻す", 392, 308, 120);
+    defaults->OnClick = [this] { LoadOthers(true); };
+}
+
+void TCfgDlg::LoadOthers(bool defaults) {
+    if (!mMultiExt)
+        return;
+    const wchar_t* const* table = nullptr;
+    wchar_t* text = nullptr;
+    if (defaults)
+        ZrGetDefaultMultiSongExts(&table, &text);
+    else
+        ZrGetMultiSongExts(&table, &text);
+    loading++;
+    mMultiExt->SetText(text ? text : L"");
+    loading--;
+    free(text);
+}
+
+void TCfgDlg::ApplyOthers() {
+    if (!mMultiExt)
+        return;
+    ZrOptions& settings = host.Settings();
+    const size_t longest = std::size(settings.MultiSongExts) - 1;
+    std::wstring text = mMultiExt->Text().substr(0, longest);
+    ZrSetMultiSongExts(text.c_str());
+    wcsncpy(settings.MultiSongExts, text.c_str(), longest);
+    settings.MultiSongExts[longest] = 0;
 }

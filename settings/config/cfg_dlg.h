@@ -17,6 +17,7 @@
 #include "ui/combo_box.h"
 #include "ui/edit.h"
 #include "ui/form.h"
+#include "ui/memo.h"
 #include "ui/page_control.h"
 #include "ui/track_bar.h"
 
@@ -61,10 +62,13 @@ private:
     void BuildView2(TTabSheet* sheet);
     void BuildEffect(TTabSheet* sheet);
     void BuildPriority(TTabSheet* sheet);
+    void BuildOthers(TTabSheet* sheet);
     void LoadView2(bool defaults);
     void LoadEffect(bool defaults);
     void LoadPriority(bool defaults);
     void ApplyPriority();
+    void LoadOthers(bool defaults);
+    void ApplyOthers();
     void ShowLevel(int bar);
     void UpdateMmcssEnabled();
     void ApplyView2();
@@ -135,6 +139,9 @@ private:
     PriorityBar priorityBars[6]{};
     TEdit* edPre = nullptr;
     TComboBox* cbMMCSS = nullptr;
+
+    // Others: the multi-song extensions of the older plug-ins.
+    TMemo* mMultiExt = nullptr;
 
     // Playback: echo, fades, play limits, devices, resume.
     TCheckBox* cbEcho = nullptr;

@@ -8,6 +8,7 @@
 
 #include "base/settings/app_options.h"
 #include "base/text/string_table.h"
+#include "media/file_types.h"
 #include "resources/string_ids.h"
 #include "playback/play_status.h"
 #include "playback/wave_in_thread.h"
@@ -111,6 +112,7 @@ protected:
         ZrWaveInDisabled = savedWaveIn;
         ZrSetDecodeAheadMs(savedAheadMs);
         ZrSetDecoderPriority(savedDecoderLevel);
+        ZrSetMultiSongExts(nullptr);
         SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
         ZrStringTableDestroy();
         UiTest::TearDown();
@@ -309,6 +311,40 @@ TEST_F(CfgDlgTest, ProcessPriorityAsksFirst) {
         EXPECT_EQ(SendMessageW(Control(L"trkBarProc"), TBM_GETPOS, 0, 0),
                   c.priorityClass == NORMAL_PRIORITY_CLASS ? 2 : 1);
     }
+}
+
+// The text of the multi-song table in effect (or of the default one).
+std::wstring MultiSongText(bool defaults) {
+    const wchar_t* const* table = nullptr;
+    wchar_t* text = nullptr;
+    if (defaults)
+        ZrGetDefaultMultiSongExts(&table, &text);
+    else
+        ZrGetMultiSongExts(&table, &text);
+    std::wstring result = text ? text : L"";
+    free(text);
+    return result;
+}
+
+TEST_F(CfgDlgTest, OthersPageEditsTheMultiSongExtensions) {
+    ZrSetMultiSongExts(L"kss/nsf");
+    ASSERT_NE(Open(ZrCfgPageOthers), nullptr);
+    EXPECT_EQ(Text(L"mMultiExt"), MultiSongText(false));
+    EXPECT_NE(Text(L"mMultiExt"), MultiSongText(true));
+    Type(L"mMultiExt", L"hes/gbs");
+    Click(L"btnApply");
+    EXPECT_TRUE(ZrIsMultiSongExt(L".hes"));
+    EXPECT_TRUE(ZrIsMultiSongExt(L".gbs"));
+    EXPECT_FALSE(ZrIsMultiSongExt(L".kss"));
+    EXPECT_EQ(std::wstring(host.options.MultiSongExts), L"hes/gbs");
+
+    // The page's defaults enable neither Apply nor Undo; Apply takes them.
+    Click(L"btnDefOthers");
+    EXPECT_EQ(Text(L"mMultiExt"), MultiSongText(true));
+    EXPECT_FALSE(Enabled(L"btnApply"));
+    EXPECT_FALSE(Enabled(L"btnUndo"));
+    Click(L"btnApply");
+    EXPECT_EQ(MultiSongText(false), MultiSongText(true));
 }
 
 TEST_F(CfgDlgTest, PlaybackPageShowsTheValuesInEffect) {
