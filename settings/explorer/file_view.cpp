@@ -1,5 +1,7 @@
 #include "settings/explorer/file_view.h"
 
+#include "settings/explorer/explorer_text.h"
+
 #include <shellapi.h>
 #include <shlwapi.h>
 
@@ -25,29 +27,6 @@ namespace {
 constexpr uint32_t TagFlags = 0x103;
 // Rows are counted into the control one by one up to this, then in steps of it.
 constexpr size_t CountStep = 32;
-
-// TAB, CR and LF become blanks; blanks at both ends go.
-std::wstring Normalised(const wchar_t* text) {
-    std::wstring out = text ? text : L"";
-    for (wchar_t& c : out)
-        if (c == L'\t' || c == L'\r' || c == L'\n')
-            c = L' ';
-    const size_t first = out.find_first_not_of(L' ');
-    if (first == std::wstring::npos)
-        return std::wstring();
-    return out.substr(first, out.find_last_not_of(L' ') - first + 1);
-}
-
-std::wstring DisplayName(IShellFolder* folder, PCUITEMID_CHILD child, SHGDNF flags) {
-    STRRET name = {};
-    wchar_t* text = nullptr;
-    if (FAILED(folder->GetDisplayNameOf(child, flags, &name)) ||
-        FAILED(StrRetToStrW(&name, child, &text)))
-        return std::wstring();
-    std::wstring out = text;
-    CoTaskMemFree(text);
-    return out;
-}
 
 std::wstring DateText(const FILETIME& time) {
     FILETIME local;
@@ -348,9 +327,9 @@ void TZrFileView::EndBudget() {
 }
 
 void TZrFileView::AddItem(ZrFVItem&& item) {
-    item.title = Normalised(item.title.c_str());
-    item.artist = Normalised(item.artist.c_str());
-    item.name = Normalised(item.name.c_str());
+    item.title = ZrExplorerNormalised(item.title.c_str());
+    item.artist = ZrExplorerNormalised(item.artist.c_str());
+    item.name = ZrExplorerNormalised(item.name.c_str());
     items.push_back(std::move(item));
     const size_t count = items.size();
     if (count < CountStep || count % CountStep == 0)
@@ -378,7 +357,7 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
             stopped = true;
             break;
         }
-        const std::wstring name = DisplayName(folder, child, SHGDN_FORPARSING);
+        const std::wstring name = ZrShellChildName(folder, child, SHGDN_FORPARSING);
         const wchar_t* ext = ZrGetExt(name.c_str());
         SFGAOF attributes = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_STREAM;
         PCUITEMID_CHILD children[1] = {child};
@@ -418,13 +397,13 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
                 row = true;
                 item.shellItem = true;
                 item.enterable = isFolder && !stream;
-                item.name = DisplayName(folder, child, SHGDN_INFOLDER);
+                item.name = ZrShellChildName(folder, child, SHGDN_INFOLDER);
                 item.type = item.name;
             }
         } else {
             row = true;
             item.enterable = true;
-            item.name = DisplayName(folder, child, SHGDN_INFOLDER);
+            item.name = ZrShellChildName(folder, child, SHGDN_INFOLDER);
             item.type = TypeOfExtension(nullptr);
             SHFILEINFOW info = {};
             if (SHGetFileInfoW(name.c_str(), FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
@@ -495,7 +474,7 @@ bool TZrFileView::ListContainer(const std::wstring& path, const std::wstring& pr
                 item.date = text;
             }
             item.type = TypeOfExtension(ext);
-            item.compression = Normalised(node->GetEntryName());
+            item.compression = ZrExplorerNormalised(node->GetEntryName());
             item.enterable = ZrIsPlayListExt(ext);
             ReadTitle(item, node, titleMode);
             item.titleRead = true;
@@ -608,8 +587,8 @@ bool TZrFileView::ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode) {
         unsigned char pool[4096];
         ZrMediaInfo* info = new ZrMediaInfo(pool, sizeof(pool));
         if (node->GetMediaInfo(info, TagFlags)) {
-            item.title = Normalised(info->Lookup(L"Title"));
-            item.artist = Normalised(info->GetDisplayArtist());
+            item.title = ZrExplorerNormalised(info->Lookup(L"Title"));
+            item.artist = ZrExplorerNormalised(info->GetDisplayArtist());
             read = true;
         }
         info->Release();

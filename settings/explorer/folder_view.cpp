@@ -8,6 +8,7 @@
 #include "gix/files/archive_paths.h"
 #include "media/file_types.h"
 #include "settings/explorer/dir_watcher.h"
+#include "settings/explorer/explorer_text.h"
 #include "settings/explorer/file_view.h"
 
 // A node's data: its item-ID list relative to its parent (the root holds the
@@ -26,17 +27,6 @@ SHCONTF EnumFlags(SHCONTF kinds) {
     if (!settings.fShowSysFiles)
         kinds |= SHCONTF_INCLUDEHIDDEN;
     return kinds;
-}
-
-std::wstring NameOf(IShellFolder* folder, PCUITEMID_CHILD child, SHGDNF flags) {
-    STRRET name = {};
-    wchar_t* text = nullptr;
-    if (FAILED(folder->GetDisplayNameOf(child, flags, &name)) ||
-        FAILED(StrRetToStrW(&name, child, &text)))
-        return std::wstring();
-    std::wstring out = text;
-    CoTaskMemFree(text);
-    return out;
 }
 
 // The children are ordered by the folder's own comparison.
@@ -189,7 +179,7 @@ bool TZrFolderView::HasContainerChild(PCIDLIST_ABSOLUTE itemIds) {
             PCUITEMID_CHILD list[1] = {child};
             if (SUCCEEDED(folder->GetAttributesOf(1, list, &attributes)) &&
                 (attributes & SFGAO_STREAM)) {
-                const std::wstring name = NameOf(folder, child, SHGDN_FORPARSING);
+                const std::wstring name = ZrShellChildName(folder, child, SHGDN_FORPARSING);
                 found = IsContainerFile(ZrGetExt(name.c_str()));
             }
             CoTaskMemFree(child);
@@ -238,7 +228,7 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
             const bool fileSystem = attributes & SFGAO_FILESYSTEM;
             const bool isFolder = attributes & SFGAO_FOLDER;
             if ((attributes & SFGAO_STREAM) || (fileSystem && !isFolder)) {
-                const std::wstring name = NameOf(folder, child, SHGDN_FORPARSING);
+                const std::wstring name = ZrShellChildName(folder, child, SHGDN_FORPARSING);
                 add = container = IsContainerFile(ZrGetExt(name.c_str()));
             } else if (attributes & SFGAO_FILESYSANCESTOR) {
                 if (attributes & SFGAO_HASSUBFOLDER) {
@@ -254,8 +244,8 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
                 Node* childData = new Node;
                 childData->itemIds = child;
                 childData->container = container;
-                HTREEITEM made = Add(node, NameOf(folder, child, SHGDN_INFOLDER), LPARAM(childData),
-                                     -1, hasChildren);
+                HTREEITEM made = Add(node, ZrShellChildName(folder, child, SHGDN_INFOLDER),
+                                     LPARAM(childData), -1, hasChildren);
                 if (made && !hasChildren)
                     SetChildrenFlag(made, false);
                 added = true;

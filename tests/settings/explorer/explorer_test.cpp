@@ -25,6 +25,7 @@
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
 #include "settings/explorer/dir_watcher.h"
+#include "settings/explorer/fav_view.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "settings/explorer/frm_midi_explore.h"
@@ -434,6 +435,104 @@ TEST_F(DetachedExplorerTest, RemembersItsFolderPaneWidthAndPlace) {
     EXPECT_EQ(place.bottom - place.top, 420);
     window->Close();
     Settle(100);
+}
+
+}  // namespace
+
+namespace {
+
+// The favourites list beside the tree it takes its drops from.
+class FavouritesTest : public FolderTreeTest {
+protected:
+    void SetUp() override {
+        FolderTreeTest::SetUp();
+        TWindowArgs args;
+        args.parent = &form;
+        args.align = alBottom;
+        args.height = 80;
+        ASSERT_TRUE(favourites.Create(args));
+        favourites.SetFolderView(&tree);
+        file = folders->settings() + L"favorites.txt";
+    }
+    void WriteUtf16(const std::wstring& text) {
+        std::string bytes = "\xFF\xFE";
+        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+        WriteBytes(file, bytes);
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> Entries(const TZrFavView& list) {
+        std::vector<std::pair<std::wstring, std::wstring>> out;
+        for (int i = 0; i < list.Count(); ++i)
+            out.push_back({list.At(i).name, list.At(i).path});
+        return out;
+    }
+    TZrFavView favourites;
+    std::wstring file;
+};
+
+TEST_F(FavouritesTest, FileReadsPastABlankLineAndWritesBack) {
+    std::wstring upper = scratch + L"SUB";
+    std::transform(upper.begin(), upper.end(), upper.begin(), towupper);
+    WriteUtf16(L"Songs|" + scratch + L"sub\r\n" + scratch + L"nest3.tar\r\n \t \r\n" + upper +
+               L"\r\nLists|" + scratch + L"list.m3u\r\nEmpty|\r\n");
+    favourites.LoadFile(file.c_str());
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+        {L"Songs", scratch + L"sub"},
+        {L"", scratch + L"nest3.tar"},
+        {L"Lists", scratch + L"list.m3u"}};
+    EXPECT_EQ(Entries(favourites), expected);  // the entry after the blank line is kept
+
+    ASSERT_TRUE(favourites.SaveFile(file.c_str()));
+    const std::string bytes = ReadBytes(file);
+    const std::wstring first = L"Songs|" + scratch + L"sub\r\n";
+    ASSERT_GE(bytes.size(), 2 + first.size() * 2);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(bytes.substr(2, first.size() * 2),
+              std::string(reinterpret_cast<const char*>(first.data()), first.size() * 2));
+    TZrFavView again;
+    TWindowArgs args;
+    args.parent = &form;
+    ASSERT_TRUE(again.Create(args));
+    again.LoadFile(file.c_str());
+    EXPECT_EQ(Entries(again), Entries(favourites));
+}
+
+TEST_F(FavouritesTest, TypedNamesAndDropsFromTheTreeAndWithinTheList) {
+    for (const wchar_t* name : {L"a.m3u", L"b.m3u", L"c.m3u"})
+        favourites.AddFavorite((scratch + name).c_str(), name, false);
+    const struct {
+        const wchar_t* typed;
+        std::wstring stored;
+    } names[] = {
+        {L"Night|Day", L"Night\uFF5CDay"},
+        {L"plain", L"plain"},
+        {nullptr, L""},  // the path itself, in other case
+    };
+    for (const auto& c : names) {
+        std::wstring typed = c.typed ? c.typed : scratch + L"A.M3U";
+        favourites.SetName(0, typed.c_str());
+        EXPECT_EQ(favourites.At(0).name, c.stored);
+    }
+    favourites.SetName(0, L"a.m3u");
+
+    // From the tree onto the first entry: at the top; below the last: at the end.
+    tree.SelectPath((scratch + L"sheet.cue").c_str(), true);
+    favourites.DropAt(0, true);
+    tree.SelectPath((scratch + L"list.m3u").c_str(), true);
+    favourites.DropAt(favourites.Count(), true);
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < favourites.Count(); ++i)
+        paths.push_back(favourites.At(i).path.substr(scratch.size()));
+    EXPECT_EQ(paths,
+              std::vector<std::wstring>({L"sheet.cue", L"a.m3u", L"b.m3u", L"c.m3u", L"list.m3u"}));
+    // Within the list: the selected entry goes past the target it stood before.
+    favourites.SetSelected(1, true);
+    favourites.DropAt(3, false);
+    paths.clear();
+    for (int i = 0; i < favourites.Count(); ++i)
+        paths.push_back(favourites.At(i).path.substr(scratch.size()));
+    EXPECT_EQ(paths,
+              std::vector<std::wstring>({L"sheet.cue", L"b.m3u", L"c.m3u", L"a.m3u", L"list.m3u"}));
+    EXPECT_TRUE(favourites.modified);
 }
 
 }  // namespace

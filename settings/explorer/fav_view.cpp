@@ -1,0 +1,239 @@
+#include "settings/explorer/fav_view.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "base/text/text_buffer.h"
+#include "base/text/zr_string.h"
+#include "settings/explorer/explorer_text.h"
+#include "settings/explorer/folder_view.h"
+
+namespace {
+
+constexpr DWORD MaxFileBytes = 0x400000;
+constexpr size_t MaxPath = 259;
+constexpr size_t MaxName = 63;
+
+}  // namespace
+
+bool TZrFavView::Create(const TWindowArgs& base) {
+    TListViewArgs args;
+    static_cast<TWindowArgs&>(args) = base;
+    args.columns = {{L"\u540D\u524D", 100, LVCFMT_LEFT},
+                    {L"\u30D5\u30A1\u30A4\u30EB\u30D1\u30B9", 200, LVCFMT_LEFT}};
+    args.ownerData = true;
+    args.multiSelect = false;
+    OnData = [this](int row, int column, wchar_t* buffer, int size) {
+        if (size <= 0)
+            return;
+        buffer[0] = 0;
+        if (row < 0 || row >= Count())
+            return;
+        const std::wstring text = column == 1 ? entries[row].path : ShownName(row);
+        wcsncpy(buffer, text.c_str(), size_t(size) - 1);
+        buffer[size - 1] = 0;
+    };
+    return TListView::Create(args);
+}
+
+// An entry without a name shows the shell's name of its path, which becomes
+// its name; the path's file name part when the shell gives none.
+std::wstring TZrFavView::ShownName(int index) {
+    Entry& entry = entries[index];
+    if (entry.name.empty()) {
+        SHFILEINFOW info = {};
+        PIDLIST_ABSOLUTE ids = ILCreateFromPathW(entry.path.c_str());
+        if (ids &&
+            SHGetFileInfoW(reinterpret_cast<const wchar_t*>(ids), 0, &info, sizeof(info),
+                           SHGFI_PIDL | SHGFI_DISPLAYNAME) &&
+            info.szDisplayName[0])
+            entry.name = info.szDisplayName;
+        ILFree(ids);
+        if (entry.name.empty()) {
+            const size_t cut = entry.path.find_last_of(L'\\', entry.path.size() - 2);
+            entry.name = cut == std::wstring::npos ? entry.path : entry.path.substr(cut + 1);
+        }
+        entry.name.resize(std::min(entry.name.size(), MaxName));
+    }
+    return entry.name;
+}
+
+void TZrFavView::Refill() {
+    SetRowCount(Count());
+    Invalidate();
+}
+
+int TZrFavView::AddFavorite(const wchar_t* path, const wchar_t* name, bool select) {
+    for (int i = 0; i < Count(); ++i) {
+        if (ZrStrCmpI(entries[i].path.c_str(), path) == 0) {
+            if (select && Handle()) {
+                SetSelected(i, true);
+                SetItemFocused(i);
+                MakeVisible(i);
+            }
+            return i;
+        }
+    }
+    Entry entry;
+    entry.path = std::wstring(path).substr(0, MaxPath);
+    entry.name = std::wstring(name ? name : L"").substr(0, MaxName);
+    entries.push_back(entry);
+    modified = true;
+    const int index = Count() - 1;
+    if (!loading)
+        Refill();
+    if (select && Handle()) {
+        SetSelected(index, true);
+        SetItemFocused(index);
+        MakeVisible(index);
+    }
+    return index;
+}
+
+void TZrFavView::LoadFile(const wchar_t* path) {
+    entries.clear();
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER size = {};
+        std::string bytes;
+        DWORD got = 0;
+        if (GetFileSizeEx(file, &size) && size.QuadPart <= MaxFileBytes) {
+            bytes.resize(size_t(size.QuadPart));
+            if (!bytes.empty() && (!ReadFile(file, &bytes[0], DWORD(bytes.size()), &got, nullptr) ||
+                                   got != bytes.size()))
+                bytes.clear();
+        }
+        CloseHandle(file);
+        loading = true;
+        ZrTextBuffer text(bytes.data(), int(bytes.size()), ZrTextBuffer::kDetect);
+        wchar_t line[1024];
+        while (text.ReadLine(line, sizeof(line))) {
+            const std::wstring entry = ZrExplorerNormalised(line);
+            if (entry.empty())
+                continue;  // a blank line inside the list ends nothing
+            const size_t bar = entry.find(L'|');
+            const std::wstring name = bar == std::wstring::npos ? L"" : entry.substr(0, bar);
+            const std::wstring target = bar == std::wstring::npos ? entry : entry.substr(bar + 1);
+            if (!target.empty())
+                AddFavorite(target.c_str(), name.c_str(), false);
+        }
+        loading = false;
+    }
+    directions[0] = directions[1] = 0;
+    Refill();
+    if (Count() > 0 && Handle())
+        SetSelected(0, true);
+}
+
+bool TZrFavView::SaveFile(const wchar_t* path) {
+    std::wstring text = L"\xFEFF";
+    for (int i = 0; i < Count(); ++i) {
+        const Entry& entry = entries[i];
+        text += entry.name.empty() ? entry.path : entry.name + L"|" + entry.path;
+        text += L"\r\n";
+    }
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const DWORD bytes = DWORD(text.size() * sizeof(wchar_t));
+    const bool ok = WriteFile(file, text.data(), bytes, &written, nullptr) && written == bytes;
+    CloseHandle(file);
+    return ok;
+}
+
+void TZrFavView::SetName(int index, const wchar_t* text) {
+    if (index < 0 || index >= Count() || loading)
+        return;
+    std::wstring name = std::wstring(text).substr(0, MaxName);
+    std::replace(name.begin(), name.end(), L'|', L'\uFF5C');
+    entries[index].name = ZrStrCmpI(name.c_str(), entries[index].path.c_str()) == 0 ? L"" : name;
+    modified = true;
+    Refill();
+}
+
+void TZrFavView::Delete(int index) {
+    if (index < 0 || index >= Count())
+        return;
+    entries.erase(entries.begin() + index);
+    modified = true;
+    Refill();
+    if (Count() > 0 && Handle()) {
+        const int next = std::min(index, Count() - 1);
+        SetSelected(next, true);
+        SetItemFocused(next);
+    }
+}
+
+void TZrFavView::DropAt(int target, bool fromTree) {
+    const int count = Count();
+    if (target < 0 || target > count)
+        target = count;
+    const int selected = Handle() ? NextSelected(-1) : -1;
+    for (int i = 0; i < count; ++i)
+        entries[i].sortKey = i < target ? i - 2 : i == target ? target : i + 2;
+    loading = true;
+    if (fromTree) {
+        const std::wstring path = tree ? tree->GetSelectedPath() : std::wstring();
+        if (path.empty()) {
+            loading = false;
+            return;
+        }
+        const int index = AddFavorite(path.c_str(), L"", false);
+        entries[index].sortKey = target - 1;
+    } else {
+        if (selected < 0 || selected == target) {
+            loading = false;
+            return;
+        }
+        entries[selected].sortKey = selected < target ? target + 1 : target - 1;
+    }
+    directions[0] = directions[1] = 0;
+    Reorder();
+    loading = false;
+    modified = true;
+    Refill();
+}
+
+void TZrFavView::Reorder() {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
+}
+
+void TZrFavView::Sort(int column) {
+    if (column > 1)
+        return;
+    int direction = 1;
+    if (column >= 0) {
+        direction = directions[column] == 1 ? -1 : 1;
+        directions[column] = direction;
+        directions[1 - column] = 0;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        int order = column < 0    ? (a.sortKey < b.sortKey ? -1 : a.sortKey > b.sortKey)
+                    : column == 0 ? ZrStrCmpI(a.name.c_str(), b.name.c_str())
+                                  : ZrStrCmpI(a.path.c_str(), b.path.c_str());
+        return order * direction < 0;
+    });
+    const wchar_t* names[2] = {L"\u540D\u524D", L"\u30D5\u30A1\u30A4\u30EB\u30D1\u30B9"};
+    for (int c = 0; c < 2 && Handle(); ++c) {
+        std::wstring caption = names[c];
+        if (directions[c] == 1)
+            caption = L"\u25B3" + caption;
+        else if (directions[c] == -1)
+            caption = L"\u25BD" + caption;
+        SetColumnCaption(c, caption);
+    }
+    modified = true;
+    Refill();
+}
+
+ZrFileName TZrFavView::GetPath(int index) const {
+    ZrFileName name;
+    if (index >= 0 && index < Count())
+        name.SetPath(entries[index].path.c_str());
+    return name;
+}

@@ -1,0 +1,62 @@
+// The favourites list of the media explorer: favourite folders (or any
+// paths) with optional names of their own, shown as name and path, added by
+// dropping from the folder tree, reordered by dropping within the list,
+// opened in the tree. It reads and writes the favourites file: UTF-16LE
+// with its byte-order mark, one entry a line ("name|path", or the path alone),
+// lines ended by CR LF. Main thread only.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/files/zr_file_name.h"
+#include "ui/list_view.h"
+
+class TZrFolderView;
+
+class TZrFavView : public TListView {
+public:
+    struct Entry {
+        std::wstring path;  // at most 259 characters
+        std::wstring name;  // at most 63 characters; empty: the shell's name is shown
+        int sortKey = -1;
+    };
+
+    bool Create(const TWindowArgs& args);
+
+    // Reads the favourites file (a missing, unreadable or oversized file gives
+    // an empty list). Blank lines are passed over.
+    void LoadFile(const wchar_t* path);
+    // Writes the file anew; false when it cannot be written.
+    bool SaveFile(const wchar_t* path);
+    // The entry of path: an existing one (A-Z compared folded), else a new
+    // one at the end. Its index.
+    int AddFavorite(const wchar_t* path, const wchar_t* name, bool select);
+    // A typed name: '|' becomes U+FF5C; the path itself clears the name.
+    void SetName(int index, const wchar_t* text);
+    void Delete(int index);
+    // A drop at row target (the count: below the last row): from the tree,
+    // its selected path is added just before the target; from the list, the
+    // selected entry moves there.
+    void DropAt(int target, bool fromTree);
+    // By name (0) or path (1), the direction flipping at each call.
+    void Sort(int column);
+
+    int Count() const { return int(entries.size()); }
+    const Entry& At(int index) const { return entries[index]; }
+    ZrFileName GetPath(int index) const;
+    void SetFolderView(TZrFolderView* view) { tree = view; }
+    // Set by every change; the owner clears it when it rebuilt its menu.
+    bool modified = false;
+
+private:
+    void Reorder();
+    void Refill();
+    std::wstring ShownName(int index);
+
+    std::vector<Entry> entries;
+    TZrFolderView* tree = nullptr;
+    int directions[2] = {0, 0};
+    bool loading = false;
+};
