@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cwchar>
 
 #include "base/settings/app_options.h"
@@ -842,16 +841,9 @@ void TCfgDlg::BuildOthers(TTabSheet* sheet) {
 void TCfgDlg::LoadOthers(bool defaults) {
     if (!mMultiExt)
         return;
-    const wchar_t* const* table = nullptr;
-    wchar_t* text = nullptr;
-    if (defaults)
-        ZrGetDefaultMultiSongExts(&table, &text);
-    else
-        ZrGetMultiSongExts(&table, &text);
     loading++;
-    mMultiExt->SetText(text ? text : L"");
+    mMultiExt->SetText(ZrMultiSongExtsText(defaults));
     loading--;
-    free(text);
 }
 
 void TCfgDlg::ApplyOthers() {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 
 #include "base/text/string_table.h"
+#include "media/file_types.h"
 #include "resources/string_ids.h"
 #include "ui/combo_box.h"
 
@@ -171,5 +173,17 @@ std::wstring ZrMsToSecondsText(int32_t ms) {
         result.pop_back();
     if (!result.empty() && result.back() == L'.')
         result.pop_back();
+    return result;
+}
+
+std::wstring ZrMultiSongExtsText(bool defaults) {
+    const wchar_t* const* table = nullptr;
+    wchar_t* text = nullptr;
+    if (defaults)
+        ZrGetDefaultMultiSongExts(&table, &text);
+    else
+        ZrGetMultiSongExts(&table, &text);
+    std::wstring result = text ? text : L"";
+    free(text);
     return result;
 }

@@ -44,6 +44,10 @@ std::vector<std::wstring> ZrFontFamilies(uint8_t charSet);
 // else the first installed face with the Japanese character set.
 std::wstring ZrJapaneseUiFace();
 
+// The engine's multi-song extension table (or its default one) as the
+// '/'-separated text the others page edits.
+std::wstring ZrMultiSongExtsText(bool defaults);
+
 // A whole decimal number (blanks around it allowed); fallback when the text
 // is none or out of the 32-bit range.
 int32_t ZrTextToInt(const std::wstring& text, int32_t fallback);

@@ -313,24 +313,11 @@ TEST_F(CfgDlgTest, ProcessPriorityAsksFirst) {
     }
 }
 
-// The text of the multi-song table in effect (or of the default one).
-std::wstring MultiSongText(bool defaults) {
-    const wchar_t* const* table = nullptr;
-    wchar_t* text = nullptr;
-    if (defaults)
-        ZrGetDefaultMultiSongExts(&table, &text);
-    else
-        ZrGetMultiSongExts(&table, &text);
-    std::wstring result = text ? text : L"";
-    free(text);
-    return result;
-}
-
 TEST_F(CfgDlgTest, OthersPageEditsTheMultiSongExtensions) {
     ZrSetMultiSongExts(L"kss/nsf");
     ASSERT_NE(Open(ZrCfgPageOthers), nullptr);
-    EXPECT_EQ(Text(L"mMultiExt"), MultiSongText(false));
-    EXPECT_NE(Text(L"mMultiExt"), MultiSongText(true));
+    EXPECT_EQ(Text(L"mMultiExt"), ZrMultiSongExtsText(false));
+    EXPECT_NE(Text(L"mMultiExt"), ZrMultiSongExtsText(true));
     Type(L"mMultiExt", L"hes/gbs");
     Click(L"btnApply");
     EXPECT_TRUE(ZrIsMultiSongExt(L".hes"));
@@ -340,11 +327,11 @@ TEST_F(CfgDlgTest, OthersPageEditsTheMultiSongExtensions) {
 
     // The page's defaults enable neither Apply nor Undo; Apply takes them.
     Click(L"btnDefOthers");
-    EXPECT_EQ(Text(L"mMultiExt"), MultiSongText(true));
+    EXPECT_EQ(Text(L"mMultiExt"), ZrMultiSongExtsText(true));
     EXPECT_FALSE(Enabled(L"btnApply"));
     EXPECT_FALSE(Enabled(L"btnUndo"));
     Click(L"btnApply");
-    EXPECT_EQ(MultiSongText(false), MultiSongText(true));
+    EXPECT_EQ(ZrMultiSongExtsText(false), ZrMultiSongExtsText(true));
 }
 
 TEST_F(CfgDlgTest, PlaybackPageShowsTheValuesInEffect) {
