@@ -19,6 +19,8 @@
 #include "media/play_list_reader.h"
 #include "ui/screen.h"
 
+ZrFileViewClockApi ZrFileViewClock = {GetTickCount};
+
 const wchar_t ZrFVTitleNotRead[] = L"????????";
 const wchar_t ZrFVTitleUnreadable[] = L"********";
 
@@ -301,14 +303,14 @@ bool TZrFileView::PumpMessages() {
 void TZrFileView::BeginBudget(DWORD milliseconds) {
     ++titleBudget;
     if (fillDepth == 0) {
-        deadline = GetTickCount() + milliseconds;
+        deadline = ZrFileViewClock.tickCount() + milliseconds;
         deadlinePassed = false;
     }
     ++fillDepth;
 }
 
 void TZrFileView::CheckBudget() {
-    if (!deadlinePassed && int(GetTickCount() - deadline) >= 0) {
+    if (!deadlinePassed && int(ZrFileViewClock.tickCount() - deadline) >= 0) {
         deadlinePassed = true;
         if (titleBudget > 0)
             --titleBudget;
@@ -319,7 +321,10 @@ void TZrFileView::EndBudget() {
     if (!deadlinePassed && titleBudget > 0)
         --titleBudget;
     if (--fillDepth <= 0) {
+        // A listing nested in one whose deadline had passed raised the count
+        // without a deadline of its own to lower it: nothing is left over.
         fillDepth = 0;
+        titleBudget = 0;
         deadline = 0;
         deadlinePassed = false;
         SetRowCount(int(items.size()));

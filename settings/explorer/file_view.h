@@ -55,6 +55,12 @@ struct ZrFVRequest {
 };
 void ZrReleaseRequest(ZrFVRequest* request);
 
+// The clock of the title budget; tests replace it, the default is the real one.
+struct ZrFileViewClockApi {
+    DWORD(WINAPI* tickCount)();
+};
+extern ZrFileViewClockApi ZrFileViewClock;
+
 // Size texts: "%d B" up to 999 bytes, then KB, MB, GB and TB with two decimals.
 std::wstring ZrFVSizeText(int64_t size);
 

@@ -265,6 +265,26 @@ TEST_F(FileViewTest, NewerRequestStopsTheRunningListing) {
     EXPECT_EQ(Names(), std::vector<std::wstring>({L"sheet.cue::0001", L"sheet.cue::0002"}));
 }
 
+DWORD fakeNow = 0;
+DWORD WINAPI JumpingClock() {
+    return fakeNow += 1000;  // every look at the clock finds the budget spent
+}
+
+TEST_F(FileViewTest, SpentTitleBudgetIsNotCarriedIntoTheNextListing) {
+    // The folder's archive is listed inside the folder's listing after its
+    // budget ran out; the next listing reads no title while listing either.
+    const ZrFileViewClockApi saved = ZrFileViewClock;
+    ZrFileViewClock.tickCount = JumpingClock;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ListAndWait(scratch.substr(0, scratch.size() - 1));
+        const int song = RowNamed(L"song.tdec");
+        ASSERT_GE(song, 0);
+        EXPECT_FALSE(view.Item(song).titleRead);
+    }
+    ZrFileViewClock = saved;
+}
+
 TEST(FileViewSizeText, UnitsAndRounding) {
     const struct {
         int64_t size;
