@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -218,6 +219,11 @@ TEST_F(PaintingTest, WorkerPaintsALockedCanvasWhileTheMainThreadResizesAndRepain
                     canvas.brush.SetStyle(bsSolid);
                 }
                 box.Invalidate();
+                // A painter that invalidates faster than the window paints
+                // keeps the main thread's ProcessMessages taking WM_PAINT for
+                // ever (the queue is never empty), so the rounds could never
+                // end; painting threads of the program present once a frame.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             painterDone = true;
         });
