@@ -39,7 +39,8 @@ const FixtureCase kCases[] = {
     {"v23.mp3",
      L"Title=Plain Title\nArtist=UTF16 Artist \u00e9\nAlbum=Album \u266a\nGenre=Rock/Metal\n"
      L"Date=1999\nComment=A comment\nTrackNumber=3/12\nReplaygain_Track_Gain=-6.50 dB\n"
-     L"Replaygain_Album_Gain=-7.00 dB\nTagType=ID3v2.3\nPicture=Cover (front) image/png 33\nPicture=Cover (back) image/jpeg 35\n"},
+     L"Replaygain_Album_Gain=-7.00 dB\nTagType=ID3v2.3\nPicture=Cover (front) image/png "
+     L"33\nPicture=Cover (back) image/jpeg 35\n"},
     {"v24.mp3", L"Title=\u65e5\u672c\u8a9e\nArtist=Big Endian\nAlbumArtist=Album Artist\n"
                 L"Genre=Rock\nUnsynced Lyrics=la la\nTagType=ID3v2.4\n"},
     // Written by eyeD3 in UTF-16 with byte-order marks.

@@ -40,9 +40,7 @@ TEST(FolderLibrary, LoadsByFullPathAndRefusesAFolderThatIsNotOne) {
         bool loads;
     };
     const Case cases[] = {
-        {folder, true},
-        {folder + L"\\", true},
-        {L"", false},
+        {folder, true},         {folder + L"\\", true}, {L"", false},
         {L"system32", false},  // relative: it would go through the search path
         {L"\\system32", false},
     };
