@@ -274,14 +274,7 @@ TEST_F(ArcIndexTest, ANestedMemberOfAForwardOnlyMemberIsExtracted) {
         nested->Release();
         return 0;
     };
-    HANDLE thread = CreateThread(nullptr, 0, body, &run, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "the extraction did not end within 60 s";
-        fflush(stdout);
-        TerminateProcess(GetCurrentProcess(), 3);
-    }
-    CloseHandle(thread);
+    RunBoundedExtraction(body, &run);
     EXPECT_TRUE(run.extracted == outer.substr(1000, 200000));
     inner->Release();
     index->Release();

@@ -1,5 +1,7 @@
 #include "tests/gix/archives/archive_test_support.h"
 
+#include <cstdio>
+
 #include "base/files/folders.h"
 #include "base/files/temp_folder.h"
 #include "base/settings/app_init.h"
@@ -33,6 +35,17 @@ std::wstring TempRoot() {
 }
 
 }  // namespace
+
+void RunBoundedExtraction(LPTHREAD_START_ROUTINE body, void* argument) {
+    HANDLE thread = CreateThread(nullptr, 0, body, argument, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the extraction did not end within 60 s";
+        fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    CloseHandle(thread);
+}
 
 std::set<std::wstring> ZrListTree(const std::wstring& folder) {
     std::set<std::wstring> out;

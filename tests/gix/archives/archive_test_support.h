@@ -20,6 +20,11 @@
 // Every file and folder below folder (relative names, folders with '\').
 std::set<std::wstring> ZrListTree(const std::wstring& folder);
 
+// Runs body(argument) on a thread of its own and waits up to 60 s; a body
+// that has not ended by then (an extraction waiting for good) fails the test
+// and ends the process, since its thread cannot be taken back.
+void RunBoundedExtraction(LPTHREAD_START_ROUTINE body, void* argument);
+
 class WorkFolderTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -306,14 +306,7 @@ TEST_F(TarResolverTest, ForwardOnlyMembersAreExtractedAfterReadingAndWhenNested)
             node->Release();
             return 0;
         };
-        HANDLE thread = CreateThread(nullptr, 0, body, &run, 0, nullptr);
-        ASSERT_NE(thread, nullptr);
-        if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) {
-            ADD_FAILURE() << "the extraction did not end within 60 s";
-            fflush(stdout);
-            TerminateProcess(GetCurrentProcess(), 3);
-        }
-        CloseHandle(thread);
+        RunBoundedExtraction(body, &run);
         EXPECT_TRUE(run.found);
         EXPECT_EQ(run.extracted, "TDEC test decoder input\n");
         if (c.readFirst)
