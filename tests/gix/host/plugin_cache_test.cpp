@@ -184,9 +184,11 @@ TEST_F(PluginCache, APluginThatMisbehavesWhileLoadingFailsAlone) {
         {"the interface version changes after the check", "misbehave=5"},
     };
     int n = 0;
-    for (const Case& c : cases)
-        Add(L"m" + std::to_wstring(++n) + L".gix",
+    for (const Case& c : cases) {
+        ++n;
+        Add(L"m" + std::to_wstring(n) + L".gix",
             std::string("exts=.tm") + std::to_string(n) + "\n" + c.recipe);
+    }
     Add(L"songs.gix", "exts=.tms\nsongs=4294967295");
     Add(L"good.gix", "exts=.tmg");
     ZrDecGixManager manager;
