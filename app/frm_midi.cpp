@@ -148,6 +148,8 @@ TFrmMIDI::~TFrmMIDI() {
     controller.Close(true);
     controller.SetCallbacks(nullptr);
     ZrStopDdeServer();
+    if (toolBarBitmap)
+        DeleteObject(toolBarBitmap);
 }
 
 void TFrmMIDI::LoadSettings() {
@@ -265,6 +267,7 @@ void TFrmMIDI::ApplySettings() {
     controller.SetEcho(options.EchoOnOff ? options.EchoTime : 0, options.EchoIntensity * 10);
     controller.SetReplayGainMode(options.ReplayGain);
     controller.SetVolume(options.VolValue);
+    ApplyStoredTunables();
     devices->Reload();
     ZrDeviceRecord record;
     if (devices->GetCurrent(&record))
@@ -633,15 +636,15 @@ void TFrmMIDI::UpdateTitle() {
 
 // Settings setters.
 
-void TFrmMIDI::SetFadeTimes(const FadeTimes& times) {
-    options.FadeIn = times.fadeIn;
-    options.FadeOut = times.fadeOut;
-    options.FadeOutStart = times.fadeOutStart;
-    options.Continuous = times.crossFade;
-    options.CrossFade = times.crossFadeOnManualSwitch;
-    controller.crossFadeIn = times.fadeIn;
-    controller.crossFadeOut = times.fadeOut;
-    controller.crossFadeOverlap = times.fadeOutStart;
+void TFrmMIDI::SetFadeTimes(const ZrFadeTimes& times) {
+    options.FadeIn = times.fadeInMs;
+    options.FadeOut = times.fadeOutMs;
+    options.FadeOutStart = times.fadeOutStartMs;
+    options.Continuous = times.continuousMs;
+    options.CrossFade = times.crossFade;
+    controller.crossFadeIn = times.fadeInMs;
+    controller.crossFadeOut = times.fadeOutMs;
+    controller.crossFadeOverlap = times.fadeOutStartMs;
     SyncControlSettings();
 }
 

@@ -30,6 +30,7 @@
 #include "gix/host/gix_system.h"
 #include "midi/lcd_control.h"
 #include "playback/media_player.h"
+#include "settings/config/cfg_dlg_host.h"
 #include "ui/form.h"
 #include "ui/paint_box.h"
 #include "ui/panel.h"
@@ -63,7 +64,8 @@ extern const wchar_t ZrMainFormClassName[];
 class TFrmMIDI final : public TForm,
                        public ZrPlayControlHost,
                        public ZrDdeServerHost,
-                       public ZrCommandLineActions {
+                       public ZrCommandLineActions,
+                       public ZrCfgDlgHost {
 public:
     TFrmMIDI();
     ~TFrmMIDI() override;
@@ -89,22 +91,36 @@ public:
 
     // Settings setters (the settings windows change the settings only
     // through these): each stores, clamps and passes the value on.
-    struct FadeTimes {
-        int32_t fadeIn;
-        int32_t fadeOut;
-        int32_t fadeOutStart;
-        int32_t crossFade;
-        uint8_t crossFadeOnManualSwitch;
-    };
-    void SetFadeTimes(const FadeTimes& times);
+    void SetFadeTimes(const ZrFadeTimes& times) override;
     // Time clamped to 0..1000 ms, strength to 0..75 %.
-    void SetEcho(bool on, int32_t timeMs, int32_t strength);
+    void SetEcho(bool on, int32_t timeMs, int32_t strength) override;
     void GetEcho(bool* on, int32_t* timeMs, int32_t* strength) const;
     void SetAlbumArtInterval(int32_t ms);
     void SetDisableX86Twins(bool disable);
     // -1 automatic, 0 audio only, 1 audio and video.
     void SetVideoMode(int32_t mode);
     const ZrOptions& Options() const { return options; }
+
+    // The settings dialog's side (app/frm_midi_settings.cpp).
+    TForm* HostForm() override { return this; }
+    ZrOptions& Settings() override { return options; }
+    ZrEchoSetting GetEcho() override;
+    void SetListLook(const ZrListLook& look) override;
+    void SetToolBarBitmap(const std::wstring& file, bool explorerIcon, bool volumeIcon) override;
+    void SetIconFile(const std::wstring& file) override;
+    void SetSequencerPriority(int32_t level) override;
+    void SetPlayerPriority(int32_t level) override;
+    void SetLcdPriority(int32_t level) override;
+    void SetMmcss(int32_t task, int32_t level) override;
+    void ReopenCurrentSong() override { ReopenAfterPluginChange(false, nullptr); }
+    void ShowHelp(int context) override;
+    // The settings dialog (made when none exists), at page when it is not
+    // negative (ZrCfgPage).
+    void ShowSettingsDialog(int page = -1);
+    // The tool bar's glyphs (null when none could be loaded) and the button
+    // size they give.
+    HBITMAP ToolBarBitmap() const { return toolBarBitmap; }
+    int ToolBarButtonSize() const { return toolBarButtonSize; }
 
     // Output device and MIDI template changes, and the reopen after a
     // plug-in change; each continues as "OnDeviceChange" says.
@@ -123,6 +139,7 @@ private:
     void LoadSettings();
     void DeferredStartup();
     void ApplySettings();
+    void ApplyStoredTunables();
     void ProcessStartupCommandLine();
     static void PluginProgress(const wchar_t* relativePath, void* form);
     // Close.
@@ -229,6 +246,8 @@ private:
     DWORD lastKey = 0;
     DWORD lastTrayMenu = 0;
     std::wstring titleText;  // the kept window title
+    HBITMAP toolBarBitmap = nullptr;
+    int toolBarButtonSize = 24;
 };
 
 // The main form while it exists (null before its construction ends and after

@@ -14,6 +14,7 @@
 #include "playback/wave_in_thread.h"
 #include "playback/decode_ahead_settings.h"
 #include "settings/config/cfg_dlg.h"
+#include "tests/settings/config/cfg_dlg_driver.h"
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/combo_box.h"
@@ -82,7 +83,7 @@ public:
     std::vector<int> helps;
 };
 
-class CfgDlgTest : public UiTest {
+class CfgDlgTest : public UiTest, public CfgDlgDriver {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -129,40 +130,6 @@ protected:
             dialog->Close();
         Settle();
     }
-    HWND Control(const wchar_t* name) {
-        TWindow* control = TCfgDlg::Current()->FindControl(name);
-        EXPECT_NE(control, nullptr) << std::wstring(name).size();
-        return control ? control->Handle() : nullptr;
-    }
-    std::wstring Text(const wchar_t* name) {
-        wchar_t text[512] = {};
-        GetWindowTextW(Control(name), text, 512);
-        return text;
-    }
-    void Type(const wchar_t* name, const wchar_t* text) {
-        SendMessageW(Control(name), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
-    }
-    void Click(const wchar_t* name) {
-        SendMessageW(Control(name), BM_CLICK, 0, 0);
-        Settle(10);
-    }
-    bool Checked(const wchar_t* name) {
-        return SendMessageW(Control(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    }
-    bool Enabled(const wchar_t* name) { return IsWindowEnabled(Control(name)) != FALSE; }
-    int Chosen(const wchar_t* name) { return int(SendMessageW(Control(name), CB_GETCURSEL, 0, 0)); }
-    // Chooses an entry as the user does: the selection, then its notification.
-    void Choose(const wchar_t* name, int index) {
-        HWND box = Control(name);
-        SendMessageW(box, CB_SETCURSEL, WPARAM(index), 0);
-        SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(box));
-    }
-    void Screenshot(const wchar_t* file) {
-        std::wstring path = ArtifactsFolder() + L"\\" + file;
-        EXPECT_TRUE(ZrSaveWindowPng(TCfgDlg::Current()->Handle(), path.c_str()));
-    }
-
     FakeHost host;
     ZrPlayLimits savedLimits;
     uint8_t savedWaveIn = 0;
@@ -218,13 +185,6 @@ TEST_F(CfgDlgTest, ListPageShowsTheStoredLookAndApplyPassesTheEditedOne) {
     EXPECT_TRUE(host.volumeIcon);
     EXPECT_FALSE(Enabled(L"btnApply"));
     EXPECT_FALSE(Enabled(L"btnUndo"));
-}
-
-// Moves a track bar as the user does: the position, then its notification.
-void Slide(HWND bar, int position) {
-    SendMessageW(bar, TBM_SETPOS, TRUE, position);
-    SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position),
-                 reinterpret_cast<LPARAM>(bar));
 }
 
 TEST_F(CfgDlgTest, PriorityPageShowsAndAppliesTheLevels) {

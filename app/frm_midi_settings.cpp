@@ -1,0 +1,144 @@
+// The main window's side of the settings dialog: the setters through which
+// applied values reach the settings record, the play controller and the
+// engine, the stored tunables handed out at start-up, and the dialog itself.
+#include <algorithm>
+#include <cwchar>
+
+#include "app/frm_midi.h"
+#include "base/settings/settings_records.h"
+#include "base/shell/system_info.h"
+#include "base/text/zr_string.h"
+#include "gix/remote/help_topics.h"
+#include "gix/remote/remote_help_client.h"
+#include "media/file_types.h"
+#include "media/lyric_searcher.h"
+#include "media/sub_song_table.h"
+#include "playback/decode_ahead_settings.h"
+#include "playback/play_status.h"
+#include "playback/wave_in_thread.h"
+#include "settings/config/cfg_dlg.h"
+
+namespace {
+
+// The tool-bar bitmap's button height limits; the width holds 24 buttons.
+constexpr int kToolBarMinHeight = 24;
+constexpr int kToolBarMaxHeight = 48;
+constexpr int kToolBarButtons = 24;
+
+}  // namespace
+
+ZrEchoSetting TFrmMIDI::GetEcho() {
+    ZrEchoSetting echo;
+    GetEcho(&echo.on, &echo.timeMs, &echo.strength);
+    return echo;
+}
+
+void TFrmMIDI::SetListLook(const ZrListLook& look) {
+    // An empty name keeps the font the lists show now.
+    if (!look.fontName.empty())
+        ZrStrCpy(options.MxFont, look.fontName.substr(0, 128).c_str(), sizeof(options.MxFont));
+    options.MxFontSize = look.fontSize;
+    options.MxFontColor = look.textColour;
+    options.MxBackColor = look.backColour;
+    options.MxSelColor = look.selectionColour;
+    options.MxSelBkColor = look.selectionBackColour;
+    view.Invalidate();
+}
+
+void TFrmMIDI::SetToolBarBitmap(const std::wstring& file, bool explorerIcon, bool volumeIcon) {
+    const bool sameSettings = file == options.ToolBar && (options.UseExpl != 0) == explorerIcon &&
+                              (options.UseVolCtrl != 0) == volumeIcon;
+    if (toolBarBitmap && sameSettings)
+        return;
+    if (toolBarBitmap)
+        DeleteObject(toolBarBitmap);
+    toolBarBitmap = nullptr;
+    ZrStrCpy(options.ToolBar, file.c_str(), sizeof(options.ToolBar));
+    options.UseExpl = explorerIcon ? 1 : 0;
+    options.UseVolCtrl = volumeIcon ? 1 : 0;
+    BITMAP shape = {};
+    if (!file.empty()) {
+        toolBarBitmap = static_cast<HBITMAP>(
+            LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        if (toolBarBitmap &&
+            (!GetObjectW(toolBarBitmap, sizeof(shape), &shape) ||
+             shape.bmHeight < kToolBarMinHeight || shape.bmHeight > kToolBarMaxHeight ||
+             shape.bmWidth != kToolBarButtons * shape.bmHeight)) {
+            DeleteObject(toolBarBitmap);
+            toolBarBitmap = nullptr;
+        }
+    }
+    toolBarButtonSize = kToolBarMinHeight;
+    if (toolBarBitmap) {
+        toolBarButtonSize = shape.bmHeight;
+    } else {
+        toolBarBitmap = static_cast<HBITMAP>(
+            LoadImageW(GetModuleHandleW(nullptr), L"IDB_TOOLBAR", IMAGE_BITMAP, 0, 0, 0));
+    }
+}
+
+void TFrmMIDI::SetIconFile(const std::wstring& file) {
+    ZrStrCpy(options.Icons, file.c_str(), sizeof(options.Icons));
+}
+
+void TFrmMIDI::SetSequencerPriority(int32_t level) {
+    options.MIDI = level;
+    controller.SetSequencerPriority(level);
+}
+
+void TFrmMIDI::SetPlayerPriority(int32_t level) {
+    options.Decode = level;
+    controller.SetPlayerPriority(level);
+}
+
+void TFrmMIDI::SetLcdPriority(int32_t level) {
+    options.LCD = level;
+    if (lcd)
+        lcd->Thread()->SetPriority(static_cast<unsigned>(level));
+}
+
+void TFrmMIDI::SetMmcss(int32_t task, int32_t level) {
+    options.MMCSSMode = task;
+    options.MMCSSPrior = level;
+    controller.SetMmcss(task, level);
+}
+
+void TFrmMIDI::ShowHelp(int context) {
+    ZrShowHelp(ZrHelpContextCommand, context);
+}
+
+void TFrmMIDI::ShowSettingsDialog(int page) {
+    TCfgDlg::Open(*this, page);
+}
+
+// The stored tunables that live outside the window, handed out once at
+// start-up: multi-song extensions, priorities, play limits, decode-ahead,
+// wave-in capture, the sequencer's release and the search paths.
+void TFrmMIDI::ApplyStoredTunables() {
+    ZrSetMultiSongExts(options.MultiSongExts[0] ? options.MultiSongExts : nullptr);
+    controller.SetPlayerPriority(options.Decode);
+    controller.SetSequencerPriority(options.MIDI);
+    if (lcd)
+        lcd->Thread()->SetPriority(static_cast<unsigned>(options.LCD));
+    ZrSetDecoderPriority(options.Preload);
+    if (options.Process)
+        ZrSetPriorityClass(static_cast<DWORD>(options.Process));
+    controller.SetMmcss(options.MMCSSMode, options.MMCSSPrior);
+    ZrPlayLimits limits;
+    limits.DefaultLengthMS = options.DefaultLengthMS;
+    limits.DefaultFadeOut = options.DefaultFadeOut;
+    limits.DefaultLoopCount = options.DefaultLoopCount;
+    limits.LoopFlags = options.LoopFlags;
+    limits.SilenceMS = options.SilenceMS;
+    limits.SilenceDB = options.SilenceDB;
+    limits.IgnoreLoopLength = options.IgnoreLoopLength;
+    limits.IgnoreOutro = options.IgnoreOutro;
+    ZrSetPlayLimits(limits);
+    ZrWaveInDisabled = options.WaveIn ? 1 : 0;
+    ZrSetDecodeAheadMs(options.PreloadBufSizeMS);
+    ZrMediaPlayer::SetReleaseSequencer(options.MidiDeviceClose != 0);
+    ZrSearchPathOptions paths;
+    paths.LoadSave(true);
+    ZrSetLyricFolder(paths.Lyric);
+    ZrStrCpy(ZrCdTitleFilePath, paths.cdplayer_ini, sizeof(ZrCdTitleFilePath));
+}

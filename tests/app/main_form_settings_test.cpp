@@ -1,0 +1,150 @@
+// The settings dialog over the real main window: the values stored in the
+// registry are shown, applied ones reach the main window, the engine and, at
+// the window's close, the registry; Cancel changes nothing.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/frm_midi.h"
+#include "base/settings/reg_key.h"
+#include "playback/decode_ahead_settings.h"
+#include "playback/play_status.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/settings/config/cfg_dlg_driver.h"
+
+namespace {
+
+const wchar_t kProgramKey[] = L"Software\\Tesmer's Soft\\ZrMIDI Player";
+
+int StoredInt(const wchar_t* subkey, const wchar_t* name) {
+    ZrRegKey key;
+    if (!key.Open(subkey, false))
+        return -12345;
+    return key.GetInt(name, -12345);
+}
+
+std::wstring StoredText(const wchar_t* subkey, const wchar_t* name) {
+    ZrRegKey key;
+    wchar_t text[260] = {};
+    if (key.Open(subkey, false))
+        key.GetStr(name, text, sizeof(text));
+    return text;
+}
+
+class MainFormSettings : public UiTest, public CfgDlgDriver {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ZrAppInit();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
+        folders = std::make_unique<HostFolders>();
+        ZrGetPlayLimits(&savedLimits);
+        savedAheadMs = ZrGetDecodeAheadMs();
+    }
+    void TearDown() override {
+        ZrSetPlayLimits(savedLimits);
+        ZrSetDecodeAheadMs(savedAheadMs);
+        folders.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
+        ZrAppDone();
+        UiTest::TearDown();
+    }
+    std::unique_ptr<HostFolders> folders;
+    ZrPlayLimits savedLimits;
+    int32_t savedAheadMs = 5000;
+};
+
+// One main window per process (its close runs once), so one test walks the
+// whole round: stored values shown, Cancel, OK, the registry at close.
+TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheRegistry) {
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"Advanced", true));
+        key.SetInt(L"MedleyTimeMS", 45000);
+        key.SetInt(L"DefaultLoopCount", 5);
+        key.SetInt(L"PreloadBufSizeMS", 700);
+        ASSERT_TRUE(key.Open(L"Skin2", true));
+        key.SetStr(L"MxFont", L"Arial");
+        key.SetInt(L"MxFontSize", 12);
+        ASSERT_TRUE(key.Open(L"Priority", true));
+        key.SetInt(L"MIDI", 2);
+    }
+    auto* form = new TFrmMIDI();
+    // The stored tunables reach the engine with the deferred start-up.
+    ZrPlayLimits limits;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            ZrGetPlayLimits(&limits);
+            return limits.DefaultLoopCount == 5;
+        },
+        10000));
+    EXPECT_EQ(ZrGetDecodeAheadMs(), 700);
+
+    form->ShowSettingsDialog(ZrCfgPageEffect);
+    TCfgDlg* dialog = TCfgDlg::Current();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->ActivePageIndex(), ZrCfgPageEffect);
+    form->ShowSettingsDialog();
+    EXPECT_EQ(TCfgDlg::Current(), dialog) << "a second command shows the dialog that exists";
+    EXPECT_EQ(Text(L"eMedley"), L"45");
+    EXPECT_EQ(Text(L"eLoop"), L"5");
+    EXPECT_EQ(Text(L"cmbMxFont"), L"Arial");
+    EXPECT_EQ(Text(L"cmbMxSiz"), L"12");
+    EXPECT_EQ(Text(L"edPre"), L"700");
+    EXPECT_EQ(SendMessageW(Control(L"trkBarMidThd"), TBM_GETPOS, 0, 0), 2);
+
+    // Cancel: nothing reaches the window or the engine.
+    Type(L"eMedley", L"60");
+    Type(L"eLoop", L"7");
+    Click(L"btnCancel");
+    Settle();
+    EXPECT_EQ(TCfgDlg::Current(), nullptr);
+    EXPECT_EQ(form->Options().MedleyTimeMS, 45000);
+    ZrGetPlayLimits(&limits);
+    EXPECT_EQ(limits.DefaultLoopCount, 5);
+
+    // OK: every page applied through the window's setters.
+    form->ShowSettingsDialog(ZrCfgPageView2);
+    ASSERT_NE(TCfgDlg::Current(), nullptr);
+    Type(L"cmbMxFont", L"Courier New");
+    Choose(L"cmbMxSiz", 4);  // "10"
+    Type(L"edToolBar", (folders->root() + L"missing.bmp").c_str());
+    Type(L"eMedley", L"90");
+    Type(L"eFadeIn", L"1500");
+    Type(L"eLoop", L"3");
+    Type(L"edEcBf", L"300");
+    Slide(Control(L"trkBarMidThd"), 4);
+    Type(L"edPre", L"900");
+    Click(L"btnOK");
+    Settle();
+    EXPECT_EQ(TCfgDlg::Current(), nullptr);
+    const ZrOptions& options = form->Options();
+    EXPECT_STREQ(options.MxFont, L"Courier New");
+    EXPECT_EQ(options.MxFontSize, 10);
+    EXPECT_EQ(options.MedleyTimeMS, 90000);
+    EXPECT_EQ(options.FadeIn, 1500);
+    EXPECT_EQ(options.EchoTime, 300);
+    EXPECT_EQ(options.MIDI, 4);
+    // A tool-bar file that cannot be loaded gives the built-in size.
+    EXPECT_EQ(form->ToolBarButtonSize(), 24);
+    ZrGetPlayLimits(&limits);
+    EXPECT_EQ(limits.DefaultLoopCount, 3);
+    EXPECT_EQ(ZrGetDecodeAheadMs(), 900);
+
+    // The close saves the record under the values' own names.
+    form->PrepareClose();
+    delete form;
+    EXPECT_EQ(StoredText(L"Skin2", L"MxFont"), L"Courier New");
+    EXPECT_EQ(StoredInt(L"Skin2", L"MxFontSize"), 10);
+    EXPECT_EQ(StoredText(L"Skin2", L"ToolBar"), folders->root() + L"missing.bmp");
+    EXPECT_EQ(StoredInt(L"Advanced", L"MedleyTimeMS"), 90000);
+    EXPECT_EQ(StoredInt(L"Advanced", L"DefaultLoopCount"), 3);
+    EXPECT_EQ(StoredInt(L"Advanced", L"PreloadBufSizeMS"), 900);
+    EXPECT_EQ(StoredInt(L"", L"FadeIn"), 1500);
+    EXPECT_EQ(StoredInt(L"Effect", L"EchoTime"), 300);
+    EXPECT_EQ(StoredInt(L"Priority", L"MIDI"), 4);
+}
+
+}  // namespace

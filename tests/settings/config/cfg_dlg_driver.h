@@ -1,0 +1,58 @@
+#pragma once
+// Drives the open settings dialog as a user does: finds its controls by name
+// and sends them the messages of typing, clicking, choosing and sliding.
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings/config/cfg_dlg.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/screenshot.h"
+
+class CfgDlgDriver {
+public:
+    HWND Control(const wchar_t* name) {
+        TCfgDlg* dialog = TCfgDlg::Current();
+        TWindow* control = dialog ? dialog->FindControl(name) : nullptr;
+        EXPECT_NE(control, nullptr) << std::wstring(name).size();
+        return control ? control->Handle() : nullptr;
+    }
+    std::wstring Text(const wchar_t* name) {
+        wchar_t text[2048] = {};
+        GetWindowTextW(Control(name), text, 2048);
+        return text;
+    }
+    void Type(const wchar_t* name, const wchar_t* text) {
+        SendMessageW(Control(name), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    }
+    void Click(const wchar_t* name) {
+        SendMessageW(Control(name), BM_CLICK, 0, 0);
+        Settle(10);
+    }
+    bool Checked(const wchar_t* name) {
+        return SendMessageW(Control(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    bool Enabled(const wchar_t* name) { return IsWindowEnabled(Control(name)) != FALSE; }
+    int Chosen(const wchar_t* name) { return int(SendMessageW(Control(name), CB_GETCURSEL, 0, 0)); }
+    // Chooses an entry as the user does: the selection, then its notification.
+    void Choose(const wchar_t* name, int index) {
+        HWND box = Control(name);
+        SendMessageW(box, CB_SETCURSEL, WPARAM(index), 0);
+        SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(box));
+    }
+    // Moves a track bar as the user does: the position, then its notification.
+    static void Slide(HWND bar, int position) {
+        SendMessageW(bar, TBM_SETPOS, TRUE, position);
+        SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position),
+                     reinterpret_cast<LPARAM>(bar));
+    }
+    void Screenshot(const wchar_t* file) {
+        std::wstring path = ArtifactsFolder() + L"\\" + file;
+        EXPECT_TRUE(ZrSaveWindowPng(TCfgDlg::Current()->Handle(), path.c_str()));
+    }
+};
