@@ -41,7 +41,7 @@ public:
     int32_t lyricCount = 0;
     // While set, the LCD holds the lyric lines back.
     std::atomic<int32_t> lyricHold = 0;
-    int32_t boundaryPending = 0;
+    std::atomic<int32_t> boundaryPending = 0;
     std::atomic<int32_t> state = 3;  // 0 failed, 1 playing, 2 paused, 3 stopped, 4 seeking
     int32_t midiDisplayWord = 0;
     uint32_t loopEnd = 0;

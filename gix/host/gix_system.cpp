@@ -16,6 +16,7 @@
 #include "base/threads/thread_pool.h"
 #include "gix/host/converter_manager.h"
 #include "gix/host/decoder_manager.h"
+#include "gix/host/nwrd_library.h"
 #include "gix/host/out_device_manager.h"
 #include "gix/host/player_manager.h"
 #include "gix/remote/remote_channel.h"
@@ -117,9 +118,8 @@ void ZrGixSystemLoadPlugins(ZrGixProgress progress, void* form) {
 }
 
 void ZrGixSystemDone(bool writeCaches) {
-    // First of all the external WRD engine is unloaded (ZrUnloadNwrdLibrary):
-    // its call belongs here once the WRD displays bring the engine in; until
-    // then no engine is ever loaded and there is nothing to release.
+    // First of all the external WRD engine is unloaded.
+    ZrUnloadNwrdLibrary();
     ZrPngRelease();
     ZrZlibRelease();
     // The help viewer closes.
