@@ -35,9 +35,6 @@ const wchar_t ZrMainFormClassName[] = L"TFrmMIDI";
 
 namespace {
 
-// The display area's height until the info panel sets it from its rows.
-constexpr int LcdPanelHeight = 128;
-
 const wchar_t ProductName[] = L"Orvane Player";
 constexpr UINT TrayIconId = 1;
 constexpr int HotKeyCount = 7;
@@ -95,7 +92,7 @@ TFrmMIDI::AppReference::~AppReference() {
 
 TFrmMIDI::TFrmMIDI()
     : control(&controller, this), monitor(MonitorTick, this), trayKeySeek(TrayKeySeekTick, this),
-      keepAwake(KeepAwakeTick, this) {
+      keepAwake(KeepAwakeTick, this), albumArtTimer(AlbumArtTick, this) {
     devicePlugIns =
         std::make_unique<ZrHostDevicePlugIns>(ZrDeviceManager, ZrDecoderManager, ZrPlayerManager);
     devices = std::make_unique<ZrDeviceStore>(devicePlugIns.get());
@@ -115,15 +112,9 @@ TFrmMIDI::TFrmMIDI()
     if (!args.icon)
         args.icon = LoadIconW(nullptr, IDI_APPLICATION);
     Create(args);
-    TPanelArgs panelArgs;
-    panelArgs.parent = this;
-    panelArgs.name = L"LcdPanel";
-    panelArgs.align = alTop;
-    panelArgs.height = LcdPanelHeight;
-    panelArgs.bevelOuter = bvNone;
-    lcdPanel.Create(panelArgs);
+    CreateInfoPanel();
     TWindowArgs viewArgs;
-    viewArgs.parent = this;
+    viewArgs.parent = tsPlayList;
     viewArgs.name = L"view";
     viewArgs.align = alClient;
     view.Create(viewArgs);
@@ -139,6 +130,8 @@ TFrmMIDI::TFrmMIDI()
     if (options.LCDVisible)
         CreateLcd();
     FrmMIDI = this;
+    ApplyInfoSettings();
+    UpdateInfoPanel(false);
     PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandStart, 0);
 }
 
@@ -162,6 +155,8 @@ void TFrmMIDI::LoadSettings() {
             break;
         if (ZrStrCmpI(argument, L"/tray") == 0)
             startInTray = true;
+        if (argument[0] != L'/' || ZrStrNCmpI(argument, L"/mx", 3) == 0)
+            startNamesItems = true;
     }
     int left = options.WindowPosLeft;
     int top = options.WindowPosTop;
@@ -223,9 +218,7 @@ void TFrmMIDI::CreateLcd() {
     TWindowArgs place;
     place.parent = &lcdPanel;
     place.name = L"LCD";
-    place.align = alLeft;
-    place.width = LcdPanelHeight * 16 / 9;
-    place.height = LcdPanelHeight;
+    place.align = alClient;
     lcd->Create(place);
     ZrLCDThread* thread = lcd->Thread();
     thread->SetColorScheme(options.LCDColor);
@@ -488,6 +481,8 @@ void TFrmMIDI::TogglePause() {
 void TFrmMIDI::CloseFile() {
     control.StopPlayback();
     controller.Close(false);
+    CollectAlbumArt();
+    UpdateInfoPanel(true);
     view.Invalidate();
 }
 
@@ -585,11 +580,20 @@ void TFrmMIDI::StopTimers() {
 }
 
 void TFrmMIDI::ShowPosition(uint32_t ms) {
+    if (lengthUnknown == -1) {
+        lengthUnknown = 0;
+        UpdateInfoPanel(false);
+    }
     if (keySeekTarget != 0)
         return;
-    if (ms / 1000 != shownPosition / 1000)
-        view.Invalidate();
     shownPosition = ms;
+    ShowPositionText(ms);
+    const int64_t length = controller.GetLength();
+    const int bar = length > 0 ? static_cast<int>(static_cast<int64_t>(ms) * 1000 / length) : 0;
+    if (controller.GetState() != 4) {
+        ScrollBar.SetPosition(bar);
+        scrollBarLast = bar;
+    }
 }
 
 void TFrmMIDI::OnFileNotFound(const ZrFileName& item, bool report) {
@@ -610,6 +614,8 @@ void TFrmMIDI::OnOpenFailed(const ZrFileName& item, bool report) {
 
 void TFrmMIDI::OnOpened(const ZrFileName& item) {
     pending = ZrFileName();
+    ScrollBar.SetEnabled(true);
+    CollectAlbumArt();
     playList.UpdateEntryFromPlayer(controller, item);
     if (trayShown) {
         const wchar_t* title = controller.GetTitle();
@@ -624,13 +630,6 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
 void TFrmMIDI::OnPlaybackStopped() {
     keepAwake.Stop();
     SetThreadExecutionState(ES_CONTINUOUS);
-    view.Invalidate();
-}
-
-void TFrmMIDI::UpdateTitle() {
-    const wchar_t* title = controller.IsOpen() ? controller.GetTitle() : nullptr;
-    titleText = title && title[0] ? std::wstring(title) + L" - " + ProductName : ProductName;
-    SetWindowTextW(Handle(), titleText.c_str());
     view.Invalidate();
 }
 
@@ -662,8 +661,8 @@ void TFrmMIDI::GetEcho(bool* on, int32_t* timeMs, int32_t* strength) const {
 }
 
 void TFrmMIDI::SetAlbumArtInterval(int32_t ms) {
-    // The album-art rotation belongs to the info panel; the setting is kept.
     options.AaInterval = ms < 0 ? 0 : (ms > 600000 ? 600000 : ms);
+    RestartAlbumArtTimer();
 }
 
 void TFrmMIDI::SetDisableX86Twins(bool disable) {
@@ -826,6 +825,8 @@ void TFrmMIDI::PrepareClose() {
         devices->Save();
     }
     RemoveTrayIcon();
+    albumArtTimer.Stop();
+    albumArt.Clear();
     controller.Close(true);
     playList.Clear();
     ZrDeleteTempFolder();
@@ -1080,7 +1081,7 @@ void TFrmMIDI::KeySeekStep(int direction) {
     keySeekTarget = target <= 0 ? -1 : static_cast<int32_t>(target);
     trayKeySeek.Start(KeySeekFirstMs);
     shownPosition = keySeekTarget > 0 ? static_cast<uint32_t>(keySeekTarget) : 0;
-    view.Invalidate();
+    ShowPositionText(shownPosition);
 }
 
 void TFrmMIDI::TrayKeySeekTick(void* owner, UINT, ZrWindowTimer* timer, DWORD) {
@@ -1114,7 +1115,7 @@ void TFrmMIDI::TrayKeySeekTick(void* owner, UINT, ZrWindowTimer* timer, DWORD) {
     const int period = timer->interval <= 90 ? KeySeekFastestMs : timer->interval - 15;
     timer->Start(period);
     self->shownPosition = self->keySeekTarget > 0 ? static_cast<uint32_t>(self->keySeekTarget) : 0;
-    self->view.Invalidate();
+    self->ShowPositionText(self->shownPosition);
 }
 
 void TFrmMIDI::MonitorTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
@@ -1126,38 +1127,14 @@ void TFrmMIDI::KeepAwakeTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
         SetThreadExecutionState(ES_DISPLAY_REQUIRED);
 }
 
-// What the window shows until the info panel, the position bar and the play
-// list view take their places: the song, its position and the list.
+// What the play list's page shows until the play list view takes its place.
 void TFrmMIDI::Paint(TCanvas& canvas) {
     HDC dc = canvas.Handle();
     RECT client = view.ClientRect();
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    const wchar_t* title = controller.IsOpen() ? controller.GetTitle() : nullptr;
-    const wchar_t* artist = controller.IsOpen() ? controller.GetArtist() : nullptr;
-    std::wstring first = title && title[0] ? title : L"";
-    if (first.empty() && pending.full)
-        first = pending.full;
-    RECT line = {8, 8, client.right - 8, 26};
-    DrawTextW(dc, first.c_str(), -1, &line, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    OffsetRect(&line, 0, 20);
-    DrawTextW(dc, artist ? artist : L"", -1, &line, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    const uint32_t length = controller.IsOpen() ? controller.GetLength() : 0;
-    const bool hours = shownPosition >= 3600000 || length >= 3600000;
-    const std::wstring position = TimeText(shownPosition, hours) + L" / " + TimeText(length, hours);
-    OffsetRect(&line, 0, 24);
-    DrawTextW(dc, position.c_str(), -1, &line, DT_SINGLELINE | DT_NOPREFIX);
-    RECT bar = {8, line.bottom + 4, client.right - 8, line.bottom + 10};
-    FrameRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-    if (length > 0) {
-        RECT done = bar;
-        const uint32_t shown = shownPosition < length ? shownPosition : length;
-        done.right = bar.left +
-                     static_cast<int>(static_cast<int64_t>(bar.right - bar.left) * shown / length);
-        FillRect(dc, &done, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
-    }
-    int top = bar.bottom + 10;
+    int top = 4;
     for (int index = 0; index < playList.Count() && top < client.bottom; ++index, top += 18) {
         const ZrPlayListItem* entry = playList.Get(index);
         std::wstring text = index == playList.Playing() ? L"\x25B6 " : L"   ";
@@ -1199,8 +1176,14 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case ZrMsgRelayout:
         Realign();
+        Relayout();
         view.Invalidate();
         return 0;
+    case WM_GETMINMAXINFO: {
+        const LRESULT result = TForm::WndProc(message, wParam, lParam);
+        MinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+        return result;
+    }
     case WM_QUERYENDSESSION: windowsShutdown = true; return TRUE;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_HOTKEY: OnHotKey(wParam); return 0;
@@ -1211,6 +1194,8 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         if (wParam == SIZE_MINIMIZED)
             PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandMinimize, 0);
+        else if (startupState < 0)
+            PostMessageW(Handle(), ZrMsgRelayout, 0, 0);
         view.Invalidate();
         break;
     case WM_SYSCOMMAND:

@@ -21,8 +21,10 @@
 #include <memory>
 #include <string>
 
+#include "app/album_art_list.h"
 #include "app/command_line.h"
 #include "app/dde_server.h"
+#include "app/info_panel.h"
 #include "app/play_control.h"
 #include "app/play_list.h"
 #include "base/settings/app_options.h"
@@ -32,8 +34,13 @@
 #include "playback/media_player.h"
 #include "settings/config/cfg_dlg_host.h"
 #include "ui/form.h"
+#include "ui/label.h"
+#include "ui/page_control.h"
 #include "ui/paint_box.h"
 #include "ui/panel.h"
+#include "ui/scroll_bar.h"
+#include "ui/scroll_box.h"
+#include "ui/splitter.h"
 
 class ZrDeviceStore;
 class ZrGix;
@@ -131,6 +138,32 @@ public:
 
     int closeMode = 0;  // 0 normal, 2 uninstall exit
 
+    // The info panel, the window's layout and title (frm_midi_info.cpp).
+    static constexpr int InfoRowCount = 9;
+    // Rebuilds the info rows and the title text; the caption too when asked.
+    void UpdateInfoPanel(bool setCaption);
+    // Places the rows, computes the display heights and lays the window out.
+    void LayoutInfoRows();
+    // Places every control of the window (also message ZrMsgRelayout).
+    void Relayout();
+    // Snaps and applies a display height (0 in mini mode).
+    void SetDisplayHeight(int height);
+    void SwitchMiniMode(bool on);
+    // Row 0's value: the path compacted to the info panel's width.
+    void ShowPathLabel();
+    // The album art's place in pb1; false when no picture is shown.
+    bool AlbumArtRect(RECT* rect, RECT* square = nullptr);
+    std::wstring FormatAlbumLine(const std::wstring& album, const std::wstring& trackNumber,
+                                 const std::wstring& trackTotal, const std::wstring& discNumber,
+                                 const std::wstring& discTotal) const;
+    // The row's label text and value text (row 0: the full path).
+    const std::wstring& InfoRowLabel(int row) const { return infoRows[row].label; }
+    const std::wstring& InfoRowText(int row) const { return infoRows[row].text; }
+    const std::wstring& TitleText() const { return titleText; }
+    const ZrDisplayHeights& DisplayHeights() const { return heights; }
+    // The about box, modal.
+    void ShowAboutBox();
+
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -196,7 +229,26 @@ private:
     bool OnKey(WPARAM key);
     void KeySeekStep(int direction);
     void Paint(TCanvas& canvas);
-    void UpdateTitle();
+    void UpdateTitle() { UpdateInfoPanel(true); }
+    // Info panel and layout (frm_midi_info.cpp).
+    void CreateInfoPanel();
+    void ApplyInfoSettings();
+    std::wstring LengthRowText();
+    int InfoRowHeight();
+    void PlaceInfoRows();
+    bool LcdInPanel() const;
+    int MiniHeight();
+    void PaintInfoBack(TCanvas& canvas);
+    void InfoMouseDown(TMouseButton button, int x, int y);
+    void PathDoubleClick();
+    void SVMoved(int size);
+    void PageCtrlChange();
+    void CollectAlbumArt();
+    void RestartAlbumArtTimer();
+    void ShowPositionText(uint32_t ms);
+    void ScrollBarScroll(int code, int position);
+    void MinMaxInfo(MINMAXINFO* info);
+    static void AlbumArtTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     void SyncControlSettings();
     void CreateLcd();
     // After a device or plug-in change: play on from the position, from the
@@ -225,12 +277,47 @@ private:
     ZrPlayList playList;
     ZrFileName pending;  // shown but not opened (the song restored at start-up)
 
-    // Stands in for the info panel, the position bar and the play list view
-    // until those are on the form: the song, its position and the list.
+    // The window from the top: the tool bar, the display area (LCD, info
+    // rows over the skin and album art) with its splitter, the position label
+    // and bar, and the pages.
+    TPanel tbPanel;
+    TPanel Panel;
+    TSplitter SplitterV;
+    TScrollBox ScrollBox;
+    TPaintBox pb1;
+    struct InfoRow {
+        TLabel name;
+        TLabel value;
+        std::wstring label;  // the row's label text
+        std::wstring text;   // the row's value text
+    };
+    InfoRow infoRows[InfoRowCount];
+    TLabel lbCurPos;
+    TScrollBar ScrollBar;
+    TPageControl PageCtrl;
+    TTabSheet* tsFolderView = nullptr;
+    TTabSheet* tsPlayList = nullptr;
+    TTabSheet* tsDoc = nullptr;
+    TTabSheet* tsMin = nullptr;
+    TFont infoFont;
+    TFont uiFont;  // the position label's and the tabs'
+    ZrDisplayHeights heights;
+    int valueLeft = 0;
+    int pluginRow = -1;
+    bool startNamesItems = false;     // the start-up command line names something to show
+    TMainMenu* hiddenMenu = nullptr;  // the menu bar while mini mode hides it
+    bool pathHintShown = false;
+    int scrollBarLast = 0;
+    int lengthUnknown = 0;  // -1: the next position display updates the panel
+    ZrAlbumArtList albumArt;
+    int albumArtIndex = 0;
+    ZrWindowTimer albumArtTimer;
+    ZrGraphic skin;
+    // Stands in for the play list view on its page until that is on the
+    // form: the list.
     TPaintBox view;
-    // The LCD panel above the song; the LCD exists while its menu item
-    // ("LCDVisible") is on. Its height stands in for the display heights of
-    // the info panel until those are on the form.
+    // The LCD's panel, placed in the display area or in the tool bar; the
+    // LCD exists while its menu item ("LCDVisible") is on.
     TPanel lcdPanel;
     std::unique_ptr<TZrLCD> lcd;
     NOTIFYICONDATAW tray = {};

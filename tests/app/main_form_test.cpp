@@ -1,70 +1,13 @@
 // The main window in this process over zrmpc and zrwavout in a scratch
 // program folder: its settings setters and the switch to another output
 // device while a song plays.
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
 #include <shlobj.h>
 
 #include <cstring>
-#include <string>
 
-#include "app/frm_midi.h"
-#include "tests/gix/host/host_test_support.h"
-#include "ui/application.h"
+#include "tests/app/main_form_support.h"
 
 namespace {
-
-std::wstring Env(const wchar_t* name) {
-    const wchar_t* value = _wgetenv(name);
-    return value ? value : L"";
-}
-
-void Copy(const std::wstring& source, const std::wstring& folder, const wchar_t* name) {
-    ZrCreateFolders(folder.c_str(), true);
-    CopyFileW(source.c_str(), (folder + name).c_str(), FALSE);
-}
-
-// Runs the loop until the condition holds; false after ms.
-template <class Condition>
-bool PumpUntil(Condition condition, DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > ms)
-            return false;
-        Application.ProcessMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
-
-class MainForm : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Application.Initialize();
-        ZrAppInit();
-    }
-    static void TearDownTestSuite() { ZrAppDone(); }
-    void SetUp() override {
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
-        folders = std::make_unique<HostFolders>();
-        Copy(Env(L"ORVAN_ZRMPC"), folders->program() + L"Plugins\\zrmpc\\", L"zrmpc.gix");
-        Copy(Env(L"ORVAN_ZRWAVOUT"), folders->program() + L"Device\\zrwavout\\", L"zrwavout.gix");
-        std::string out;
-        for (wchar_t c : Output())
-            out += static_cast<char>(c);
-        ZrCreateFolders(Output().c_str(), true);
-        WriteBytes(folders->program() + L"Device\\zrwavout\\zrwavout.gix.recipe",
-                   "depths=16\nfolder=" + out + "\n");
-    }
-    void TearDown() override {
-        folders.reset();
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
-    }
-    std::wstring Output() const { return folders->program() + L"out\\"; }
-    std::unique_ptr<HostFolders> folders;
-};
 
 TEST_F(MainForm, SettersDeviceSwitchHotKeysAndDroppedFiles) {
     auto* form = new TFrmMIDI();

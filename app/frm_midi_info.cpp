@@ -1,0 +1,809 @@
+// The main window's info panel, its layout and title: the rows of the song's
+// tags over the skin and the album art, the display heights with their
+// splitter, mini mode, the position label and bar, and where every control
+// goes.
+#include <algorithm>
+#include <cwchar>
+
+#include "app/about_box.h"
+#include "app/frm_midi.h"
+
+#include <shellapi.h>
+#include "base/files/folders.h"
+#include "gix/files/arc_node.h"
+#include "base/shell/path_compact.h"
+#include "base/text/string_table.h"
+#include "base/text/zr_string.h"
+#include "media/media_info.h"
+#include "midi/midi_data.h"
+#include "midi/midi_info.h"
+#include "resources/string_ids.h"
+#include "settings/config/cfg_lists.h"
+#include "ui/application.h"
+
+namespace {
+
+// The process-wide scale of the layout: the screen's pixels per inch / 96.
+double scaleX = 1.0;
+double scaleY = 1.0;
+
+const wchar_t TitleSuffix[] = L" - Orvane Player(x64) - ";
+const wchar_t FolderHint[] = L"\r\nDoubleClick to folder";
+constexpr int MaxAlbumArtInterval = 600000;
+constexpr int SplitterHeight = 4;
+
+std::wstring StringText(UINT id) {
+    const wchar_t* text = ZrLoadStr(static_cast<int>(id));
+    return text ? text : L"";
+}
+
+// The info panel's back colour: "none" shows the window's face.
+TColor InfoBack(int32_t color) {
+    return color == -1 ? clBtnFace : color;
+}
+
+SIZE TextExtent(HFONT font, const std::wstring& text) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size = {};
+    RECT rect = {0, 0, 0, 0};
+    DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &rect,
+              DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+    size.cx = text.empty() ? 0 : rect.right;
+    size.cy = rect.bottom;
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+bool FaceInstalled(const std::wstring& face) {
+    const std::vector<std::wstring> faces = ZrFontFamilies(DEFAULT_CHARSET);
+    return std::find(faces.begin(), faces.end(), face) != faces.end();
+}
+
+}  // namespace
+
+// Made by the constructor before the settings are read: the tool bar's
+// panel, the display area with the info rows, the position label and bar,
+// and the pages.
+void TFrmMIDI::CreateInfoPanel() {
+    HDC screen = GetDC(nullptr);
+    scaleX = GetDeviceCaps(screen, LOGPIXELSX) / 96.0;
+    scaleY = GetDeviceCaps(screen, LOGPIXELSY) / 96.0;
+    ReleaseDC(nullptr, screen);
+
+    TPanelArgs bar;
+    bar.parent = this;
+    bar.name = L"tbPanel";
+    bar.align = alTop;
+    bar.height = 32;
+    bar.bevelOuter = bvNone;
+    bar.style = WS_CLIPSIBLINGS;
+    tbPanel.Create(bar);
+    TPanelArgs area;
+    area.parent = this;
+    area.name = L"Panel";
+    area.align = alTop;
+    area.height = 0;
+    area.bevelOuter = bvNone;
+    area.style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    Panel.Create(area);
+    TSplitterArgs split;
+    split.parent = this;
+    split.name = L"SplitterV";
+    split.align = alTop;
+    split.height = SplitterHeight;
+    split.control = &Panel;
+    split.minSize = 1;
+    split.visible = false;
+    SplitterV.Create(split);
+    SplitterV.OnMoved = [this](int size) { SVMoved(size); };
+
+    TWindowArgs box;
+    box.parent = &Panel;
+    box.name = L"ScrollBox";
+    ScrollBox.Create(box);
+    ScrollBox.OnMessage = [this](UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_VSCROLL || message == WM_MOUSEWHEEL)
+            pb1.Invalidate();
+        return false;
+    };
+    for (int k = 0; k < InfoRowCount; ++k) {
+        InfoRow& row = infoRows[k];
+        TLabelArgs label;
+        label.parent = &ScrollBox;
+        label.noPrefix = true;
+        label.visible = k < 2;
+        label.name = L"lbName" + std::to_wstring(k);
+        row.name.Create(label);
+        label.name = L"lbValue" + std::to_wstring(k);
+        row.value.Create(label);
+        row.name.OnMouseDown = [this](TMouseButton button, int, int) {
+            InfoMouseDown(button, -1, -1);
+        };
+        row.value.OnMouseDown = row.name.OnMouseDown;
+    }
+    infoRows[0].value.OnMessage = [this](UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_LBUTTONDBLCLK)
+            PathDoubleClick();
+        else if (message == WM_SETCURSOR && infoRows[0].value.Visible())
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        else
+            return false;
+        return true;
+    };
+    TWindowArgs back;
+    back.parent = &ScrollBox;
+    back.name = L"pb1";
+    back.style = WS_CLIPSIBLINGS;
+    pb1.Create(back);
+    SetWindowPos(pb1.Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    pb1.OnPaint = [this](TCanvas& canvas, const RECT&) { PaintInfoBack(canvas); };
+    pb1.OnMouseDown = [this](TMouseButton button, int x, int y) { InfoMouseDown(button, x, y); };
+
+    uiFont.SetName(ZrJapaneseUiFace());
+    uiFont.SetSize(9);
+    TLabelArgs position;
+    position.parent = this;
+    position.font = &uiFont;
+    position.name = L"lbCurPos";
+    position.noPrefix = true;
+    position.text = L"0:00/0:00";
+    lbCurPos.Create(position);
+    TScrollBarArgs seek;
+    seek.parent = this;
+    seek.name = L"ScrollBar";
+    seek.min = 0;
+    seek.max = 1000;
+    seek.pageSize = 1;
+    seek.smallChange = 10;
+    ScrollBar.Create(seek);
+    ScrollBar.SetEnabled(false);
+    ScrollBar.OnChange = [this](int code, int value) { ScrollBarScroll(code, value); };
+
+    TWindowArgs pages;
+    pages.parent = this;
+    pages.font = &uiFont;
+    pages.name = L"PageCtrl";
+    PageCtrl.Create(pages);
+    tsFolderView = PageCtrl.AddPage(L"Mediaエクスプローラ", L"tsFolderView");
+    tsPlayList = PageCtrl.AddPage(L"演奏リスト", L"tsPlayList");
+    tsDoc = PageCtrl.AddPage(L"ドキュメント", L"tsDoc");
+    tsMin = PageCtrl.AddPage(L"mini", L"tsMin");
+    PageCtrl.OnChange = [this]() { PageCtrlChange(); };
+
+    TPanelArgs lcdArea;
+    lcdArea.parent = this;
+    lcdArea.name = L"LcdPanel";
+    lcdArea.bevelOuter = bvNone;
+    lcdArea.visible = false;
+    lcdPanel.Create(lcdArea);
+}
+
+// The info look, the start page, the album-art timer and mini mode from the
+// settings just read.
+void TFrmMIDI::ApplyInfoSettings() {
+    std::wstring face = options.InfoFont;
+    if (face.empty() || !FaceInstalled(face))
+        face = ZrJapaneseUiFace();
+    infoFont.SetName(face);
+    infoFont.SetSize(options.InfoFontSize > 0 ? options.InfoFontSize : 9);
+    infoFont.SetColor(options.Color);
+    for (InfoRow& row : infoRows) {
+        row.name.SetFont(&infoFont);
+        row.value.SetFont(&infoFont);
+        row.name.SetColor(InfoBack(options.BkColor));
+        row.value.SetColor(InfoBack(options.BkColor));
+    }
+    if (options.SkinFileName[0])
+        skin.LoadFile(options.SkinFileName);
+    TTabSheet* start = tsFolderView;
+    if (options.ActivePage == 2)
+        start = tsDoc;
+    else if (options.ActivePage == 1)
+        start = tsPlayList;
+    else if (options.IsMinimized)
+        start = tsMin;
+    else if (startNamesItems)
+        start = tsPlayList;
+    PageCtrl.SetActivePage(start);
+    options.AaInterval = std::clamp(options.AaInterval, 0, MaxAlbumArtInterval);
+    LayoutInfoRows();
+    if (start == tsMin || options.IsMinimized) {
+        const int32_t normal[3] = {options.WindowPosLeft, options.WindowPosTop,
+                                   options.WindowWidth};
+        const int32_t mini[3] = {options.MinWindowPosLeft, options.MinWindowPosTop,
+                                 options.MinWindowPosWidth};
+        SwitchMiniMode(true);
+        options.WindowPosLeft = normal[0];
+        options.WindowPosTop = normal[1];
+        options.WindowWidth = normal[2];
+        options.MinWindowPosLeft = mini[0];
+        options.MinWindowPosTop = mini[1];
+        options.MinWindowPosWidth = mini[2];
+    }
+}
+
+void TFrmMIDI::UpdateInfoPanel(bool setCaption) {
+    const bool pendingShown = pending.full && pending.full[0];
+    const bool open = controller.IsOpen() && controller.path.full && controller.path.full[0];
+    for (InfoRow& row : infoRows) {
+        row.label.clear();
+        row.text.clear();
+    }
+    pluginRow = -1;
+    if (!pendingShown && !open) {
+        titleText = TitleSuffix;
+        ShowPositionText(0);
+        ScrollBar.SetPosition(0);
+        ScrollBar.SetEnabled(false);
+        for (int k = 0; k < InfoRowCount; ++k) {
+            infoRows[k].name.SetText(L"");
+            infoRows[k].value.SetText(L"");
+            infoRows[k].name.SetVisible(k < 2);
+            infoRows[k].value.SetVisible(k < 2);
+        }
+        infoRows[0].label = StringText(IDS_LABEL_FILE_PATH);
+        infoRows[1].label = L"Title";
+        PlaceInfoRows();
+        if (setCaption)
+            SetWindowTextW(Handle(), titleText.c_str());
+        Relayout();
+        return;
+    }
+    const ZrFileName& item = pendingShown ? pending : controller.path;
+    ZrMediaInfo* info = pendingShown ? nullptr : controller.GetMediaInfo();
+    auto value = [info](const wchar_t* name) -> std::wstring {
+        return info ? info->Lookup(name) : L"";
+    };
+    infoRows[0].label = StringText(IDS_LABEL_FILE_PATH);
+    infoRows[0].text = item.full;
+    infoRows[1].label = L"Title";
+    if (pendingShown) {
+        infoRows[1].text = options.Title;
+    } else {
+        const wchar_t* title = controller.GetTitle();
+        infoRows[1].text = title ? title : L"";
+    }
+    int next = 2;
+    for (const std::wstring& tag : ZrChooseInfoTags(info)) {
+        InfoRow& row = infoRows[next++];
+        row.label = tag;
+        if (tag == L"Album") {
+            row.text = FormatAlbumLine(value(L"Album"), value(L"TrackNumber"), value(L"TrackTotal"),
+                                       value(L"DiscNumber"), value(L"DiscTotal"));
+        } else if (tag == L"Artist") {
+            wchar_t joined[1024] = L"";
+            info->JoinArtists(joined, sizeof(joined));
+            row.text = joined;
+        } else {
+            row.text = value(tag.c_str());
+        }
+    }
+    InfoRow& lengthRow = infoRows[next];
+    InfoRow& pluginRowRef = infoRows[next + 1];
+    pluginRow = next + 1;
+    if (!pendingShown) {
+        lengthRow.label = StringText(IDS_LABEL_LENGTH);
+        pluginRowRef.label = StringText(IDS_LABEL_PLUGIN);
+        lengthRow.text = LengthRowText();
+        wchar_t description[512] = L"";
+        controller.GetPlayerDescription(description, sizeof(description));
+        pluginRowRef.text = description;
+    }
+    for (int k = 0; k < InfoRowCount; ++k) {
+        InfoRow& row = infoRows[k];
+        const wchar_t* label = row.label.empty() ? L"" : ZrGetTagLabel(row.label.c_str());
+        if (k == 0 || k == next || k == pluginRow)
+            label = row.label.c_str();
+        row.name.SetText(row.label.empty() ? L"" : std::wstring(label) + L":");
+        row.value.SetText(k == 0 ? L"" : row.text);
+        row.name.SetVisible(k < 2 || (!row.label.empty() && !pendingShown));
+        row.value.SetVisible(k < 2 || !row.text.empty());
+    }
+    titleText = infoRows[1].text + TitleSuffix;
+    PlaceInfoRows();
+    if (setCaption)
+        SetWindowTextW(Handle(), titleText.c_str());
+    Relayout();
+}
+
+// The length row: length, format, bit rate, video and the lyric and WRD kinds.
+std::wstring TFrmMIDI::LengthRowText() {
+    const ZrMidiInfo* midi = controller.GetMidiInfo();
+    const bool sequencer = controller.IsSequencerPlaying();
+    std::wstring kinds;
+    auto addKind = [&kinds](const std::wstring& kind) {
+        if (!kinds.empty())
+            kinds += L"/";
+        kinds += kind;
+    };
+    if (midi && midi->hasLyrics)
+        addKind(L"Lyrics Meta Event");
+    if (midi && midi->xf)
+        addKind(L"XF");
+    const int lyricKind = controller.GetLyricKind();
+    const ZrFileName lyricFile = controller.GetLyricFile();
+    if (lyricKind == -1) {
+        addKind(L"Lyrics3 Tag v2.0");
+        addKind(L"TimeTag(KARAOKE)");
+    } else if (lyricFile.full && lyricFile.full[0]) {
+        addKind(controller.HasKaraokeTiming() ? L"TimeTag(KARAOKE)" : L"TimeTag");
+    }
+    if (controller.mimpiWrd)
+        addKind(L"MIMPI WRD");
+    if (controller.sherryWrd)
+        addKind(L"Sherry WRD");
+    if (controller.neoWrd)
+        addKind(L"Neo WRD");
+    ZrMidiData* data = controller.GetMidiData();
+    if (sequencer && !(data && data->EventCount() > 0))
+        return L"";
+    const int64_t length = controller.GetLength();
+    std::wstring text = ZrSongLengthText(length);
+    if (length <= 0)
+        lengthUnknown = -1;
+    wchar_t number[64];
+    if (midi && sequencer) {
+        swprintf(number, 64, L", TimeBase=%d", midi->timeBase);
+        text += number;
+    }
+    GixSoundInfo sound = {};
+    sound.size = sizeof(sound);
+    if (controller.GetSoundInfo(&sound))
+        text += ZrSoundFormatText(sound.sampleRate, sound.sampleFormat, sound.channels);
+    ZrMediaInfo* info = controller.GetMediaInfo();
+    const wchar_t* bitrate = info ? info->Lookup(L"Bitrate") : L"";
+    if (bitrate[0])
+        text += std::wstring(L", ") + bitrate;
+    int32_t width = 0;
+    int32_t height = 0;
+    controller.GetVideoSize(&width, &height);
+    if (width > 0 && height > 0) {
+        swprintf(number, 64, L", %dx%d", width, height);
+        text += number;
+    }
+    wchar_t codec[256] = L"";
+    wchar_t format[256] = L"";
+    controller.ReadVideoInfo(codec, sizeof(codec), format);
+    if (codec[0])
+        text += std::wstring(L", ") + codec;
+    if (!kinds.empty())
+        text += L", " + kinds;
+    return text;
+}
+
+std::wstring TFrmMIDI::FormatAlbumLine(const std::wstring& album, const std::wstring& trackNumber,
+                                       const std::wstring& trackTotal,
+                                       const std::wstring& discNumber,
+                                       const std::wstring& discTotal) const {
+    return ZrFormatAlbumLine(album, trackNumber, trackTotal, discNumber, discTotal,
+                             options.ShowTrackNo);
+}
+
+int TFrmMIDI::InfoRowHeight() {
+    return static_cast<int>(TextExtent(infoFont.Handle(), L"Wg").cy);
+}
+
+void TFrmMIDI::LayoutInfoRows() {
+    heights.Compute(InfoRowHeight(), tbPanel.Height());
+    ScrollBox.SetContentSize(0, heights.h[8]);
+    ScrollBox.ScrollTo(0, 0);
+    PlaceInfoRows();
+    const int index = std::clamp(options.LCDHeightIndex, 0, 8);
+    SetDisplayHeight(heights.h[index]);
+}
+
+// The rows' places: name labels from the rows' left edge, values from the
+// value column, all within the part of pb1 the album art leaves.
+void TFrmMIDI::PlaceInfoRows() {
+    const int rowHeight = InfoRowHeight();
+    const POINT scroll = ScrollBox.ScrollPosition();
+    const RECT client = ScrollBox.ClientRect();
+    RECT art = {};
+    const bool hasArt = AlbumArtRect(&art, nullptr);
+    RECT square = {};
+    AlbumArtRect(nullptr, &square);
+    const bool lcdInPanel = LcdInPanel();
+    const int left = hasArt && !lcdInPanel ? square.right - square.left + 1 : 1;
+    const int right = hasArt && lcdInPanel ? square.left : client.right;
+    int widest = 0;
+    for (int k = 0; k < InfoRowCount; ++k) {
+        if (infoRows[k].name.Visible())
+            widest = std::max(
+                widest,
+                static_cast<int>(TextExtent(infoFont.Handle(), infoRows[k].name.Text()).cx));
+    }
+    valueLeft = widest + 3;
+    for (int k = 0; k < InfoRowCount; ++k) {
+        InfoRow& row = infoRows[k];
+        const int top = ZrDisplayHeights::RowTop(rowHeight, k) - scroll.y;
+        const SIZE name = TextExtent(infoFont.Handle(), row.name.Text());
+        row.name.SetBounds(left, top, name.cx, rowHeight);
+        const std::wstring text = row.value.Text();
+        const bool twoLines = text.find(L'\n') != std::wstring::npos;
+        const SIZE value = TextExtent(infoFont.Handle(), text);
+        const int width = std::max(0, std::min<int>(value.cx + 2, right - left - valueLeft));
+        row.value.SetBounds(left + valueLeft, top, k == 0 ? right - left - valueLeft : width,
+                            twoLines ? rowHeight * 3 : rowHeight);
+    }
+    pb1.SetBounds(0, -scroll.y, client.right, std::max<int>(heights.h[8], client.bottom));
+    ShowPathLabel();
+}
+
+void TFrmMIDI::ShowPathLabel() {
+    InfoRow& row = infoRows[0];
+    const int width = row.value.Width();
+    std::vector<wchar_t> text(row.text.begin(), row.text.end());
+    text.push_back(0);
+    if (width > 0 && !row.text.empty()) {
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, infoFont.Handle());
+        ZrCompactForDC(text.data(), dc, width);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+    }
+    if (row.value.Text() != text.data())
+        row.value.SetText(text.data());
+}
+
+bool TFrmMIDI::LcdInPanel() const {
+    return lcd && !options.IsMinimized && Panel.Height() > 0 && !options.LCDMinimized;
+}
+
+void TFrmMIDI::SetDisplayHeight(int height) {
+    int index = 0;
+    height = heights.Clamp(height, &index);
+    options.LCDHeightIndex = index;
+    if (options.IsMinimized)
+        height = 0;
+    RECT bounds = Panel.BoundsRect();
+    Panel.SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, height);
+    SplitterV.SetVisible(height > 0);
+    if (lcd) {
+        lcd->Thread()->PauseDrawing();
+        lcd->Thread()->SetTall(!options.LCDMinimized && height >= 2 * heights.h[9]);
+        lcd->Invalidate();
+    }
+    Realign();
+    Relayout();
+    if (lcd)
+        lcd->Thread()->ResumeDrawing();
+}
+
+void TFrmMIDI::SVMoved(int size) {
+    if (heights.h[8] <= 0)
+        return;
+    SetDisplayHeight(heights.Snap(size));
+}
+
+void TFrmMIDI::Relayout() {
+    if (FrmMIDI != this || Application.Terminated())
+        return;
+    const RECT client = ClientRect();
+    const int width = client.right;
+    const RECT toolBar = tbPanel.BoundsRect();
+    const RECT panel = Panel.BoundsRect();
+    const int panelHeight = panel.bottom - panel.top;
+    if (LcdInPanel()) {
+        const int lcdWidth = panelHeight * 16 / 9;
+        lcdPanel.SetBounds(0, panel.top, lcdWidth, panelHeight);
+        ScrollBox.SetBounds(lcdWidth, 0, std::max(0, width - lcdWidth), panelHeight);
+    } else {
+        if (lcd) {
+            const int lcdHeight = std::max(0, heights.h[9]);
+            const int lcdWidth = lcdHeight * 16 / 9;
+            lcdPanel.SetBounds(width - lcdWidth - 2, toolBar.top + 2, lcdWidth, lcdHeight);
+        }
+        ScrollBox.SetBounds(0, 0, width, panelHeight);
+    }
+    lcdPanel.SetVisible(lcd != nullptr);
+    if (lcd)
+        SetWindowPos(lcdPanel.Handle(), HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    int top = panelHeight > 0 ? panel.bottom : toolBar.bottom;
+    if (SplitterV.Visible())
+        top = SplitterV.BoundsRect().bottom;
+    const SIZE label = TextExtent(uiFont.Handle(), lbCurPos.Text());
+    const int labelLeft = static_cast<int>(4 * scaleX);
+    lbCurPos.SetBounds(labelLeft, top + 1, label.cx + 2, label.cy);
+    const int barLeft = 2 * labelLeft + label.cx + 2;
+    ScrollBar.SetBounds(barLeft, top, std::max(0, width - barLeft), label.cy + 2);
+    const int pagesTop = top + label.cy + 2;
+    PageCtrl.SetBounds(0, pagesTop, width, std::max(0, static_cast<int>(client.bottom) - pagesTop));
+    PlaceInfoRows();
+    pb1.Invalidate();
+}
+
+bool TFrmMIDI::AlbumArtRect(RECT* rect, RECT* square) {
+    if (rect)
+        *rect = {};
+    if (square)
+        *square = {};
+    if (!options.ShowAlbumArt || albumArt.Count() == 0)
+        return false;
+    const RECT client = ScrollBox.ClientRect();
+    const int side = client.bottom;
+    if (side <= 0)
+        return false;
+    const int left = LcdInPanel() ? std::max(0, static_cast<int>(client.right) - side) : 0;
+    const RECT whole = {left, 0, left + side, side};
+    if (square)
+        *square = whole;
+    ZrAlbumArtList* picture = albumArt.Select(albumArtIndex);
+    if (!picture)
+        return false;
+    if (!rect)
+        return true;
+    if (picture->Empty()) {
+        *rect = whole;
+        return true;
+    }
+    const int w = picture->Header().biWidth;
+    const int h = std::abs(picture->Header().biHeight);
+    if (w <= 0 || h <= 0)
+        return false;
+    int fitW = side;
+    int fitH = side;
+    if (w >= h)
+        fitH = static_cast<int>(static_cast<int64_t>(side) * h / w);
+    else
+        fitW = static_cast<int>(static_cast<int64_t>(side) * w / h);
+    rect->left = left + (side - fitW) / 2;
+    rect->top = (side - fitH) / 2;
+    rect->right = rect->left + fitW;
+    rect->bottom = rect->top + fitH;
+    return true;
+}
+
+void TFrmMIDI::PaintInfoBack(TCanvas& canvas) {
+    if (FrmMIDI != this)
+        return;
+    HDC dc = canvas.Handle();
+    const RECT client = pb1.ClientRect();
+    HBRUSH back = CreateSolidBrush(ColorToRGB(InfoBack(options.BkColor)));
+    FillRect(dc, &client, back);
+    DeleteObject(back);
+    RECT square = {};
+    RECT art = {};
+    const bool hasArt = AlbumArtRect(&art, &square);
+    if (!skin.Empty()) {
+        const int skinWidth = skin.Header().biWidth;
+        const int skinHeight = std::abs(skin.Header().biHeight);
+        const int start = hasArt && !LcdInPanel() ? square.right : 0;
+        const int tileHeight = options.Scaling ? client.bottom : skinHeight;
+        const int tileWidth =
+            options.Scaling && skinHeight > 0 ? skinWidth * tileHeight / skinHeight : skinWidth;
+        if (tileWidth > 0 && tileHeight > 0) {
+            for (int y = 0; y < client.bottom; y += tileHeight) {
+                for (int x = start; x < client.right; x += tileWidth) {
+                    const RECT tile = {x, y, x + tileWidth, y + tileHeight};
+                    skin.StretchDraw(dc, tile);
+                }
+            }
+        }
+    }
+    if (!hasArt)
+        return;
+    if (albumArt.Empty()) {
+        FillRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(255, 255, 255));
+        const wchar_t failed[] = L"failed to load picture";
+        for (int points = std::max(infoFont.Size(), 7); points >= 7; --points) {
+            TFont font;
+            font.SetName(infoFont.Name());
+            font.SetSize(points);
+            HGDIOBJ old = SelectObject(dc, font.Handle());
+            SIZE extent = {};
+            GetTextExtentPoint32W(dc, failed, static_cast<int>(wcslen(failed)), &extent);
+            if (extent.cx <= square.right - square.left || points == 7) {
+                RECT place = square;
+                DrawTextW(dc, failed, -1, &place, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+                SelectObject(dc, old);
+                break;
+            }
+            SelectObject(dc, old);
+        }
+        return;
+    }
+    HBRUSH fill = CreateSolidBrush(albumArt.GetPixel(0, 0));
+    FillRect(dc, &square, fill);
+    DeleteObject(fill);
+    albumArt.StretchDraw(dc, art);
+}
+
+void TFrmMIDI::InfoMouseDown(TMouseButton button, int x, int y) {
+    if (button != mbLeft || x < 0)
+        return;
+    RECT square = {};
+    if (!AlbumArtRect(nullptr, &square))
+        return;
+    const POINT point = {x, y};
+    if (!PtInRect(&square, point))
+        return;
+    ++albumArtIndex;
+    pb1.Invalidate();
+    RestartAlbumArtTimer();
+}
+
+void TFrmMIDI::RestartAlbumArtTimer() {
+    options.AaInterval = std::clamp(options.AaInterval, 0, MaxAlbumArtInterval);
+    albumArtTimer.Stop();
+    if (options.ShowAlbumArt && albumArt.Count() > 1)
+        albumArtTimer.Start(options.AaInterval);
+}
+
+void TFrmMIDI::AlbumArtTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
+    auto* self = static_cast<TFrmMIDI*>(owner);
+    ++self->albumArtIndex;
+    self->pb1.Invalidate();
+}
+
+// The song's pictures, gathered when it starts: its tags' and its folder's.
+void TFrmMIDI::CollectAlbumArt() {
+    albumArt.Clear();
+    albumArtIndex = 0;
+    ZrArcNode* node = controller.IsOpen() ? controller.GetCurrentFolder() : nullptr;
+    IGixFile* file = nullptr;
+    IGixFolder* folder = nullptr;
+    if (node && node->OpenFileAndFolder(&file, &folder, 0)) {
+        albumArt.Collect(folder, controller.GetMediaInfo());
+        if (file)
+            file->Release();
+        if (folder)
+            folder->Release();
+    }
+    RestartAlbumArtTimer();
+    PlaceInfoRows();
+    pb1.Invalidate();
+}
+
+void TFrmMIDI::PathDoubleClick() {
+    const std::wstring path = infoRows[0].text;
+    if (path.empty())
+        return;
+    const ZrFileName item(path.c_str());
+    const std::wstring parameters = L"/select,\"" + std::wstring(item.container) + L"\"";
+    ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+void TFrmMIDI::SwitchMiniMode(bool on) {
+    RECT bounds = BoundsRect();
+    ShowWindow(Handle(), SW_HIDE);
+    static const wchar_t* const hidden[] = {L"sbOpen", L"sbSave", L"sp1"};
+    LONG style = GetWindowLongW(Handle(), GWL_STYLE);
+    if (on) {
+        if (!options.IsMinimized) {
+            options.WindowPosLeft = bounds.left;
+            options.WindowPosTop = bounds.top;
+            options.WindowWidth = bounds.right - bounds.left;
+            options.WindowHeight = bounds.bottom - bounds.top;
+        }
+        for (const wchar_t* name : hidden) {
+            if (TWindow* control = FindControl(name))
+                control->Hide();
+        }
+        style &= ~WS_MAXIMIZEBOX;
+    } else {
+        if (options.IsMinimized) {
+            options.MinWindowPosLeft = bounds.left;
+            options.MinWindowPosTop = bounds.top;
+            options.MinWindowPosWidth = bounds.right - bounds.left;
+        }
+        for (const wchar_t* name : hidden) {
+            if (TWindow* control = FindControl(name))
+                control->Show();
+        }
+        style |= WS_MAXIMIZEBOX;
+    }
+    SetWindowLongW(Handle(), GWL_STYLE, style);
+    // The menu bar goes while mini mode lasts.
+    if (on && Menu()) {
+        hiddenMenu = Menu();
+        SetMenu(nullptr);
+    } else if (!on && hiddenMenu) {
+        SetMenu(hiddenMenu);
+        hiddenMenu = nullptr;
+    }
+    options.IsMinimized = on ? 1 : 0;
+    // The display area closes before the window shrinks and opens after it
+    // grew, so that the layout never squeezes it.
+    const int displayHeight = heights.h[std::clamp(options.LCDHeightIndex, 0, 8)];
+    if (on) {
+        SetDisplayHeight(displayHeight);
+        if (!startInTray) {
+            const int height = MiniHeight();
+            int width = options.MinWindowPosWidth > 0 ? options.MinWindowPosWidth
+                                                      : bounds.right - bounds.left;
+            SetWindowPos(Handle(), nullptr, options.MinWindowPosLeft, options.MinWindowPosTop,
+                         width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        }
+        PageCtrl.SetActivePage(tsMin);
+    } else {
+        const int width = options.WindowWidth > 0 ? options.WindowWidth : 520;
+        const int height = options.WindowHeight > 0 ? options.WindowHeight : 480;
+        SetWindowPos(Handle(), nullptr, options.WindowPosLeft, options.WindowPosTop, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetDisplayHeight(displayHeight);
+    }
+    Realign();
+    Relayout();
+    ShowWindow(Handle(), SW_SHOWNA);
+    Repaint();
+}
+
+// The window's height without the pages: frame, tool bar, display area,
+// position bar and the page control's tabs.
+int TFrmMIDI::MiniHeight() {
+    RECT window = BoundsRect();
+    RECT client = ClientRect();
+    const int frame = (window.bottom - window.top) - client.bottom;
+    const RECT page = PageCtrl.DisplayRect();
+    return frame + tbPanel.Height() + Panel.Height() +
+           (SplitterV.Visible() ? SplitterV.Height() : 0) + ScrollBar.Height() + page.top;
+}
+
+void TFrmMIDI::MinMaxInfo(MINMAXINFO* info) {
+    if (!options.IsMinimized)
+        return;
+    const int height = MiniHeight();
+    info->ptMinTrackSize.y = height;
+    info->ptMaxTrackSize.y = height;
+    info->ptMaxSize.y = height;
+}
+
+void TFrmMIDI::PageCtrlChange() {
+    TTabSheet* active = PageCtrl.ActivePage();
+    if (active == tsMin && !options.IsMinimized)
+        SwitchMiniMode(true);
+    else if (active != tsMin && options.IsMinimized)
+        SwitchMiniMode(false);
+}
+
+void TFrmMIDI::ShowPositionText(uint32_t ms) {
+    const uint32_t length = controller.IsOpen() ? controller.GetLength() : 0;
+    auto format = [](uint32_t value, bool hours) {
+        uint32_t seconds = value / 1000;
+        if (seconds >= 100 * 3600)
+            seconds = 100 * 3600 - 1;
+        wchar_t text[32];
+        if (hours)
+            swprintf(text, 32, L"%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        else
+            swprintf(text, 32, L"%u:%02u", seconds / 60, seconds % 60);
+        return std::wstring(text);
+    };
+    const bool hours = ms >= 3600000 || length >= 3600000;
+    const std::wstring text = format(ms, hours) + L"/" + format(length, hours);
+    const size_t before = lbCurPos.Text().size();
+    if (lbCurPos.Text() != text)
+        lbCurPos.SetText(text);
+    if (before != text.size())
+        Relayout();
+}
+
+void TFrmMIDI::ScrollBarScroll(int code, int position) {
+    const int64_t length = controller.IsOpen() ? controller.GetLength() : 0;
+    const int32_t target = length > 0 ? static_cast<int32_t>(length * position / 1000) : 0;
+    if (code != SB_ENDSCROLL && code != SB_THUMBPOSITION) {
+        monitor.Stop();
+        keySeekTarget = 0;
+        ShowPositionText(static_cast<uint32_t>(target));
+        return;
+    }
+    if (std::abs(position - scrollBarLast) > 4 || controller.GetState() != 1) {
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        PlayFrom(target, ctrl ? controller.crossFadeIn : (target ? 1000 : 0));
+    } else if (controller.GetState() == 1) {
+        monitor.Start(static_cast<int>(control.MonitorPeriod() ? control.MonitorPeriod() : 100));
+    }
+    scrollBarLast = position;
+}
+
+void TFrmMIDI::ShowAboutBox() {
+    TAboutBox box;
+    if (!box.Create(this))
+        return;
+    box.ShowModal();
+}

@@ -1,0 +1,149 @@
+// The main window's info panel on the test display: the rows of a tagged
+// song, its title, its embedded cover drawn beside the rows, the display
+// heights and mini mode.
+#include "tests/app/main_form_support.h"
+#include "ui/scroll_box.h"
+#include "ui/tab_control.h"
+#include "ui/screenshot.h"
+
+namespace {
+
+std::wstring ControlText(TFrmMIDI* form, const wchar_t* name) {
+    TWindow* control = form->FindControl(name);
+    return control ? control->Text() : L"(missing)";
+}
+
+bool ControlVisible(TFrmMIDI* form, const std::wstring& name) {
+    TWindow* control = form->FindControl(name);
+    return control && control->Visible();
+}
+
+RECT Bounds(TFrmMIDI* form, const wchar_t* name) {
+    TWindow* control = form->FindControl(name);
+    return control ? control->BoundsRect() : RECT{};
+}
+
+// The colour pb1 shows at a point of its client area.
+COLORREF PixelOfPb1(TFrmMIDI* form, int x, int y) {
+    HWND window = form->FindControl(L"pb1")->Handle();
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetDC(window);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
+TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
+    auto* form = new TFrmMIDI();
+    form->ShowMain();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    // Nothing open: the title text alone, rows 0 and 1 only.
+    EXPECT_EQ(form->Caption(), L" - Orvane Player(x64) - ");
+    EXPECT_TRUE(ControlVisible(form, L"lbName1"));
+    EXPECT_FALSE(ControlVisible(form, L"lbName2"));
+
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc";
+    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+    Settle(100);
+
+    // The rows: path, title, the first tags of the table that are set (the
+    // album with its disc and track numbers), then length and plug-in.
+    struct Row {
+        int row;
+        std::wstring name;
+        std::wstring value;
+    };
+    const Row rows[] = {
+        {1, L"タイトル:", L"Tagged Song"},
+        {2, L"アーティスト:", L"Orvan Test"},
+        {3, L"作曲者:", L"Tune Smith"},
+        {4, L"アルバム:", L"Best Disc 1/2 Track 3/12"},
+        {5, L"ジャンル:", L"Test Tones"},
+        {6, L"曲の長さ:", L"0:02.000, 44100Hz, 64bit(float), stereo"},
+    };
+    for (const Row& row : rows) {
+        const std::wstring index = std::to_wstring(row.row);
+        EXPECT_EQ(ControlText(form, (L"lbValue" + index).c_str()).substr(0, row.value.size()),
+                  row.value)
+            << "row " << row.row;
+        EXPECT_EQ(form->InfoRowText(row.row).substr(0, row.value.size()), row.value);
+        EXPECT_TRUE(ControlVisible(form, L"lbName" + index)) << "row " << row.row;
+    }
+    EXPECT_EQ(form->InfoRowText(0), song);
+    EXPECT_EQ(ControlText(form, L"lbName7"), L"プラグイン:");
+    EXPECT_NE(form->InfoRowText(7), L"");
+    EXPECT_FALSE(ControlVisible(form, L"lbName8"));
+    EXPECT_EQ(form->Caption(), L"Tagged Song - Orvane Player(x64) - ");
+
+    // The cover: 8 x 4 pixels fitted into the square of the rows' height,
+    // centred, the margins in its top left pixel's green, the rest red.
+    RECT art = {};
+    RECT square = {};
+    ASSERT_TRUE(form->AlbumArtRect(&art, &square));
+    EXPECT_EQ(square.bottom - square.top, form->FindControl(L"ScrollBox")->ClientRect().bottom);
+    EXPECT_EQ(art.bottom - art.top, (art.right - art.left) / 2);
+    const int middle = (art.left + art.right) / 2;
+    EXPECT_EQ(PixelOfPb1(form, middle, (art.top + art.bottom) / 2), RGB(255, 0, 0));
+    EXPECT_EQ(PixelOfPb1(form, middle, square.top + 1), RGB(0, 255, 0));
+    // The rows keep clear of it.
+    const RECT value = Bounds(form, L"lbValue4");
+    EXPECT_LE(value.right, square.left);
+    EXPECT_TRUE(
+        ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\main_window_info.png").c_str()));
+
+    // Display heights: all nine rows at the start; a height between two
+    // steps stays as set and takes the lower index; below the first step the
+    // area closes and the LCD goes small into the tool bar.
+    const ZrDisplayHeights& heights = form->DisplayHeights();
+    EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, heights.h[8]);
+    form->SetDisplayHeight(heights.h[3] + 2);
+    EXPECT_EQ(form->Options().LCDHeightIndex, 3);
+    EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, heights.h[3] + 2);
+    EXPECT_TRUE(ControlVisible(form, L"SplitterV"));
+    form->SetDisplayHeight(heights.h[1] - 1);
+    EXPECT_EQ(form->Options().LCDHeightIndex, 0);
+    EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, 0);
+    EXPECT_FALSE(ControlVisible(form, L"SplitterV"));
+    const RECT lcd = Bounds(form, L"LcdPanel");
+    const RECT toolBar = Bounds(form, L"tbPanel");
+    EXPECT_EQ(lcd.top, toolBar.top + 2);
+    EXPECT_EQ(lcd.bottom - lcd.top, heights.h[9]);
+    EXPECT_EQ(Bounds(form, L"lbCurPos").top, toolBar.bottom + 1);
+    form->SetDisplayHeight(heights.h[8] + 50);
+    EXPECT_EQ(form->Options().LCDHeightIndex, 8);
+    EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, heights.h[8]);
+
+    // Mini mode: the display area closes, the window keeps its tool bar,
+    // position bar and tabs only, and comes back to its place afterwards.
+    const RECT normal = form->BoundsRect();
+    form->SwitchMiniMode(true);
+    Settle(100);
+    EXPECT_EQ(form->Options().IsMinimized, 1);
+    EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, 0);
+    const RECT mini = form->BoundsRect();
+    EXPECT_LT(mini.bottom - mini.top, normal.bottom - normal.top);
+    const RECT pages = dynamic_cast<TTabControl*>(form->FindControl(L"PageCtrl"))->DisplayRect();
+    EXPECT_LE(pages.bottom, pages.top) << "the pages keep no height";
+    EXPECT_EQ(GetWindowLongW(form->Handle(), GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+    EXPECT_TRUE(
+        ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\main_window_mini.png").c_str()));
+    form->SwitchMiniMode(false);
+    Settle(100);
+    EXPECT_EQ(form->Options().IsMinimized, 0);
+    const RECT back = form->BoundsRect();
+    EXPECT_EQ(back.bottom - back.top, normal.bottom - normal.top);
+    EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, heights.h[8]);
+    EXPECT_NE(GetWindowLongW(form->Handle(), GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+
+    // Closing the song empties the rows and the title.
+    static_cast<ZrCommandLineActions*>(form)->CloseFile();
+    EXPECT_EQ(form->Caption(), L" - Orvane Player(x64) - ");
+    EXPECT_FALSE(form->AlbumArtRect(&art, &square));
+    EXPECT_FALSE(ControlVisible(form, L"lbName2"));
+    form->PrepareClose();
+    delete form;
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The main window in this process over zrmpc and zrwavout in a scratch
+// program folder, with the settings key cleared before and after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "app/frm_midi.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/application.h"
+
+inline std::wstring Env(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? value : L"";
+}
+
+inline void Copy(const std::wstring& source, const std::wstring& folder, const wchar_t* name) {
+    ZrCreateFolders(folder.c_str(), true);
+    CopyFileW(source.c_str(), (folder + name).c_str(), FALSE);
+}
+
+class MainForm : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Application.Initialize();
+        ZrAppInit();
+    }
+    static void TearDownTestSuite() { ZrAppDone(); }
+    void SetUp() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        folders = std::make_unique<HostFolders>();
+        Copy(Env(L"ORVAN_ZRMPC"), folders->program() + L"Plugins\\zrmpc\\", L"zrmpc.gix");
+        Copy(Env(L"ORVAN_ZRWAVOUT"), folders->program() + L"Device\\zrwavout\\", L"zrwavout.gix");
+        std::string out;
+        for (wchar_t c : Output())
+            out += static_cast<char>(c);
+        ZrCreateFolders(Output().c_str(), true);
+        WriteBytes(folders->program() + L"Device\\zrwavout\\zrwavout.gix.recipe",
+                   "depths=16\nfolder=" + out + "\n");
+    }
+    void TearDown() override {
+        folders.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+    }
+    std::wstring Output() const { return folders->program() + L"out\\"; }
+    std::unique_ptr<HostFolders> folders;
+};
