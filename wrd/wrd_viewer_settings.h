@@ -9,6 +9,15 @@
 #include <cstdint>
 
 struct ZrWrdViewerSettings {
+    // The table's defaults, the whole record cleared first.
+    void SetDefaults();
+    // The defaults, then each value that the key holds in a fitting form.
+    void Load();
+    // Every value into the key (made when missing).
+    void Save();
+    // Save, then hand the record to the viewer that is connected.
+    void Apply();
+
     wchar_t WindowsFont[128];   // Windows font face for text
     wchar_t FontX2Font01[260];  // paths of FONTX2 font files
     wchar_t FontX2Font02[260];
@@ -32,6 +41,12 @@ struct ZrWrdViewerSettings {
     uint8_t BeatBug;
     int32_t RegistryDataVersion;  // "Registry Data Version"
 };
+
+// The record in the registry, and the viewer's library path (the "DpwWRD"
+// search path).
+void ZrLoadDpwWrdSettings(ZrWrdViewerSettings* settings);
+void ZrSaveDpwWrdSettings(const ZrWrdViewerSettings& settings);
+void ZrGetDpwWrdPath(wchar_t* buffer, int bytes);
 
 static_assert(sizeof(wchar_t) == 2, "UTF-16 texts");
 static_assert(sizeof(ZrWrdViewerSettings) == 1844, "size of the viewer's record");
