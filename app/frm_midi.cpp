@@ -125,6 +125,7 @@ TFrmMIDI::TFrmMIDI()
 
     playList.OnArranged = [this]() { view.Invalidate(); };
     playList.OnListChanged = [this]() { controller.DropPreOpened(); };
+    playList.OnLimitReached = [this]() { ReportListLimit(); };
 
     LoadSettings();
     if (options.LCDVisible)
@@ -290,12 +291,10 @@ void TFrmMIDI::ProcessStartupCommandLine() {
         else if (argument[0] != L'/')
             itemsNamed = true;
     }
-    if (clear) {
+    if (clear)
         options.ListFile_u[0] = 0;
-    } else if (options.ListFile_u[0]) {
-        playList.LoadList(ZrFileName(options.ListFile_u), false);
-        playList.modified = false;
-    }
+    else
+        RestorePlayList();
     if (!itemsNamed && options.FileName[0]) {
         const ZrFileName song(options.FileName, options.ArchiveFileName);
         playList.SetPlaying(song);
@@ -789,9 +788,7 @@ bool TFrmMIDI::FormCloseQuery() {
         const int answer = Application.MessageBox(
             Format(IDS_ASK_SAVE_PLAYLIST_CHANGES, playList.listFileName.c_str()).c_str(),
             ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
-        // Saving a list file is the play list's own work; until it is here a
-        // Yes keeps the list unsaved, so the close is refused like Cancel.
-        if (answer != IDNO)
+        if (answer == IDCANCEL || (answer == IDYES && !SavePlayList(playList.listFileName)))
             return false;
     }
     PrepareClose();
@@ -818,11 +815,13 @@ void TFrmMIDI::PrepareClose() {
     playList.OnFirstAdd = nullptr;
     playList.OnListChanged = nullptr;
     playList.OnArranged = nullptr;
+    playList.OnLimitReached = nullptr;
     UnregisterHotKeys();
     control.StopPlayback();
     if (closeMode == 0) {
         SaveSettings();
         devices->Save();
+        SavePlayListState();
     }
     RemoveTrayIcon();
     albumArtTimer.Stop();

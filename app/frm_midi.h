@@ -187,6 +187,13 @@ private:
     void OnFirstAdd(const ZrFileName& entry);
     bool OpenPlayList(const ZrFileName& list);
 
+    // The play list kept between runs and its file (frm_midi_playlist.cpp).
+    void RestorePlayList();
+    void SavePlayListState();
+    // Saves the list under its name; a failure is reported, false.
+    bool SavePlayList(const std::wstring& path);
+    void ReportListLimit();
+
     // ZrCommandLineActions: the switches that act at once.
     void Stop() override;
     void TogglePause() override;

@@ -30,8 +30,10 @@ void ZrPlayList::NewEntry(ZrPlayListItem* entry) {
 }
 
 int ZrPlayList::AddFile(const ZrFileName& path) {
-    if (Count() >= ZrPlayListRemovalMark)
+    if (Count() >= ZrPlayListRemovalMark) {
+        limitReached = true;
         return -1;
+    }
     const bool cdTrack = path.full && ZrIsCdTrackPath(path.full);
     if (!cdTrack && !ZrIsSupportedExt(path.GetExt()))
         return -1;
@@ -86,6 +88,14 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
             AddFile(*file);
     }
     MergeDuplicates();
+    ReportLimit();
+}
+
+void ZrPlayList::ReportLimit() {
+    const bool reached = limitReached;
+    limitReached = false;
+    if (reached && OnLimitReached)
+        OnLimitReached();
 }
 
 bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
@@ -99,10 +109,16 @@ bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
         listFileName = list.full;
     }
     remembered = -1;
-    for (int read = 0; read <= ZrPlayListRemovalMark && Count() < ZrPlayListRemovalMark; ++read) {
+    for (;;) {
         auto* entry = new ZrPlayListItem();
         if (!reader.ReadNext(*entry)) {
             delete entry;
+            break;
+        }
+        if (Count() >= ZrPlayListRemovalMark) {
+            // The rest of the list stays out.
+            delete entry;
+            limitReached = true;
             break;
         }
         entry->infoLoaded = entry->title[0] != 0;
@@ -115,6 +131,7 @@ bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
     if (append && wasEmpty && !wasNamed)
         listFileName = list.full;
     modified = append && !(wasEmpty && !wasNamed);
+    ReportLimit();
     return true;
 }
 
@@ -360,4 +377,177 @@ bool ZrPlayList::UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileNa
     entry->infoLoaded = true;
     entry->icon = ZrCompanionFlagsToIndex(entry->companions);
     return true;
+}
+
+// Display order.
+
+void ZrPlayList::Rearrange(std::vector<int>* selection, const std::function<void()>& sort) {
+    for (int index = 0; index < Count(); ++index)
+        items.Get(index)->marks = 0;
+    if (ZrPlayListItem* entry = items.Get(playing))
+        entry->marks |= ZrPlayListMarkPlaying;
+    if (ZrPlayListItem* entry = items.Get(remembered))
+        entry->marks |= ZrPlayListMarkRemembered;
+    if (ZrPlayListItem* entry = items.Get(selected))
+        entry->marks |= ZrPlayListMarkSelected;
+    if (selection) {
+        for (int row : *selection) {
+            if (ZrPlayListItem* entry = items.Get(row))
+                entry->marks |= ZrPlayListMarkSelected;
+        }
+        selection->clear();
+    }
+    sort();
+    playing = -1;
+    remembered = -1;
+    const bool hadSelected = selected >= 0;
+    selected = -1;
+    for (int index = 0; index < Count(); ++index) {
+        ZrPlayListItem* entry = items.Get(index);
+        if (entry->marks & ZrPlayListMarkPlaying)
+            playing = index;
+        if (entry->marks & ZrPlayListMarkRemembered)
+            remembered = index;
+        if (entry->marks & ZrPlayListMarkSelected) {
+            if (selection)
+                selection->push_back(index);
+            if (hadSelected && selected < 0)
+                selected = index;
+        }
+        entry->marks = 0;
+    }
+    lastIndex = -1;
+}
+
+int ZrPlayList::SortColumn() const {
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (sortStates[column])
+            return column;
+    }
+    return -1;
+}
+
+void ZrPlayList::ColumnClick(int column, std::vector<int>* selection) {
+    if (column >= ColumnCount)
+        return;
+    uint8_t state = 0;
+    if (column < 0) {
+        for (uint8_t& each : sortStates)
+            each = 0;
+        arranged = false;
+    } else {
+        state = sortStates[column] == 0 ? 1 : sortStates[column] == 1 ? 255 : 0;
+        for (uint8_t& each : sortStates)
+            each = 0;
+        sortStates[column] = state;
+        arranged = state != 0;
+    }
+    Rearrange(selection, [&]() {
+        if (state)
+            items.Sort(column, state == 1 ? 1 : -1);
+        else
+            items.NumberSort();
+    });
+    if (OnArranged)
+        OnArranged();
+}
+
+bool ZrPlayList::MoveSelection(int target, std::vector<int>* selection) {
+    if (target < 0 || target >= Count() || !selection || selection->empty())
+        return false;
+    std::vector<int> rows = *selection;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int first = rows.front();
+    const int insertion = target >= first ? target + 1 : target;
+    const bool contiguous = rows.back() - first + 1 == static_cast<int>(rows.size());
+    if (target >= first && target <= rows.back() && contiguous && !arranged)
+        return false;
+    std::vector<bool> chosen(Count(), false);
+    for (int row : rows)
+        chosen[row] = true;
+    int next = insertion;
+    for (int index = 0; index < Count(); ++index) {
+        ZrPlayListItem* entry = items.Get(index);
+        if (chosen[index])
+            entry->temporary = next++;
+        else if (index < insertion)
+            entry->temporary = index;
+        else
+            entry->temporary = index + Count() + ZrPlayListRemovalMark;
+    }
+    Rearrange(selection, [this]() { items.TemporarySort(); });
+    for (uint8_t& each : sortStates)
+        each = 0;
+    arranged = true;
+    if (OnArranged)
+        OnArranged();
+    if (OnListChanged)
+        OnListChanged();
+    return true;
+}
+
+void ZrPlayList::MakeCurrentOrderDefault() {
+    for (int index = 0; index < Count(); ++index)
+        items.Get(index)->number = index;
+    nextNumber = Count();
+    if (arranged)
+        modified = true;
+    for (uint8_t& each : sortStates)
+        each = 0;
+    arranged = false;
+    if (OnArranged)
+        OnArranged();
+}
+
+void ZrPlayList::DeleteAt(int index) {
+    if (index < 0 || index >= Count())
+        return;
+    items.Delete(index);
+    auto follow = [index](int& row) {
+        if (row == index)
+            row = -1;
+        else if (row > index)
+            --row;
+    };
+    follow(playing);
+    follow(remembered);
+    follow(selected);
+    lastIndex = -1;
+    if (Count() == 0)
+        nextNumber = 0;
+    modified = true;
+    if (OnListChanged)
+        OnListChanged();
+}
+
+int ZrPlayList::Find(const wchar_t* text, int start) const {
+    if (!text || !*text || Count() == 0)
+        return -1;
+    const int from = start >= 0 && start < Count() ? start + 1 : 0;
+    for (int step = 0; step < Count(); ++step) {
+        const int index = (from + step) % Count();
+        const ZrPlayListItem* entry = items.Get(index);
+        wchar_t kind[64];
+        if ((entry->path.full && ZrStrStrI(entry->path.full, text)) ||
+            ZrStrStrI(entry->title, text) || ZrStrStrI(entry->artist, text) ||
+            ZrStrStrI(ZrGetKindText(kind, sizeof(kind), entry), text))
+            return index;
+    }
+    return -1;
+}
+
+int ZrPlayList::FindInitial(wchar_t key, int start) const {
+    if (key >= L'a' && key <= L'z')
+        key = static_cast<wchar_t>(key - L'a' + L'A');
+    const int from = start >= 0 && start < Count() ? start + 1 : 0;
+    for (int step = 0; step < Count(); ++step) {
+        const int index = (from + step) % Count();
+        wchar_t first = items.Get(index)->title[0];
+        if (first >= L'a' && first <= L'z')
+            first = static_cast<wchar_t>(first - L'a' + L'A');
+        if (first == key)
+            return index;
+    }
+    return -1;
 }

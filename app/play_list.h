@@ -6,8 +6,10 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/play_list_items.h"
 
@@ -47,6 +49,8 @@ public:
     int Playing() const { return playing; }
     void Select(int index) { selected = index >= 0 && index < Count() ? index : -1; }
     int Selected() const { return selected; }
+    // The first entry of the latest addition; -1 when none.
+    int Remembered() const { return remembered; }
 
     // The next (forward) or previous entry for the play mode; false when none.
     bool GetNext(bool forward, ZrFileName* out);
@@ -66,6 +70,59 @@ public:
     // song into its entry (index -1: the entry of the controller's path).
     bool UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileName& path);
 
+    // Display order. Each of these keeps the playing entry, the first entry
+    // of the latest addition and the selected rows (given in *selection,
+    // given back where their entries went) on their entries.
+    // A header click: the column cycles unsorted, ascending, descending; a
+    // negative column clears every sort state and restores the list's own order.
+    void ColumnClick(int column, std::vector<int>* selection);
+    // Moves the selected rows as one block before row target (after it when
+    // it lies at or past the first selected row); false when nothing changed.
+    bool MoveSelection(int target, std::vector<int>* selection);
+    // The displayed order becomes the list's own order.
+    void MakeCurrentOrderDefault();
+    // Removes one entry; the playing and remembered rows stay on their
+    // entries. Fires OnListChanged.
+    void DeleteAt(int index);
+    // The first entry from the row after start, wrapping, whose path, title,
+    // artist or kind text contains text (A-Z folded); -1 when none.
+    int Find(const wchar_t* text, int start) const;
+    // The first entry from the row after start, wrapping, whose title begins
+    // with the letter or digit (A-Z folded); -1 when none.
+    int FindInitial(wchar_t key, int start) const;
+    // The column whose sort state is set (0..4), -1 when none; its state is
+    // 1 ascending or 255 descending.
+    int SortColumn() const;
+    uint8_t SortState(int column) const {
+        return column >= 0 && column < ColumnCount ? sortStates[column] : 0;
+    }
+    bool Arranged() const { return arranged; }
+
+    // List files (play_list_files.cpp). By the extension: ".m3u" and ".m3u8"
+    // through SaveM3U, ".zrm" in ANSI, any other as ZRMU (UTF-16). The file is
+    // written under a temporary name that then replaces it, so a failed save
+    // keeps the old file; false then, with the list's name and modified flag
+    // unchanged.
+    bool SaveList(const wchar_t* path, int options);
+    // options: bit 0 extended information, bit 1 paths relative to the
+    // list's folder, bit 2 paths without the drive.
+    bool SaveM3U(const wchar_t* path, int options);
+    // The list kept between runs: the working list (ZRMU, the list's own
+    // order) and the state file beside it (list name and time, modified flag,
+    // played marks, the displayed order). The state is written only after the
+    // working list it describes; false when either cannot be written.
+    bool SaveListState(const wchar_t* statePath, const wchar_t* workingListPath);
+    // Restores what SaveListState kept when the state names expectedName
+    // (A-Z folded) and that list file has not changed since; false (and
+    // nothing applied but possibly the working list) otherwise.
+    bool LoadListState(const wchar_t* statePath, const wchar_t* workingListPath,
+                       const wchar_t* expectedName);
+    int m3uOptions = 0;
+
+    // An addition stopped at the list's limit; the handler tells the user.
+    std::function<void()> OnLimitReached;
+    static constexpr int ColumnCount = 5;
+
     std::wstring listFileName;
     bool modified = false;
     // The first entry of an addition; set by the caller before adding, it
@@ -75,6 +132,9 @@ public:
     std::function<void()> OnListChanged;
 
 private:
+    // The special rows marked, sort(items) run, and the rows found again.
+    void ReportLimit();
+    void Rearrange(std::vector<int>* selection, const std::function<void()>& sort);
     void AddFolder(const wchar_t* folder, int depth);
     int PickRandom(int start);
     void NewEntry(ZrPlayListItem* entry);
@@ -88,4 +148,7 @@ private:
     int32_t nextNumber = 0;
     int playMode = 0;
     bool playedMarks = false;
+    uint8_t sortStates[ColumnCount] = {};  // 0 unsorted, 1 ascending, 255 descending
+    bool arranged = false;                 // the displayed order is not the list's own
+    bool limitReached = false;             // an addition met the limit
 };

@@ -130,3 +130,11 @@
 
 // The MIDI devices could not be opened.
 #define IDS_MIDI_DEVICE_OPEN_FAILED 357
+
+// The play list view's column captions and messages.
+#define IDS_COLUMN_TITLE            225
+#define IDS_COLUMN_ARTIST           226
+#define IDS_COLUMN_KIND             228
+#define IDS_COLUMN_LENGTH           231
+#define IDS_COLUMN_FILE_PATH        232
+#define IDS_PLAYLIST_LIMIT_REACHED  3001

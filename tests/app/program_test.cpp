@@ -267,6 +267,27 @@ TEST_F(ProgramTest, ScreenshotOfTheMainWindowWhilePlaying) {
     EXPECT_EQ(rig.Quit(), 0);
 }
 
+// The list is kept between runs: the next start without arguments has it
+// again; a start with "/clear" does not.
+TEST_F(ProgramTest, ThePlayListSurvivesACloseAndAStart) {
+    std::wstring arguments;
+    for (const wchar_t* song : {L"s1.mpc", L"s2.mpc", L"s3.mpc"})
+        arguments += L"\"" + ProgramRig::Fixture(song) + L"\" ";
+    ASSERT_TRUE(rig.StartReady(arguments));
+    std::wstring last;
+    EXPECT_TRUE(WaitFor(L"ListCount", Is(L"3"), 10000, &last)) << Narrow(last);
+    ASSERT_EQ(rig.Quit(), 0);
+    EXPECT_TRUE(FileExists(rig.Settings() + L"cache\\default.zrmu"));
+
+    ASSERT_TRUE(rig.StartReady(L""));
+    EXPECT_EQ(Answer(L"ListCount"), L"3");
+    ASSERT_EQ(rig.Quit(), 0);
+
+    ASSERT_TRUE(rig.StartReady(L"/clear"));
+    EXPECT_EQ(Answer(L"ListCount"), L"0");
+    ASSERT_EQ(rig.Quit(), 0);
+}
+
 // "ExitSuccess" counts starts without a normal close; killed runs leave it
 // counting down, and a start that finds it negative asks to reset.
 TEST_F(ProgramTest, StartsWithoutANormalCloseLeadToTheResetQuestion) {

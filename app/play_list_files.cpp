@@ -1,0 +1,381 @@
+// The play list's files: ZRM (ANSI) and ZRMU (UTF-16) lists, M3U (ANSI) and
+// M3U8 (UTF-8) lists, and the working list with its state file. Every file
+// is built in memory and written through the host's write-file object under
+// a temporary name in the target's folder, which then replaces the target.
+#include "app/play_list_files.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/play_list.h"
+#include "base/files/file_queries.h"
+#include "base/files/folders.h"
+#include "base/files/zr_path.h"
+#include "base/settings/app_init.h"
+#include "base/text/text_encoding.h"
+#include "base/text/zr_string.h"
+#include "gix/files/archive_paths.h"
+#include "gix/files/write_file.h"
+#include "media/file_types.h"
+#include "media/play_list_reader.h"
+#include "resources/string_ids.h"
+#include "base/text/string_table.h"
+
+namespace {
+
+const wchar_t ZrmHeader[] = L"ZrMIDI Player Play List";
+const wchar_t StateFileName[] = L"cache\\playdone_{D2767777-CBEA-4F0F-B5AE-545CDF483881}.bin";
+const wchar_t WorkingListName[] = L"cache\\default.zrmu";
+// The longest list-file name the state keeps, in bytes (519 characters).
+constexpr uint32_t MaxStateNameBytes = 1038;
+
+void AppendCodePage(std::string& out, UINT codePage, const wchar_t* text, int length) {
+    if (length <= 0)
+        return;
+    const int bytes = WideCharToMultiByte(codePage, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return;
+    const size_t at = out.size();
+    out.resize(at + size_t(bytes));
+    WideCharToMultiByte(codePage, 0, text, length, &out[at], bytes, nullptr, nullptr);
+}
+
+void AppendText(std::string& out, const wchar_t* text, ZrListEncoding encoding) {
+    if (!text)
+        return;
+    const int length = ZrStrLen(text);
+    if (encoding == ZrListUtf16)
+        out.append(reinterpret_cast<const char*>(text), size_t(length) * sizeof(wchar_t));
+    else
+        AppendCodePage(out, encoding == ZrListAnsi ? CP_ACP : CP_UTF8, text, length);
+}
+
+// Writes bytes to path through a temporary file beside it; false, with the
+// old file untouched, when any step fails.
+bool ReplaceFile(const wchar_t* path, const std::string& bytes) {
+    wchar_t folder[MAX_PATH];
+    ZrGetFolder(folder, path, sizeof(folder));
+    if (!*folder)
+        ZrStrCpy(folder, L".", sizeof(folder));
+    wchar_t temporary[MAX_PATH];
+    if (!GetTempFileNameW(folder, L"zrl", 0, temporary))
+        return false;
+    ZrGixWriteFile* file = new ZrGixWriteFile;
+    bool written = file->Open(temporary, GENERIC_WRITE) == 1;
+    constexpr size_t Chunk = 1 << 20;
+    for (size_t at = 0; written && at < bytes.size(); at += Chunk) {
+        const uint32_t size = uint32_t(bytes.size() - at < Chunk ? bytes.size() - at : Chunk);
+        written = file->Write(bytes.data() + at, size) == size;
+    }
+    file->Close();
+    file->Release();
+    if (written && MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(temporary);
+    return false;
+}
+
+uint64_t LastWriteTime(const wchar_t* path) {
+    FILETIME time = {};
+    if (!path || !*path || !ZrGetFileTime(path, &time))
+        return 0;
+    return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+template <typename T>
+void AppendValue(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+// Reads values from the bytes of a state file; every read past the end fails.
+class StateReader {
+public:
+    explicit StateReader(const std::vector<char>& data) : data(data) {}
+    template <typename T>
+    bool Read(T* value) {
+        if (data.size() - at < sizeof(T))
+            return false;
+        std::memcpy(value, data.data() + at, sizeof(T));
+        at += sizeof(T);
+        return true;
+    }
+    bool Read(void* buffer, size_t bytes) {
+        if (data.size() - at < bytes)
+            return false;
+        std::memcpy(buffer, data.data() + at, bytes);
+        at += bytes;
+        return true;
+    }
+
+private:
+    const std::vector<char>& data;
+    size_t at = 0;
+};
+
+bool ReadWholeFile(const wchar_t* path, std::vector<char>* data) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size = {};
+    bool read = GetFileSizeEx(file, &size) && size.QuadPart < 0x10000000;
+    if (read) {
+        data->resize(size_t(size.QuadPart));
+        DWORD done = 0;
+        read =
+            data->empty() || (ReadFile(file, data->data(), DWORD(data->size()), &done, nullptr) &&
+                              done == data->size());
+    }
+    CloseHandle(file);
+    return read;
+}
+
+}  // namespace
+
+void ZrWriteListLine(std::string& out, const wchar_t* prefix, const wchar_t* text,
+                     ZrListEncoding encoding) {
+    AppendText(out, prefix, encoding);
+    AppendText(out, text, encoding);
+    AppendText(out, L"\r\n", encoding);
+}
+
+std::wstring ZrWorkingListPath() {
+    return std::wstring(ZrSettingsFolder) + WorkingListName;
+}
+
+std::wstring ZrListStatePath() {
+    return std::wstring(ZrSettingsFolder) + StateFileName;
+}
+
+bool ZrPlayList::SaveList(const wchar_t* path, int options) {
+    m3uOptions = options;
+    if (ZrIsM3uExt(ZrGetExt(path)))
+        return SaveM3U(path, options);
+    const ZrListEncoding encoding =
+        ZrStrCmpI(ZrGetExt(path), L".zrm") == 0 ? ZrListAnsi : ZrListUtf16;
+    std::string out;
+    out.reserve(size_t(Count()) * 200 + 4096);
+    if (encoding == ZrListUtf16)
+        out.append("\xFF\xFE", 2);
+    ZrWriteListLine(out, L"", ZrmHeader, encoding);
+    const wchar_t* header = ZrLoadStr(IDS_PLAYLIST_FILE_HEADER);
+    ZrWriteListLine(out, L"", header ? header : L"", encoding);
+    for (int index = 0; index < Count(); ++index) {
+        const ZrPlayListItem* entry = Get(index);
+        if (encoding == ZrListAnsi && entry->path.full && ZrIsNotAnsiSafe(entry->path.full))
+            continue;
+        wchar_t number[16];
+        wchar_t kind[64];
+        const uint32_t flags = entry->companions;
+        ZrWriteListLine(out, L"0:", entry->path.container, encoding);
+        ZrWriteListLine(out, L"1:", entry->path.member, encoding);
+        ZrWriteListLine(out, L"2:", entry->title, encoding);
+        ZrWriteListLine(out, L"3:", entry->artist, encoding);
+        ZrSPrintf(number, sizeof(number), L"%d", entry->length < 0 ? -1 : entry->length);
+        ZrWriteListLine(out, L"4:", number, encoding);
+        ZrWriteListLine(out, L"5:", ZrGetKindText(kind, sizeof(kind), entry), encoding);
+        ZrWriteListLine(out, L"6:", flags & ZrCompanionMimpiWrd ? L"1" : L"0", encoding);
+        ZrWriteListLine(out, L"7:", flags & ZrCompanionSherryWrd ? L"1" : L"0", encoding);
+        ZrWriteListLine(out, L"8:",
+                        flags & ZrCompanionKra   ? L"3"
+                        : flags & ZrCompanionLrc ? L"2"
+                        : flags & ZrCompanionTxt ? L"1"
+                                                 : L"0",
+                        encoding);
+        ZrWriteListLine(out, L"9:", flags & ZrCompanionNeoWrd ? L"1" : L"0", encoding);
+        ZrWriteListLine(out, L"A:", entry->played ? L"1" : L"0", encoding);
+        ZrWriteListLine(out, L"@", L"", encoding);
+    }
+    if (!ReplaceFile(path, out))
+        return false;
+    listFileName = path;
+    modified = false;
+    return true;
+}
+
+bool ZrPlayList::SaveM3U(const wchar_t* path, int options) {
+    const bool utf8 = ZrStrCmpI(ZrGetExt(path), L".m3u8") == 0;
+    const ZrListEncoding encoding = utf8 ? ZrListUtf8 : ZrListAnsi;
+    wchar_t folder[MAX_PATH];
+    wchar_t root[MAX_PATH];
+    ZrGetFolder(folder, path, sizeof(folder));
+    ZrGetPathRoot(root, folder, sizeof(root));
+    CharLowerW(root);
+    const int folderLength = ZrStrLen(folder);
+    const int rootLength = ZrStrLen(root);
+    std::string out;
+    out.reserve(size_t(Count()) * 120 + 64);
+    if (utf8)
+        out.append("\xEF\xBB\xBF", 3);
+    if (options & 1)
+        ZrWriteListLine(out, L"", L"#EXTM3U", encoding);
+    bool leftOut = false;
+    for (int index = 0; index < Count(); ++index) {
+        const ZrPlayListItem* entry = Get(index);
+        const wchar_t* container = entry->path.container ? entry->path.container : L"";
+        if (ZrIsArchivePath(ZrGetExt(container)) || (entry->path.member && *entry->path.member)) {
+            leftOut = true;
+            continue;
+        }
+        const wchar_t* written = container;
+        if ((options & 2) && folderLength && ZrStrNCmpI(container, folder, folderLength) == 0)
+            written = container + folderLength;
+        else if ((options & 4) && rootLength && ZrStrNCmpI(container, root, rootLength) == 0)
+            written = container + rootLength;
+        if (!utf8 && ZrIsNotAnsiSafe(written)) {
+            leftOut = true;
+            continue;
+        }
+        if (options & 1) {
+            wchar_t title[512];
+            wchar_t artist[512];
+            ZrStrCpy(title, entry->title, sizeof(title));
+            ZrStrCpy(artist, entry->artist, sizeof(artist));
+            if (!*title) {
+                ZrStrCpy(title, ZrGetFileName(container), sizeof(title));
+                if (wchar_t* dot = const_cast<wchar_t*>(ZrGetExt(title)); dot && *dot)
+                    *dot = 0;
+            }
+            wchar_t info[1100];
+            ZrSPrintf(info, sizeof(info), L"%d,%s%s%s",
+                      entry->length < 0 ? -1 : entry->length / 1000, artist, *artist ? L" - " : L"",
+                      title);
+            ZrWriteListLine(out, L"#EXTINF:", info, encoding);
+        }
+        ZrWriteListLine(out, L"", written, encoding);
+    }
+    if (!ReplaceFile(path, out))
+        return false;
+    listFileName = path;
+    modified = leftOut;
+    return true;
+}
+
+bool ZrPlayList::SaveListState(const wchar_t* statePath, const wchar_t* workingListPath) {
+    if (!statePath || !*statePath || !workingListPath || !*workingListPath)
+        return false;
+    wchar_t folder[MAX_PATH];
+    ZrGetFolder(folder, statePath, sizeof(folder));
+    ZrCreateFolders(folder, true);
+    ZrGetFolder(folder, workingListPath, sizeof(folder));
+    ZrCreateFolders(folder, true);
+
+    std::string state;
+    ZrFileName name;
+    name.FromFullName(listFileName.c_str());
+    const wchar_t* nameText = name.full ? name.full : L"";
+    const uint32_t nameBytes = uint32_t(ZrStrLen(nameText)) * sizeof(wchar_t);
+    AppendValue(state, nameBytes);
+    state.append(reinterpret_cast<const char*>(nameText), nameBytes);
+    // The list file's own time: the text before the first '>' (the archive
+    // of a list inside one), as the name is split everywhere else.
+    AppendValue(state, LastWriteTime(name.container));
+    const uint8_t wasModified = modified ? 1 : 0;
+    AppendValue(state, wasModified);
+
+    // The working list and the marks come from the same entries in the
+    // list's own order; the displayed order is put back afterwards.
+    const std::wstring savedName = listFileName;
+    const int count = Count();
+    for (int index = 0; index < count; ++index)
+        Get(index)->temporary = index;
+    Rearrange(nullptr, [this]() { items.NumberSort(); });
+    const uint32_t words = uint32_t(count) / 32 + 1;
+    AppendValue(state, words);
+    std::vector<uint32_t> bits(words, 0);
+    for (int index = 0; index < count; ++index) {
+        if (Get(index)->played)
+            bits[size_t(index) / 32] |= 1u << (index % 32);
+    }
+    state.append(reinterpret_cast<const char*>(bits.data()), bits.size() * sizeof(uint32_t));
+    if (arranged) {
+        const int32_t column = SortColumn();
+        const uint8_t sort = column >= 0 ? sortStates[column] : 0;
+        AppendValue(state, column);
+        AppendValue(state, int32_t(sort == 1 ? 1 : sort == 255 ? -1 : 0));
+        AppendValue(state, uint32_t(count));
+        for (int index = 0; index < count; ++index)
+            AppendValue(state, int32_t(Get(index)->temporary));
+    }
+    const int options = m3uOptions;
+    const bool wasModifiedFlag = modified;
+    const bool listWritten = SaveList(workingListPath, 0);
+    listFileName = savedName;
+    modified = wasModifiedFlag;
+    m3uOptions = options;
+    Rearrange(nullptr, [this]() { items.TemporarySort(); });
+    // Without its list the new state would describe another list: the old
+    // state stays with the old working list.
+    return listWritten && ReplaceFile(statePath, state);
+}
+
+bool ZrPlayList::LoadListState(const wchar_t* statePath, const wchar_t* workingListPath,
+                               const wchar_t* expectedName) {
+    std::vector<char> data;
+    if (!statePath || !*statePath || !ReadWholeFile(statePath, &data))
+        return false;
+    StateReader reader(data);
+    uint32_t nameBytes = 0;
+    if (!reader.Read(&nameBytes) || nameBytes > MaxStateNameBytes)
+        return false;
+    std::vector<char> nameData(nameBytes + sizeof(wchar_t), 0);
+    if (!reader.Read(nameData.data(), nameBytes))
+        return false;
+    const wchar_t* nameText = reinterpret_cast<const wchar_t*>(nameData.data());
+    // Split as everywhere else: the container ends at the first '>'.
+    ZrFileName name;
+    name.FromFullName(nameText);
+    if (ZrStrCmpI(name.full ? name.full : L"", expectedName ? expectedName : L"") != 0)
+        return false;
+    uint64_t time = 0;
+    if (!reader.Read(&time) || time != LastWriteTime(name.container))
+        return false;
+    uint8_t savedModified = 0;
+    uint32_t words = 0;
+    if (!reader.Read(&savedModified) || !reader.Read(&words))
+        return false;
+    if (!LoadList(ZrFileName(workingListPath), false))
+        return false;
+    listFileName = name.full ? name.full : L"";
+    const int count = Count();
+    if (words != uint32_t(count) / 32 + 1)
+        return false;
+    // Missing words count as 0.
+    uint32_t word = 0;
+    for (int index = 0; index < count; ++index) {
+        if (index % 32 == 0 && !reader.Read(&word))
+            word = 0;
+        Get(index)->played = (word >> (index % 32)) & 1;
+    }
+    int32_t column = 0;
+    int32_t sort = 0;
+    uint32_t positions = 0;
+    if (reader.Read(&column) && reader.Read(&sort) && reader.Read(&positions) &&
+        positions == uint32_t(count)) {
+        if (column < 0 || column >= ColumnCount) {
+            column = 0;
+            sort = 0;
+        }
+        if (sort < -1 || sort > 1)
+            sort = 0;
+        std::vector<int32_t> order(size_t(count), 0);
+        bool complete = true;
+        for (int index = 0; index < count && complete; ++index)
+            complete = reader.Read(&order[size_t(index)]);
+        if (complete) {
+            for (int index = 0; index < count; ++index)
+                Get(index)->temporary = order[size_t(index)];
+            Rearrange(nullptr, [this]() { items.TemporarySort(); });
+            for (uint8_t& each : sortStates)
+                each = 0;
+            sortStates[column] = sort == 1 ? 1 : sort == -1 ? 255 : 0;
+            arranged = true;
+        }
+    }
+    modified = savedModified != 0;
+    if (OnArranged)
+        OnArranged();
+    return true;
+}
