@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cwchar>
 
+#include "app/explorer_views.h"
 #include "app/posted_blocks.h"
 #include "base/files/command_line.h"
 #include "base/files/file_queries.h"
@@ -200,6 +201,7 @@ void TFrmMIDI::DeferredStartup() {
     for (int n = 0; ZrGixManagers[n]; ++n)
         ZrGixManagers[n]->SetHideTwins(options.DisableRevGixX64 != 0);
     ApplySettings();
+    ShowStartPage();
     ProcessStartupCommandLine();
     UpdateTitle();
     if (lcd)
@@ -518,15 +520,7 @@ void TFrmMIDI::Restore() {
 }
 
 void TFrmMIDI::ShowFolder(const wchar_t* folder) {
-    // The media explorer views are not part of this window yet: the folder
-    // goes to them through the posted open-folder message.
-    const size_t chars = wcslen(folder) + 1;
-    auto* block = static_cast<wchar_t*>(ZrNewPostedBlock(chars * sizeof(wchar_t)));
-    if (!block)
-        return;
-    wmemcpy(block, folder, chars);
-    if (!PostMessageW(Handle(), ZrMsgOpenFolder, 1, reinterpret_cast<LPARAM>(block)))
-        ZrDropPostedBlock(block);
+    ShowExplorerFolder(folder);
 }
 
 // The song-to-song logic's host.
@@ -820,9 +814,11 @@ void TFrmMIDI::PrepareClose() {
     control.StopPlayback();
     if (closeMode == 0) {
         SaveSettings();
+        SaveExplorerSettings();
         devices->Save();
         SavePlayListState();
     }
+    DestroyExplorerViews();
     RemoveTrayIcon();
     albumArtTimer.Stop();
     albumArt.Clear();
@@ -1164,10 +1160,10 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (trayShown && IsIconic(Handle()))
             ShowWindow(Handle(), SW_HIDE);
         return 0;
-    case ZrMsgOpenFolder:
+    case ZrMsgOpenFolder: OnOpenFolder(wParam, lParam); return 0;
     case ZrMsgRestoreColumns: {
-        // Only blocks this process posted are taken; the media explorer and
-        // the list columns that use them are not part of this window yet.
+        // Only blocks this process posted are taken; the list columns that
+        // use them are not part of this window yet.
         void* block = reinterpret_cast<void*>(lParam);
         if (ZrTakePostedBlock(block))
             ZrFreePostedBlock(block);

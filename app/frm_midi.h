@@ -43,6 +43,14 @@
 #include "ui/splitter.h"
 
 class ZrDeviceStore;
+class ZrExplorerOptions;
+class TFrmFav;
+class TMenuItem;
+class TSpeedButton;
+class TWindow;
+class TZrFileView;
+class TZrFolderView;
+struct ZrExplorerViews;
 class ZrGix;
 class ZrHostDevicePlugIns;
 
@@ -164,6 +172,36 @@ public:
     // The about box, modal.
     void ShowAboutBox();
 
+    // The media explorer page: its views made on first use, then the folder
+    // (else the saved one, else the program folder) opened in the tree.
+    void ShowExplorerViews(const wchar_t* folder);
+    // The explorer page's views; null before they are made.
+    TZrFolderView* ExplorerTree() const;
+    TZrFileView* ExplorerList() const;
+    // The explorer's add commands on the focused view's selection (the tree's
+    // or a favourite's folder, else the file list's rows).
+    enum ZrExplorerAdd {
+        ExplorerAddAndPlay,
+        ExplorerAddToList,
+        ExplorerAddNew
+    };
+    void piAddToListClk(ZrExplorerAdd how);
+    // Plays the file list's one playable row without the list, else adds
+    // the selection and plays its first entry.
+    void piSinglePlayClk();
+    // Adds the selected row (else the tree's folder) to the favourites and
+    // shows the favourites window.
+    void AddFavorite();
+    // Fills menu with at most 32 favourites, a separator and the entry that
+    // shows the favourites window (made on first use).
+    void FillFavoritesMenu(TMenuItem* menu);
+    void ShowFavoritesWindow();
+    // One entry per drive, opening its root in the tree.
+    void FillDriveMenu(TMenuItem* menu);
+    // The detached media explorer: shown and brought to the front, made first
+    // when there is none.
+    void ShowDetachedExplorer();
+
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -221,6 +259,22 @@ private:
     void OnOpenFailed(const ZrFileName& item, bool report) override;
     void OnOpened(const ZrFileName& item) override;
     void OnPlaybackStopped() override;
+
+    // The media explorer page.
+    void ShowStartPage();
+    bool CreateExplorerViews(const ZrExplorerOptions& settings);
+    void ApplyExplorerOptions(const ZrExplorerOptions& settings);
+    void ShowExplorerFolder(const wchar_t* folder);
+    void OnOpenFolder(WPARAM watch, LPARAM block);
+    void SaveExplorerSettings();
+    void DestroyExplorerViews();
+    bool ViewKeyPress(TZrFileView* list, WORD key);
+    void ViewDblClick(TZrFileView* list, int row);
+    TZrFileView* ActiveExplorerList() const;
+    TZrFolderView* ActiveExplorerTree() const;
+    bool CloseListForExplorer(bool always);
+    TFrmFav* FavoritesWindow();
+    void FavDriveClick(TSpeedButton* button);
 
     // Window messages.
     void OnAppCommand(WPARAM command, LPARAM lParam);
@@ -342,6 +396,9 @@ private:
     std::wstring titleText;  // the kept window title
     HBITMAP toolBarBitmap = nullptr;
     int toolBarButtonSize = 24;
+
+    // The media explorer page's views (made on first use).
+    std::unique_ptr<ZrExplorerViews> explorer;
 };
 
 // The main form while it exists (null before its construction ends and after

@@ -759,6 +759,8 @@ void TFrmMIDI::PageCtrlChange() {
         SwitchMiniMode(true);
     else if (active != tsMin && options.IsMinimized)
         SwitchMiniMode(false);
+    if (active == tsFolderView)
+        ShowExplorerViews(nullptr);
 }
 
 void TFrmMIDI::ShowPositionText(uint32_t ms) {

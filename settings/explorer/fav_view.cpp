@@ -35,7 +35,29 @@ bool TZrFavView::Create(const TWindowArgs& base) {
         wcsncpy(buffer, text.c_str(), size_t(size) - 1);
         buffer[size - 1] = 0;
     };
+    OnDblClick = [this](int row) { OpenInTree(row); };
+    OnColumnClick = [this](int column) { Sort(column); };
     return TListView::Create(args);
+}
+
+void TZrFavView::OpenInTree(int index) {
+    if (!tree || index < 0 || index >= Count() || entries[index].path.empty())
+        return;
+    tree->OpenPath(entries[index].path.c_str(), true);
+}
+
+LRESULT TZrFavView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN && GetKeyState(VK_MENU) >= 0) {
+        if (wParam == VK_RETURN) {
+            OpenInTree(SelectedIndex());
+            return 0;
+        }
+        if (wParam == VK_DELETE && SelectedIndex() >= 0) {
+            Delete(SelectedIndex());
+            return 0;
+        }
+    }
+    return TListView::WndProc(message, wParam, lParam);
 }
 
 // An entry without a name shows the shell's name of its path, which becomes

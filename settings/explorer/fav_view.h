@@ -47,8 +47,14 @@ public:
     const Entry& At(int index) const { return entries[index]; }
     ZrFileName GetPath(int index) const;
     void SetFolderView(TZrFolderView* view) { tree = view; }
+    // Opens the entry in the folder tree (selected, opened, the top node).
+    void OpenInTree(int index);
+    int SelectedIndex() const { return NextSelected(-1); }
     // Set by every change; the owner clears it when it rebuilt its menu.
     bool modified = false;
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Reorder();

@@ -5,7 +5,9 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwctype>
 #include <cwchar>
 
 #include "base/files/zr_path.h"
@@ -17,9 +19,17 @@
 #include "media/media_info.h"
 #include "media/play_list_entry.h"
 #include "media/play_list_reader.h"
+#include "media/sub_song_table.h"
+#include "media/track_info_loader.h"
+#include "playback/cd_toc_cache.h"
+#include "base/text/zr_string.h"
+#include "settings/explorer/folder_view.h"
+#include "ui/menu.h"
 #include "ui/screen.h"
 
 ZrFileViewClockApi ZrFileViewClock = {GetTickCount};
+ZrExplorerDriveApi ZrExplorerDrives = {GetDriveTypeW, ZrCDGetToc};
+const wchar_t ZrAudioCdName[] = L"::AudioCD::";
 
 const wchar_t ZrFVTitleNotRead[] = L"????????";
 const wchar_t ZrFVTitleUnreadable[] = L"********";
@@ -27,6 +37,73 @@ const wchar_t ZrFVTitleUnreadable[] = L"********";
 namespace {
 
 constexpr uint32_t TagFlags = 0x103;
+constexpr int ColumnTotal = 7;
+const wchar_t* const ColumnNames[ColumnTotal] = {
+    L"\u540D\u524D",                          // name
+    L"\u30BF\u30A4\u30C8\u30EB",              // title
+    L"\u30A2\u30FC\u30C6\u30A3\u30B9\u30C8",  // artist
+    L"\u30B5\u30A4\u30BA",                    // size
+    L"\u7A2E\u985E",                          // type
+    L"\u66F4\u65B0\u65E5\u6642",              // date
+    L"\u5727\u7E2E\u5F62\u5F0F",              // compression
+};
+const int ColumnFormats[ColumnTotal] = {LVCFMT_LEFT, LVCFMT_LEFT, LVCFMT_LEFT,  LVCFMT_RIGHT,
+                                        LVCFMT_LEFT, LVCFMT_LEFT, LVCFMT_CENTER};
+
+// Sort groups of rows that cannot be entered: no extension, archives, play
+// lists, then other files.
+int ExtensionGroup(const std::wstring& path) {
+    const wchar_t* ext = ZrGetExt(path.c_str());
+    if (!ext || !*ext)
+        return 0;
+    if (ZrIsArchivePath(ext))
+        return 1;
+    if (ZrIsPlayListExt(ext))
+        return 2;
+    return 3;
+}
+
+int Sign(int value) {
+    return value < 0 ? -1 : value > 0 ? 1 : 0;
+}
+
+// Names first by shell items, then enterable rows, then by kind and path.
+int CompareByName(const ZrFVItem& a, const ZrFVItem& b, int direction) {
+    if (direction == 0)
+        return Sign(a.order - b.order);
+    if (a.shellItem != b.shellItem)
+        return a.shellItem ? -1 : 1;  // first whatever the direction
+    if (a.shellItem)
+        return Sign(ZrStrCmpI(a.name.c_str(), b.name.c_str())) * direction;
+    if (a.enterable != b.enterable)
+        return (a.enterable ? -1 : 1) * direction;
+    if (a.enterable)
+        return Sign(ZrStrCmpI(a.path.c_str(), b.path.c_str())) * direction;
+    const int groupA = ExtensionGroup(a.path), groupB = ExtensionGroup(b.path);
+    if (groupA != groupB)
+        return Sign(groupA - groupB) * direction;
+    int result = Sign(ZrStrCmpI(a.path.c_str(), b.path.c_str()));
+    if (result == 0 && groupA == 3)
+        result = Sign(a.songNumber - b.songNumber);
+    return result * direction;
+}
+
+// By a text column (index k = column - 1), the size or the date.
+int CompareByColumn(const ZrFVItem& a, const ZrFVItem& b, int k, int direction) {
+    if (a.enterable != b.enterable)
+        return (a.enterable ? -1 : 1) * direction;
+    int result = 0;
+    switch (k) {
+    case 0: result = ZrStrCmpI(a.title.c_str(), b.title.c_str()); break;
+    case 1: result = ZrStrCmpI(a.artist.c_str(), b.artist.c_str()); break;
+    case 2: result = a.size < b.size ? -1 : a.size > b.size ? 1 : 0; break;
+    case 3: result = ZrStrCmpI(a.type.c_str(), b.type.c_str()); break;
+    case 4: result = a.time < b.time ? -1 : a.time > b.time ? 1 : 0; break;
+    case 5: result = ZrStrCmpI(a.compression.c_str(), b.compression.c_str()); break;
+    default: break;
+    }
+    return Sign(result) * direction;
+}
 // Rows are counted into the control one by one up to this, then in steps of it.
 constexpr size_t CountStep = 32;
 
@@ -106,20 +183,8 @@ TZrFileView::~TZrFileView() {
 bool TZrFileView::Create(const TWindowArgs& base) {
     TListViewArgs args;
     static_cast<TWindowArgs&>(args) = base;
-    const struct {
-        const wchar_t* caption;
-        int format;
-    } columns[] = {
-        {L"\u540D\u524D", LVCFMT_LEFT},                          // name
-        {L"\u30BF\u30A4\u30C8\u30EB", LVCFMT_LEFT},              // title
-        {L"\u30A2\u30FC\u30C6\u30A3\u30B9\u30C8", LVCFMT_LEFT},  // artist
-        {L"\u30B5\u30A4\u30BA", LVCFMT_RIGHT},                   // size
-        {L"\u7A2E\u985E", LVCFMT_LEFT},                          // type
-        {L"\u66F4\u65B0\u65E5\u6642", LVCFMT_LEFT},              // date
-        {L"\u5727\u7E2E\u5F62\u5F0F", LVCFMT_CENTER},            // compression
-    };
-    for (const auto& column : columns)
-        args.columns.push_back({column.caption, 100, column.format});
+    for (int column = 0; column < ColumnTotal; ++column)
+        args.columns.push_back({ColumnNames[column], 100, ColumnFormats[column]});
     args.ownerData = true;
     args.multiSelect = true;
     return TListView::Create(args);
@@ -127,6 +192,16 @@ bool TZrFileView::Create(const TWindowArgs& base) {
 
 void TZrFileView::SetArchiveSearch(uint32_t mode) {
     archiveSearch = mode >= 3 ? 0 : mode;
+}
+
+void TZrFileView::SetMultiSongList(bool on) {
+    if (multiSongList == on)
+        return;
+    multiSongList = on;
+    if (tree) {
+        tree->SetMultiSongList(on);
+        tree->RelistSelected();
+    }
 }
 
 void TZrFileView::SetReadTitleMode(uint32_t mode) {
@@ -149,19 +224,20 @@ bool TZrFileView::ListPath(const wchar_t* path) {
     return asked;
 }
 
-bool TZrFileView::ListItemIds(PCIDLIST_ABSOLUTE itemIds, bool container) {
+bool TZrFileView::ListItemIds(PCIDLIST_ABSOLUTE itemIds, bool container, bool cd) {
     if (!itemIds || !desktop)
         return false;
     ZrFVRequest* request = new ZrFVRequest;
     request->itemIds = ILCloneFull(itemIds);
+    request->cd = cd ? 1 : 0;
     int delay = 100;
-    if (!container) {
+    if (!container && !cd) {
         STRRET name = {};
         wchar_t* path = nullptr;
         UINT type = DRIVE_UNKNOWN;
         if (SUCCEEDED(desktop->GetDisplayNameOf(itemIds, SHGDN_FORPARSING, &name)) &&
             SUCCEEDED(StrRetToStrW(&name, itemIds, &path))) {
-            type = GetDriveTypeW(path);
+            type = ZrExplorerDrives.driveType(path);
             CoTaskMemFree(path);
         }
         switch (type) {
@@ -221,6 +297,16 @@ LRESULT TZrFileView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             OnRefreshRequest(reinterpret_cast<ZrFVRequest*>(lParam));
         return 0;
     }
+    if (message == WM_KEYDOWN && OnKey(WORD(wParam)))
+        return 0;
+    if (message == WM_NOTIFY) {
+        // The header's right click shows the column menu instead of the list's.
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code == NM_RCLICK && header->hwndFrom == ListView_GetHeader(Handle())) {
+            ShowColumnMenu();
+            return 1;  // handled: the header sends no context-menu message
+        }
+    }
     return TListView::WndProc(message, wParam, lParam);
 }
 
@@ -246,7 +332,9 @@ void TZrFileView::OnRefreshRequest(ZrFVRequest* request) {
             const std::wstring path = text;
             CoTaskMemFree(text);
             const wchar_t* ext = ZrGetExt(path.c_str());
-            if (ZrIsArchivePath(ext))
+            if (request->cd)
+                finished = ListAudioCD(path);
+            else if (ZrIsArchivePath(ext) || ZrIsMultiSongFile(ext))
                 finished = ListContainer(path, std::wstring());
             else if (ZrIsPlayListExt(ext))
                 finished = ListPlayList(path);
@@ -255,8 +343,11 @@ void TZrFileView::OnRefreshRequest(ZrFVRequest* request) {
         }
     }
     SetRowCount(int(items.size()));
-    if (finished && !waiting)
+    if (finished && !waiting) {
         ++listingsFinished;
+        if (sortColumn >= 0 && sortColumn < ColumnTotal && directions[sortColumn] != 0)
+            SortRows(sortColumn);
+    }
     ZrReleaseRequest(request);
     --busy;
     ZrSetCursor(crDefault);
@@ -335,6 +426,7 @@ void TZrFileView::AddItem(ZrFVItem&& item) {
     item.title = ZrExplorerNormalised(item.title.c_str());
     item.artist = ZrExplorerNormalised(item.artist.c_str());
     item.name = ZrExplorerNormalised(item.name.c_str());
+    item.order = int32_t(items.size()) + 1;
     items.push_back(std::move(item));
     const size_t count = items.size();
     if (count < CountStep || count % CountStep == 0)
@@ -377,7 +469,10 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         bool row = false;
         if ((archive && stream) || (fileSystem && (!isFolder || stream))) {
             if (!archive) {
-                row = ZrIsSupportedExt(ext) || ZrIsPlayListExt(ext);
+                if (ZrIsMultiSongFile(ext) && multiSongList)
+                    queue.push_back({name, std::wstring()});
+                else
+                    row = ZrIsSupportedExt(ext) || ZrIsPlayListExt(ext);
             } else if (ZrIsMultiSongFile(ext) || archiveSearch == 1 ||
                        (archiveSearch == 2 && !ZrIsArchiveMultiSongPath(ext))) {
                 queue.push_back({name, ShortName(name)});
@@ -386,10 +481,12 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
             }
             if (row) {
                 item.name = ShortName(name);
-                item.enterable = ZrIsPlayListExt(ext) || ZrIsCueFile(ext);
+                item.enterable = ZrIsPlayListExt(ext) || ZrIsCueFile(ext) || ZrIsMultiSongFile(ext);
                 WIN32_FILE_ATTRIBUTE_DATA data = {};
                 if (GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
                     item.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+                    item.time = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                data.ftLastWriteTime.dwLowDateTime;
                     item.sizeText = ZrFVSizeText(int64_t(item.size));
                     item.date = DateText(data.ftLastWriteTime);
                 }
@@ -440,6 +537,11 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
 bool TZrFileView::ListContainer(const std::wstring& path, const std::wstring& prefix) {
     BeginBudget(100);
     bool stopped = !PumpMessages();
+    if (!stopped && ZrIsMultiSongFile(ZrGetExt(path.c_str()))) {
+        stopped = !ListMultiSong(path, nullptr, prefix);
+        EndBudget();
+        return !stopped && !waiting;
+    }
     ZrArcNode* node = new ZrArcNode;
     if (!stopped && node->Open(path.c_str())) {
         do {
@@ -454,8 +556,10 @@ bool TZrFileView::ListContainer(const std::wstring& path, const std::wstring& pr
             if (length == 0 || member[length - 1] == L'/')
                 continue;
             const wchar_t* ext = ZrGetExt(member);
-            if (ZrIsCueFile(ext)) {
-                if (!ListCueSheet(path, node, prefix)) {
+            if (ZrIsCueFile(ext) || ZrIsMultiSongFile(ext)) {
+                const bool listed = ZrIsCueFile(ext) ? ListCueSheet(path, node, prefix)
+                                                     : ListMultiSong(path, node, prefix);
+                if (!listed) {
                     stopped = true;
                     break;
                 }
@@ -473,6 +577,7 @@ bool TZrFileView::ListContainer(const std::wstring& path, const std::wstring& pr
             SYSTEMTIME time;
             FILETIME file;
             if (node->GetMemberTime(&time) && SystemTimeToFileTime(&time, &file)) {
+                item.time = (uint64_t(file.dwHighDateTime) << 32) | file.dwLowDateTime;
                 wchar_t text[32];
                 swprintf(text, 32, L"%4d/%02d/%02d %02d:%02d", time.wYear, time.wMonth, time.wDay,
                          time.wHour, time.wMinute);
@@ -641,4 +746,359 @@ void TZrFileView::CellText(int row, int column, wchar_t* buffer, int size) {
     const wchar_t* text = column >= 0 && column < 7 ? texts[column]->c_str() : L"";
     wcsncpy(buffer, text, size_t(size) - 1);
     buffer[size - 1] = 0;
+}
+
+bool TZrFileView::ListMultiSong(const std::wstring& path, ZrArcNode* node,
+                                const std::wstring& prefix) {
+    ZrArcNode* own = nullptr;
+    if (!node) {
+        own = new ZrArcNode;
+        if (!own->Open(path.c_str())) {
+            own->Release();
+            return true;
+        }
+        node = own;
+    }
+    wchar_t member[1024] = {};
+    if (!own)
+        node->GetMemberPath(member, sizeof(member));
+    const bool inArchive = member[0] != 0;
+    const std::wstring file = inArchive ? path + L">" + member : path;
+    const std::wstring shortName = ShortName(inArchive ? std::wstring(member) : path);
+    const std::wstring type = TypeOfExtension(ZrGetExt(file.c_str()));
+    bool stopped = false;
+    ZrTrackInfoLoader loader;
+    const int count = loader.Open(node);
+    for (int song = 1; song <= count; ++song) {
+        CheckBudget();
+        if (!PumpMessages()) {
+            stopped = true;
+            break;
+        }
+        unsigned char pool[4096];
+        ZrMediaInfo* info = new ZrMediaInfo(pool, sizeof(pool));
+        if (loader.GetSongTags(song, info, TagFlags)) {
+            ZrFVItem item;
+            item.path = file;
+            item.songNumber = song;
+            item.songCount = count;
+            item.title = info->Lookup(L"Title");
+            item.artist = info->GetDisplayArtist();
+            item.titleRead = true;
+            item.type = type;
+            wchar_t number[16] = {};
+            if (count > 1)
+                swprintf(number, 16, L"::%04d", song);
+            if (prefix.empty())
+                item.name = shortName + number;
+            else
+                item.name = prefix + (inArchive ? L">" : L"\\") + shortName + number;
+            AddItem(std::move(item));
+        }
+        info->Release();
+    }
+    if (own)
+        own->Release();
+    SetRowCount(int(items.size()));
+    return !stopped && !waiting;
+}
+
+bool TZrFileView::ListAudioCD(const std::wstring& root) {
+    if (root.size() != 3)
+        return false;
+    int32_t tracks = 0;
+    uint32_t discId = 0;
+    uint32_t lengths[100] = {};
+    if (!ZrExplorerDrives.getToc(root.c_str(), &tracks, &discId, lengths, 100))
+        return false;
+    wchar_t disc[16];
+    swprintf(disc, 16, L"%08X", discId);
+    ZrTagReader titles;
+    const bool haveTitles = titles.OpenCdPlayerIni(discId);
+    const std::wstring type = TypeOfExtension(L".cda");
+    bool stopped = false;
+    BeginBudget(500);
+    for (int i = 0; i <= tracks && i < 100; ++i) {
+        if (lengths[i] == 0)
+            continue;
+        CheckBudget();
+        if (!PumpMessages()) {
+            stopped = true;
+            break;
+        }
+        wchar_t number[16];
+        if (i == 0)
+            wcscpy(number, L"####");
+        else
+            swprintf(number, 16, L"%04d", i);
+        ZrFVItem item;
+        item.path = root + ZrAudioCdName + number;
+        item.name = std::wstring(L"::") + disc + L"::" + number;
+        item.type = type;
+        ReadTitle(item, nullptr, titleMode);
+        item.titleRead = true;
+        if (haveTitles) {
+            if (ZrSongInfo* song = titles.GetSongInfo(i)) {
+                item.title = song->info->Lookup(L"Title");
+                item.artist = song->info->GetDisplayArtist();
+            }
+        }
+        if (item.title.empty())
+            item.title = L"[" + ShortName(item.path) + L"]";
+        AddItem(std::move(item));
+    }
+    EndBudget();
+    return !stopped && !waiting;
+}
+
+ZrFileName TZrFileView::GetSelectedPath() const {
+    return GetPath(NextSelected(-1));
+}
+
+int TZrFileView::GetSelectedPaths(ZrFileNameList& paths) const {
+    paths.Clear();
+    for (int row = NextSelected(-1); row >= 0; row = NextSelected(row))
+        paths.Add(GetPath(row));
+    return paths.items.count;
+}
+
+bool TZrFileView::IsSelectedVirtual() const {
+    const int row = NextSelected(-1);
+    return row < 0 || row >= ItemCount() || items[row].shellItem;
+}
+
+bool TZrFileView::EnterSelected() {
+    const int row = NextSelected(-1);
+    if (row < 0 || row >= ItemCount())
+        return true;
+    const ZrFVItem& item = items[row];
+    if (item.enterable) {
+        if (tree) {
+            const std::wstring current = tree->GetSelectedPath();
+            if (ZrStrCmpI(current.c_str(), item.path.c_str()) != 0)
+                tree->OpenPath(item.path.c_str(), false);
+        }
+        return true;
+    }
+    if (ZrIsArchivePath(ZrGetExt(item.path.c_str())) &&
+        item.path.find(L'>') == std::wstring::npos) {
+        if (tree)
+            tree->OpenPath(item.path.c_str(), false);
+        return true;
+    }
+    return false;
+}
+
+void TZrFileView::SelectOnly(int row) {
+    SelectAll(false);
+    SetSelected(row, true);
+    SetItemFocused(row);
+    MakeVisible(row);
+}
+
+bool TZrFileView::FindNext(const wchar_t* text) {
+    const int count = ItemCount();
+    if (!text || !*text || count == 0)
+        return false;
+    const int selected = NextSelected(-1);
+    auto matches = [&](const ZrFVItem& item, bool all) {
+        const std::wstring* texts[] = {&item.name,        &item.title,    &item.artist, &item.type,
+                                       &item.compression, &item.sizeText, &item.date};
+        for (int t = 0; t < (all ? 7 : 5); ++t)
+            if (ZrStrStrI(texts[t]->c_str(), text))
+                return true;
+        return false;
+    };
+    for (int row = selected + 1; row < count; ++row)
+        if (matches(items[row], false)) {
+            SelectOnly(row);
+            return true;
+        }
+    for (int row = 0; row < selected && row < count; ++row)
+        if (matches(items[row], true)) {
+            SelectOnly(row);
+            return true;
+        }
+    return false;
+}
+
+void TZrFileView::JumpToInitial(wchar_t initial) {
+    const int count = ItemCount();
+    if (count == 0)
+        return;
+    int start = NextSelected(-1);
+    if (start < 0)
+        start = ItemFocused();
+    for (int step = 1; step <= count; ++step) {
+        const int row = (start + step + count) % count;
+        const std::wstring& name = items[row].name;
+        if (!name.empty() && towupper(name[0]) == initial) {
+            SelectOnly(row);
+            return;
+        }
+    }
+}
+
+bool TZrFileView::OnKey(WORD key) {
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (GetKeyState(VK_MENU) < 0)
+        return false;
+    if (ctrl && key == 'A') {
+        SelectAll(true);
+        if (ItemCount() > 0)
+            SetItemFocused(0);
+        return true;
+    }
+    if (key == VK_RETURN)
+        return !shift && !ctrl && EnterSelected();
+    if (key == VK_BACK) {
+        if (tree) {
+            tree->SelectParent();
+            tree->SetFocus();
+        }
+        return tree != nullptr;
+    }
+    if (!ctrl && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) {
+        JumpToInitial(wchar_t(key));
+        return true;
+    }
+    return false;
+}
+
+void TZrFileView::Sort(int column) {
+    if (busy > 0 || column < 0 || column >= ColumnTotal)
+        return;
+    SortRows(column);
+}
+
+void TZrFileView::SortRows(int column) {
+    sortColumn = column;
+    sortDirection = directions[column];
+    sortValue = int32_t((uint32_t(uint16_t(sortDirection)) << 16) | uint32_t(column));
+    for (int row = 0; row < ItemCount(); ++row)
+        items[row].marked = Selected(row);
+    SelectAll(false);
+    const int direction = sortDirection;
+    if (column == 0 || direction == 0) {
+        if (direction == 0)
+            sortColumn = 0;
+        std::stable_sort(items.begin(), items.end(),
+                         [direction](const ZrFVItem& a, const ZrFVItem& b) {
+                             return CompareByName(a, b, direction) < 0;
+                         });
+    } else {
+        const int k = column - 1;
+        std::stable_sort(items.begin(), items.end(),
+                         [k, direction](const ZrFVItem& a, const ZrFVItem& b) {
+                             return CompareByColumn(a, b, k, direction) < 0;
+                         });
+    }
+    ShowSortMarks();
+    int first = -1;
+    for (int row = 0; row < ItemCount(); ++row)
+        if (items[row].marked) {
+            items[row].marked = false;
+            SetSelected(row, true);
+            if (first < 0)
+                first = row;
+        }
+    if (first >= 0)
+        SetItemFocused(first);
+    UpdateRows(0, ItemCount() - 1);
+    Invalidate();
+}
+
+void TZrFileView::ShowSortMarks() {
+    for (int column = 0; column < ColumnTotal && column < TListView::ColumnCount(); ++column) {
+        std::wstring caption = ColumnNames[column];
+        if (column == sortColumn && sortDirection != 0)
+            caption = (sortDirection > 0 ? L"\u25B2" : L"\u25BC") + caption;
+        SetColumnCaption(column, caption);
+    }
+}
+
+void TZrFileView::SetSortColumn(int32_t packed) {
+    const int column = int(packed & 0xFFFF);
+    if (column >= ColumnTotal)
+        return;
+    const int direction = packed < 0 ? -1 : packed >= 0x10000 ? 1 : 0;
+    if (packed == sortValue)
+        return;
+    for (int& d : directions)
+        d = 0;
+    directions[column] = direction;
+    Sort(column);
+}
+
+void TZrFileView::OnColumnClicked(int column) {
+    if (column < 0 || column >= ColumnTotal)
+        return;
+    for (int other = 0; other < ColumnTotal; ++other)
+        if (other != column)
+            directions[other] = 0;
+    int& direction = directions[column];
+    direction = direction == 0 ? 1 : direction > 0 ? -1 : 0;
+    Sort(column);
+}
+
+bool TZrFileView::OnNotify(NMHDR* header, LRESULT* result) {
+    if (header->code == LVN_COLUMNCLICK) {
+        OnColumnClicked(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+        *result = 0;
+        return true;
+    }
+    return TListView::OnNotify(header, result);
+}
+
+void TZrFileView::BuildColumnMenu(TMenuItem* item) {
+    if (!item)
+        return;
+    if (item->Count() == 0) {
+        for (int column = 0; column < ColumnTotal; ++column) {
+            wchar_t caption[64];
+            swprintf(caption, 64, L"&%d %ls", column, ColumnNames[column]);
+            item->Add(caption, [this, column](TMenuItem*) { ToggleColumn(column); });
+        }
+        item->Add(L"-");
+        // "既定値に戻す(&D)"
+        item->Add(L"\u65E2\u5B9A\u5024\u306B\u623B\u3059(&D)",
+                  [this](TMenuItem*) { ResetColumns(); });
+        item->OnPopup = [this](TMenuItem* menu) {
+            for (int column = 0; column < ColumnTotal && size_t(column) < menu->Count(); ++column)
+                menu->Items(size_t(column))->SetChecked(ColumnWidth(column) > 0);
+        };
+    }
+    for (int column = 0; column < ColumnTotal && size_t(column) < item->Count(); ++column)
+        item->Items(size_t(column))->SetChecked(ColumnWidth(column) > 0);
+}
+
+void TZrFileView::ToggleColumn(int column) {
+    const int width = ColumnWidth(column) > 0 ? 0 : LVSCW_AUTOSIZE_USEHEADER;
+    for (TZrFileView* list : {this, secondList})
+        if (list && list->Handle())
+            list->SetColumnWidth(column, width);
+}
+
+void TZrFileView::ResetColumns() {
+    std::vector<int> order;
+    for (int column = 0; column < ColumnTotal; ++column)
+        order.push_back(column);
+    for (TZrFileView* list : {this, secondList}) {
+        if (!list || !list->Handle())
+            continue;
+        list->SetColumnOrder(order);
+        for (int column = 0; column < ColumnTotal; ++column)
+            list->SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+        list->Invalidate();
+    }
+}
+
+void TZrFileView::ShowColumnMenu() {
+    if (!columnMenu)
+        columnMenu = std::make_unique<TPopupMenu>();
+    BuildColumnMenu(columnMenu.get());
+    POINT at;
+    GetCursorPos(&at);
+    columnMenu->Popup(at.x, at.y, this);
 }

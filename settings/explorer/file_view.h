@@ -15,6 +15,7 @@
 #include <shlobj.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@
 
 class ZrArcNode;
 class TZrFileViewTestAccess;
+class TZrFolderView;
+class TMenuItem;
+class TPopupMenu;
+class ZrFileNameList;
 
 // The list's own message: lParam is a ZrFVRequest the list takes over.
 constexpr UINT ZrMsgListRequest = WM_APP + 1000;
@@ -38,9 +43,12 @@ struct ZrFVItem {
     std::wstring path;  // a file, "container>member", or with "::NNNN" of a track
     std::wstring title, artist, sizeText, type, date, compression;
     uint64_t size = 0;
+    uint64_t time = 0;  // last write time (FILETIME ticks), for sorting by date
     int32_t songNumber = 0;
     int32_t songCount = 0;
+    int32_t order = 0;  // 1-based position in which the row was listed
     bool titleRead = false;
+    bool marked = false;     // selected, while a sort runs
     bool shellItem = false;  // a namespace item that is no file-system object
     bool enterable = false;  // a folder, play list or CUE sheet
 };
@@ -64,6 +72,18 @@ extern ZrFileViewClockApi ZrFileViewClock;
 // Size texts: "%d B" up to 999 bytes, then KB, MB, GB and TB with two decimals.
 std::wstring ZrFVSizeText(int64_t size);
 
+// The drive kind and a disc's table of contents; tests replace them, the
+// defaults are the real calls.
+struct ZrExplorerDriveApi {
+    UINT(WINAPI* driveType)(const wchar_t* root);
+    bool (*getToc)(const wchar_t* path, int32_t* trackCount, uint32_t* discId, uint32_t* lengths,
+                   int n);
+};
+extern ZrExplorerDriveApi ZrExplorerDrives;
+
+// The text of an audio CD's node in the tree and of its tracks' paths.
+extern const wchar_t ZrAudioCdName[];
+
 class TZrFileView : public TListView {
 public:
     TZrFileView();
@@ -74,7 +94,8 @@ public:
     // Asks for the node with this absolute item-ID list to be listed (a copy
     // is kept): as a shell folder, or with container set as an archive, play
     // list or CUE sheet. The delay before listing depends on the drive.
-    bool ListItemIds(PCIDLIST_ABSOLUTE itemIds, bool container);
+    // With cd, the item-ID list is a drive's whose audio CD is listed.
+    bool ListItemIds(PCIDLIST_ABSOLUTE itemIds, bool container, bool cd = false);
     // The same for a path (parsed by the desktop folder); a file is listed as
     // a container.
     bool ListPath(const wchar_t* path);
@@ -85,15 +106,49 @@ public:
     ZrFileName GetPath(int index) const;
     // A listing runs (further down the stack, pumping messages).
     bool IsListing() const { return busy > 0; }
+    // The selected row's path (the first selected); empty when none.
+    ZrFileName GetSelectedPath() const;
+    // Clears paths and adds the path of every selected row in order; the count.
+    int GetSelectedPaths(ZrFileNameList& paths) const;
+    // The selected row is a namespace item (true when nothing is selected).
+    bool IsSelectedVirtual() const;
+    // Enter and double-click: moves the tree into a folder, play list, CUE
+    // sheet or archive row and gives true; false for a playable row (the
+    // owner plays or adds it).
+    bool EnterSelected();
+    // Selects the next row (wrapping once) whose texts hold text; false when none.
+    bool FindNext(const wchar_t* text);
+
+    // Column clicks step a column through ascending, descending and the
+    // listed order; the sorted column's header shows a triangle.
+    void Sort(int column);
+    // Column in the low 16 bits, direction in the high ones (0 none, 1 up,
+    // negative down); the list is sorted when the value changed.
+    void SetSortColumn(int32_t packed);
+    int32_t SortValue() const { return sortValue; }
+    int SortDirection(int column) const { return directions[column]; }
+
+    // The column menu: the seven columns (checked while shown) and a reset
+    // entry. A second list in the parent item's data follows each change.
+    void BuildColumnMenu(TMenuItem* item);
+    void SetSecondList(TZrFileView* other) { secondList = other; }
+
+    void SetFolderView(TZrFolderView* view) { tree = view; }
+    TZrFolderView* FolderView() const { return tree; }
 
     // 0: an archive is one row; 1: its playable members are rows; 2: members
     // only of archives that hold several songs. 3 and above become 0.
     void SetArchiveSearch(uint32_t mode);
     // 0: read titles; 1: not archive members; 2: none ("????????").
     void SetReadTitleMode(uint32_t mode);
+    // The songs of a multi-song file as rows (default) or the file as one row.
+    void SetMultiSongList(bool on);
+    bool MultiSongList() const { return multiSongList; }
+    uint32_t ArchiveSearch() const { return archiveSearch; }
 
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool OnNotify(NMHDR* header, LRESULT* result) override;
 
 private:
     friend class TZrFileViewTestAccess;
@@ -109,6 +164,17 @@ private:
     bool ListContainer(const std::wstring& path, const std::wstring& prefix);
     bool ListCueSheet(const std::wstring& path, ZrArcNode* node, const std::wstring& prefix);
     bool ListPlayList(const std::wstring& path);
+    bool ListMultiSong(const std::wstring& path, ZrArcNode* node, const std::wstring& prefix);
+    bool ListAudioCD(const std::wstring& root);
+    bool OnKey(WORD key);
+    void JumpToInitial(wchar_t initial);
+    void SortRows(int column);
+    void ShowSortMarks();
+    void OnColumnClicked(int column);
+    void SelectOnly(int row);
+    void ShowColumnMenu();
+    void ToggleColumn(int column);
+    void ResetColumns();
     void AddItem(ZrFVItem&& item);
     bool ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode);
     void ClearRows();
@@ -127,6 +193,14 @@ private:
     bool quitSeen = false;
     uint32_t titleMode = 0;
     uint32_t archiveSearch = 1;
+    bool multiSongList = true;
+    TZrFolderView* tree = nullptr;
+    TZrFileView* secondList = nullptr;
+    std::unique_ptr<TPopupMenu> columnMenu;
+    int directions[7] = {};
+    int sortColumn = 0;
+    int sortDirection = 0;
+    int32_t sortValue = 0;
     int listingsStarted = 0;
     int listingsFinished = 0;
 };

@@ -14,9 +14,10 @@
 // A node's data: its item-ID list relative to its parent (the root holds the
 // desktop's own), whether it is a container leaf, and whether it was filled.
 struct TZrFolderView::Node {
-    PIDLIST_RELATIVE itemIds = nullptr;
+    PIDLIST_RELATIVE itemIds = nullptr;  // null for the audio CD's node
     bool container = false;
     bool filled = false;
+    bool cd = false;
 };
 
 namespace {
@@ -33,6 +34,8 @@ SHCONTF EnumFlags(SHCONTF kinds) {
 int CALLBACK CompareNodes(LPARAM a, LPARAM b, LPARAM folder) {
     auto* first = reinterpret_cast<PIDLIST_RELATIVE*>(a);
     auto* second = reinterpret_cast<PIDLIST_RELATIVE*>(b);
+    if (!*first || !*second)  // the audio CD's node comes first
+        return *first ? 1 : *second ? -1 : 0;
     const HRESULT result = reinterpret_cast<IShellFolder*>(folder)->CompareIDs(0, *first, *second);
     return short(HRESULT_CODE(result));
 }
@@ -43,7 +46,7 @@ TZrFolderView::TZrFolderView() {
     SHGetDesktopFolder(&desktop);
     OnExpanding = [this](HTREEITEM node) {
         Node* data = DataOf(node);
-        if (data && !data->filled && !data->container)
+        if (data && !data->filled && !data->container && !data->cd)
             FillChildren(node);
         return true;
     };
@@ -52,6 +55,7 @@ TZrFolderView::TZrFolderView() {
 
 TZrFolderView::~TZrFolderView() {
     watcher.reset();
+    SetFileView(nullptr);
     building = true;
     Clear();
     if (desktop)
@@ -106,7 +110,8 @@ PIDLIST_ABSOLUTE TZrFolderView::AbsoluteIds(HTREEITEM node) const {
     std::vector<Node*> chain;
     for (HTREEITEM at = node; at; at = ParentOf(at))
         if (Node* data = DataOf(at))
-            chain.push_back(data);
+            if (data->itemIds)
+                chain.push_back(data);
     if (chain.empty())
         return nullptr;
     PIDLIST_ABSOLUTE ids = ILCloneFull(reinterpret_cast<PCIDLIST_ABSOLUTE>(chain.back()->itemIds));
@@ -159,6 +164,8 @@ void TZrFolderView::BuildRoot() {
 }
 
 bool TZrFolderView::IsContainerFile(const wchar_t* ext) const {
+    if (ZrIsMultiSongFile(ext))
+        return multiSongAsFolder || !multiSongList;
     return (showArchiveAsFolder && ZrIsArchivePath(ext)) || ZrIsCueFile(ext) ||
            ZrIsPlayListExt(ext);
 }
@@ -257,6 +264,18 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
         building = false;
     }
     SetErrorMode(oldMode);
+    // A CD drive's root gets the node of its audio disc.
+    const std::wstring path = ParentOf(node) ? GetNodePath(node) : std::wstring();
+    if (path.size() == 3 && path[1] == L':' && path[2] == L'\\' &&
+        ZrExplorerDrives.driveType(path.c_str()) == DRIVE_CDROM) {
+        Node* cdData = new Node;
+        cdData->cd = true;
+        cdData->filled = true;
+        HTREEITEM made = Add(node, ZrAudioCdName, LPARAM(cdData), -1, false);
+        if (made)
+            SetChildrenFlag(made, false);
+        added = true;
+    }
     if (added) {
         TVSORTCB sort = {};
         sort.hParent = node;
@@ -359,19 +378,67 @@ HTREEITEM TZrFolderView::SelectPath(const wchar_t* path, bool select) {
     return node;
 }
 
+void TZrFolderView::OpenPath(const wchar_t* path, bool expand) {
+    HTREEITEM node = SelectPath(path, true);
+    if (node && expand) {
+        Expand(node, true);
+        TreeView_SelectSetFirstVisible(Handle(), node);
+    }
+}
+
+void TZrFolderView::SetFileView(TZrFileView* view) {
+    if (fileView == view)
+        return;
+    TZrFileView* old = fileView;
+    fileView = nullptr;
+    if (old)
+        old->SetFolderView(nullptr);
+    fileView = view;
+    if (view) {
+        view->SetFolderView(this);
+        multiSongList = view->MultiSongList();
+    }
+}
+
+void TZrFolderView::SetMultiSongAsFolder(bool on) {
+    if (multiSongAsFolder == on)
+        return;
+    multiSongAsFolder = on;
+    if (Count() > 0)
+        Refresh(nullptr);
+}
+
+void TZrFolderView::SetMultiSongList(bool on) {
+    if (multiSongList == on)
+        return;
+    multiSongList = on;
+    if (Count() > 0 && !multiSongAsFolder)
+        Refresh(nullptr);
+}
+
+void TZrFolderView::SelectParent() {
+    HTREEITEM selected = Selected();
+    HTREEITEM parent = selected ? ParentOf(selected) : nullptr;
+    if (parent) {
+        Select(parent);
+        TreeView_EnsureVisible(Handle(), parent);
+    }
+}
+
 void TZrFolderView::OnSelected(HTREEITEM node) {
     if (building || !node || !fileView)
         return;
     Node* data = DataOf(node);
     PIDLIST_ABSOLUTE ids = AbsoluteIds(node);
     if (data && ids)
-        fileView->ListItemIds(ids, data->container);
+        fileView->ListItemIds(ids, data->container, data->cd);
     CoTaskMemFree(ids);
 }
 
 void TZrFolderView::Refresh(const wchar_t* path) {
-    if (building || !Handle())
+    if (building || refreshing || !Handle())
         return;
+    refreshing = true;
     TZrFileView* linked = fileView;
     fileView = nullptr;  // nothing passed on the way is listed
     const std::wstring selected = GetSelectedPath();
@@ -413,6 +480,7 @@ void TZrFolderView::Refresh(const wchar_t* path) {
         }
     }
     fileView = linked;
+    refreshing = false;
     if (fileView && GetSelectedPath() != selected)
         OnSelected(Selected());
 }

@@ -31,6 +31,8 @@ public:
     // The node of a path, made on the way (the deepest one found when the
     // path is not all there); selected with select. Null when nothing fits.
     HTREEITEM SelectPath(const wchar_t* path, bool select);
+    // SelectPath with select; with expand the node is opened and made the top one.
+    void OpenPath(const wchar_t* path, bool expand);
     // The parsing name of a node (a path for a file-system node).
     std::wstring GetNodePath(HTREEITEM node) const;
     std::wstring GetSelectedPath() const { return GetNodePath(Selected()); }
@@ -41,8 +43,22 @@ public:
 
     // Archives as leaves (default) or left to the file list's search.
     void SetShowArchiveAsFolder(bool on);
-    // Links a file list: selections are listed there.
-    void SetFileView(TZrFileView* view) { fileView = view; }
+    bool ShowArchiveAsFolder() const { return showArchiveAsFolder; }
+    // Multi-song files as leaves; without it they are leaves only when the
+    // file list does not list their songs in place (a copy of its option).
+    void SetMultiSongAsFolder(bool on);
+    bool MultiSongAsFolder() const { return multiSongAsFolder; }
+    void SetMultiSongList(bool on);
+    // Links a file list both ways (the previous one is unlinked): selections
+    // are listed there.
+    void SetFileView(TZrFileView* view);
+    TZrFileView* FileView() const { return fileView; }
+    // Lists the selected node again in the linked list.
+    void RelistSelected() { OnSelected(Selected()); }
+    // Selects the parent of the selected node (listing it).
+    void SelectParent();
+    // The tree is being built or refreshed: nothing should be asked of it now.
+    bool IsBusy() const { return building || refreshing; }
     // Starts or ends a folder watcher that reports to this tree.
     void SetDirWatch(bool on);
     bool IsWatching() const { return watcher != nullptr; }
@@ -68,5 +84,8 @@ private:
     TZrFileView* fileView = nullptr;
     std::unique_ptr<ZrDirWatcher> watcher;
     bool building = false;
+    bool refreshing = false;
     bool showArchiveAsFolder = true;
+    bool multiSongAsFolder = false;
+    bool multiSongList = true;
 };

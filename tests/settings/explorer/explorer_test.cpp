@@ -31,6 +31,7 @@
 #include "settings/explorer/frm_midi_explore.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/menu.h"
 #include "ui/screenshot.h"
 
 class TZrFileViewTestAccess {
@@ -69,6 +70,12 @@ protected:
         CopyFileW((plugins + L"\\gix_test_decoder.gix").c_str(), (decoder + L"tdec.gix").c_str(),
                   FALSE);
         WriteBytes(decoder + L"tdec.gix.recipe", "exts=.tdec\nframes=777\n");
+        // A decoder of files that hold three songs.
+        const std::wstring multi = folders->program() + L"Plugins\\tmul\\";
+        ZrCreateFolders(multi.c_str(), true);
+        CopyFileW((plugins + L"\\gix_test_decoder.gix").c_str(), (multi + L"tmul.gix").c_str(),
+                  FALSE);
+        WriteBytes(multi + L"tmul.gix.recipe", "exts=.tmul\nmulti=.tmul\nsongs=3\n");
         archives = new ZrArcGixManager;
         archives->Load(nullptr, nullptr, nullptr);
         decoders = new ZrDecGixManager;
@@ -303,6 +310,195 @@ TEST(FileViewSizeText, UnitsAndRounding) {
         EXPECT_EQ(ZrFVSizeText(c.size), c.text) << c.size;
 }
 
+// Holds the modifier keys down for the views' GetKeyState while it lives.
+class HeldKeys {
+public:
+    explicit HeldKeys(bool ctrl) {
+        GetKeyboardState(saved);
+        BYTE state[256];
+        memcpy(state, saved, sizeof(state));
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        state[VK_SHIFT] = 0;
+        SetKeyboardState(state);
+    }
+    ~HeldKeys() { SetKeyboardState(saved); }
+
+private:
+    BYTE saved[256];
+};
+
+void PressKey(TWindow& view, WORD key, bool ctrl = false) {
+    HeldKeys held(ctrl);
+    SendMessageW(view.Handle(), WM_KEYDOWN, key, 1);
+    SendMessageW(view.Handle(), WM_KEYUP, key, 0xC0000001);
+}
+
+std::wstring HeaderText(TZrFileView& view, int column) {
+    wchar_t text[64] = {};
+    HDITEMW item = {};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(ListView_GetHeader(view.Handle()), HDM_GETITEMW, column, LPARAM(&item));
+    return text;
+}
+
+// A click on a column header as the mouse gives it.
+void ClickHeader(TZrFileView& view, int column) {
+    HWND header = ListView_GetHeader(view.Handle());
+    RECT rect = {};
+    SendMessageW(header, HDM_GETITEMRECT, column, LPARAM(&rect));
+    const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(header, WM_LBUTTONUP, 0, at);
+    Settle(50);
+}
+
+TEST_F(FileViewTest, HeaderClicksSortAscendingDescendingThenAsListed) {
+    view.SetArchiveSearch(0);
+    ListAndWait(scratch.substr(0, scratch.size() - 1));
+    std::vector<std::wstring> listed;
+    for (int i = 0; i < view.ItemCount(); ++i)
+        listed.push_back(view.Item(i).name);
+    const std::wstring name = L"\u540D\u524D";
+    // Enterable rows (play list, CUE sheet, folder) before archives and songs.
+    const std::vector<std::wstring> ascending = {L"list.m3u", L"sheet.cue", L"sub", L"nest3.tar",
+                                                 L"song.tdec"};
+    const std::vector<std::wstring> descending(ascending.rbegin(), ascending.rend());
+    struct Step {
+        std::vector<std::wstring> names;
+        std::wstring caption;
+        int32_t packed;
+    };
+    const Step steps[] = {
+        {ascending, L"\u25B2" + name, 0x10000},
+        {descending, L"\u25BC" + name, int32_t(0xFFFF0000)},
+        {listed, name, 0},
+    };
+    view.SetSelected(view.ItemCount() - 1, true);
+    const std::wstring selected = view.Item(view.ItemCount() - 1).name;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.caption);
+        ClickHeader(view, 0);
+        std::vector<std::wstring> names;
+        for (int i = 0; i < view.ItemCount(); ++i)
+            names.push_back(view.Item(i).name);
+        EXPECT_EQ(names, step.names);
+        EXPECT_EQ(HeaderText(view, 0), step.caption);
+        EXPECT_EQ(view.SortValue(), step.packed);
+        // The selected row stays selected where it went.
+        EXPECT_EQ(view.SelCount(), 1);
+        EXPECT_EQ(view.Item(view.NextSelected(-1)).name, selected);
+    }
+    // By size: enterable rows first, then the smaller file.
+    ClickHeader(view, 3);
+    EXPECT_EQ(HeaderText(view, 3), L"\u25B2\u30B5\u30A4\u30BA");
+    EXPECT_EQ(HeaderText(view, 0), name);
+    EXPECT_EQ(view.Item(view.ItemCount() - 1).name, L"nest3.tar");
+    // A saved sort value sorts the next listing too.
+    view.SetSortColumn(int32_t(0xFFFF0000));
+    ListAndWait(scratch.substr(0, scratch.size() - 1));
+    EXPECT_EQ(view.Item(0).name, L"song.tdec");
+}
+
+TEST_F(FileViewTest, TypeAheadSelectAllAndFind) {
+    view.SetArchiveSearch(0);
+    ListAndWait(scratch.substr(0, scratch.size() - 1));
+    view.SetSortColumn(0x10000);  // list.m3u sheet.cue sub nest3.tar song.tdec
+    struct Case {
+        WORD key;
+        const wchar_t* selected;
+    };
+    const Case cases[] = {
+        {'S', L"sheet.cue"}, {'S', L"sub"},
+        {'S', L"song.tdec"}, {'S', L"sheet.cue"},  // wraps
+        {'N', L"nest3.tar"}, {'Q', L"nest3.tar"},  // no row starts with Q
+    };
+    for (const Case& c : cases) {
+        PressKey(view, c.key);
+        ASSERT_EQ(view.SelCount(), 1) << char(c.key);
+        EXPECT_EQ(view.Item(view.NextSelected(-1)).name, c.selected) << char(c.key);
+    }
+    PressKey(view, 'A', true);
+    EXPECT_EQ(view.SelCount(), view.ItemCount());
+    // Find goes on after the selection and wraps to the top.
+    view.SelectAll(false);
+    view.SetSelected(0, true);
+    EXPECT_TRUE(view.FindNext(L"TDEC"));
+    EXPECT_EQ(view.Item(view.NextSelected(-1)).name, L"song.tdec");
+    EXPECT_TRUE(view.FindNext(L"m3u"));
+    EXPECT_EQ(view.Item(view.NextSelected(-1)).name, L"list.m3u");
+    EXPECT_FALSE(view.FindNext(L"nothing like it"));
+}
+
+TEST_F(FileViewTest, MultiSongFileListsItsSongsOrOneRow) {
+    const std::wstring folder = scratch + L"multi";
+    ZrCreateFolders(folder.c_str(), true);
+    WriteBytes(folder + L"\\album.tmul", "TDEC three songs\n");
+    struct Case {
+        bool listSongs;
+        std::vector<std::wstring> names;
+        std::vector<std::wstring> titles;
+    };
+    const Case cases[] = {
+        {true,
+         {L"album.tmul::0001", L"album.tmul::0002", L"album.tmul::0003"},
+         // the test decoder names no song for the tags the list asks for
+         {L"[album.tmul]", L"[album.tmul]", L"[album.tmul]"}},
+        {false, {L"album.tmul"}, {L"********"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listSongs);
+        view.SetMultiSongList(c.listSongs);
+        ListAndWait(folder);
+        ASSERT_EQ(view.ItemCount(), int(c.names.size()));
+        for (int i = 0; i < view.ItemCount(); ++i) {
+            EXPECT_EQ(view.Item(i).name, c.names[i]);
+            EXPECT_EQ(TitleCell(i), c.titles[i]);
+        }
+    }
+    // A song's play path carries its number; the file as one row enters.
+    view.SetMultiSongList(true);
+    ListAndWait(folder);
+    ASSERT_EQ(view.ItemCount(), 3);
+    EXPECT_STREQ(view.GetPath(1).full, (folder + L"\\album.tmul::0002").c_str());
+    EXPECT_FALSE(view.Item(1).enterable);
+    ListAndWait(folder + L"\\album.tmul");
+    EXPECT_EQ(view.ItemCount(), 3);
+}
+
+TEST_F(FileViewTest, ColumnMenuHidesShowsAndResetsInBothLists) {
+    TZrFileView second;
+    TWindowArgs args;
+    args.parent = &form;
+    args.align = alBottom;
+    args.height = 60;
+    ASSERT_TRUE(second.Create(args));
+    view.SetSecondList(&second);
+    TMenuItem menu(L"columns");
+    view.BuildColumnMenu(&menu);
+    ASSERT_EQ(menu.Count(), 9u);
+    EXPECT_EQ(menu.Items(1)->Caption(), L"&1 \u30BF\u30A4\u30C8\u30EB");
+    EXPECT_TRUE(menu.Items(1)->Checked());
+    menu.Items(1)->Click();
+    menu.Items(4)->Click();
+    for (TZrFileView* list : {&view, &second}) {
+        EXPECT_EQ(list->ColumnWidth(1), 0);
+        EXPECT_EQ(list->ColumnWidth(4), 0);
+    }
+    view.BuildColumnMenu(&menu);  // as when it is shown again
+    EXPECT_FALSE(menu.Items(1)->Checked());
+    menu.Items(1)->Click();
+    EXPECT_GT(view.ColumnWidth(1), 0);
+    second.SetColumnOrder({6, 5, 4, 3, 2, 1, 0});
+    menu.Items(8)->Click();
+    for (TZrFileView* list : {&view, &second}) {
+        EXPECT_GT(list->ColumnWidth(4), 0);
+        EXPECT_EQ(list->ColumnOrder(), std::vector<int>({0, 1, 2, 3, 4, 5, 6}));
+    }
+    view.SetSecondList(nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -372,6 +568,69 @@ TEST_F(FolderTreeTest, ContainersAreLeavesAndSelectionsAreListed) {
     Settle(200);
     EXPECT_TRUE(ZrSaveWindowPng(form.Handle(),
                                 (ArtifactsFolder() + L"\\explorer_tree_and_list.png").c_str()));
+}
+
+TEST_F(FolderTreeTest, EnterMovesTheTreeIntoARowAndBackspaceComesBack) {
+    const std::wstring folder = scratch.substr(0, scratch.size() - 1);
+    view.SetArchiveSearch(0);
+    tree.SelectPath(folder.c_str(), true);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    struct Case {
+        const wchar_t* row;
+        bool entered;  // false: a playable row, left to the owner
+    };
+    const Case cases[] = {
+        {L"sub", true}, {L"list.m3u", true}, {L"nest3.tar", true}, {L"song.tdec", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        view.SelectAll(false);
+        view.SetSelected(RowNamed(c.row), true);
+        bool ownerSawEnter = false;
+        view.OnKeyDown = [&](WORD key) { return ownerSawEnter = key == VK_RETURN; };
+        PressKey(view, VK_RETURN);
+        EXPECT_EQ(ownerSawEnter, !c.entered);
+        EXPECT_EQ(tree.GetSelectedPath(), c.entered ? scratch + c.row : folder);
+        if (c.entered) {
+            WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+            PressKey(view, VK_BACK);
+            EXPECT_EQ(tree.GetSelectedPath(), folder);
+            WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+        }
+    }
+    view.OnKeyDown = nullptr;
+}
+
+// A drive that calls itself a CD drive, with a disc of three tracks.
+UINT WINAPI EveryDriveIsCd(const wchar_t*) {
+    return DRIVE_CDROM;
+}
+bool ThreeTracks(const wchar_t*, int32_t* tracks, uint32_t* discId, uint32_t* lengths, int) {
+    *tracks = 3;
+    *discId = 0xab12cd34;
+    const uint32_t disc[] = {0, 60000, 0, 45000};  // index 0 and track 2 empty
+    memcpy(lengths, disc, sizeof(disc));
+    return true;
+}
+
+TEST_F(FolderTreeTest, ACdDriveShowsItsAudioDiscFirstAndListsItsTracks) {
+    const ZrExplorerDriveApi saved = ZrExplorerDrives;
+    ZrExplorerDrives = {EveryDriveIsCd, ThreeTracks};
+    const std::wstring root = scratch.substr(0, 3);
+    HTREEITEM drive = tree.SelectPath(root.c_str(), false);
+    ASSERT_NE(drive, nullptr);
+    HTREEITEM cd = tree.FirstChild(drive);
+    ASSERT_NE(cd, nullptr);
+    EXPECT_EQ(tree.Caption(cd), L"::AudioCD::");
+    EXPECT_FALSE(tree.HasChildrenFlag(cd));
+    const int before = TZrFileViewTestAccess::Started(view);
+    tree.Select(cd);
+    WaitListings(before + 1);
+    ASSERT_EQ(view.ItemCount(), 2);
+    EXPECT_EQ(view.Item(0).name, L"::AB12CD34::0001");
+    EXPECT_EQ(view.Item(1).name, L"::AB12CD34::0003");
+    EXPECT_EQ(view.Item(1).path, root + L"::AudioCD::0003");
+    EXPECT_FALSE(view.Item(0).enterable);
+    ZrExplorerDrives = saved;
 }
 
 DWORD WINAPI NoDrives() {

@@ -1,0 +1,550 @@
+// The main window's media explorer page: the views made on first use, the
+// folder hand-over (0x8069, "/mx"), Enter and double-click in the views, the
+// play and add commands into the play list, the favourites and drive menus
+// and the detached explorer window.
+#include "app/explorer_views.h"
+#include "app/frm_midi.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "app/posted_blocks.h"
+#include "base/files/file_queries.h"
+#include "base/files/zr_path.h"
+#include "base/settings/settings_paths.h"
+#include "base/settings/settings_records.h"
+#include "base/shell/message_box.h"
+#include "base/shell/monitor_fit.h"
+#include "base/text/string_table.h"
+#include "base/text/zr_string.h"
+#include "gix/files/archive_paths.h"
+#include "media/file_types.h"
+#include "resources/string_ids.h"
+#include "settings/config/cfg_lists.h"
+#include "ui/error_boxes.h"
+
+namespace {
+
+// A menu of a button shown again this soon after it opened only resets it.
+constexpr DWORD ButtonMenuGuardMs = 500;
+constexpr size_t MostFavoritesInMenu = 32;
+
+std::wstring StringText(UINT id) {
+    const wchar_t* text = ZrLoadStr(int(id));
+    return text ? text : L"";
+}
+
+bool KeyDown(int key) {
+    return GetKeyState(key) < 0;
+}
+
+// An explorer selection may be added: one path must at least be something
+// the shell knows when it is neither a file, a folder nor an audio CD track.
+bool CheckAddablePaths(ZrFileNameList& paths) {
+    if (paths.items.count != 1)
+        return paths.items.count > 0;
+    const ZrFileName* path = paths.Get(0);
+    const wchar_t* full = path->full ? path->full : L"";
+    if (ZrFileExists(path->container) || ZrFolderExists(full) || wcsstr(full, ZrAudioCdName))
+        return true;
+    if (path->member && path->member[0] && ZrFileExists(path->container))
+        return true;
+    PIDLIST_ABSOLUTE ids = ILCreateFromPathW(full);
+    if (ids) {
+        ILFree(ids);
+        return true;
+    }
+    ZrFileNotFoundBox(full);
+    return false;
+}
+
+// A song that plays without the list: a plug-in knows its extension (or its
+// member's), or a track of an audio CD; never a play list.
+bool PlayableAlone(const ZrFileName& path) {
+    const wchar_t* full = path.full ? path.full : L"";
+    if (wcsstr(full, ZrAudioCdName))
+        return true;
+    const wchar_t* ext = path.GetExt();
+    return !ZrIsPlayListExt(ext) && ZrIsSupportedExt(ext);
+}
+
+// The explorer's Japanese texts in a face that has their glyphs; it lives as
+// long as the program, since the page control keeps using it.
+TFont& ExplorerFont() {
+    static TFont font;
+    static bool named = false;
+    if (!named) {
+        font.SetName(ZrJapaneseUiFace());
+        named = true;
+    }
+    return font;
+}
+
+}  // namespace
+
+TZrFolderView* TFrmMIDI::ExplorerTree() const {
+    return explorer ? &explorer->tree : nullptr;
+}
+
+TZrFileView* TFrmMIDI::ExplorerList() const {
+    return explorer ? &explorer->list : nullptr;
+}
+
+void TFrmMIDI::ShowStartPage() {
+    if (PageCtrl.ActivePage() == tsFolderView)
+        ShowExplorerViews(nullptr);
+}
+
+bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
+    auto views = std::make_unique<ZrExplorerViews>();
+    ZrExplorerViews& v = *views;
+    PageCtrl.SetFont(&ExplorerFont());
+    const int formWidth = Width();
+    int width = settings.Width;
+    if (width <= 30 || width > formWidth - 30)
+        width = formWidth / 3;
+    TPanelArgs side;
+    side.parent = tsFolderView;
+    side.name = L"Panel1";
+    side.align = alLeft;
+    side.width = width;
+    side.bevelOuter = bvNone;
+    side.font = &ExplorerFont();
+    TPanelArgs bar;
+    bar.parent = &v.panel1;
+    bar.name = L"FavPanel";
+    bar.align = alTop;
+    bar.height = 22;
+    bar.bevelOuter = bvNone;
+    bar.visible = options.FavVisible != 0;
+    bar.font = &ExplorerFont();
+    if (!v.panel1.Create(side) || !v.favPanel.Create(bar))
+        return false;
+    struct Button {
+        TSpeedButton* button;
+        const wchar_t* name;
+        const wchar_t* caption;
+        int left;
+        int width;
+    };
+    const Button buttons[] = {
+        {&v.sbFav, L"sbFav", L"\u304A\u6C17\u306B\u5165\u308A", 2, 64},  // お気に入り
+        {&v.sbDrv, L"sbDrv", L"Drive", 68, 48},
+        {&v.sbFavClose, L"sbFavClose", L"\u00D7", width - 22, 20},
+    };
+    for (const Button& b : buttons) {
+        TSpeedButtonArgs args;
+        args.parent = &v.favPanel;
+        args.name = b.name;
+        args.text = b.caption;
+        args.left = b.left;
+        args.top = 1;
+        args.width = b.width;
+        args.height = 20;
+        args.font = &ExplorerFont();
+        if (!b.button->Create(args))
+            return false;
+        TSpeedButton* button = b.button;
+        button->OnClick = [this, button] { FavDriveClick(button); };
+    }
+    TTreeViewArgs treeArgs;
+    treeArgs.parent = &v.panel1;
+    treeArgs.name = L"FolderView";
+    treeArgs.align = alClient;
+    treeArgs.font = &ExplorerFont();
+    TSplitterArgs splitter;
+    splitter.parent = tsFolderView;
+    splitter.name = L"SplitterH";
+    splitter.control = &v.panel1;
+    splitter.minSize = 32;
+    TWindowArgs listArgs;
+    listArgs.parent = tsFolderView;
+    listArgs.name = L"FileView";
+    listArgs.align = alClient;
+    listArgs.font = &ExplorerFont();
+    if (!v.tree.Create(treeArgs) || !v.splitterH.Create(splitter) || !v.list.Create(listArgs))
+        return false;
+    v.tree.OnEnter = [this] { explorer->focused = &explorer->tree; };
+    v.list.OnEnter = [this] { explorer->focused = &explorer->list; };
+    v.list.OnKeyDown = [this](WORD key) { return ViewKeyPress(&explorer->list, key); };
+    v.list.OnDblClick = [this](int row) { ViewDblClick(&explorer->list, row); };
+    v.tree.SetFileView(&v.list);
+    explorer = std::move(views);
+    tsFolderView->Realign();
+    return true;
+}
+
+void TFrmMIDI::ShowExplorerViews(const wchar_t* folder) {
+    if (explorer && explorer->tree.IsBusy())
+        return;
+    if (!tsFolderView)
+        return;
+    ZrExplorerOptions settings;
+    settings.LoadSave(true);
+    if (!explorer && !CreateExplorerViews(settings)) {
+        explorer.reset();
+        return;
+    }
+    ApplyExplorerOptions(settings);
+    PageCtrl.SetActivePage(tsFolderView);
+    // Without a folder the views keep their place; new views take the saved one.
+    std::wstring target = folder && folder[0] ? folder : explorer->tree.GetSelectedPath();
+    if (target.empty())
+        target = settings.Path;
+    if (target.empty()) {
+        wchar_t program[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, program, MAX_PATH);
+        target = program;
+        const size_t cut = target.find_last_of(L'\\');
+        target.resize(cut == std::wstring::npos ? 0 : cut);
+    }
+    const size_t chars = target.size() + 1;
+    auto* block = static_cast<wchar_t*>(ZrNewPostedBlock(chars * sizeof(wchar_t)));
+    if (!block)
+        return;
+    wmemcpy(block, target.c_str(), chars);
+    if (!PostMessageW(Handle(), ZrMsgOpenFolder, settings.DirWatch ? 1 : 0,
+                      reinterpret_cast<LPARAM>(block)))
+        ZrDropPostedBlock(block);
+}
+
+void TFrmMIDI::ApplyExplorerOptions(const ZrExplorerOptions& settings) {
+    for (TZrFileView* list :
+         {&explorer->list, explorer->detached ? &explorer->detached->List() : nullptr}) {
+        if (!list)
+            continue;
+        list->SetReadTitleMode(uint32_t(settings.ReadTitle));
+        list->SetArchiveSearch(uint32_t(settings.SearchInArchive));
+        list->SetMultiSongList(settings.SearchMultiSong != 0);
+        list->SetSortColumn(settings.Sort);
+    }
+    for (TZrFolderView* tree :
+         {&explorer->tree, explorer->detached ? &explorer->detached->Tree() : nullptr}) {
+        if (!tree)
+            continue;
+        tree->SetShowArchiveAsFolder(settings.ShowArchiveAsFolder != 0);
+        tree->SetMultiSongAsFolder(settings.MultiSongAsFolder != 0);
+    }
+}
+
+void TFrmMIDI::ShowExplorerFolder(const wchar_t* folder) {
+    if (explorer && folder && folder[0]) {
+        explorer->tree.OpenPath(folder, false);
+        PageCtrl.SetActivePage(tsFolderView);
+        return;
+    }
+    ShowExplorerViews(folder);
+}
+
+void TFrmMIDI::OnOpenFolder(WPARAM watch, LPARAM lParam) {
+    auto* block = reinterpret_cast<wchar_t*>(lParam);
+    if (!ZrTakePostedBlock(block))
+        return;  // not a block of ours: never read
+    if (explorer) {
+        SetWindowTextW(Handle(), StringText(IDS_INITIALIZING_EXPLORER).c_str());
+        explorer->tree.SetFileView(&explorer->list);
+        explorer->tree.OpenPath(block, false);
+        explorer->tree.SetDirWatch(watch != 0);
+        UpdateTitle();
+    }
+    ZrFreePostedBlock(block);
+}
+
+void TFrmMIDI::SaveExplorerSettings() {
+    if (!explorer)
+        return;
+    if (explorer->detached) {
+        delete explorer->detached;  // saves its own place and folder
+        explorer->detached = nullptr;
+    }
+    if (explorer->frmFav) {
+        wchar_t file[MAX_PATH] = {};
+        ZrGetFavoritesFile(file, sizeof(file), false);
+        if (file[0])
+            explorer->frmFav->List().SaveFile(file);
+    }
+    ZrExplorerOptions settings;
+    settings.LoadSave(true);  // the other values are written back unchanged
+    const std::wstring path = explorer->tree.GetSelectedPath();
+    ZrStrCpy(settings.Path, path.c_str(), sizeof(settings.Path));
+    settings.Width = explorer->panel1.Width();
+    settings.Sort = explorer->list.SortValue();
+    settings.LoadSave(false);
+}
+
+TZrFileView* TFrmMIDI::ActiveExplorerList() const {
+    if (explorer->detached && explorer->focused == &explorer->detached->List())
+        return &explorer->detached->List();
+    return &explorer->list;
+}
+
+TZrFolderView* TFrmMIDI::ActiveExplorerTree() const {
+    if (explorer->detached && (explorer->focused == &explorer->detached->List() ||
+                               explorer->focused == &explorer->detached->Tree()))
+        return &explorer->detached->Tree();
+    return &explorer->tree;
+}
+
+bool TFrmMIDI::ViewKeyPress(TZrFileView* list, WORD key) {
+    if (!explorer)
+        return false;
+    explorer->focused = list;
+    if (key != VK_RETURN)
+        return false;
+    const bool ctrl = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT);
+    if (ctrl && shift)
+        piAddToListClk(ExplorerAddNew);
+    else if (ctrl)
+        piAddToListClk(ExplorerAddAndPlay);
+    else if (shift)
+        piAddToListClk(ExplorerAddToList);
+    else if (options.OnDblClickSinglePlay)
+        piSinglePlayClk();
+    else
+        piAddToListClk(ExplorerAddAndPlay);
+    return true;
+}
+
+void TFrmMIDI::ViewDblClick(TZrFileView* list, int row) {
+    if (!explorer || row < 0 || row >= list->ItemCount())
+        return;
+    explorer->focused = list;
+    if (list->EnterSelected())
+        return;
+    if (options.OnDblClickSinglePlay)
+        piSinglePlayClk();
+    else
+        piAddToListClk(ExplorerAddAndPlay);
+}
+
+void TFrmMIDI::piSinglePlayClk() {
+    if (!explorer || control.IsBusy())
+        return;
+    ZrFileNameList paths;
+    if (ActiveExplorerList()->GetSelectedPaths(paths) == 0 || !CheckAddablePaths(paths))
+        return;
+    if (paths.items.count == 1 && PlayableAlone(*paths.Get(0))) {
+        OpenEntry(*paths.Get(0), true, true, true);
+        return;
+    }
+    playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+    playList.AddFiles(paths, false);
+    playList.OnFirstAdd = nullptr;
+}
+
+bool TFrmMIDI::CloseListForExplorer(bool always) {
+    if (playList.Count() == 0)
+        return true;
+    if (always || options.ConfirmClearPlayList) {
+        const int answer =
+            ZrMessageBoxes.show(Handle(), StringText(IDS_ASK_CLOSE_PLAYLIST).c_str(),
+                                L"Orvane Player", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        if (answer != IDYES)
+            return false;
+    }
+    playList.Clear();
+    return true;
+}
+
+void TFrmMIDI::piAddToListClk(ZrExplorerAdd how) {
+    if (!explorer || control.IsBusy())
+        return;
+    ZrFileNameList paths;
+    TZrFolderView* tree = ActiveExplorerTree();
+    TZrFavView* favorites = explorer->frmFav ? &explorer->frmFav->List() : nullptr;
+    if (explorer->focused == tree) {
+        const std::wstring folder = tree->GetSelectedPath();
+        if (!folder.empty())
+            paths.AddPath(folder.c_str());
+    } else if (favorites && explorer->focused == favorites) {
+        const ZrFileName folder = favorites->GetPath(favorites->SelectedIndex());
+        if (folder.full && folder.full[0])
+            paths.Add(folder);
+    } else if (ActiveExplorerList()->GetSelectedPaths(paths) > 0 && !CheckAddablePaths(paths)) {
+        return;
+    }
+    if (paths.items.count == 0)
+        return;
+    const bool play = how != ExplorerAddToList;
+    if (how == ExplorerAddNew && !CloseListForExplorer(false))
+        return;
+    if (play)
+        playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+    const ZrFileName& first = *paths.Get(0);
+    if (paths.items.count == 1 && ZrIsPlayListExt(first.GetExt()) &&
+        !(first.member && first.member[0]))
+        playList.LoadList(first, true);
+    else
+        playList.AddFiles(paths, false);
+    playList.OnFirstAdd = nullptr;
+    options.SinglePlay = 0;
+}
+
+TFrmFav* TFrmMIDI::FavoritesWindow() {
+    if (!explorer)
+        return nullptr;
+    if (!explorer->frmFav) {
+        auto window = std::make_unique<TFrmFav>();
+        if (!window->Create(this))
+            return nullptr;
+        wchar_t file[MAX_PATH] = {};
+        ZrGetFavoritesFile(file, sizeof(file), true);
+        window->List().LoadFile(file);
+        window->List().SetFolderView(&explorer->tree);
+        window->List().OnEnter = [this] { explorer->focused = &explorer->frmFav->List(); };
+        // Below the favourites button.
+        RECT button = {};
+        GetWindowRect(explorer->sbFav.Handle(), &button);
+        int left = button.left, top = button.bottom;
+        int width = window->Width(), height = window->Height();
+        ZrFitToMonitor(left, top, width, height);
+        window->SetBounds(left, top, width, height);
+        explorer->frmFav = std::move(window);
+    }
+    return explorer->frmFav.get();
+}
+
+void TFrmMIDI::FillFavoritesMenu(TMenuItem* menu) {
+    if (!menu)
+        return;
+    menu->Clear();
+    TFrmFav* window = FavoritesWindow();
+    if (!window)
+        return;
+    TZrFavView& list = window->List();
+    for (int i = 0; i < list.Count() && size_t(i) < MostFavoritesInMenu; ++i) {
+        const TZrFavView::Entry& entry = list.At(i);
+        const std::wstring path = entry.path;
+        menu->Add(entry.name.empty() ? path : entry.name, [this, path](TMenuItem*) {
+            if (explorer)
+                explorer->tree.OpenPath(path.c_str(), true);
+        });
+    }
+    list.modified = false;
+    menu->Add(L"-");
+    menu->Add(StringText(IDS_MENU_ORGANIZE_FAVORITES),
+              [this](TMenuItem*) { ShowFavoritesWindow(); });
+}
+
+void TFrmMIDI::ShowFavoritesWindow() {
+    TFrmFav* window = FavoritesWindow();
+    if (!window || window->Visible())
+        return;
+    RECT place = window->BoundsRect();
+    int left = place.left, top = place.top;
+    int width = place.right - place.left, height = place.bottom - place.top;
+    ZrFitToMonitor(left, top, width, height);
+    window->SetBounds(left, top, width, height);
+    window->Show();
+}
+
+void TFrmMIDI::FillDriveMenu(TMenuItem* menu) {
+    if (!menu)
+        return;
+    menu->Clear();
+    const DWORD drives = GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+        if (!(drives & (1u << letter)))
+            continue;
+        const wchar_t root[4] = {wchar_t(L'A' + letter), L':', L'\\', 0};
+        SHFILEINFOW info = {};
+        std::wstring caption = root;
+        if (SHGetFileInfoW(root, 0, &info, sizeof(info), SHGFI_DISPLAYNAME) &&
+            info.szDisplayName[0])
+            caption = info.szDisplayName;
+        const std::wstring path = root;
+        menu->Add(caption, [this, path](TMenuItem*) {
+            if (explorer)
+                explorer->tree.OpenPath(path.c_str(), true);
+        });
+    }
+}
+
+void TFrmMIDI::FavDriveClick(TSpeedButton* button) {
+    if (!explorer || PageCtrl.ActivePage() != tsFolderView)
+        return;
+    if (button == &explorer->sbFavClose) {
+        options.FavVisible = 0;
+        explorer->favPanel.Hide();
+        explorer->panel1.Realign();
+        return;
+    }
+    const bool favorites = button == &explorer->sbFav;
+    DWORD& shown = favorites ? explorer->favMenuShown : explorer->driveMenuShown;
+    const DWORD now = GetTickCount();
+    if (shown && now - shown < ButtonMenuGuardMs)
+        return;  // the click that closed the menu
+    TPopupMenu& menu = favorites ? explorer->favMenu : explorer->driveMenu;
+    if (favorites)
+        FillFavoritesMenu(&menu);
+    else
+        FillDriveMenu(&menu);
+    RECT at = {};
+    GetWindowRect(explorer->favPanel.Visible() ? button->Handle() : explorer->tree.Handle(), &at);
+    menu.Popup(at.left, explorer->favPanel.Visible() ? at.bottom : at.top, this);
+    shown = GetTickCount();
+}
+
+void TFrmMIDI::AddFavorite() {
+    if (!explorer)
+        return;
+    std::wstring path;
+    if (explorer->focused == &explorer->list && explorer->list.NextSelected(-1) >= 0) {
+        const ZrFileName selected = explorer->list.GetSelectedPath();
+        path = selected.full ? selected.full : L"";
+    } else {
+        path = explorer->tree.GetSelectedPath();
+    }
+    TFrmFav* window = FavoritesWindow();
+    if (path.empty() || !window)
+        return;
+    window->List().AddFavorite(path.c_str(), L"", true);
+    window->Show();
+}
+
+void TFrmMIDI::ShowDetachedExplorer() {
+    if (explorer && explorer->detached) {
+        if (!IsWindowVisible(Handle())) {
+            explorer->detached->Hide();
+        }
+        explorer->detached->Show();
+        SetForegroundWindow(explorer->detached->Handle());
+        return;
+    }
+    if (!explorer)
+        ShowExplorerViews(nullptr);
+    if (!explorer)
+        return;
+    auto* window = new TFrmMIDIExplore(&explorer->tree);
+    if (!window->Create()) {
+        delete window;
+        return;
+    }
+    explorer->detached = window;
+    explorer->list.SetSecondList(&window->List());
+    window->OnFreed = [this] {
+        if (explorer) {
+            explorer->detached = nullptr;
+            explorer->list.SetSecondList(nullptr);
+        }
+    };
+    TZrFileView* list = &window->List();
+    list->OnKeyDown = [this, list](WORD key) { return ViewKeyPress(list, key); };
+    list->OnDblClick = [this, list](int row) { ViewDblClick(list, row); };
+    list->OnEnter = [this, list] { explorer->focused = list; };
+    window->Tree().OnEnter = [this, window] { explorer->focused = &window->Tree(); };
+    for (int column = 0; column < explorer->list.ColumnCount(); ++column)
+        window->List().SetColumnWidth(column, explorer->list.ColumnWidth(column));
+    window->List().SetColumnOrder(explorer->list.ColumnOrder());
+    window->Show();
+}
+
+void TFrmMIDI::DestroyExplorerViews() {
+    if (explorer && explorer->detached) {
+        delete explorer->detached;
+        explorer->detached = nullptr;
+    }
+    explorer.reset();
+}

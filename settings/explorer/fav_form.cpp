@@ -1,0 +1,39 @@
+#include "settings/explorer/fav_form.h"
+
+bool TFrmFav::Create(TForm* owner) {
+    TFormArgs args;
+    args.className = L"TFrmFav";
+    args.name = L"FrmFav";
+    args.caption = L"\u304A\u6C17\u306B\u5165\u308A\u306E\u6574\u7406";  // お気に入りの整理
+    args.clientWidth = 439;
+    args.clientHeight = 427;
+    args.owner = owner;
+    if (!TForm::Create(args))
+        return false;
+    TPanelArgs panelArgs;
+    panelArgs.parent = this;
+    panelArgs.name = L"Panel1";
+    panelArgs.align = alBottom;
+    panelArgs.height = 20;
+    panelArgs.bevelOuter = bvNone;
+    // "Media エクスプローラからドラッグアンドドロップで追加。Del キーで削除。F2 キーで名前を編集。"
+    panelArgs.text =
+        L"Media \u30A8\u30AF\u30B9\u30D7\u30ED\u30FC\u30E9\u304B\u3089\u30C9\u30E9\u30C3\u30B0"
+        L"\u30A2\u30F3\u30C9\u30C9\u30ED\u30C3\u30D7\u3067\u8FFD\u52A0\u3002Del \u30AD\u30FC"
+        L"\u3067\u524A\u9664\u3002F2 \u30AD\u30FC\u3067\u540D\u524D\u3092\u7DE8\u96C6\u3002";
+    TWindowArgs listArgs;
+    listArgs.parent = this;
+    listArgs.name = L"FavView";
+    listArgs.align = alClient;
+    return panel1.Create(panelArgs) && list.Create(listArgs);
+}
+
+int TFrmFav::GetFavorites(ZrFileNameList& paths, std::vector<std::wstring>& names) const {
+    paths.Clear();
+    names.clear();
+    for (int i = 0; i < list.Count(); ++i) {
+        paths.Add(list.GetPath(i));
+        names.push_back(list.At(i).name);
+    }
+    return list.Count();
+}

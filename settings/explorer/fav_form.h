@@ -1,0 +1,28 @@
+// The favourites window "お気に入りの整理": the favourites list filling the
+// window above a panel that says how to use it. The main window makes it on
+// first use, loads the favourites file into it and builds its favourites menu
+// from it. Main thread only.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/explorer/fav_view.h"
+#include "ui/form.h"
+#include "ui/panel.h"
+
+class TFrmFav : public TForm {
+public:
+    // owner: the main window (null in tests).
+    bool Create(TForm* owner);
+
+    TZrFavView& List() { return list; }
+    // Clears both lists and adds every favourite's path and name; the count.
+    int GetFavorites(ZrFileNameList& paths, std::vector<std::wstring>& names) const;
+    ZrFileName GetFavoritePath(int index) const { return list.GetPath(index); }
+
+private:
+    TZrFavView list;
+    TPanel panel1;
+};

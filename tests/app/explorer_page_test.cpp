@@ -1,0 +1,161 @@
+// The main window's media explorer page in this process over zrmpc and
+// zrwavout: a folder handed over by "/mx" is opened in the tree and listed,
+// and Enter in the file list plays a song alone or adds the selection to the
+// play list, as the modifier keys say.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/frm_midi.h"
+#include "base/settings/app_init.h"
+#include "base/settings/settings_paths.h"
+#include "ui/menu.h"
+#include "settings/explorer/file_view.h"
+#include "settings/explorer/folder_view.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/screenshot.h"
+
+namespace {
+
+std::wstring Env(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? value : L"";
+}
+
+void Copy(const std::wstring& source, const std::wstring& folder, const wchar_t* name) {
+    ZrCreateFolders(folder.c_str(), true);
+    CopyFileW(source.c_str(), (folder + name).c_str(), FALSE);
+}
+
+// Holds the modifier keys down for the view's GetKeyState while it lives.
+class HeldKeys {
+public:
+    HeldKeys(bool ctrl, bool shift) {
+        GetKeyboardState(saved);
+        BYTE state[256];
+        memcpy(state, saved, sizeof(state));
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(state);
+    }
+    ~HeldKeys() { SetKeyboardState(saved); }
+
+private:
+    BYTE saved[256];
+};
+
+class ExplorerPage : public UiTest {
+protected:
+    static void SetUpTestSuite() { ZrAppInit(); }
+    static void TearDownTestSuite() { ZrAppDone(); }
+    void SetUp() override {
+        UiTest::SetUp();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        folders = std::make_unique<HostFolders>();
+        Copy(Env(L"ORVAN_ZRMPC"), folders->program() + L"Plugins\\zrmpc\\", L"zrmpc.gix");
+        Copy(Env(L"ORVAN_ZRWAVOUT"), folders->program() + L"Device\\zrwavout\\", L"zrwavout.gix");
+        std::string out;
+        for (wchar_t c : folders->program() + L"out\\")
+            out += static_cast<char>(c);
+        ZrCreateFolders((folders->program() + L"out").c_str(), true);
+        WriteBytes(folders->program() + L"Device\\zrwavout\\zrwavout.gix.recipe",
+                   "depths=16\nclock=virtual\nfolder=" + out + "\n");
+        music = folders->root() + L"music";
+        const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES") + L"\\";
+        Copy(fixtures + L"s1.mpc", music + L"\\", L"s1.mpc");
+        Copy(fixtures + L"s2.mpc", music + L"\\", L"s2.mpc");
+        WriteBytes(music + L"\\readme.txt", "not a song\n");
+    }
+    void TearDown() override {
+        folders.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        UiTest::TearDown();
+    }
+    // Sends a key to the view as the keyboard would, with the modifiers held.
+    static void PressKey(TWindow& view, WORD key, bool ctrl = false, bool shift = false) {
+        HeldKeys held(ctrl, shift);
+        SendMessageW(view.Handle(), WM_KEYDOWN, key, 1);
+        SendMessageW(view.Handle(), WM_KEYUP, key, 0xC0000001);
+    }
+    std::unique_ptr<HostFolders> folders;
+    std::wstring music;
+};
+
+TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+    form->ShowMain();
+    // A second start's "/mx" with the folder: the page opens it.
+    form->ProcessCommandLine((L"/mx:\"" + music + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] {
+        return form->ExplorerList() && form->ExplorerList()->ItemCount() == 2 &&
+               !form->ExplorerList()->IsListing();
+    }));
+    TZrFolderView& tree = *form->ExplorerTree();
+    TZrFileView& list = *form->ExplorerList();
+    EXPECT_EQ(tree.GetSelectedPath(), music);
+    EXPECT_EQ(list.Item(0).name, L"s1.mpc");
+    EXPECT_EQ(list.Item(1).name, L"s2.mpc");
+    Settle(300);
+    EXPECT_TRUE(
+        ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\explorer_page.png").c_str()));
+
+    // Enter on one song plays it without the list ("OnDblClickSinglePlay").
+    list.SetFocus();
+    list.SetSelected(1, true);
+    PressKey(list, VK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }));
+    EXPECT_EQ(form->CurrentItem(), music + L"\\s2.mpc");
+    EXPECT_EQ(form->ListCount(), 0);
+
+    // Ctrl+A, then Shift+Enter adds both songs without playing anew.
+    PressKey(list, 'A', true);
+    EXPECT_EQ(list.SelCount(), 2);
+    PressKey(list, VK_RETURN, false, true);
+    EXPECT_EQ(form->ListCount(), 2);
+    EXPECT_EQ(form->CurrentItem(), music + L"\\s2.mpc");
+
+    // Ctrl+Enter on the first song adds it again and plays it.
+    list.SelectAll(false);
+    list.SetSelected(0, true);
+    PressKey(list, VK_RETURN, true);
+    EXPECT_TRUE(PumpUntil([&] { return form->CurrentItem() == music + L"\\s1.mpc"; }));
+
+    // The favourites menu: at most 32 favourites, a separator and the entry
+    // that shows the favourites window; a favourite opens in the tree.
+    wchar_t file[MAX_PATH] = {};
+    ZrGetFavoritesFile(file, sizeof(file), false);
+    ZrCreateFolders((folders->settings() + L"cache").c_str(), true);
+    std::wstring lines = L"\uFEFFMusic|" + folders->root() + L"x64\r\n";
+    for (int i = 0; i < 40; ++i)
+        lines += L"C:\\fav" + std::to_wstring(i) + L"\r\n";
+    WriteBytes(file, std::string(reinterpret_cast<const char*>(lines.data()),
+                                 lines.size() * sizeof(wchar_t)));
+    TMenuItem menu(L"favourites");
+    form->FillFavoritesMenu(&menu);
+    ASSERT_EQ(menu.Count(), 34u);
+    EXPECT_EQ(menu.Items(0)->Caption(), L"Music");
+    EXPECT_EQ(menu.Items(32)->Caption(), L"-");
+    menu.Items(0)->Click();
+    EXPECT_EQ(tree.GetSelectedPath(), folders->root() + L"x64");
+
+    // The folder is remembered for the next start.
+    tree.OpenPath(music.c_str(), false);
+    form->PrepareClose();
+    delete form;
+    HKEY key = nullptr;
+    wchar_t saved[MAX_PATH] = {};
+    DWORD bytes = sizeof(saved);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
+                            L"Software\\Tesmer's Soft\\ZrMIDI Player\\MediaExplorer", 0, KEY_READ,
+                            &key),
+              ERROR_SUCCESS);
+    RegQueryValueExW(key, L"Path", nullptr, nullptr, reinterpret_cast<BYTE*>(saved), &bytes);
+    RegCloseKey(key);
+    EXPECT_EQ(std::wstring(saved), music);
+}
+
+}  // namespace
