@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cwchar>
 
+#include "app/document_memo.h"
 #include "app/explorer_views.h"
 #include "app/posted_blocks.h"
 #include "base/files/command_line.h"
@@ -483,6 +484,7 @@ void TFrmMIDI::CloseFile() {
     control.StopPlayback();
     controller.Close(false);
     CollectAlbumArt();
+    ShowSongDocuments();
     UpdateInfoPanel(true);
     view.Invalidate();
 }
@@ -609,6 +611,7 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
     pending = ZrFileName();
     ScrollBar.SetEnabled(true);
     CollectAlbumArt();
+    ShowSongDocuments();
     playList.UpdateEntryFromPlayer(controller, item);
     if (trayShown) {
         const wchar_t* title = controller.GetTitle();

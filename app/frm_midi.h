@@ -42,6 +42,7 @@
 #include "ui/scroll_box.h"
 #include "ui/splitter.h"
 
+class TZrMemo;
 class ZrDeviceStore;
 class ZrExplorerOptions;
 class TFrmFav;
@@ -171,6 +172,8 @@ public:
     const ZrDisplayHeights& DisplayHeights() const { return heights; }
     // The about box, modal.
     void ShowAboutBox();
+    // The document tab's viewer.
+    TZrMemo* DocumentMemo() const { return docMemo.get(); }
 
     // The media explorer page: its views made on first use, then the folder
     // (else the saved one, else the program folder) opened in the tree.
@@ -305,6 +308,7 @@ private:
     void SVMoved(int size);
     void PageCtrlChange();
     void CollectAlbumArt();
+    void ShowSongDocuments();
     void RestartAlbumArtTimer();
     void ShowPositionText(uint32_t ms);
     void ScrollBarScroll(int code, int position);
@@ -374,6 +378,7 @@ private:
     int albumArtIndex = 0;
     ZrWindowTimer albumArtTimer;
     ZrGraphic skin;
+    std::unique_ptr<TZrMemo> docMemo;
     // Stands in for the play list view on its page until that is on the
     // form: the list.
     TPaintBox view;

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "app/about_box.h"
+#include "app/document_memo.h"
 #include "app/frm_midi.h"
 
 #include <shellapi.h>
@@ -172,6 +173,13 @@ void TFrmMIDI::CreateInfoPanel() {
     tsMin = PageCtrl.AddPage(L"mini", L"tsMin");
     PageCtrl.OnChange = [this]() { PageCtrlChange(); };
 
+    docMemo = std::make_unique<TZrMemo>();
+    TMemoArgs document;
+    document.parent = tsDoc;
+    document.name = L"Memo";
+    document.align = alClient;
+    docMemo->Create(document);
+
     TPanelArgs lcdArea;
     lcdArea.parent = this;
     lcdArea.name = L"LcdPanel";
@@ -195,6 +203,15 @@ void TFrmMIDI::ApplyInfoSettings() {
         row.name.SetColor(InfoBack(options.BkColor));
         row.value.SetColor(InfoBack(options.BkColor));
     }
+    std::wstring documentFace = options.DocFontName;
+    if (documentFace.empty() || !FaceInstalled(documentFace))
+        documentFace = ZrJapaneseUiFace();
+    docMemo->SetFontName(documentFace);
+    docMemo->SetFontSize(options.DocFontSize > 0 ? options.DocFontSize : 9);
+    docMemo->SetTextColor(options.DocTextColor);
+    docMemo->SetBackColor(options.DocBackColor);
+    docMemo->SetHttpColor(options.HttpColor);
+    docMemo->SetMailColor(options.EmailColor);
     if (options.SkinFileName[0])
         skin.LoadFile(options.SkinFileName);
     TTabSheet* start = tsFolderView;
@@ -638,6 +655,14 @@ void TFrmMIDI::AlbumArtTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
     auto* self = static_cast<TFrmMIDI*>(owner);
     ++self->albumArtIndex;
     self->pb1.Invalidate();
+}
+
+// The song's documents, gathered when it starts.
+void TFrmMIDI::ShowSongDocuments() {
+    if (controller.IsOpen())
+        docMemo->ShowSongDocuments(&controller, controller.GetCurrentFolder());
+    else
+        docMemo->SetLinkedText(L"");
 }
 
 // The song's pictures, gathered when it starts: its tags' and its folder's.

@@ -75,6 +75,9 @@
 #define IDS_MENU_RESTORE             163
 #define IDS_MENU_MINIMIZE            164
 
+// The document tab when a song has no document files.
+#define IDS_NO_DOCUMENTS 165
+
 // Progress captions.
 #define IDS_SEARCHING_PLUGINS     167
 #define IDS_INITIALIZING_EXPLORER 168

@@ -1,7 +1,9 @@
 // The info rows' texts and the display heights, without the window.
 #include <gtest/gtest.h>
 
+#include "app/document_memo.h"
 #include "app/info_panel.h"
+#include "media/media_info.h"
 
 namespace {
 
@@ -78,6 +80,37 @@ TEST(InfoPanelHeights, StepsClampAndSnap) {
                             {64, 71}, {121, 127}, {400, 127}};
     for (const auto& s : snaps)
         EXPECT_EQ(heights.Snap(s[0]), s[1]) << s[0];
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocumentTab, TagDocumentAlignsValuesAndKeepsLongOnesApart) {
+    alignas(8) static unsigned char pool[4096];
+    ZrMediaInfo* info = new ZrMediaInfo(pool, sizeof(pool));
+    info->SetValue(L"Filepath", L"C:\\music\\song.mpc");
+    info->SetValue(L"Title", L"Song");
+    info->SetValue(L"Comment", L"first line\r\nsecond line");
+    info->SetValue(L"RCP Memo", L"memo text");
+    info->SetValue(L"Mood", L"calm");            // "<Mood>": 6 characters, 2 tabs
+    info->SetValue(L"Recorded", L"live");        // "<Recorded>": 10, 1 tab less from 11
+    info->SetValue(L"Engineers", L"two");        // "<Engineers>": 11 (mod 4 = 3): no tab
+    info->SetValue(L"Rehearsal Room", L"west");  // 16: no tab
+    const std::wstring text = ZrTagDocument(L"song.mpc", info, L"source");
+    info->Release();
+    const std::wstring expected =
+        L"<<song.mpc>>\r\n\r\n"
+        L"Title:\t\tSong\r\n"
+        L"Comment:\r\nfirst line\r\nsecond line\r\n\r\n"
+        L"<Mood>:\t\tcalm\r\n"
+        L"<Recorded>:\tlive\r\n"
+        L"<Engineers>:two\r\n"
+        L"<Rehearsal Room>:west\r\n"
+        L"\r\n"
+        L"<<song.mpc: Memo>>\r\n━━━━━━━━━━━━━━━\r\nmemo text\r\n━━━━━━━━━━━━━━━\r\n\r\n"
+        L"<<song.mpc>>\r\n\r\nsource\r\n\r\n[EOF]\r\n\r\n";
+    EXPECT_EQ(text, expected);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The main window's info panel on the test display: the rows of a tagged
 // song, its title, its embedded cover drawn beside the rows, the display
 // heights and mini mode.
+#include "app/document_memo.h"
 #include "tests/app/main_form_support.h"
 #include "ui/scroll_box.h"
-#include "ui/tab_control.h"
+#include "ui/page_control.h"
 #include "ui/screenshot.h"
 
 namespace {
@@ -77,6 +78,25 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_FALSE(ControlVisible(form, L"lbName8"));
     EXPECT_EQ(form->Caption(), L"Tagged Song - Orvane Player(x64) - ");
 
+    // The document tab: the song's tags, then the text beside it with its
+    // address as a link.
+    const std::wstring documents = form->DocumentMemo()->Text();
+    EXPECT_EQ(documents.find(L"<<Tagged Song.mpc>>\r\n\r\nTitle:\t\tTagged Song\r\n"), 0u)
+        << documents.substr(0, 200).c_str();
+    EXPECT_NE(documents.find(L"<<Tagged Song.txt>>\r\n\r\nNotes on the tagged song.\r\n"
+                             L"See https://example.org/tagged for more.\r\n\r\n[EOF]"),
+              std::wstring::npos);
+    EXPECT_EQ(documents.find(L"ドキュメントファイルが見つかりませんでした。"), std::wstring::npos);
+    ASSERT_EQ(form->DocumentMemo()->Links().size(), 1u);
+    EXPECT_EQ(form->DocumentMemo()->Links()[0].text, L"https://example.org/tagged");
+    auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    pages->SetActivePage(pages->Page(2));
+    Settle(100);
+    EXPECT_TRUE(form->DocumentMemo()->Visible());
+    EXPECT_TRUE(ZrSaveWindowPng(form->Handle(),
+                                (ArtifactsFolder() + L"\\main_window_document.png").c_str()));
+    pages->SetActivePage(pages->Page(1));
+
     // The cover: 8 x 4 pixels fitted into the square of the rows' height,
     // centred, the margins in its top left pixel's green, the rest red.
     RECT art = {};
@@ -124,8 +144,9 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, 0);
     const RECT mini = form->BoundsRect();
     EXPECT_LT(mini.bottom - mini.top, normal.bottom - normal.top);
-    const RECT pages = dynamic_cast<TTabControl*>(form->FindControl(L"PageCtrl"))->DisplayRect();
-    EXPECT_LE(pages.bottom, pages.top) << "the pages keep no height";
+    const RECT area = pages->DisplayRect();
+    EXPECT_LE(area.bottom, area.top) << "the pages keep no height";
+    EXPECT_EQ(pages->ActivePage(), pages->Page(3));
     EXPECT_EQ(GetWindowLongW(form->Handle(), GWL_STYLE) & WS_MAXIMIZEBOX, 0);
     EXPECT_TRUE(
         ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\main_window_mini.png").c_str()));
@@ -136,6 +157,16 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_EQ(back.bottom - back.top, normal.bottom - normal.top);
     EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, heights.h[8]);
     EXPECT_NE(GetWindowLongW(form->Handle(), GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+
+    // A song without documents beside it: its tags and the notice.
+    const std::wstring plain = Env(L"ORVAN_APP_FIXTURES") + L"\\s1.mpc";
+    form->ProcessCommandLine((L"\"" + plain + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return form->CurrentItem() == plain; }, 10000));
+    const std::wstring notice = form->DocumentMemo()->Text();
+    EXPECT_EQ(notice.find(L"<<s1.mpc>>"), 0u);
+    EXPECT_NE(notice.find(L"\r\n\r\nドキュメントファイルが見つかりませんでした。"),
+              std::wstring::npos);
+    EXPECT_EQ(form->Caption(), L"First Song - Orvane Player(x64) - ");
 
     // Closing the song empties the rows and the title.
     static_cast<ZrCommandLineActions*>(form)->CloseFile();
