@@ -143,6 +143,7 @@ TFrmMIDI::~TFrmMIDI() {
     controller.SetLCD(nullptr);
     controller.Close(true);
     controller.SetCallbacks(nullptr);
+    DestroyWrdWindows();
     ZrStopDdeServer();
     if (toolBarBitmap)
         DeleteObject(toolBarBitmap);
@@ -203,6 +204,7 @@ void TFrmMIDI::DeferredStartup() {
         ZrGixManagers[n]->SetHideTwins(options.DisableRevGixX64 != 0);
     ApplySettings();
     ShowStartPage();
+    SetShowWrd(options.ShowWrd != 0);
     ProcessStartupCommandLine();
     UpdateTitle();
     if (lcd)
@@ -273,6 +275,7 @@ void TFrmMIDI::ApplySettings() {
     if (devices->GetMidiTemplate(devices->currentTemplate, &midiTemplate))
         controller.SetMidiSettings(nullptr, &midiTemplate);
     SyncControlSettings();
+    LoadWrdPlacements();
 }
 
 void TFrmMIDI::ProcessStartupCommandLine() {
@@ -392,7 +395,11 @@ bool TFrmMIDI::OpenEntry(const ZrFileName& item, bool reportErrors, bool play, b
         pending = ZrFileName();
         options.Title[0] = 0;
     }
-    return control.OpenEntry(item, reportErrors, play, singlePlay);
+    const bool opened = control.OpenEntry(item, reportErrors, play, singlePlay);
+    UpdateWrdCaptions();
+    if (opened)
+        ShowWrdAfterOpen();
+    return opened;
 }
 
 void TFrmMIDI::OnFirstAdd(const ZrFileName& entry) {
@@ -557,7 +564,7 @@ void TFrmMIDI::StartMonitorTimer(uint32_t periodMs) {
     int32_t width = 0;
     int32_t height = 0;
     controller.GetVideoSize(&width, &height);
-    if (width > 0 && height > 0) {
+    if ((width > 0 && height > 0) || WrdWindowsExist()) {
         keepAwake.Start(30000);
         SetThreadExecutionState(ES_DISPLAY_REQUIRED);
     } else {
@@ -820,6 +827,7 @@ void TFrmMIDI::PrepareClose() {
         SaveExplorerSettings();
         devices->Save();
         SavePlayListState();
+        SaveWrdPlacements();
     }
     DestroyExplorerViews();
     RemoveTrayIcon();

@@ -38,6 +38,8 @@
 #include "ui/page_control.h"
 #include "ui/paint_box.h"
 #include "ui/panel.h"
+#include "wrd/wrd_form.h"
+#include "wrd/wrd_viewer_link.h"
 #include "ui/scroll_bar.h"
 #include "ui/scroll_box.h"
 #include "ui/splitter.h"
@@ -133,6 +135,11 @@ public:
     // The settings dialog (made when none exists), at page when it is not
     // negative (ZrCfgPage).
     void ShowSettingsDialog(int page = -1);
+    // "ShowWrd": installs (or removes) the WRD callbacks in the controller and
+    // shows (or hides) the WRD windows.
+    void SetShowWrd(bool on);
+    // Shows or hides every WRD window and the outside viewer's.
+    void ShowWrdWindows(bool shown);
     // The tool bar's glyphs (null when none could be loaded) and the button
     // size they give.
     HBITMAP ToolBarBitmap() const { return toolBarBitmap; }
@@ -325,6 +332,20 @@ private:
     static void TrayKeySeekTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     static void KeepAwakeTick(void* owner, UINT, ZrWindowTimer*, DWORD);
 
+    // The WRD windows (frm_midi_wrd.cpp): the controller's callbacks, and
+    // where opening a song, the settings and the close touch them.
+    static void OnOpenWrd(IGixFile* song, IGixFile* midi, IGixFolder* folder,
+                          const ZrTempoMap* tempo, int32_t kind, void* form);
+    static void OnSongStarted(ZrPlayStatus* status, void* form);
+    static void OnStopping(void* form);
+    static void OnCloseWrd(int32_t kind, void* form);
+    void UpdateWrdCaptions();
+    void ShowWrdAfterOpen();
+    bool WrdWindowsExist() const;
+    void LoadWrdPlacements();
+    void SaveWrdPlacements();
+    void DestroyWrdWindows();
+
     // The first member: the plug-in system lives as long as the form.
     ZrGixSystemGuard guard;
     struct AppReference {
@@ -404,6 +425,11 @@ private:
 
     // The media explorer page's views (made on first use).
     std::unique_ptr<ZrExplorerViews> explorer;
+
+    // At most one of each WRD kind: Sherry WRD, Neo WRD, the outside viewer.
+    std::unique_ptr<TWRDForm> wrdSherry;
+    std::unique_ptr<TWRDForm> wrdNeo;
+    std::unique_ptr<ZrWrdViewerLink> wrdLink;
 };
 
 // The main form while it exists (null before its construction ends and after

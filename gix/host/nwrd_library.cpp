@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "base/files/program_library.h"
+#include "base/settings/app_init.h"
 #include "base/threads/scope_guards.h"
 
 namespace {
@@ -32,7 +33,7 @@ ZrNwrdEngine* ZrNwrdNeedEngine() {
     {
         // A missing or broken library shows no system box.
         ZrErrorModeGuard quiet;
-        library->module = ZrLoadProgramLibrary(L"zrnwdll.dll");
+        library->module = ZrLoadFolderLibrary(ZrProgramFolder, L"zrnwdll.dll");
     }
     if (!library->module)
         return nullptr;

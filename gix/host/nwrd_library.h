@@ -1,6 +1,7 @@
 // The outside Neo WRD engine "zrnwdll.dll", one for the process: loaded from
-// the program's folder by its full path at the first need, kept until the
-// plug-in system shuts down (ZrUnloadNwrdLibrary).
+// the program's folder (ZrProgramFolder) by its full path at the first need,
+// never through the search path, and kept until the plug-in system shuts
+// down (ZrUnloadNwrdLibrary).
 #pragma once
 
 #include "wrd/nwrd_engine.h"

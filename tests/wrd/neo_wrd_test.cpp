@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/files/folders.h"
+#include "base/files/temp_folder.h"
 #include "base/settings/app_init.h"
 #include "gix/files/memory_file.h"
 #include "playback/play_status.h"
@@ -23,25 +25,19 @@ const COLORREF Red = RGB(0xFF, 0, 0);
 const COLORREF Green = RGB(0, 0xFF, 0);
 const COLORREF Yellow = RGB(0xFF, 0xFF, 0);
 
-// The stand-in engine as the program's folder would hold the real one.
-std::wstring EngineBesideProgram() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1) + L"zrnwdll.dll";
-}
-
+// The program's folder: the stand-in engine's, or one without an engine.
 void PlaceEngine(bool present) {
     ZrUnloadNwrdLibrary();
-    const std::wstring target = EngineBesideProgram();
-    if (!present) {
-        DeleteFileW(target.c_str());
-        return;
+    std::wstring folder;
+    if (present) {
+        const char* standIn = std::getenv("ORVAN_NWRD_STAND_IN");
+        ASSERT_NE(standIn, nullptr);
+        folder.assign(standIn, standIn + strlen(standIn));
+        folder = folder.substr(0, folder.find_last_of(L'\\') + 1);
+    } else {
+        folder = std::wstring(ZrTempFolder);
     }
-    const char* standIn = std::getenv("ORVAN_NWRD_STAND_IN");
-    ASSERT_NE(standIn, nullptr);
-    const std::wstring source(standIn, standIn + strlen(standIn));
-    ASSERT_TRUE(CopyFileW(source.c_str(), target.c_str(), FALSE));
+    wcscpy(ZrProgramFolder, folder.c_str());
 }
 
 // The colour of the display's pixel (client coordinates).
@@ -71,6 +67,10 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ZrAppInit();
+        wcscpy(savedProgramFolder, ZrProgramFolder);
+        ZrInitTempFolder((L"OrvanNeoWrd" + std::to_wstring(GetCurrentProcessId())).c_str(),
+                         L"Orvane Player");
+        ZrCreateFolders(ZrTempFolder, true);
         folder = new TestFolder(L"album", {{L"song.nbf", Document},
                                            {L"red.bin", std::string("\xFF\x00\x00", 3)},
                                            {L"..\\secret.bin", "\xFF\xFF\xFF"},
@@ -82,6 +82,8 @@ protected:
         midi->Release();
         folder->Release();
         ZrUnloadNwrdLibrary();
+        wcscpy(ZrProgramFolder, savedProgramFolder);
+        ZrDeleteTempFolder();
         ZrAppDone();
         UiTest::TearDown();
     }
@@ -97,6 +99,7 @@ protected:
     TestFolder* folder = nullptr;
     IGixFile* midi = nullptr;
     ZrPlayStatus status;
+    wchar_t savedProgramFolder[MAX_PATH] = {};
 };
 
 TEST_F(NeoWrd, PictureFollowsThePositionInTheWindow) {
