@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <process.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -60,6 +61,58 @@ HANDLE PeerThreadHandle(uint64_t value, DWORD servingId) {
     if (!processOfThread || processOfThread(handle) != servingId)
         return nullptr;
     return handle;
+}
+
+// The words both processes write: every access is atomic, and a store
+// followed by a load of the other side's word is ordered (sequentially
+// consistent), so of two sides that each store then look, at least one sees
+// the other's store. That is what keeps a wake-up from being lost.
+uint32_t LoadWord(uint32_t& word) {
+    return std::atomic_ref<uint32_t>(word).load(std::memory_order_seq_cst);
+}
+
+void StoreWord(uint32_t& word, uint32_t value) {
+    std::atomic_ref<uint32_t>(word).store(value, std::memory_order_seq_cst);
+}
+
+// Whether this process may run on more than one processor: on one, the
+// other side cannot run while this one spins, so the spin would only delay it.
+bool SpinningCanPay() {
+    static const bool pays = [] {
+        DWORD_PTR process = 0;
+        DWORD_PTR system = 0;
+        if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+            return false;
+        return (process & (process - 1)) != 0;
+    }();
+    return pays;
+}
+
+// Calls done until it answers true or about microseconds have passed;
+// its last answer.
+template <class Done>
+bool SpinUntil(Done done, int microseconds) {
+    if (!SpinningCanPay())
+        return done();
+    static const int64_t ticksPerSecond = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return frequency.QuadPart > 0 ? frequency.QuadPart : int64_t{1000000};
+    }();
+    const int64_t limit = ticksPerSecond * microseconds / 1000000;
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    for (unsigned round = 1;; ++round) {
+        if (done())
+            return true;
+        YieldProcessor();
+        if ((round & 31) == 0) {
+            LARGE_INTEGER now;
+            QueryPerformanceCounter(&now);
+            if (now.QuadPart - start.QuadPart >= limit)
+                return done();
+        }
+    }
 }
 
 }  // namespace
@@ -264,6 +317,8 @@ bool ZrRemoteBase::OpenChannel(const wchar_t* name, DWORD serving, DWORD request
         }
     }
     data = reinterpret_cast<unsigned char*>(header) + sizeof(ZrRemoteChannelHeader);
+    sequence = 0;
+    givenUp = false;
     servingId = serving;
     requestingId = requestingProcess;
     ZrStrCpy(channelName, name, sizeof(channelName));
@@ -271,6 +326,7 @@ bool ZrRemoteBase::OpenChannel(const wchar_t* name, DWORD serving, DWORD request
 }
 
 void ZrRemoteBase::Close() {
+    givenUp = true;
     if (exitEvent) {
         SetEvent(exitEvent);
         CloseHandle(exitEvent);
@@ -360,6 +416,7 @@ bool ZrRemoteBase::StartRunner(const wchar_t* kindWord, uint32_t bitness) {
 }
 
 void ZrRemoteBase::SignalExit() {
+    givenUp = true;
     if (exitEvent)
         SetEvent(exitEvent);
 }
@@ -404,22 +461,36 @@ uint64_t ZrRemoteClientBase::Answer() const {
     return header ? header->argument3 : 0;
 }
 
+bool ZrRemoteClientBase::IsAnswered() const {
+    return (LoadWord(header->reserved2) & ~ZrChannelSleeping) == sequence;
+}
+
 bool ZrRemoteClientBase::Call(int32_t command, uint64_t argument1, uint64_t argument2,
                               uint64_t argument3) {
-    if (!header || !exitEvent)
-        return false;
-    if (WaitForSingleObject(exitEvent, 0) == WAIT_OBJECT_0)
+    if (!header || !exitEvent || givenUp)
         return false;
     header->command = command;
     header->argument1 = argument1;
     header->argument2 = argument2;
     header->argument3 = argument3;
-    SetEvent(commandEvent);
-    HANDLE waits[3] = {peerProcess, exitEvent, doneEvent};
-    if (WaitAnswering(waits, 3, command, false) == WAIT_OBJECT_0 + 2)
+    sequence += 2;
+    StoreWord(header->reserved1, sequence);
+    if (LoadWord(header->reserved2) & ZrChannelSleeping)
+        SetEvent(commandEvent);
+    if (SpinUntil([this] { return IsAnswered(); }, ZrRequesterSpinMicroseconds))
         return true;
-    SetEvent(exitEvent);
-    return false;
+    StoreWord(header->reserved1, sequence | ZrChannelSleeping);
+    // The done event may be left set by earlier answers that came while this
+    // side was going to sleep (two at most): only the sequence number counts.
+    // A peer that keeps setting it without answering is broken.
+    HANDLE waits[3] = {peerProcess, exitEvent, doneEvent};
+    for (int strays = 0; !IsAnswered(); ++strays) {
+        if (strays > 2 || WaitAnswering(waits, 3, command, false) != WAIT_OBJECT_0 + 2) {
+            SignalExit();
+            return false;
+        }
+    }
+    return true;
 }
 
 DWORD ZrRemoteClientBase::WaitAnswering(const HANDLE* waits, DWORD count, int32_t command,
@@ -529,7 +600,17 @@ void ZrRemoteServerBase::AnswerNow() {
     if (answered)
         return;
     answered = true;
-    SetEvent(doneEvent);
+    PublishAnswer();
+}
+
+void ZrRemoteServerBase::PublishAnswer() {
+    StoreWord(header->reserved2, sequence);
+    if (LoadWord(header->reserved1) == (sequence | ZrChannelSleeping))
+        SetEvent(doneEvent);
+}
+
+uint32_t ZrRemoteServerBase::PendingSequence() const {
+    return LoadWord(header->reserved1) & ~ZrChannelSleeping;
 }
 
 DWORD ZrRemoteServerBase::WaitEnd(DWORD ms) {
@@ -557,48 +638,68 @@ void ZrRemoteServerBase::ServeLoop() {
     bool timerOn = false;
     DWORD remaining = 0;
     DWORD accounted = 0;
+    bool spin = false;
     for (;;) {
-        const DWORD result =
-            MsgWaitForMultipleObjects(3, waits, FALSE, timerOn ? remaining : INFINITE, WakeMask);
-        if (result == WAIT_OBJECT_0 + 3) {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-            if (timerOn) {
-                const DWORD now = timeGetTime();
-                DWORD elapsed = now - accounted;
-                if (elapsed > remaining)
-                    elapsed = remaining;
-                remaining -= elapsed;
-                accounted = now;
-            }
-            continue;
+        // After an answer the next command often follows at once: watch for
+        // it a while, then say this side sleeps and look once more (a
+        // command stored before the word changed is seen here, one stored
+        // after it sets the event).
+        // A side told to end takes no command, not even one already waiting.
+        const auto pending = [this] { return !givenUp && PendingSequence() != sequence; };
+        bool ready = spin && SpinUntil(pending, ZrServerSpinMicroseconds);
+        spin = false;
+        if (!ready) {
+            StoreWord(header->reserved2, sequence | ZrChannelSleeping);
+            ready = pending();
         }
-        if (result == WAIT_OBJECT_0 + 2) {
-            const int32_t command = header->command;
-            answered = false;
-            if (command != ZrRemoteIdleCommand) {
-                Dispatch();
-                timerOn = false;
-            } else if (header->argument1 == 0) {
-                timerOn = true;
-                remaining = ZrRemoteIdleTimeout();
-                accounted = timeGetTime();
-            } else {
-                timerOn = false;
+        while (!ready) {
+            const DWORD result = MsgWaitForMultipleObjects(
+                3, waits, FALSE, timerOn ? remaining : INFINITE, WakeMask);
+            if (result == WAIT_OBJECT_0 + 2 || result == WAIT_OBJECT_0 + 3) {
+                if (result == WAIT_OBJECT_0 + 3) {
+                    MSG message;
+                    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                        TranslateMessage(&message);
+                        DispatchMessageW(&message);
+                    }
+                }
+                if (timerOn) {
+                    const DWORD now = timeGetTime();
+                    DWORD elapsed = now - accounted;
+                    if (elapsed > remaining)
+                        elapsed = remaining;
+                    remaining -= elapsed;
+                    accounted = now;
+                }
+                // The command event may be left from a command already taken
+                // while spinning: only the sequence number counts.
+                ready = pending();
+                continue;
             }
-            if (!answered)
-                SetEvent(doneEvent);
-            continue;
+            if (result == WAIT_TIMEOUT && timerOn)
+                header->closed = 1;
+            // The channel is given up: a command sent now fails at once
+            // instead of waiting for an answer that will not come.
+            SetEvent(exitEvent);
+            OnStop();
+            return;
         }
-        if (result == WAIT_TIMEOUT && timerOn)
-            header->closed = 1;
-        break;
+        StoreWord(header->reserved2, sequence);
+        sequence = PendingSequence();
+        const int32_t command = header->command;
+        answered = false;
+        if (command != ZrRemoteIdleCommand) {
+            Dispatch();
+            timerOn = false;
+        } else if (header->argument1 == 0) {
+            timerOn = true;
+            remaining = ZrRemoteIdleTimeout();
+            accounted = timeGetTime();
+        } else {
+            timerOn = false;
+        }
+        if (!answered)
+            PublishAnswer();
+        spin = true;
     }
-    // The channel is given up: a command sent now fails at once instead of
-    // waiting for an answer that will not come.
-    SetEvent(exitEvent);
-    OnStop();
 }

@@ -35,11 +35,16 @@ struct ZrRemoteChannelHeader {
     uint64_t servingEnd;     // signalled when the serving work ends, same process
     wchar_t name[64];
     int32_t command;
+    // The requesting side's word: the sequence number of its latest command
+    // (even, raised by two per command) plus ZrChannelSleeping while it waits
+    // blocked for the answer.
     uint32_t reserved1;
     uint64_t argument1;
     uint64_t argument2;
     uint64_t argument3;  // the answer on the way out
     uint32_t closed;     // 1 when the serving side ended after its idle time-out
+    // The serving side's word: the sequence number of the command it answered
+    // last plus ZrChannelSleeping while it waits blocked for the next one.
     uint32_t reserved2;
 };
 
@@ -112,6 +117,17 @@ bool ZrIsChannelName(const wchar_t* name);
 // an empty buffer for anything else, an empty field included.
 bool ZrCopyPeerChannelName(wchar_t* buffer, const void* field);
 
+// Spin, then block: each side writes its own word of the header (see
+// reserved1 and reserved2) and watches the other's for a while before it
+// blocks on an event; an event is set only for a side whose word says it
+// sleeps. The watch is bounded, so a peer that never answers or ends is
+// noticed by the blocking waits as before.
+constexpr uint32_t ZrChannelSleeping = 1;
+// How long a requesting side watches for the answer, and a serving side for
+// the next command after an answer, before it blocks.
+constexpr int ZrRequesterSpinMicroseconds = 100;
+constexpr int ZrServerSpinMicroseconds = 500;
+
 // One end of one channel.
 class ZrRemoteBase {
 public:
@@ -168,6 +184,12 @@ protected:
     // Bitness of the runner this object started; a serving object keeps its
     // serving thread id here instead.
     uint32_t runnerBits = 0;
+    // Requesting side: the sequence number of the latest command; serving
+    // side: the command being served.
+    uint32_t sequence = 0;
+    // Set once this side set the exit event (which stays set): a call fails
+    // at once without asking the kernel.
+    std::atomic<bool> givenUp{false};
     DWORD servingId = 0;
     DWORD requestingId = 0;
     wchar_t channelName[64] = {};
@@ -198,6 +220,7 @@ protected:
 
 private:
     static DWORD WaitPumping(const HANDLE* waits, DWORD count, DWORD ms, bool pump);
+    bool IsAnswered() const;
 };
 
 // The serving side.
@@ -223,6 +246,11 @@ protected:
 private:
     static unsigned __stdcall ThreadMain(void* self);
     void ServeLoop();
+    // The next command's sequence number in the requesting side's word, or
+    // the sequence number served last when none is waiting.
+    uint32_t PendingSequence() const;
+    // Publishes the answer to the command being served and wakes a sleeping requester.
+    void PublishAnswer();
 
     HANDLE servingThread = nullptr;
     uint8_t initCom = 0;

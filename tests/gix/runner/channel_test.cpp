@@ -1,10 +1,13 @@
 // The channel itself with both ends in this process: names, the header check
-// of an attaching side, the rules of the exit event, the idle timer and the
-// pool of idle connections.
+// of an attaching side, the rules of the exit event, the idle timer, the pool
+// of idle connections, and the spin-then-block hand-over of commands.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
+#include "gix/remote/not_answering_box_seam.h"
 #include "gix/remote/remote_pool.h"
 #include "tests/gix/runner/runner_test_support.h"
 
@@ -53,6 +56,67 @@ public:
     bool* deleted;
     bool pools = true;
 };
+
+// Busy for about microseconds (a sleep would be far longer than the spins).
+void BusyFor(uint64_t microseconds) {
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    do {
+        QueryPerformanceCounter(&now);
+    } while (static_cast<uint64_t>(now.QuadPart - start.QuadPart) * 1000000 <
+             microseconds * static_cast<uint64_t>(frequency.QuadPart));
+}
+
+// Answers argument 1 times two after working argument 2 microseconds;
+// counts the commands it took.
+class WorkingServer : public ZrRemoteServerBase {
+public:
+    WorkingServer() : ZrRemoteServerBase(64, ZrChannelKindHelp) {}
+    std::atomic<int> taken{0};
+
+protected:
+    void Dispatch() override {
+        ++taken;
+        BusyFor(header->argument2);
+        header->argument3 = header->argument1 * 2;
+    }
+};
+
+// The not-answering box during these tests: a call that waited the
+// (shortened) call time-out lost its wake-up; the box is counted and the
+// channel given up so that the test ends.
+std::atomic<int> boxesShown{0};
+ZrRemoteBase* boxChannel = nullptr;
+int CountAndGiveUp(const wchar_t*, const wchar_t*, UINT) {
+    ++boxesShown;
+    if (boxChannel)
+        boxChannel->SignalExit();
+    return IDNO;
+}
+
+class BoxCounter {
+public:
+    explicit BoxCounter(ZrRemoteBase* channel) : saved(ZrNotAnsweringBoxSeam) {
+        boxesShown = 0;
+        boxChannel = channel;
+        ZrNotAnsweringBoxSeam = &CountAndGiveUp;
+    }
+    ~BoxCounter() {
+        ZrNotAnsweringBoxSeam = saved;
+        boxChannel = nullptr;
+    }
+
+private:
+    ZrNotAnsweringBoxProc saved;
+};
+
+bool WaitUntil(const std::atomic<bool>& flag, DWORD ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (!flag.load() && GetTickCount64() < end)
+        Sleep(1);
+    return flag.load();
+}
 
 TEST(RunnerChannel, NamesAreFortyEightRandomLetters) {
     struct Case {
@@ -178,6 +242,120 @@ TEST(RunnerChannel, ThePoolKeepsOneIdleConnectionOfAKind) {
         server->SignalExit();
         server->Release();
     }
+}
+
+// Each side watches the other's header word a while before it blocks: the
+// work on the serving side and the pause between calls straddle both
+// watches, so every combination of spinning and sleeping sides meets. Every
+// call gets its own answer and none waits for a wake-up that never comes.
+TEST(RunnerChannel, CallsAreAnsweredWhetherEitherSideSpinsOrSleeps) {
+    struct Case {
+        uint64_t workMicroseconds;   // on the serving side, per command
+        uint64_t pauseMicroseconds;  // on the requesting side, between commands
+    };
+    const Case cases[] = {{0, 0},   {40, 0},   {300, 0},   {3000, 0},
+                          {0, 200}, {0, 2000}, {300, 800}, {90, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "work " << c.workMicroseconds << " us, pause "
+                                        << c.pauseMicroseconds << " us");
+        const std::wstring name = NewName();
+        WorkingServer* server = new WorkingServer;
+        ASSERT_TRUE(server->Open(name.c_str(), self, self, true));
+        server->Start(false);
+        TestClient client;
+        client.pools = false;
+        ASSERT_TRUE(client.OpenChannel(name.c_str(), self, self, false));
+        BoxCounter counter(&client);
+        const int calls = c.workMicroseconds + c.pauseMicroseconds > 1000 ? 60 : 300;
+        int right = 0;
+        for (int i = 0; i < calls; ++i) {
+            if (client.Call(7, i, c.workMicroseconds, 0) && client.Answer() == 2u * i)
+                ++right;
+            BusyFor(c.pauseMicroseconds);
+        }
+        EXPECT_EQ(right, calls);
+        EXPECT_EQ(server->taken.load(), calls);
+        EXPECT_EQ(boxesShown.load(), 0);
+        server->SignalExit();
+        server->Release();
+    }
+}
+
+// Only the sequence numbers hand a command over or answer it: an event set
+// by anyone else (or left from an earlier hand-over) answers nothing and
+// serves nothing twice.
+TEST(RunnerChannel, AStrayEventNeitherAnswersACallNorRepeatsACommand) {
+    const std::wstring name = NewName();
+    // A serving side driven by hand.
+    ZrRemoteBase byHand(64, ZrChannelKindHelp, false);
+    ASSERT_TRUE(byHand.OpenChannel(name.c_str(), self, self, true));
+    TestClient client;
+    client.pools = false;
+    ASSERT_TRUE(client.OpenChannel(name.c_str(), self, self, false));
+    ZrRemoteChannelHeader* header = byHand.Header();
+    HANDLE done = OpenEventW(EVENT_MODIFY_STATE, FALSE, (name + L"_done").c_str());
+    ASSERT_NE(done, nullptr);
+    std::atomic<bool> returned{false};
+    bool result = false;
+    std::thread caller([&] {
+        result = client.Call(3, 0, 0, 0);
+        returned = true;
+    });
+    // The caller gives up spinning and says it sleeps.
+    const ULONGLONG end = GetTickCount64() + 5000;
+    while (!(header->reserved1 & ZrChannelSleeping) && GetTickCount64() < end)
+        Sleep(1);
+    ASSERT_TRUE(header->reserved1 & ZrChannelSleeping);
+    header->argument3 = 99;
+    SetEvent(done);
+    EXPECT_FALSE(WaitUntil(returned, 300));
+    // The answer proper: its sequence number, then the event.
+    header->argument3 = 5;
+    header->reserved2 = header->reserved1 & ~ZrChannelSleeping;
+    SetEvent(done);
+    EXPECT_TRUE(WaitUntil(returned, 5000));
+    caller.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(client.Answer(), 5u);
+    // A peer that keeps setting the event and never answers fails the call
+    // (it would otherwise hold it for ever, each wake starting a new wait).
+    BoxCounter counter(&client);
+    returned = false;
+    std::thread spammed([&] {
+        result = client.Call(3, 0, 0, 0);
+        returned = true;
+    });
+    for (int i = 0; i < 5000 && !returned; ++i) {
+        SetEvent(done);
+        Sleep(1);
+    }
+    spammed.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(boxesShown.load(), 0) << "the call ended only at its time-out";
+    CloseHandle(done);
+    byHand.SignalExit();
+
+    // A sleeping serving side woken by a stray command event takes nothing.
+    const std::wstring other = NewName();
+    WorkingServer* server = new WorkingServer;
+    ASSERT_TRUE(server->Open(other.c_str(), self, self, true));
+    server->Start(false);
+    TestClient second;
+    second.pools = false;
+    ASSERT_TRUE(second.OpenChannel(other.c_str(), self, self, false));
+    ASSERT_TRUE(second.Call(1, 4, 0, 0));
+    HANDLE command = OpenEventW(EVENT_MODIFY_STATE, FALSE, (other + L"_cmd").c_str());
+    ASSERT_NE(command, nullptr);
+    Sleep(50);  // far past the serving side's watch: it sleeps
+    SetEvent(command);
+    Sleep(50);
+    EXPECT_EQ(server->taken.load(), 1);
+    ASSERT_TRUE(second.Call(1, 6, 0, 0));
+    EXPECT_EQ(second.Answer(), 12u);
+    EXPECT_EQ(server->taken.load(), 2);
+    CloseHandle(command);
+    server->SignalExit();
+    server->Release();
 }
 
 }  // namespace
