@@ -273,6 +273,8 @@ void TZrNWRD::TZrNWRDThread::Follow(ZrNwrdEngine* engine) {
                 if (terminated)
                     return;
                 Sleep(10);
+                // A pause (the window changing) does not wait for the switch.
+                CheckPause();
             }
             boundaryWait = false;
         }

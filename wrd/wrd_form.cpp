@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr int WrdHelpContext = 33;
+// How near an edge of the work area a moved window snaps to it.
+constexpr int SnapDistance = 4;
 
 // Edges of WM_SIZING.
 bool IsCorner(int edge) {
@@ -77,6 +80,19 @@ RECT ZrWrdDisplayBounds(int width, int height, int h) {
     }
     const int left = (width - w) / 2, top = (height - ht) / 2;
     return {left, top, left + w, top + ht};
+}
+
+void ZrWrdSnapToWorkArea(RECT* rect, const RECT& workArea, int snap) {
+    int dx = 0, dy = 0;
+    if (abs(rect->left - workArea.left) <= snap)
+        dx = workArea.left - rect->left;
+    else if (abs(rect->right - workArea.right) <= snap)
+        dx = workArea.right - rect->right;
+    if (abs(rect->top - workArea.top) <= snap)
+        dy = workArea.top - rect->top;
+    else if (abs(rect->bottom - workArea.bottom) <= snap)
+        dy = workArea.bottom - rect->bottom;
+    OffsetRect(rect, dx, dy);
 }
 
 const wchar_t* ZrWrdShortName(const wchar_t* path) {
@@ -159,7 +175,7 @@ void TWRDForm::BuildSizeItems() {
     });
     miMainWindow->name = L"miMainWindow";
     miTopMost =
-        popupMenu.Add(L"常に手前に表示(&A)", [this](TMenuItem*) { ApplyTopMost(!topMost); });
+        popupMenu.Add(L"常に手前に表示(&A)", [this](TMenuItem*) { ApplyTopMost(!topMost, true); });
     miTopMost->name = L"miTopMost";
     popupMenu.Add(L"-")->name = L"N1";
     // Hiding keeps the display running.
@@ -209,7 +225,7 @@ void TWRDForm::LoadPlacement() {
         return;
     ZrWrdWindowOptions stored;
     stored.LoadSave(true);
-    ApplyTopMost(stored.TopMost != 0);
+    ApplyTopMost(stored.TopMost != 0, false);
     DragAcceptFiles(Handle(), TRUE);
     int left = stored.Left, top = stored.Top, width = stored.Width, height = stored.Height;
     ZrFitToMonitor(left, top, width, height);
@@ -241,10 +257,12 @@ void TWRDForm::SavePlacement() {
     stored.LoadSave(false);
 }
 
-void TWRDForm::ApplyTopMost(bool value) {
-    if (!Visible())
-        Show();
-    SetForegroundWindow(Handle());
+void TWRDForm::ApplyTopMost(bool value, bool show) {
+    if (show) {
+        if (!Visible())
+            Show();
+        SetForegroundWindow(Handle());
+    }
     // The display's thread is parked while the window changes.
     if (!display || display->Pause()) {
         SetStayOnTop(value);
@@ -315,6 +333,13 @@ LRESULT TWRDForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         FrameSize(&frameWidth, &frameHeight);
         ZrWrdKeepAspect(int(wParam), reinterpret_cast<RECT*>(lParam), frameWidth, frameHeight,
                         ZrWrdAspectHeight(kind));
+        break;
+    }
+    case WM_MOVING: {
+        RECT* rect = reinterpret_cast<RECT*>(lParam);
+        MONITORINFO monitor = {sizeof(monitor)};
+        if (GetMonitorInfoW(MonitorFromRect(rect, MONITOR_DEFAULTTONEAREST), &monitor))
+            ZrWrdSnapToWorkArea(rect, monitor.rcWork, SnapDistance);
         break;
     }
     case WM_DROPFILES:

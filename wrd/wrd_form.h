@@ -37,6 +37,9 @@ void ZrWrdKeepAspect(int edge, RECT* rect, int frameWidth, int frameHeight, int 
 // Where the display goes in a client area of width x height: the largest
 // rectangle of the aspect 640:h, centred. Empty when either is 0.
 RECT ZrWrdDisplayBounds(int width, int height, int h);
+// The window rectangle moved by up to snap pixels so that an edge near an
+// edge of the work area lies on it.
+void ZrWrdSnapToWorkArea(RECT* rect, const RECT& workArea, int snap);
 // The part of a WRD file's path that a caption shows: after the last '\',
 // then after the last '>' (an archive member) and the last '/'.
 const wchar_t* ZrWrdShortName(const wchar_t* path);
@@ -72,7 +75,7 @@ private:
     void MouseDown(bool doubleClick);
     void SizeItemClick(TMenuItem* item);
     void PopupMenuPopup();
-    void ApplyTopMost(bool value);
+    void ApplyTopMost(bool value, bool show);
     void FrameSize(int* width, int* height) const;
 
     TForm* owner;

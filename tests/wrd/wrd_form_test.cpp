@@ -88,6 +88,23 @@ TEST(WrdFormGeometry, DisplayIsCentredWithBars) {
     }
 }
 
+TEST(WrdFormGeometry, MovedWindowsSnapToTheWorkArea) {
+    const RECT work = {0, 0, 1000, 700};
+    struct Case {
+        RECT moved, expected;
+    } cases[] = {
+        {{4, 100, 204, 300}, {0, 100, 200, 300}},      // near the left edge
+        {{5, 100, 205, 300}, {5, 100, 205, 300}},      // too far
+        {{797, -3, 997, 197}, {800, 0, 1000, 200}},    // the right and top edges
+        {{300, 502, 500, 702}, {300, 500, 500, 700}},  // the bottom edge
+    };
+    for (const Case& c : cases) {
+        RECT rect = c.moved;
+        ZrWrdSnapToWorkArea(&rect, work, 4);
+        EXPECT_TRUE(EqualRect(&rect, &c.expected)) << rect.left << "," << rect.top;
+    }
+}
+
 TEST(WrdFormGeometry, CaptionNamesTheFileOrArchiveMember) {
     struct Case {
         const wchar_t* path;
@@ -178,6 +195,7 @@ TEST_F(WrdForm, PlacementIsSharedAndFitted) {
         EXPECT_EQ(Client(neo).cx, 320);
         EXPECT_EQ(Client(neo).cy, 200);
         EXPECT_TRUE(neo.TopMost());
+        EXPECT_FALSE(neo.Visible()) << "loading the place shows nothing";
         EXPECT_TRUE(GetWindowLongW(neo.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
         EXPECT_TRUE(TWRDFormTestAccess::Menu(neo).Find(L"miTopMost")->Checked());
         // The top-most item toggles it off again.
