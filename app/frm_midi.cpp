@@ -52,20 +52,6 @@ bool KeyHeld(int key) {
     return (GetAsyncKeyState(key) & 0xFFFF) >= 16;
 }
 
-// Minutes and seconds, or hours too from one hour on; 100 hours or more show
-// as 99:59:59.
-std::wstring TimeText(uint32_t ms, bool withHours) {
-    uint32_t seconds = ms / 1000;
-    if (seconds >= 100 * 3600)
-        seconds = 100 * 3600 - 1;
-    wchar_t text[32];
-    if (withHours)
-        swprintf(text, 32, L"%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    else
-        swprintf(text, 32, L"%u:%02u", seconds / 60, seconds % 60);
-    return text;
-}
-
 // The string-table text of the program's own module.
 std::wstring LoadText(UINT id) {
     const wchar_t* text = ZrLoadStr(static_cast<int>(id));
@@ -120,13 +106,15 @@ TFrmMIDI::TFrmMIDI()
     viewArgs.name = L"view";
     viewArgs.align = alClient;
     view.Create(viewArgs);
-    view.OnPaint = [this](TCanvas& canvas, const RECT&) { Paint(canvas); };
     Realign();
     OnCloseQuery = [this]() { return FormCloseQuery(); };
     titleText = ProductName;
 
-    playList.OnArranged = [this]() { view.Invalidate(); };
-    playList.OnListChanged = [this]() { controller.DropPreOpened(); };
+    playList.OnArranged = [this]() { view.Refresh(); };
+    playList.OnListChanged = [this]() {
+        controller.DropPreOpened();
+        view.Refresh();
+    };
     playList.OnLimitReached = [this]() { ReportListLimit(); };
 
     LoadSettings();
@@ -493,7 +481,7 @@ void TFrmMIDI::CloseFile() {
     CollectAlbumArt();
     ShowSongDocuments();
     UpdateInfoPanel(true);
-    view.Invalidate();
+    view.Refresh();
 }
 
 void TFrmMIDI::FadeOut(int32_t ms) {
@@ -536,7 +524,7 @@ void TFrmMIDI::ShowFolder(const wchar_t* folder) {
 
 void TFrmMIDI::MarkPlayed(const ZrFileName& item) {
     playList.MarkPlayed(playList.IndexOf(item), true);
-    view.Invalidate();
+    view.Refresh();
 }
 
 void TFrmMIDI::SetCurrentEntry(const ZrFileName* item) {
@@ -547,7 +535,7 @@ void TFrmMIDI::SetCurrentEntry(const ZrFileName* item) {
         playList.ClearPlaying();
         playList.Select(-1);
     }
-    view.Invalidate();
+    view.Refresh();
 }
 
 void TFrmMIDI::PostAdvance(int reason) {
@@ -633,7 +621,7 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
 void TFrmMIDI::OnPlaybackStopped() {
     keepAwake.Stop();
     SetThreadExecutionState(ES_CONTINUOUS);
-    view.Invalidate();
+    view.Refresh();
 }
 
 // Settings setters.
@@ -1133,28 +1121,6 @@ void TFrmMIDI::KeepAwakeTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
         SetThreadExecutionState(ES_DISPLAY_REQUIRED);
 }
 
-// What the play list's page shows until the play list view takes its place.
-void TFrmMIDI::Paint(TCanvas& canvas) {
-    HDC dc = canvas.Handle();
-    RECT client = view.ClientRect();
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    int top = 4;
-    for (int index = 0; index < playList.Count() && top < client.bottom; ++index, top += 18) {
-        const ZrPlayListItem* entry = playList.Get(index);
-        std::wstring text = index == playList.Playing() ? L"\x25B6 " : L"   ";
-        text += entry->title[0] ? entry->title : ZrGetFileName(entry->path.full);
-        if (entry->length > 0)
-            text += L"  (" + TimeText(static_cast<uint32_t>(entry->length), false) + L")";
-        RECT row = {8, top, client.right - 8, top + 18};
-        const bool grey = entry->played && index != playList.Playing();
-        SetTextColor(dc, GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
-        DrawTextW(dc, text.c_str(), -1, &row, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    }
-    SelectObject(dc, oldFont);
-}
-
 LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == taskbarCreated && taskbarCreated != 0) {
         if (trayShown) {
@@ -1183,7 +1149,7 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case ZrMsgRelayout:
         Realign();
         Relayout();
-        view.Invalidate();
+        view.Refresh();
         return 0;
     case WM_GETMINMAXINFO: {
         const LRESULT result = TForm::WndProc(message, wParam, lParam);
@@ -1202,7 +1168,7 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandMinimize, 0);
         else if (startupState < 0)
             PostMessageW(Handle(), ZrMsgRelayout, 0, 0);
-        view.Invalidate();
+        view.Refresh();
         break;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_RESTORE)

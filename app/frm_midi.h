@@ -27,6 +27,7 @@
 #include "app/info_panel.h"
 #include "app/play_control.h"
 #include "app/play_list.h"
+#include "app/play_list_view.h"
 #include "base/settings/app_options.h"
 #include "base/threads/window_timer.h"
 #include "gix/host/gix_system.h"
@@ -299,7 +300,6 @@ private:
     void OnDropFiles(HDROP drop);
     bool OnKey(WPARAM key);
     void KeySeekStep(int direction);
-    void Paint(TCanvas& canvas);
     void UpdateTitle() { UpdateInfoPanel(true); }
     // Info panel and layout (frm_midi_info.cpp).
     void CreateInfoPanel();
@@ -400,9 +400,8 @@ private:
     ZrWindowTimer albumArtTimer;
     ZrGraphic skin;
     std::unique_ptr<TZrMemo> docMemo;
-    // Stands in for the play list view on its page until that is on the
-    // form: the list.
-    TPaintBox view;
+    // The play list on its page.
+    TZrPlayListView view{playList};
     // The LCD's panel, placed in the display area or in the tool bar; the
     // LCD exists while its menu item ("LCDVisible") is on.
     TPanel lcdPanel;

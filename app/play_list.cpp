@@ -551,3 +551,54 @@ int ZrPlayList::FindInitial(wchar_t key, int start) const {
     }
     return -1;
 }
+
+void ZrPlayList::DeleteRows(const std::vector<int>& rows) {
+    std::vector<bool> gone(size_t(Count()), false);
+    bool any = false;
+    for (int row : rows) {
+        if (row >= 0 && row < Count()) {
+            gone[size_t(row)] = true;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    for (int index = 0; index < Count(); ++index)
+        items.Get(index)->temporary = gone[size_t(index)] ? ZrPlayListRemovalMark : index;
+    Rearrange(nullptr, [this]() { items.TemporarySort(); });
+    int keep = Count();
+    while (keep > 0 && items.Get(keep - 1)->temporary >= ZrPlayListRemovalMark)
+        --keep;
+    items.DeleteRange(keep, Count() - 1);
+    for (int* row : {&playing, &remembered, &selected}) {
+        if (*row >= Count())
+            *row = -1;
+    }
+    if (Count() == 0)
+        nextNumber = 0;
+    modified = true;
+    if (OnListChanged)
+        OnListChanged();
+}
+
+void ZrPlayList::GetTotals(int* count, int* played, int64_t* totalMs, int64_t* playedMs) const {
+    *count = Count();
+    *played = 0;
+    *totalMs = 0;
+    *playedMs = 0;
+    bool unknown = false;
+    for (int index = 0; index < Count(); ++index) {
+        const ZrPlayListItem* entry = items.Get(index);
+        if (entry->length < 0)
+            unknown = true;
+        else
+            *totalMs += entry->length;
+        if (entry->played) {
+            ++*played;
+            if (entry->length >= 1)
+                *playedMs += entry->length;
+        }
+    }
+    if (unknown)
+        *totalMs = -*totalMs;
+}

@@ -84,6 +84,13 @@ public:
     // Removes one entry; the playing and remembered rows stay on their
     // entries. Fires OnListChanged.
     void DeleteAt(int index);
+    // Removes the rows (any order, repeats and rows outside the list
+    // ignored) in one pass; the playing and remembered rows stay on their
+    // entries. Fires OnListChanged once.
+    void DeleteRows(const std::vector<int>& rows);
+    // Entries and played entries; the sum of the known lengths, negated when
+    // any length is unknown; the played entries' lengths.
+    void GetTotals(int* count, int* played, int64_t* totalMs, int64_t* playedMs) const;
     // The first entry from the row after start, wrapping, whose path, title,
     // artist or kind text contains text (A-Z folded); -1 when none.
     int Find(const wchar_t* text, int start) const;

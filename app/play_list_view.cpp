@@ -1,0 +1,559 @@
+#include "app/play_list_view.h"
+
+#include <windowsx.h>
+
+#include <mmsystem.h>
+#include <uxtheme.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/files/zr_path.h"
+#include "base/shell/path_compact.h"
+#include "base/text/string_table.h"
+#include "base/text/zr_string.h"
+#include "resources/string_ids.h"
+
+namespace {
+
+constexpr int ColumnTitle = 0;
+constexpr int ColumnLength = 2;
+constexpr int ColumnPath = 4;
+constexpr int BlinkMs = 1500;
+constexpr int DragScrollMs = 100;
+// Images of the small list: 0..5 the companion kinds, 6 and 7 the playing row.
+constexpr int ImageSize = 16;
+constexpr int ImageCount = 8;
+
+const int ColumnCaptions[ZrPlayList::ColumnCount] = {
+    IDS_COLUMN_TITLE, IDS_COLUMN_ARTIST, IDS_COLUMN_LENGTH, IDS_COLUMN_KIND, IDS_COLUMN_FILE_PATH};
+
+std::wstring Caption(int column) {
+    const wchar_t* text = ZrLoadStr(ColumnCaptions[column]);
+    return text ? text : L"";
+}
+
+}  // namespace
+
+TZrPlayListView::TZrPlayListView(ZrPlayList& list)
+    : list(list), blink(BlinkTick, this), dragScroll(ScrollTick, this) {}
+
+TZrPlayListView::~TZrPlayListView() {
+    blink.Stop();
+    dragScroll.Stop();
+    if (boldFont)
+        DeleteObject(boldFont);
+}
+
+bool TZrPlayListView::Create(const TWindowArgs& args) {
+    TListViewArgs viewArgs;
+    static_cast<TWindowArgs&>(viewArgs) = args;
+    viewArgs.ownerData = true;
+    viewArgs.multiSelect = true;
+    viewArgs.rowSelect = true;
+    checkBoxes = list.PlayedMarks();
+    viewArgs.checkBoxes = checkBoxes;
+    for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {
+        TListColumn each;
+        each.caption = Caption(column);
+        each.width = column == ColumnTitle  ? 180
+                     : column == ColumnPath ? 240
+                     : column == 1          ? 110
+                                            : 64;
+        each.format = column == ColumnLength || column == 3 ? LVCFMT_CENTER : LVCFMT_LEFT;
+        viewArgs.columns.push_back(each);
+    }
+    if (!TListView::Create(viewArgs))
+        return false;
+    ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_INFOTIP, LVS_EX_INFOTIP);
+    SetWindowTheme(Handle(), L"Explorer", nullptr);
+    MakeImages();
+    // The selected rows in the list's own font.
+    if (Font())
+        painter.SetStyle(Font(), nullptr, 0, clWindowText, clHighlightText, clHighlight);
+
+    OnData = [this](int row, int column, wchar_t* buffer, int size) {
+        const ZrPlayListItem* entry = list.Get(row);
+        if (!entry)
+            return;
+        const int bytes = size * int(sizeof(wchar_t));
+        switch (column) {
+        case 0:
+            if (entry->title[0]) {
+                ZrStrCpy(buffer, entry->title, bytes);
+            } else {
+                // Until its tags are read: the file name in brackets.
+                const std::wstring name =
+                    L"[" + std::wstring(ZrGetFileName(entry->path.full ? entry->path.full : L"")) +
+                    L"]";
+                ZrStrCpy(buffer, name.c_str(), bytes);
+            }
+            break;
+        case 1: ZrStrCpy(buffer, entry->artist, bytes); break;
+        case 2:
+            if (entry->length >= 0) {
+                const int seconds = entry->length / 1000;
+                ZrSPrintf(buffer, bytes, L"%02d:%02d", seconds / 60, seconds % 60);
+            }
+            break;
+        case 3: ZrGetKindText(buffer, bytes, entry); break;
+        case 4:
+            ZrStrCpy(buffer, entry->path.full ? entry->path.full : L"", bytes);
+            ZrCompactForListView(buffer, Handle(), ColumnWidth(ColumnPath));
+            break;
+        default: break;
+        }
+    };
+    OnDataStateImage = [this](int row) {
+        const ZrPlayListItem* entry = list.Get(row);
+        return entry && checkBoxes ? (entry->played ? 2 : 1) : 0;
+    };
+    OnDataImage = [this](int row) {
+        const ZrPlayListItem* entry = list.Get(row);
+        if (!entry)
+            return -1;
+        return row == list.Playing() ? playingImage : entry->icon;
+    };
+    OnColumnClick = [this](int column) { ColumnClick(column); };
+    OnSelectItem = [this]() {
+        shownSelected = NextSelected(-1);
+        list.Select(shownSelected);
+    };
+    OnStartDrag = [this](int) { StartDrag(); };
+    OnCustomDraw = [this](NMLVCUSTOMDRAW* draw, LRESULT* result) {
+        if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && int(draw->nmcd.dwItemSpec) == dropRow)
+            draw->nmcd.uItemState |= CDIS_DROPHILITED;
+        painter.CustomDraw(draw, result, Handle());
+        if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT &&
+            int(draw->nmcd.dwItemSpec) == list.Playing()) {
+            // The playing row in bold.
+            if (!boldFont) {
+                LOGFONTW face = {};
+                GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)),
+                           sizeof(face), &face);
+                face.lfWeight = FW_BOLD;
+                boldFont = CreateFontIndirectW(&face);
+            }
+            SelectObject(draw->nmcd.hdc, boldFont);
+            *result |= CDRF_NEWFONT;
+        }
+        return true;
+    };
+    Refresh();
+    return true;
+}
+
+void TZrPlayListView::MakeImages() {
+    if (!images.Create(ImageSize, ImageSize))
+        return;
+    // Drawn here: letters for the companions (T .txt, L .lrc, K .kra, M
+    // MIMPI, S Sherry, N Neo WRD) and a filled and a hollow triangle.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP strip = CreateCompatibleBitmap(screen, ImageSize * ImageCount, ImageSize);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBitmap = SelectObject(dc, strip);
+    const COLORREF mask = RGB(255, 0, 255);
+    HBRUSH back = CreateSolidBrush(mask);
+    RECT all = {0, 0, ImageSize * ImageCount, ImageSize};
+    FillRect(dc, &all, back);
+    DeleteObject(back);
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const wchar_t letters[] = L"TLKMSN";
+    for (int index = 0; index < 6; ++index) {
+        RECT cell = {index * ImageSize, 0, (index + 1) * ImageSize, ImageSize};
+        SetTextColor(dc, RGB(0, 0, 160));
+        DrawTextW(dc, letters + index, 1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    for (int index = 6; index < 8; ++index) {
+        const int x = index * ImageSize;
+        POINT points[3] = {{x + 4, 2}, {x + 13, 8}, {x + 4, 14}};
+        HBRUSH fill = CreateSolidBrush(index == 6 ? RGB(0, 160, 0) : mask);
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 120, 0));
+        HGDIOBJ oldBrush = SelectObject(dc, fill);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        Polygon(dc, points, 3);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(fill);
+        DeleteObject(pen);
+    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+    images.AddStrip(strip, mask);
+    DeleteObject(strip);
+    SetSmallImages(&images);
+}
+
+void TZrPlayListView::Refresh() {
+    if (!Handle())
+        return;
+    if (list.PlayedMarks() != checkBoxes) {
+        checkBoxes = list.PlayedMarks();
+        ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_CHECKBOXES,
+                                            checkBoxes ? LVS_EX_CHECKBOXES : 0);
+    }
+    if (RowCount() != list.Count())
+        SetRowCount(list.Count());
+    if (list.Selected() != shownSelected) {
+        shownSelected = list.Selected();
+        if (shownSelected >= 0 && !Selected(shownSelected))
+            SelectOnly(shownSelected);
+        else if (shownSelected < 0)
+            SelectAll(false);
+    }
+    if (list.Playing() >= 0 && list.Playing() < list.Count())
+        StartBlinking();
+    else
+        StopBlinking();
+    Invalidate();
+}
+
+void TZrPlayListView::BeginUpdate() {
+    if (updateDepth++ == 0 && Handle())
+        SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+}
+
+void TZrPlayListView::EndUpdate() {
+    if (updateDepth > 0 && --updateDepth == 0 && Handle()) {
+        SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+        Invalidate();
+    }
+}
+
+void TZrPlayListView::StartBlinking() {
+    if (blink.interval == 0) {
+        if (playingImage != 7)
+            playingImage = 6;
+        blink.Start(BlinkMs);
+    }
+}
+
+void TZrPlayListView::StopBlinking() {
+    blink.Stop();
+}
+
+void TZrPlayListView::BlinkTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
+    auto* self = static_cast<TZrPlayListView*>(owner);
+    const int row = self->list.Playing();
+    const ZrPlayListItem* entry = self->list.Get(row);
+    if (!entry) {
+        self->blink.Stop();
+        return;
+    }
+    if (self->playingImage == 6)
+        self->playingImage = 7;
+    else if (self->playingImage == 7)
+        self->playingImage = entry->icon >= 0 ? entry->icon : 6;
+    else
+        self->playingImage = 6;
+    self->UpdateRows(row, row);
+}
+
+std::vector<int> TZrPlayListView::Selection() const {
+    std::vector<int> rows;
+    for (int row = NextSelected(-1); row >= 0; row = NextSelected(row))
+        rows.push_back(row);
+    return rows;
+}
+
+void TZrPlayListView::SetSelection(const std::vector<int>& rows) {
+    SelectAll(false);
+    for (int row : rows)
+        SetSelected(row, true);
+    shownSelected = rows.empty() ? -1 : rows.front();
+    list.Select(shownSelected);
+}
+
+void TZrPlayListView::UpdateColumnCaptions() {
+    for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {
+        const uint8_t state = list.SortState(column);
+        SetColumnCaption(column, (state == 1     ? L"\x25B2"
+                                  : state == 255 ? L"\x25BC"
+                                                 : L"") +
+                                     Caption(column));
+    }
+}
+
+void TZrPlayListView::ColumnClick(int column) {
+    HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    std::vector<int> rows = Selection();
+    list.ColumnClick(column, &rows);
+    SetSelection(rows);
+    UpdateColumnCaptions();
+    Refresh();
+    SetCursor(old);
+}
+
+void TZrPlayListView::SelectOnly(int index) {
+    if (index < 0 || index >= list.Count())
+        return;
+    SelectAll(false);
+    SetSelected(index, true);
+    SetItemFocused(index);
+    shownSelected = index;
+    list.Select(index);
+    const int page = VisibleRowCount();
+    const int margin = page / 8;
+    const int top = TopItem();
+    int shown = index;
+    if (index <= top + margin)
+        shown = index - margin;
+    else if (index >= top + page - margin)
+        shown = index + margin;
+    shown = std::max(0, std::min(shown, list.Count() - 1));
+    MakeVisible(shown);
+    MakeVisible(index);
+}
+
+bool TZrPlayListView::Find(const wchar_t* text) {
+    const int found = list.Find(text, NextSelected(-1));
+    if (found < 0)
+        return false;
+    SelectOnly(found);
+    return true;
+}
+
+void TZrPlayListView::DeleteSelected() {
+    const std::vector<int> rows = Selection();
+    if (rows.empty())
+        return;
+    BeginUpdate();
+    SelectAll(false);
+    list.DeleteRows(rows);
+    SetRowCount(list.Count());
+    const int lowest = std::min(rows.front(), list.Count() - 1);
+    if (lowest >= 0) {
+        SetSelected(lowest, true);
+        SetItemFocused(lowest);
+    }
+    shownSelected = lowest;
+    list.Select(lowest);
+    EndUpdate();
+    if (list.OnArranged)
+        list.OnArranged();
+}
+
+bool TZrPlayListView::MoveSelection(int target) {
+    std::vector<int> rows = Selection();
+    BeginUpdate();
+    const bool moved = list.MoveSelection(target, &rows);
+    if (moved) {
+        SetSelection(rows);
+        const int first = rows.empty() ? -1 : rows.front();
+        SetItemFocused(first);
+        MakeVisible(first);
+        UpdateColumnCaptions();
+    }
+    EndUpdate();
+    return moved;
+}
+
+int TZrPlayListView::GetSelectedFiles(ZrFileNameList* files) const {
+    files->Clear();
+    int added = 0;
+    for (int row = NextSelected(-1); row >= 0; row = NextSelected(row)) {
+        files->Add(list.Get(row)->path);
+        ++added;
+    }
+    return added;
+}
+
+bool TZrPlayListView::KeyDown(WORD key) {
+    lastInput = timeGetTime();
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    const int count = list.Count();
+    if (ctrl && key == 'A') {
+        SelectAll(true);
+        if (count > 0)
+            SetItemFocused(0);
+        return true;
+    }
+    if (key == VK_DELETE) {
+        DeleteSelected();
+        return true;
+    }
+    if (alt) {
+        const std::vector<int> rows = Selection();
+        const int page = VisibleRowCount();
+        int target = -1;
+        switch (key) {
+        case VK_PRIOR:
+            if (!rows.empty())
+                target = std::max(0, rows.front() - page);
+            break;
+        case VK_NEXT:
+            if (!rows.empty())
+                target = std::min(count - 1, rows.back() + page);
+            break;
+        case VK_HOME: target = 0; break;
+        case VK_END: target = count - 1; break;
+        case VK_UP:
+            if (!rows.empty())
+                target = rows.front() - 1;
+            break;
+        case VK_DOWN:
+            if (!rows.empty())
+                target = rows.back() + 1;
+            break;
+        default: return false;
+        }
+        if (target >= 0 && target < count && MoveSelection(target))
+            MakeVisible(target);
+        return true;
+    }
+    if (key == VK_SPACE) {
+        const std::vector<int> rows = Selection();
+        for (int row : rows)
+            list.MarkPlayed(row, !list.Get(row)->played);
+        if (!rows.empty()) {
+            list.modified = true;
+            UpdateRows(rows.front(), rows.back());
+            if (list.OnListChanged)
+                list.OnListChanged();
+        }
+        return true;
+    }
+    if (!ctrl && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) {
+        int start = NextSelected(-1);
+        if (start < 0)
+            start = ItemFocused();
+        const int found = list.FindInitial(wchar_t(key), start);
+        if (found >= 0)
+            SelectOnly(found);
+        return found >= 0;
+    }
+    return false;
+}
+
+bool TZrPlayListView::ToggleMarkAt(int x, int y) {
+    if (!checkBoxes)
+        return false;
+    LVHITTESTINFO hit = {};
+    hit.pt = {x, y};
+    const int row = ListView_HitTest(Handle(), &hit);
+    if (row < 0 || !(hit.flags & LVHT_ONITEMSTATEICON))
+        return false;
+    list.MarkPlayed(row, !list.Get(row)->played);
+    list.modified = true;
+    UpdateRows(row, row);
+    if (list.OnArranged)
+        list.OnArranged();
+    if (list.OnListChanged)
+        list.OnListChanged();
+    return true;
+}
+
+void TZrPlayListView::StartDrag() {
+    dragging = true;
+    SetCapture(Handle());
+}
+
+void TZrPlayListView::SetDropRow(int row) {
+    if (row == dropRow)
+        return;
+    // Owner data keeps no drop highlight: the row is painted as one.
+    const int old = dropRow;
+    dropRow = row;
+    if (old >= 0)
+        UpdateRows(old, old);
+    if (dropRow >= 0)
+        UpdateRows(dropRow, dropRow);
+}
+
+void TZrPlayListView::DragTo(int y) {
+    RECT client = ClientRect();
+    const RECT first = RowRect(TopItem());
+    const int height = first.bottom - first.top;
+    SetDropRow(RowAt(8, y));
+    if (y < first.top || y > client.bottom - height)
+        dragScroll.Start(DragScrollMs);
+    else
+        dragScroll.Stop();
+}
+
+void TZrPlayListView::ScrollTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
+    auto* self = static_cast<TZrPlayListView*>(owner);
+    if (!self->dragging || GetKeyState(VK_LBUTTON) >= 0) {
+        self->dragScroll.Stop();
+        return;
+    }
+    POINT at;
+    GetCursorPos(&at);
+    ScreenToClient(self->Handle(), &at);
+    RECT client = self->ClientRect();
+    if (at.x < client.left || at.x > client.right)
+        return;
+    const RECT first = self->RowRect(self->TopItem());
+    const int height = first.bottom - first.top;
+    if (height <= 0)
+        return;
+    int by = 0;
+    if (at.y < first.top)
+        by = at.y - height - first.top;
+    else if (at.y > client.bottom - height)
+        by = -(client.bottom - height - at.y);
+    if (by == 0)
+        return;
+    const int rows = std::abs(by / height);
+    if (rows >= 3)
+        by *= rows;
+    self->SetDropRow(-1);
+    ListView_Scroll(self->Handle(), 0, by);
+}
+
+void TZrPlayListView::EndDrag(bool drop, int y) {
+    if (!dragging)
+        return;
+    dragging = false;
+    dragScroll.Stop();
+    const int target = drop ? RowAt(8, y) : -1;
+    SetDropRow(-1);
+    if (GetCapture() == Handle())
+        ReleaseCapture();
+    if (target >= 0)
+        MoveSelection(target);
+}
+
+LRESULT TZrPlayListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (KeyDown(WORD(wParam)))
+            return 0;
+        break;
+    case WM_CHAR:
+        // Letters, digits and the space bar were handled as keys.
+        if (iswalnum(wchar_t(wParam)) || wParam == L' ')
+            return 0;
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        lastInput = timeGetTime();
+        // A click (or a double click) on a check box only toggles the mark.
+        if (ToggleMarkAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
+            return 0;
+        break;
+    case WM_MOUSEMOVE:
+        if (dragging) {
+            DragTo(GET_Y_LPARAM(lParam));
+            return 0;
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (dragging) {
+            EndDrag(true, GET_Y_LPARAM(lParam));
+            return 0;
+        }
+        break;
+    case WM_CAPTURECHANGED:
+        if (dragging && reinterpret_cast<HWND>(lParam) != Handle())
+            EndDrag(false, 0);
+        break;
+    default: break;
+    }
+    return TListView::WndProc(message, wParam, lParam);
+}

@@ -1,0 +1,86 @@
+// TZrPlayListView: the main window's play list, an owner-data list view over
+// a ZrPlayList. Five columns (title, artist, length, kind, path), played
+// marks as check boxes, the playing row's blinking image, the header's sort
+// with its arrows, the keyboard (select all, delete, moving the selection
+// with Alt, toggling marks, jumping by a title's first letter), dragging
+// rows to move them with auto-scroll, and finding an entry. The list keeps
+// the entries and their order; the view keeps the selection. Main thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "app/play_list.h"
+#include "base/threads/window_timer.h"
+#include "ui/image_list.h"
+#include "ui/list_view.h"
+#include "ui/list_view_painter.h"
+
+class TZrPlayListView : public TListView {
+public:
+    explicit TZrPlayListView(ZrPlayList& list);
+    ~TZrPlayListView() override;
+    TZrPlayListView(const TZrPlayListView&) = delete;
+    TZrPlayListView& operator=(const TZrPlayListView&) = delete;
+
+    bool Create(const TWindowArgs& args);
+
+    // After the list changed: the row count, the check boxes of the played
+    // marks mode, the list's selected row, and a repaint.
+    void Refresh();
+    // The header: a column's sort cycles unsorted, ascending, descending; a
+    // negative column restores the list's own order.
+    void ColumnClick(int column);
+    void UpdateColumnCaptions();
+    // Selects the next entry (after the selected one, wrapping) whose path,
+    // title, artist or kind holds the text; false when none.
+    bool Find(const wchar_t* text);
+    // Selects and focuses one row, keeping an eighth of a page around it.
+    void SelectOnly(int index);
+    void DeleteSelected();
+    // Moves the selected rows to the target row; false when nothing changed.
+    bool MoveSelection(int target);
+    std::vector<int> Selection() const;
+    void SetSelection(const std::vector<int>& rows);
+    // The paths of the selected rows; their number.
+    int GetSelectedFiles(ZrFileNameList* files) const;
+    // The playing row's image blinks while a song plays.
+    void StartBlinking();
+    void StopBlinking();
+    // Nested: redraw is off while the depth is above 0.
+    void BeginUpdate();
+    void EndUpdate();
+    // The row a drag of rows would drop on; -1 when none.
+    int DropRow() const { return dropRow; }
+
+    // The time (timeGetTime) of the latest key or mouse press in the list.
+    DWORD lastInput = 0;
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool KeyDown(WORD key);
+    bool ToggleMarkAt(int x, int y);
+    void StartDrag();
+    void DragTo(int y);
+    void EndDrag(bool drop, int y);
+    void SetDropRow(int row);
+    void MakeImages();
+    static void BlinkTick(void* owner, UINT, ZrWindowTimer*, DWORD);
+    static void ScrollTick(void* owner, UINT, ZrWindowTimer*, DWORD);
+
+    ZrPlayList& list;
+    TImageList images;
+    ZrListViewPainter painter;
+    ZrWindowTimer blink;
+    ZrWindowTimer dragScroll;
+    HFONT boldFont = nullptr;
+    int playingImage = 6;  // 6 or 7 while blinking
+    int shownSelected = -1;
+    int dropRow = -1;
+    int updateDepth = 0;
+    bool checkBoxes = false;
+    bool dragging = false;
+};

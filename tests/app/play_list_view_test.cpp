@@ -1,0 +1,363 @@
+// The play list view on a form under the test display, driven by real
+// messages: header clicks, keys (with Alt and Ctrl through the keyboard
+// state), clicks on the check boxes, a row dragged as the control starts a
+// drag, and find. Keeps a screenshot of a list of a few hundred entries with
+// its playing row and played marks.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "app/play_list_view.h"
+#include "base/settings/app_init.h"
+#include "base/text/string_table.h"
+#include "base/text/zr_string.h"
+#include "settings/config/cfg_lists.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/screenshot.h"
+
+namespace {
+
+class PlayListViewTest : public UiTest {
+protected:
+    PlayListViewTest() {
+        ZrAppInit();
+        ZrStringTableCreate();
+    }
+    ~PlayListViewTest() override {
+        ZrStringTableDestroy();
+        ZrAppDone();
+    }
+    void SetUp() override {
+        UiTest::SetUp();
+        font.SetName(ZrJapaneseUiFace().c_str());
+        TFormArgs args;
+        args.className = L"TFrmPlayListTest";
+        args.caption = L"Play list";
+        args.clientWidth = 640;
+        args.clientHeight = 420;
+        args.font = &font;
+        ASSERT_TRUE(form.Create(args));
+        list.SetPlayMode(0, true);  // played marks shown as check boxes
+        TWindowArgs viewArgs;
+        viewArgs.parent = &form;
+        viewArgs.align = alClient;
+        ASSERT_TRUE(view.Create(viewArgs));
+        list.OnArranged = [this]() { view.Refresh(); };
+        list.OnListChanged = [this]() {
+            ++changes;
+            view.Refresh();
+        };
+        form.Show();
+        Settle();
+    }
+    void TearDown() override {
+        DeleteFileW(source.c_str());
+        UiTest::TearDown();
+    }
+
+    // count entries "C:\music\NNN.<ext>": titles, artists and lengths that
+    // repeat in different rhythms so that each column orders differently.
+    void Fill(int count) {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        source =
+            std::wstring(temp) + L"orvan_view_" + std::to_wstring(GetCurrentProcessId()) + L".m3u";
+        std::string text;
+        const char* extensions[] = {"mpc", "mid", "ogg"};
+        for (int n = 0; n < count; ++n) {
+            char line[64];
+            snprintf(line, sizeof(line), "C:\\music\\%03d.%s\r\n", (n * 7) % count,
+                     extensions[n % 3]);
+            text += line;
+        }
+        WriteBytes(source, text);
+        ASSERT_TRUE(list.LoadList(ZrFileName(source.c_str()), false));
+        ASSERT_EQ(list.Count(), count);
+        const wchar_t* titles[] = {L"Morning", L"夜の歌", L"Blue", L"alpha", L"Zephyr"};
+        const wchar_t* artists[] = {L"Quartet", L"", L"Band"};
+        for (int n = 0; n < count; ++n) {
+            ZrPlayListItem* entry = list.Get(n);
+            entry->SetText((std::wstring(titles[n % 5]) + L" " + std::to_wstring(n)).c_str(),
+                           artists[n % 3]);
+            entry->length = n % 4 == 3 ? -1 : 1000 * ((n * 37) % 500);
+            entry->module = n % 3 == 1 ? 65 : 255;
+        }
+        view.Refresh();
+        Settle();
+    }
+    std::vector<std::wstring> Paths() const {
+        std::vector<std::wstring> paths;
+        for (int n = 0; n < list.Count(); ++n)
+            paths.push_back(list.Get(n)->path.full);
+        return paths;
+    }
+    void Key(WORD key, bool alt = false, bool ctrl = false) {
+        BYTE keys[256] = {};
+        keys[VK_MENU] = alt ? 0x80 : 0;
+        keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+        SetKeyboardState(keys);
+        SendMessageW(view.Handle(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, alt ? (1 << 29) : 0);
+        keys[VK_MENU] = keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+        Settle(20);
+    }
+    void ClickHeader(int column) {
+        HWND header = ListView_GetHeader(view.Handle());
+        RECT rect;
+        Header_GetItemRect(header, column, &rect);
+        const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(header, WM_LBUTTONUP, 0, at);
+        Settle(20);
+    }
+    std::wstring Caption(int column) {
+        wchar_t text[64] = {};
+        LVCOLUMNW info = {};
+        info.mask = LVCF_TEXT;
+        info.pszText = text;
+        info.cchTextMax = 64;
+        ListView_GetColumn(view.Handle(), column, &info);
+        return text;
+    }
+    std::wstring Cell(int row, int column) {
+        wchar_t text[300] = {};
+        ListView_GetItemText(view.Handle(), row, column, text, 300);
+        return text;
+    }
+
+    TFont font;
+    TForm form;
+    ZrPlayList list;
+    TZrPlayListView view{list};
+    std::wstring source;
+    int changes = 0;
+};
+
+TEST_F(PlayListViewTest, ShowsItsColumnsPlayingRowAndPlayedMarks) {
+    Fill(300);
+    for (int n = 0; n < 300; n += 4)
+        list.MarkPlayed(n, true);
+    ASSERT_TRUE(list.SetPlaying(list.Get(2)->path));
+    view.SelectOnly(1);
+    view.Refresh();
+    Settle(100);
+    EXPECT_EQ(view.RowCount(), 300);
+    EXPECT_EQ(Cell(0, 0), L"Morning 0");
+    EXPECT_EQ(Cell(1, 1), L"");
+    EXPECT_EQ(Cell(1, 2), L"00:37");
+    EXPECT_EQ(Cell(3, 2), L"");  // unknown
+    EXPECT_EQ(Cell(1, 3), L"GS");
+    EXPECT_EQ(Cell(2, 3), L"OGG");
+    EXPECT_EQ(Cell(0, 4), L"C:\\music\\000.mpc");
+    // The check box shows the played mark; the playing row has its image.
+    EXPECT_EQ(ListView_GetItemState(view.Handle(), 0, LVIS_STATEIMAGEMASK),
+              INDEXTOSTATEIMAGEMASK(2));
+    EXPECT_EQ(ListView_GetItemState(view.Handle(), 1, LVIS_STATEIMAGEMASK),
+              INDEXTOSTATEIMAGEMASK(1));
+    LVITEMW item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = 2;
+    ListView_GetItem(view.Handle(), &item);
+    EXPECT_TRUE(item.iImage == 6 || item.iImage == 7);
+    const std::wstring path = ArtifactsFolder() + L"\\playlist_view.png";
+    ASSERT_TRUE(ZrSaveWindowPng(form.Handle(), path.c_str()));
+}
+
+// Each column: ascending, descending, then the list's own order; the
+// playing row and the selection stay on their entries.
+TEST_F(PlayListViewTest, HeaderClicksSortEachColumnAndBack) {
+    Fill(12);
+    const std::vector<std::wstring> own = Paths();
+    const std::wstring playing = list.Get(4)->path.full;
+    const std::wstring chosen = list.Get(7)->path.full;
+    ASSERT_TRUE(list.SetPlaying(list.Get(4)->path));
+    view.SelectOnly(7);
+    for (int column = 0; column < 5; ++column) {
+        SCOPED_TRACE(column);
+        for (int click = 0; click < 3; ++click) {
+            ClickHeader(column);
+            const int direction = click == 0 ? 1 : click == 1 ? -1 : 0;
+            EXPECT_EQ(list.SortState(column), click == 0 ? 1 : click == 1 ? 255 : 0);
+            const wchar_t mark = Caption(column)[0];
+            EXPECT_EQ(mark == L'\x25B2', direction > 0);
+            EXPECT_EQ(mark == L'\x25BC', direction < 0);
+            if (direction == 0) {
+                EXPECT_EQ(Paths(), own);
+            }
+            for (int n = 0; direction != 0 && n + 1 < list.Count(); ++n) {
+                const ZrPlayListItem* a = list.Get(n);
+                const ZrPlayListItem* b = list.Get(n + 1);
+                wchar_t kindA[64], kindB[64];
+                int order = 0;
+                switch (column) {
+                case 0: order = ZrStrCmpI(a->title, b->title); break;
+                case 1: order = ZrStrCmpI(a->artist, b->artist); break;
+                case 2: order = a->length - b->length; break;
+                case 3:
+                    order = ZrStrCmpI(ZrGetKindText(kindA, sizeof(kindA), a),
+                                      ZrGetKindText(kindB, sizeof(kindB), b));
+                    break;
+                case 4: order = ZrStrCmpI(a->path.full, b->path.full); break;
+                }
+                EXPECT_LE(order * direction, 0) << n;
+                // Stable: equal keys keep the list's own order.
+                if (order == 0) {
+                    EXPECT_LT(a->number, b->number) << n;
+                }
+            }
+            ASSERT_GE(list.Playing(), 0);
+            EXPECT_EQ(list.Get(list.Playing())->path.full, playing);
+            ASSERT_EQ(view.Selection().size(), 1u);
+            EXPECT_EQ(list.Get(view.Selection()[0])->path.full, chosen);
+        }
+    }
+}
+
+TEST_F(PlayListViewTest, KeysMoveMarkJumpAndDeleteRows) {
+    Fill(10);
+    const std::vector<std::wstring> own = Paths();
+    auto order = [&](std::initializer_list<int> rows) {
+        std::vector<std::wstring> paths;
+        for (int row : rows)
+            paths.push_back(own[size_t(row)]);
+        return paths;
+    };
+    // Alt+Down moves the selection one row down; at the last row nothing.
+    view.SelectOnly(2);
+    Key(VK_DOWN, true);
+    EXPECT_EQ(Paths(), order({0, 1, 3, 2, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(view.Selection(), std::vector<int>{3});
+    EXPECT_TRUE(list.Arranged());
+    view.SelectOnly(9);
+    const std::vector<std::wstring> before = Paths();
+    Key(VK_DOWN, true);
+    EXPECT_EQ(Paths(), before);
+    // Alt+Up gathers rows that are not together into one block above the first.
+    view.SetSelection({1, 4, 6});
+    Key(VK_UP, true);
+    EXPECT_EQ(view.Selection(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(list.Get(0)->path.full, before[1]);
+    EXPECT_EQ(list.Get(1)->path.full, before[4]);
+    EXPECT_EQ(list.Get(2)->path.full, before[6]);
+    EXPECT_EQ(list.Get(3)->path.full, before[0]);
+    // Alt+End moves the block to the end.
+    Key(VK_END, true);
+    EXPECT_EQ(view.Selection(), (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(list.Get(9)->path.full, before[6]);
+
+    // Space toggles the marks of the selected rows.
+    const int changed = changes;
+    Key(VK_SPACE);
+    EXPECT_TRUE(list.Get(7)->played && list.Get(8)->played && list.Get(9)->played);
+    EXPECT_FALSE(list.Get(6)->played);
+    EXPECT_GT(changes, changed);
+    Key(VK_SPACE);
+    EXPECT_FALSE(list.Get(7)->played);
+
+    // A letter selects the next title that begins with it; none leaves the
+    // selection as it was.
+    view.SelectOnly(0);
+    Key('Z');
+    ASSERT_EQ(view.Selection().size(), 1u);
+    EXPECT_EQ(list.Get(view.Selection()[0])->title[0], L'Z');
+    const std::vector<int> kept = view.Selection();
+    Key('Q');
+    EXPECT_EQ(view.Selection(), kept);
+
+    // Delete: the row after the deleted ones is selected; all deleted, none.
+    view.SetSelection({2, 3});
+    const std::wstring next = list.Get(4)->path.full;
+    Key(VK_DELETE);
+    EXPECT_EQ(list.Count(), 8);
+    EXPECT_EQ(view.RowCount(), 8);
+    EXPECT_EQ(view.Selection(), std::vector<int>{2});
+    EXPECT_EQ(list.Get(2)->path.full, next);
+    Key('A', false, true);
+    EXPECT_EQ(view.SelCount(), 8);
+    Key(VK_DELETE);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(view.RowCount(), 0);
+    EXPECT_EQ(view.SelCount(), 0);
+}
+
+TEST_F(PlayListViewTest, CheckBoxClickTogglesOnlyTheMark) {
+    Fill(5);
+    RECT icon = {};
+    icon.left = LVIR_BOUNDS;
+    ListView_GetItemRect(view.Handle(), 1, &icon, LVIR_BOUNDS);
+    // The state image sits at the row's left edge.
+    LVHITTESTINFO hit = {};
+    for (int x = icon.left; x < icon.left + 40 && !(hit.flags & LVHT_ONITEMSTATEICON); ++x) {
+        hit.pt = {x, (icon.top + icon.bottom) / 2};
+        ListView_HitTest(view.Handle(), &hit);
+    }
+    ASSERT_TRUE(hit.flags & LVHT_ONITEMSTATEICON);
+    const LPARAM at = MAKELPARAM(hit.pt.x, hit.pt.y);
+    for (UINT message : {UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONDBLCLK)}) {
+        const bool before = list.Get(1)->played;
+        SendMessageW(view.Handle(), message, MK_LBUTTON, at);
+        SendMessageW(view.Handle(), WM_LBUTTONUP, 0, at);
+        Settle(20);
+        EXPECT_NE(list.Get(1)->played, before);
+        EXPECT_EQ(view.SelCount(), 0) << "the click selects nothing";
+    }
+}
+
+TEST_F(PlayListViewTest, ADraggedRowMovesWhereItIsDropped) {
+    Fill(20);
+    const std::wstring dragged = list.Get(2)->path.full;
+    view.SelectOnly(2);
+    // The control reports the drag start to its parent.
+    NMLISTVIEW start = {};
+    start.hdr.hwndFrom = view.Handle();
+    start.hdr.idFrom = UINT_PTR(GetDlgCtrlID(view.Handle()));
+    start.hdr.code = LVN_BEGINDRAG;
+    start.iItem = 2;
+    SendMessageW(form.Handle(), WM_NOTIFY, start.hdr.idFrom, LPARAM(&start));
+    const RECT target = view.RowRect(6);
+    const LPARAM at = MAKELPARAM(20, (target.top + target.bottom) / 2);
+    SendMessageW(view.Handle(), WM_MOUSEMOVE, MK_LBUTTON, at);
+    EXPECT_EQ(view.DropRow(), 6);
+    SendMessageW(view.Handle(), WM_LBUTTONUP, 0, at);
+    Settle(20);
+    // Moving down puts the row after the target.
+    EXPECT_EQ(list.Get(6)->path.full, dragged);
+    EXPECT_EQ(view.Selection(), std::vector<int>{6});
+    EXPECT_EQ(view.DropRow(), -1);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(PlayListViewTest, FindWrapsFromTheSelectedRow) {
+    Fill(12);
+    struct Case {
+        const wchar_t* text;
+        int from;
+        int found;  // -1: none, the selection stays
+    } cases[] = {
+        {L"zephyr", -1, 4},     // title, A-Z folded
+        {L"zephyr", 4, 9},      // the next one after the selected row
+        {L"zephyr 4", 9, 4},    // wraps to the start
+        {L"QUARTET", 0, 3},     // artist
+        {L"OGG", 2, 5},         // kind
+        {L"\\music\\", 11, 0},  // path
+        {L"nowhere", 3, -1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.from);
+        if (test.from >= 0)
+            view.SelectOnly(test.from);
+        else
+            view.SetSelection({});
+        EXPECT_EQ(view.Find(test.text), test.found >= 0);
+        const int expected = test.found >= 0 ? test.found : test.from;
+        EXPECT_EQ(view.Selection(), std::vector<int>{expected});
+    }
+}
+
+}  // namespace
