@@ -10,8 +10,9 @@
 
 namespace {
 
-const wchar_t MakerSite[] = L"orvanplay.example.org/";
-const wchar_t MakerMail[] = L"orvanplay@example.org";
+// No maker's addresses have been given to this program: placeholders.
+const wchar_t MakerSitePlaceholder[] = L"orvanplay.example.org/";
+const wchar_t MakerMailPlaceholder[] = L"orvanplay@example.org";
 
 const wchar_t* const TabNames[TAboutBox::TabCount] = {
     L"VS2026 Runtime", L"DPWWRD.DPX", L"mp3infp/u", L"PsxMC", L"QuickTime", L"Vivo Active Player"};
@@ -52,6 +53,31 @@ void ReadBuild(const std::wstring& path, ZrComponentInfo::Build* build) {
 }
 
 }  // namespace
+
+std::wstring ZrProgramFile() {
+    wchar_t path[MAX_PATH * 2] = L"";
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return length > 0 && length < MAX_PATH * 2 ? path : L"";
+}
+
+std::wstring ZrProgramVersionText() {
+    std::wstring version;
+    std::wstring copyright;
+    std::wstring stamp;
+    ZrReadVersionResource(ZrProgramFile(), &version, &copyright, &stamp);
+    return version;
+}
+
+std::wstring ZrReleaseDate(const std::wstring& version) {
+    // "a.b.c.d n.nx yyyy mm/dd": the last two fields.
+    const size_t last = version.rfind(L' ');
+    if (last == std::wstring::npos || last == 0)
+        return L"";
+    const size_t year = version.rfind(L' ', last - 1);
+    if (year == std::wstring::npos)
+        return L"";
+    return version.substr(year + 1, last - year - 1) + L"/" + version.substr(last + 1);
+}
 
 // Opens an address (the shell, as for links).
 extern void (*zrUrlMemoOpen)(const std::wstring& target);
@@ -283,6 +309,19 @@ bool TAboutBox::Create(TForm* owner) {
     button.parent = &pn1_;
     button.name = L"SpdBtn";
     button.left = 8, button.top = 8, button.width = 52, button.height = 52;
+    HICON icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 48, 48, LR_DEFAULTCOLOR));
+    if (icon && iconGlyph_.SetSize(48, 48)) {
+        RECT whole = {0, 0, 48, 48};
+        // The strip's bottom-left colour is transparent: a face that the icon's
+        // round shape leaves there.
+        FillRect(iconGlyph_.DC(), &whole, GetSysColorBrush(COLOR_BTNFACE));
+        DrawIconEx(iconGlyph_.DC(), 0, 0, icon, 48, 48, 0, nullptr, DI_NORMAL);
+        button.glyphs = &iconGlyph_;
+        button.glyphWidth = 48;
+    }
+    if (icon)
+        DestroyIcon(icon);
     spdBtn_.Create(button);
     spdBtn_.OnClick = [this] { SpdBtnClick(); };
 
@@ -355,11 +394,15 @@ bool TAboutBox::Create(TForm* owner) {
         swprintf(padded, 16, L"%-10ls", label);
         return std::wstring(padded) + L": " + value + L"\r\n";
     };
-    programMemo_.SetLinkedText(line(L"Copyright", L"Copyright (C) 2026 Orvanplay developers") +
-                               line(L"Version", L"0.1.0.0 0.1a 2026 12/14") +
-                               line(L"Platform", L"x64(64bit)") + line(L"Release", L"2026/12/14") +
-                               line(L"Mail", MakerMail) +
-                               line(L"Download", std::wstring(L"https://") + MakerSite));
+    std::wstring version;
+    std::wstring copyright;
+    std::wstring stamp;
+    ZrReadVersionResource(ZrProgramFile(), &version, &copyright, &stamp);
+    programMemo_.SetLinkedText(line(L"Copyright", copyright) + line(L"Version", version) +
+                               line(L"Platform", L"x64(64bit)") +
+                               line(L"Release", ZrReleaseDate(version)) +
+                               line(L"Mail", MakerMailPlaceholder) +
+                               line(L"Download", std::wstring(L"https://") + MakerSitePlaceholder));
 
     for (TWindow* w : std::initializer_list<TWindow*>{this, &pn1_, &tabCtrl_}) {
         w->OnMessage = [this, w, previous = w->OnMessage](UINT message, WPARAM wParam,
@@ -397,7 +440,7 @@ void TAboutBox::SpdBtnClick() {
     GetVersionExW(&version);
 #pragma GCC diagnostic pop
     const std::wstring site =
-        std::wstring(version.dwMajorVersion >= 6 ? L"https://" : L"http://") + MakerSite;
+        std::wstring(version.dwMajorVersion >= 6 ? L"https://" : L"http://") + MakerSitePlaceholder;
     zrUrlMemoOpen(site);
     SetCursor(old);
 }

@@ -43,6 +43,14 @@ void ZrReadVersionResource(const std::wstring& file, std::wstring* version, std:
 // is none.
 bool ZrReadRegistryDefault(HKEY root, const wchar_t* subkey, std::wstring* value);
 
+// The running program's file, its version text (the version resource's
+// product version: four fields, the version with its letter, the release
+// year and the month and day) and the release date of such a text as
+// "yyyy/mm/dd".
+std::wstring ZrProgramFile();
+std::wstring ZrProgramVersionText();
+std::wstring ZrReleaseDate(const std::wstring& version);
+
 // The components in tab order, looked up now.
 ZrComponentInfo ZrFindComponent(int tab);
 
@@ -71,4 +79,5 @@ private:
     TZrURLMemo tabMemo_;
     TButton btnOK_;
     TFont boldFont_;
+    TBitmap iconGlyph_;
 };

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "app/about_box.h"
 #include "base/settings/app_init.h"
 #include "base/shell/dde_link.h"
 #include "base/text/text_encoding.h"
@@ -11,7 +12,6 @@
 #include "gix/host/plugin_manager.h"
 
 const wchar_t ZrDdeServiceName[] = L"Orvane Player";
-const wchar_t ZrProgramVersion[] = L"0.1.0.0";
 
 namespace {
 
@@ -99,7 +99,7 @@ bool ZrAnswerDdeRequest(const wchar_t* item, ZrDdeServerHost* host, std::wstring
     } else if (ZrStrCmpI(item, L"ExeName") == 0) {
         *answer = ZrModulePath;
     } else if (ZrStrCmpI(item, L"Version") == 0) {
-        *answer = ZrProgramVersion;
+        *answer = ZrProgramVersionText();
     } else {
         *answer = host->TagValue(item);
         return !answer->empty();

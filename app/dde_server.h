@@ -36,9 +36,6 @@ protected:
     ~ZrDdeServerHost() = default;
 };
 
-// The program's version text as the about box shows it.
-extern const wchar_t ZrProgramVersion[];
-
 // The answer to a request item (A-Z folded): false when the item gives no data.
 bool ZrAnswerDdeRequest(const wchar_t* item, ZrDdeServerHost* host, std::wstring* answer);
 

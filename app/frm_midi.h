@@ -25,6 +25,7 @@
 #include "app/command_line.h"
 #include "app/dde_server.h"
 #include "app/info_panel.h"
+#include "app/zr_image_list.h"
 #include "app/play_control.h"
 #include "app/play_list.h"
 #include "app/play_list_view.h"
@@ -182,6 +183,8 @@ public:
     void ShowAboutBox();
     // The document tab's viewer.
     TZrMemo* DocumentMemo() const { return docMemo.get(); }
+    // The play list rows' icons ("Icons", else the program's own).
+    HIMAGELIST IconImageList() const { return iconList.Handle(); }
 
     // The media explorer page: its views made on first use, then the folder
     // (else the saved one, else the program folder) opened in the tree.
@@ -400,6 +403,7 @@ private:
     ZrWindowTimer albumArtTimer;
     ZrGraphic skin;
     std::unique_ptr<TZrMemo> docMemo;
+    ZrImageList iconList;
     // The play list on its page.
     TZrPlayListView view{playList};
     // The LCD's panel, placed in the display area or in the tool bar; the

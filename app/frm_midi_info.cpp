@@ -212,6 +212,7 @@ void TFrmMIDI::ApplyInfoSettings() {
     docMemo->SetBackColor(options.DocBackColor);
     docMemo->SetHttpColor(options.HttpColor);
     docMemo->SetMailColor(options.EmailColor);
+    iconList.Load(options.Icons);
     if (options.SkinFileName[0])
         skin.LoadFile(options.SkinFileName);
     TTabSheet* start = tsFolderView;
@@ -832,5 +833,6 @@ void TFrmMIDI::ShowAboutBox() {
     TAboutBox box;
     if (!box.Create(this))
         return;
+    box.CenterOnScreen();
     box.ShowModal();
 }

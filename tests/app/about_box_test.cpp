@@ -165,7 +165,12 @@ TEST_F(AboutBoxWindow, ShowsTheProgramAndEachComponent) {
     EXPECT_EQ(client.bottom, 381);
     ASSERT_EQ(box.TabCtrl().TabCount(), 6);
     const std::wstring program = box.ProgramMemo().Text();
-    EXPECT_TRUE(Contains(program, L"Platform  : x64(64bit)\r\n")) << program.c_str();
+    // The copyright and version from the version resource.
+    EXPECT_TRUE(Contains(program, L"Copyright : Copyright (C) 2026 Tesmer's Soft\r\n"
+                                  L"Version   : 0.1.0.0 0.1a 2026 12/14\r\n"
+                                  L"Platform  : x64(64bit)\r\n"
+                                  L"Release   : 2026/12/14\r\n"))
+        << program.c_str();
     EXPECT_EQ(box.ProgramMemo().Links().size(), 2u);  // the mail and the web address
 
     // The first tab is shown from the start.

@@ -46,7 +46,7 @@ TEST(DdeAnswer, ItemsAnswerThePlayersState) {
         {1, 0, L"FileName", true, L"C:\\a.zip>b/c.mid"},
         {1, 0, L"ListCount", true, L"12"},
         {1, 0, L"ListFileName", true, L"C:\\list.zrmu"},
-        {1, 0, L"Version", true, L"0.1.0.0"},
+        {1, 0, L"Version", true, L"0.1.0.0 0.1a 2026 12/14"},
         {1, 0, L"Title", true, L"Song"},
         {1, 0, L"Artist", false, L""},
     };

@@ -87,7 +87,7 @@ TEST_F(ProgramTest, ColdStartAnswersRequestsAndQuitsNormally) {
     ASSERT_TRUE(rig.StartReady(L""));
     EXPECT_EQ(Answer(L"Status"), L"Stop");
     EXPECT_EQ(Answer(L"ListCount"), L"0");
-    EXPECT_EQ(Answer(L"Version"), L"0.1.0.0");
+    EXPECT_EQ(Answer(L"Version"), L"0.1.0.0 0.1a 2026 12/14");
     EXPECT_EQ(Answer(L"Length"), L"-1");
     EXPECT_TRUE(EndsWith(L"\\Orvanplay.exe")(Answer(L"ExeName")));
     std::wstring extensions = Answer(L"SupportExt");
