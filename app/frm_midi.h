@@ -312,6 +312,8 @@ private:
     void PlaceInfoRows();
     bool LcdInPanel() const;
     int MiniHeight();
+    void PlaceInForm(TWindow* control, RECT place);
+    void PlaceFindBar();
     void PaintInfoBack(TCanvas& canvas);
     void InfoMouseDown(TMouseButton button, int x, int y);
     void PathDoubleClick();

@@ -503,15 +503,40 @@ void TFrmMIDI::Relayout() {
     const RECT toolBar = tbPanel.BoundsRect();
     const RECT panel = Panel.BoundsRect();
     const int panelHeight = panel.bottom - panel.top;
+    // The volume bar and its button, when the tool bar's side has made them.
+    TWindow* volume = FindControl(L"tbVol");
+    TWindow* volumeButton = FindControl(L"sbVol");
+    const bool volumeShown = options.VolVisible && volume;
+    if (volume)
+        volume->SetVisible(volumeShown);
+    if (volumeButton)
+        volumeButton->SetVisible(false);
     if (LcdInPanel()) {
+        int volumeWidth = 0;
+        if (volumeShown) {
+            volumeWidth = 18;
+            int buttonHeight = 0;
+            if (volumeButton && panelHeight >= heights.h[3]) {
+                const SIZE text = TextExtent(uiFont.Handle(), L"100");
+                volumeWidth = text.cx + 2;
+                buttonHeight = text.cy + 2;
+                PlaceInForm(volumeButton, {0, panel.top, volumeWidth, panel.top + buttonHeight});
+                volumeButton->Show();
+            }
+            PlaceInForm(volume, {0, panel.top + buttonHeight, volumeWidth, panel.bottom});
+        }
         const int lcdWidth = panelHeight * 16 / 9;
-        lcdPanel.SetBounds(0, panel.top, lcdWidth, panelHeight);
-        ScrollBox.SetBounds(lcdWidth, 0, std::max(0, width - lcdWidth), panelHeight);
+        lcdPanel.SetBounds(volumeWidth, panel.top, lcdWidth, panelHeight);
+        const int used = volumeWidth + lcdWidth;
+        ScrollBox.SetBounds(used, 0, std::max(0, width - used), panelHeight);
     } else {
-        if (lcd) {
-            const int lcdHeight = std::max(0, heights.h[9]);
-            const int lcdWidth = lcdHeight * 16 / 9;
+        const int lcdHeight = std::max(0, heights.h[9]);
+        const int lcdWidth = lcd ? lcdHeight * 16 / 9 : 0;
+        if (lcd)
             lcdPanel.SetBounds(width - lcdWidth - 2, toolBar.top + 2, lcdWidth, lcdHeight);
+        if (volumeShown) {
+            const int right = width - lcdWidth - 2;
+            PlaceInForm(volume, {right - 18, toolBar.top + 2, right, toolBar.top + 2 + lcdHeight});
         }
         ScrollBox.SetBounds(0, 0, width, panelHeight);
     }
@@ -529,8 +554,51 @@ void TFrmMIDI::Relayout() {
     ScrollBar.SetBounds(barLeft, top, std::max(0, width - barLeft), label.cy + 2);
     const int pagesTop = top + label.cy + 2;
     PageCtrl.SetBounds(0, pagesTop, width, std::max(0, static_cast<int>(client.bottom) - pagesTop));
+    PlaceFindBar();
     PlaceInfoRows();
     pb1.Invalidate();
+}
+
+// Places a control of the window by a rectangle of the form's client area,
+// whichever window its parent is.
+void TFrmMIDI::PlaceInForm(TWindow* control, RECT place) {
+    if (!control || !control->Parent())
+        return;
+    MapWindowPoints(Handle(), control->Parent()->Handle(), reinterpret_cast<POINT*>(&place), 2);
+    control->SetBounds(place.left, place.top, place.right - place.left, place.bottom - place.top);
+}
+
+// The find box after the MIDI device button, centred in the tool bar, with
+// its two buttons after it.
+void TFrmMIDI::PlaceFindBar() {
+    TWindow* midiDevices = FindControl(L"sbMidDevT");
+    TWindow* edit = FindControl(L"edFind");
+    if (!midiDevices || !edit)
+        return;
+    const RECT client = ClientRect();
+    RECT after = midiDevices->BoundsRect();
+    MapWindowPoints(midiDevices->Parent()->Handle(), Handle(), reinterpret_cast<POINT*>(&after), 2);
+    const RECT toolBar = tbPanel.BoundsRect();
+    const int editHeight = static_cast<int>(20 * scaleY);
+    const int widest = static_cast<int>(150 * scaleX);
+    const int narrowest = static_cast<int>(50 * scaleX);
+    const int editWidth = std::clamp(
+        static_cast<int>(client.right - (after.right + 120 * scaleX) - 1), narrowest, widest);
+    const int top = toolBar.top + (toolBar.bottom - toolBar.top - editHeight) / 2;
+    int left = after.right + 1;
+    PlaceInForm(edit, {left, top, left + editWidth, top + editHeight});
+    left += editWidth + 1;
+    for (const wchar_t* name : {L"sbFind", L"sbFindClose"}) {
+        TWindow* button = FindControl(name);
+        if (!button)
+            continue;
+        const RECT bounds = button->BoundsRect();
+        const int w = bounds.right - bounds.left;
+        const int h = bounds.bottom - bounds.top;
+        const int buttonTop = toolBar.top + (toolBar.bottom - toolBar.top - h) / 2;
+        PlaceInForm(button, {left, buttonTop, left + w, buttonTop + h});
+        left += w + 1;
+    }
 }
 
 bool TFrmMIDI::AlbumArtRect(RECT* rect, RECT* square) {
