@@ -135,10 +135,7 @@ bool ZrSwrdThread::BoundaryPending() const {
     ZrPlayStatus* block = status;
     if (!block)
         return false;
-    EnterCriticalSection(&block->lock);
-    const bool pending = block->boundaryPending != 0;
-    LeaveCriticalSection(&block->lock);
-    return pending;
+    return block->boundaryPending.load() != 0;
 }
 
 bool ZrSwrdThread::IsRewind(uint32_t position, uint32_t lastPosition) const {
