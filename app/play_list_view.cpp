@@ -39,6 +39,7 @@ TZrPlayListView::TZrPlayListView(ZrPlayList& list)
     : list(list), blink(BlinkTick, this), dragScroll(ScrollTick, this) {}
 
 TZrPlayListView::~TZrPlayListView() {
+    info.reset();
     blink.Stop();
     dragScroll.Stop();
     if (boldFont)
@@ -79,6 +80,11 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
         const int bytes = size * int(sizeof(wchar_t));
         switch (column) {
         case 0:
+            if (!entry->infoLoaded && info) {
+                // A row being shown goes first.
+                const_cast<ZrPlayListItem*>(entry)->infoLoaded = true;
+                info->Request(row, entry->path.full, true);
+            }
             if (entry->title[0]) {
                 ZrStrCpy(buffer, entry->title, bytes);
             } else {
@@ -139,8 +145,54 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
         }
         return true;
     };
+    info = std::make_unique<ZrPlayListInfoReader>(
+        [this](std::vector<ZrPlayListInfoReader::Result>& results) { ApplyInfo(results); });
     Refresh();
     return true;
+}
+
+void TZrPlayListView::RequestInfo() {
+    constexpr int MaxOutstanding = 256;
+    if (!info)
+        return;
+    int room = MaxOutstanding - info->Pending();
+    while (room > 0 && infoCursor < list.Count()) {
+        ZrPlayListItem* entry = list.Get(infoCursor);
+        if (!entry->infoLoaded) {
+            entry->infoLoaded = true;
+            info->Request(infoCursor, entry->path.full, false);
+            --room;
+        }
+        ++infoCursor;
+    }
+}
+
+void TZrPlayListView::ApplyInfo(std::vector<ZrPlayListInfoReader::Result>& results) {
+    int low = list.Count();
+    int high = -1;
+    for (const ZrPlayListInfoReader::Result& result : results) {
+        int index = result.hint;
+        ZrPlayListItem* entry = list.Get(index);
+        if (!entry || !entry->path.full || ZrStrCmpI(entry->path.full, result.path.c_str()) != 0) {
+            // The list moved meanwhile.
+            ZrFileName name;
+            name.FromFullName(result.path.c_str());
+            index = list.IndexOf(name);
+            entry = list.Get(index);
+        }
+        if (!entry)
+            continue;
+        if (!entry->title[0])
+            entry->SetText(result.title.c_str(), result.artist.c_str());
+        entry->companions = result.companions;
+        entry->icon = ZrCompanionFlagsToIndex(entry->companions);
+        low = std::min(low, index);
+        high = std::max(high, index);
+    }
+    const int top = TopItem();
+    if (high >= top && low <= top + VisibleRowCount())
+        UpdateRows(std::max(low, top), std::min(high, top + VisibleRowCount()));
+    RequestInfo();
 }
 
 void TZrPlayListView::MakeImages() {
@@ -195,8 +247,11 @@ void TZrPlayListView::Refresh() {
         ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_CHECKBOXES,
                                             checkBoxes ? LVS_EX_CHECKBOXES : 0);
     }
-    if (RowCount() != list.Count())
+    if (RowCount() != list.Count()) {
         SetRowCount(list.Count());
+        infoCursor = 0;
+    }
+    RequestInfo();
     if (list.Selected() != shownSelected) {
         shownSelected = list.Selected();
         if (shownSelected >= 0 && !Selected(shownSelected))

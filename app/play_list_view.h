@@ -9,9 +9,11 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/play_list.h"
+#include "app/play_list_view_info.h"
 #include "base/threads/window_timer.h"
 #include "ui/image_list.h"
 #include "ui/list_view.h"
@@ -51,6 +53,10 @@ public:
     // Nested: redraw is off while the depth is above 0.
     void BeginUpdate();
     void EndUpdate();
+    // Entries whose titles, artists and companions are still to be read
+    // (queued or being read on the worker thread).
+    int InfoPending() const { return info ? info->Pending() : 0; }
+
     // The row a drag of rows would drop on; -1 when none.
     int DropRow() const { return dropRow; }
 
@@ -68,6 +74,9 @@ private:
     void EndDrag(bool drop, int y);
     void SetDropRow(int row);
     void MakeImages();
+    // Queues entries without information while few are outstanding.
+    void RequestInfo();
+    void ApplyInfo(std::vector<ZrPlayListInfoReader::Result>& results);
     static void BlinkTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     static void ScrollTick(void* owner, UINT, ZrWindowTimer*, DWORD);
 
@@ -77,6 +86,8 @@ private:
     ZrWindowTimer blink;
     ZrWindowTimer dragScroll;
     HFONT boldFont = nullptr;
+    std::unique_ptr<ZrPlayListInfoReader> info;
+    int infoCursor = 0;    // where the next scan for entries without information starts
     int playingImage = 6;  // 6 or 7 while blinking
     int shownSelected = -1;
     int dropRow = -1;

@@ -15,6 +15,7 @@
 #include "app/play_list_view.h"
 #include "base/settings/app_init.h"
 #include "base/text/string_table.h"
+#include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
 #include "settings/config/cfg_lists.h"
 #include "tests/gix/host/host_test_support.h"
@@ -358,6 +359,49 @@ TEST_F(PlayListViewTest, FindWrapsFromTheSelectedRow) {
         const int expected = test.found >= 0 ? test.found : test.from;
         EXPECT_EQ(view.Selection(), std::vector<int>{expected});
     }
+}
+
+// Titles and companions are read on the worker thread and land on their
+// entries even when the rows moved meanwhile.
+TEST_F(PlayListViewTest, InformationFillsInOffTheMainThread) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"orvan_view_info_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::string text;
+    std::vector<std::wstring> made;
+    for (int n = 0; n < 40; ++n) {
+        const std::wstring song = folder + L"song" + std::to_wstring(n) + L".mpc";
+        WriteBytes(song, "MPCK");
+        made.push_back(song);
+        text += std::string(song.begin(), song.end()) + "\r\n";
+    }
+    // Lyrics beside every fifth song.
+    for (int n = 0; n < 40; n += 5) {
+        made.push_back(folder + L"song" + std::to_wstring(n) + L".lrc");
+        WriteBytes(made.back(), "[00:00]x");
+    }
+    source = folder + L"list.m3u";
+    WriteBytes(source, text);
+    ASSERT_TRUE(list.LoadList(ZrFileName(source.c_str()), false));
+    view.Refresh();
+    ClickHeader(4);
+    ClickHeader(4);  // descending by path while the reader works
+    EXPECT_TRUE(PumpUntil([&] { return view.InfoPending() == 0; }));
+    Settle(100);
+    for (int index = 0; index < list.Count(); ++index) {
+        const ZrPlayListItem* entry = list.Get(index);
+        const std::wstring name = ZrGetFileName(entry->path.full);
+        EXPECT_EQ(std::wstring(entry->title), L"[" + name + L"]");
+        const int number = _wtoi(name.c_str() + 4);
+        EXPECT_EQ(entry->companions, number % 5 == 0 ? uint32_t(ZrCompanionLrc) : 0u) << number;
+        EXPECT_EQ(entry->icon, number % 5 == 0 ? 1 : -1);
+    }
+    for (const std::wstring& file : made)
+        DeleteFileW(file.c_str());
+    DeleteFileW(source.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+#include "app/play_list_view_info.h"
+
+#include <objbase.h>
+
+#include "base/files/zr_path.h"
+#include "gix/files/arc_node.h"
+#include "media/companion_files.h"
+#include "media/file_types.h"
+#include "media/media_info.h"
+#include "ui/application.h"
+
+namespace {
+
+constexpr uint32_t TagFlags = 0x103;
+// Results go to the main thread in batches of at most this many, or sooner
+// when the queue runs dry or this much time passed since the last batch.
+constexpr size_t BatchSize = 64;
+constexpr DWORD BatchMs = 50;
+
+// Plain files get their tags read; members of archives, sub-songs and CD
+// tracks keep the file name until they are played.
+void ReadEntryFromFile(ZrPlayListInfoReader::Result* result) {
+    ZrFileName name;
+    name.FromFullName(result->path.c_str());
+    const bool plain = !name.member || !*name.member;
+    if (plain && name.container && ZrIsSupportedExt(ZrGetExt(name.container))) {
+        ZrArcNode* node = new ZrArcNode;
+        if (node->Open(name.container)) {
+            unsigned char pool[4096];
+            ZrMediaInfo* info = new ZrMediaInfo(pool, sizeof(pool));
+            if (node->GetMediaInfo(info, TagFlags)) {
+                result->title = info->Lookup(L"Title");
+                result->artist = info->GetDisplayArtist();
+            }
+            info->Release();
+        }
+        node->Release();
+    }
+    if (result->title.empty())
+        result->title =
+            L"[" + std::wstring(ZrGetFileName(name.container ? name.container : L"")) + L"]";
+    if (plain && name.container)
+        result->companions = ZrFindCompanionFiles(name.container, nullptr, false);
+}
+
+}  // namespace
+
+struct ZrPlayListInfoReader::Shared {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<Result> queue;
+    int inFlight = 0;  // taken by the worker and not yet delivered
+    bool stop = false;
+    std::function<void(std::vector<Result>&)> deliver;
+};
+
+ZrPlayListInfoReader::ZrPlayListInfoReader(std::function<void(std::vector<Result>&)> deliver)
+    : shared(std::make_shared<Shared>()) {
+    shared->deliver = std::move(deliver);
+    worker = std::thread([this]() { Run(); });
+}
+
+ZrPlayListInfoReader::~ZrPlayListInfoReader() {
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->stop = true;
+        shared->queue.clear();
+    }
+    shared->wake.notify_all();
+    worker.join();
+    shared->deliver = nullptr;
+}
+
+void ZrPlayListInfoReader::Request(int hint, const wchar_t* path, bool first) {
+    Result request;
+    request.hint = hint;
+    request.path = path ? path : L"";
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        if (first)
+            shared->queue.push_front(std::move(request));
+        else
+            shared->queue.push_back(std::move(request));
+    }
+    shared->wake.notify_one();
+}
+
+void ZrPlayListInfoReader::Cancel() {
+    std::lock_guard<std::mutex> hold(shared->lock);
+    shared->queue.clear();
+}
+
+int ZrPlayListInfoReader::Pending() const {
+    std::lock_guard<std::mutex> hold(shared->lock);
+    return int(shared->queue.size()) + shared->inFlight;
+}
+
+void ZrPlayListInfoReader::Run() {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    std::shared_ptr<Shared> state = shared;
+    std::vector<Result> batch;
+    DWORD batchStart = GetTickCount();
+    // Hands the batch to the main thread; a reader gone by then drops it.
+    auto post = [&]() {
+        if (batch.empty())
+            return;
+        std::weak_ptr<Shared> weak = state;
+        auto results = std::make_shared<std::vector<Result>>(std::move(batch));
+        batch.clear();
+        Application.Post([weak, results]() {
+            std::shared_ptr<Shared> alive = weak.lock();
+            if (!alive)
+                return;
+            {
+                std::lock_guard<std::mutex> hold(alive->lock);
+                alive->inFlight -= int(results->size());
+            }
+            if (alive->deliver)
+                alive->deliver(*results);
+        });
+        batchStart = GetTickCount();
+    };
+    for (;;) {
+        Result item;
+        {
+            std::unique_lock<std::mutex> hold(state->lock);
+            if (state->queue.empty() && !batch.empty()) {
+                hold.unlock();
+                post();
+                hold.lock();
+            }
+            state->wake.wait(hold, [&]() { return state->stop || !state->queue.empty(); });
+            if (state->stop)
+                break;
+            item = std::move(state->queue.front());
+            state->queue.pop_front();
+            ++state->inFlight;
+        }
+        ReadEntryFromFile(&item);
+        batch.push_back(std::move(item));
+        if (batch.size() >= BatchSize || GetTickCount() - batchStart >= BatchMs)
+            post();
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}

@@ -1,0 +1,151 @@
+// The play list at size: reading a list of 100,000 entries (time and peak
+// memory), saving and reading it back in each of the four forms, sorting it by
+// each column, the background reading of titles and companions for all of it
+// with the longest time the main thread served no message meanwhile (a 1 ms
+// timer measures the gaps between its ticks), and a page of a 1,000,000-entry
+// view scrolled and painted. No plug-ins are loaded: the titles read are the
+// file names, so the figure is the work of the list and its worker, not of a
+// tag reader.
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/play_list_view.h"
+#include "base/settings/app_init.h"
+#include "base/text/string_table.h"
+#include "bench/bench_clock.h"
+#include "ui/application.h"
+#include "ui/form.h"
+
+namespace {
+
+double lastTick = 0;
+double longestGap = 0;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    const double now = NowMs();
+    if (lastTick > 0 && now - lastTick > longestGap)
+        longestGap = now - lastTick;
+    lastTick = now;
+}
+
+std::wstring WriteList(const std::wstring& folder, int count) {
+    const std::wstring path = folder + L"\\list" + std::to_wstring(count) + L".m3u";
+    std::string text;
+    text.reserve(size_t(count) * 40);
+    char line[64];
+    for (int n = 0; n < count; ++n) {
+        snprintf(line, sizeof(line), "C:\\music\\album%04d\\song%07d.mpc\r\n", n / 12, n);
+        text += line;
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+double PeakMb() {
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return double(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+}  // namespace
+
+int main() {
+    ZrAppInit();
+    ZrStringTableCreate();
+    Application.Initialize();
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"OrvanPlayListBench" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    constexpr int Count = 100000;
+    const std::wstring source = WriteList(folder, Count);
+
+    ZrPlayList list;
+    double start = NowMs();
+    list.LoadList(ZrFileName(source.c_str()), false);
+    std::printf("playlist_read_100000: %.1f ms\n", NowMs() - start);
+    std::printf("playlist_read_100000_peak_memory: %.1f MB\n", PeakMb());
+    for (int n = 0; n < list.Count(); ++n) {
+        ZrPlayListItem* entry = list.Get(n);
+        entry->SetText((L"Title " + std::to_wstring((n * 7919) % Count)).c_str(),
+                       (L"Artist " + std::to_wstring(n % 97)).c_str());
+        entry->length = (n * 131) % 600000;
+        entry->played = n % 3 == 0;
+    }
+
+    for (const wchar_t* form : {L"zrmu", L"zrm", L"m3u", L"m3u8"}) {
+        const std::wstring path = folder + L"\\saved." + form;
+        start = NowMs();
+        list.SaveList(path.c_str(), 1);
+        const double saved = NowMs() - start;
+        ZrPlayList back;
+        start = NowMs();
+        back.LoadList(ZrFileName(path.c_str()), false);
+        const double read = NowMs() - start;
+        std::printf("playlist_save_100000_%ls: %.1f ms\n", form, saved);
+        std::printf("playlist_load_100000_%ls: %.1f ms\n", form, read);
+        DeleteFileW(path.c_str());
+    }
+
+    std::vector<int> selection;
+    for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {
+        start = NowMs();
+        list.ColumnClick(column, &selection);
+        std::printf("playlist_sort_100000_column%d: %.1f ms\n", column, NowMs() - start);
+        list.ColumnClick(-1, &selection);
+    }
+
+    // Titles and companions of every entry on the worker.
+    TForm form;
+    TFormArgs formArgs;
+    formArgs.className = L"TFrmPlayListBench";
+    formArgs.clientWidth = 640;
+    formArgs.clientHeight = 480;
+    form.Create(formArgs);
+    ZrPlayList fresh;
+    fresh.LoadList(ZrFileName(source.c_str()), false);
+    TZrPlayListView view(fresh);
+    TWindowArgs args;
+    args.parent = &form;
+    args.align = alClient;
+    view.Create(args);
+    form.Show();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+    start = NowMs();
+    lastTick = start;
+    view.Refresh();
+    while (view.InfoPending() > 0 || fresh.Get(Count - 1)->title[0] == 0) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        Application.ProcessMessages();
+    }
+    KillTimer(nullptr, timer);
+    std::printf("playlist_info_100000: %.1f ms\n", NowMs() - start);
+    std::printf("playlist_info_100000_longest_stall: %.1f ms\n", longestGap);
+
+    // A page of a million rows.
+    const std::wstring million = WriteList(folder, 1000000);
+    fresh.LoadList(ZrFileName(million.c_str()), false);
+    view.Refresh();
+    UpdateWindow(view.Handle());
+    constexpr int Pages = 50;
+    start = NowMs();
+    for (int page = 0; page < Pages; ++page) {
+        SendMessageW(view.Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+        UpdateWindow(view.Handle());
+    }
+    std::printf("playlist_view_1000000_page: %.2f ms\n", (NowMs() - start) / Pages);
+
+    DeleteFileW(source.c_str());
+    DeleteFileW(million.c_str());
+    RemoveDirectoryW(folder.c_str());
+    return 0;
+}
