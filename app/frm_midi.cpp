@@ -5,7 +5,9 @@
 
 #include "app/document_memo.h"
 #include "app/explorer_views.h"
+#include "app/frm_midi_menus.h"
 #include "app/posted_blocks.h"
+#include "app/send_to.h"
 #include "base/files/command_line.h"
 #include "base/files/file_queries.h"
 #include "base/files/folders.h"
@@ -118,6 +120,8 @@ TFrmMIDI::TFrmMIDI()
     playList.OnLimitReached = [this]() { ReportListLimit(); };
 
     LoadSettings();
+    LoadSendTo();
+    CreateMenus();
     if (options.LCDVisible)
         CreateLcd();
     FrmMIDI = this;
@@ -813,6 +817,7 @@ void TFrmMIDI::PrepareClose() {
     if (closeMode == 0) {
         SaveSettings();
         SaveExplorerSettings();
+        SaveSendTo();
         devices->Save();
         SavePlayListState();
         SaveWrdPlacements();
@@ -929,11 +934,12 @@ void TFrmMIDI::OnTrayIcon(LPARAM mouseMessage) {
     switch (mouseMessage) {
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
-        // The tray menu belongs to the menus of the window, which are not
-        // here yet; the click brings the window back.
         if (GetTickCount() - lastTrayMenu >= 500) {
-            lastTrayMenu = GetTickCount();
             SetForegroundWindow(Handle());
+            POINT at = {};
+            GetCursorPos(&at);
+            menus->pmTray.Popup(at.x, at.y, this);
+            lastTrayMenu = GetTickCount();
             PostMessageW(Handle(), WM_NULL, 0, 0);
         }
         break;

@@ -38,6 +38,7 @@
 #include "ui/form.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
+#include "ui/menu.h"
 #include "ui/paint_box.h"
 #include "ui/panel.h"
 #include "wrd/wrd_form.h"
@@ -56,6 +57,8 @@ class TWindow;
 class TZrFileView;
 class TZrFolderView;
 struct ZrExplorerViews;
+struct ZrFrmMenus;
+struct ZrSendToProgram;
 class ZrGix;
 class ZrHostDevicePlugIns;
 
@@ -215,6 +218,52 @@ public:
     // The detached media explorer: shown and brought to the front, made first
     // when there is none.
     void ShowDetachedExplorer();
+    // Menus and commands (frm_midi_menus.cpp, frm_midi_commands.cpp): the
+    // main menu, the play list's, the media explorer's and the tray icon's
+    // pop-up menus; every item is found by its name.
+    ZrFrmMenus& Menus() { return *menus; }
+    TMenuItem* FindMenuItem(const wchar_t* name);
+    void OpenOrSaveListDialog(bool open);
+    void BuildWaveDeviceMenu();
+    void BuildMidiDeviceMenu();
+    // Enables the previous and next commands while the list has entries.
+    void UpdatePrevNext();
+    // Plug-ins rescanned first when not asked from a menu or key.
+    void Refresh(bool fromUser);
+
+    // Send-to programs and outside tools: index 0..2.
+    void SetSendToProgram(int index, const wchar_t* name, const wchar_t* path,
+                          const wchar_t* fileCommand, const wchar_t* folderCommand);
+    const ZrSendToProgram& GetSendToProgram(int index) const;
+    void SendToFirstProgram(const wchar_t* path);
+
+    // Windows of other areas that the menus open.
+    void ShowDeviceForm();
+    void ShowPluginSettings();
+    void ShowTagMaker();
+    // The copy menu's and the tray menu's information items at the top of
+    // menu, and the copy of one of them (or of all).
+    void FillInfoMenu(TMenuItem* menu);
+    void CopyClick(TMenuItem* item);
+    // The LCD size menu's items, checked by the present height.
+    void FillLcdSizeMenu(TMenuItem* menu);
+    // The play list's commands that act on its view.
+    void DeleteSelectedEntries();
+    void RemoveMissingEntries();
+    // 0 the selection, 1 the entries without a length, 2 all.
+    void CalcLengths(int which);
+    int BackgroundCalcMode();
+    void SetBackgroundCalcMode(int mode);
+    // -1 the order of addition, else the column.
+    void SortList(int column);
+    void MakeOrderDefault();
+    void FillPlayListColumnMenu(TMenuItem* menu);
+    // The media explorer pop-up menu's commands.
+    void pmFolViewPopup();
+    void piMxCfgClk(TMenuItem* menu);
+    void piArcAllClk(TMenuItem* item);
+    // The explorer item the send-to and properties items act on.
+    std::wstring ExplorerItemPath();
 
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -333,6 +382,68 @@ private:
     // "OnDeviceChange".
     void ContinueAfterChange(int stateBefore, uint32_t positionBefore, bool fromStart);
 
+    // Menus and commands.
+    void CreateMenus();
+    void CheckPlayMenu();
+    void CheckEffectMenu();
+    void CheckReplayGainMenu();
+    void CheckViewMenu();
+    void ToolMenuPopup();
+    void CheckOtherSettingsMenu();
+    void PlayListMenuPopup();
+    void SetReplayGainCommand(int mode);
+    void ToggleCrossFade(bool automatic);
+    void ToggleVolumeVisible();
+    void ToggleLcdMinimized();
+    void ToggleSpectrum();
+    void ToggleFindBar();
+    void ToggleFavorites();
+    void OpenCdPlayerIni();
+    void MarkSelected(bool played);
+    void ShowPlayingEntry();
+    std::wstring SelectedEntryPath();
+    void TidySettingsFolder();
+    void UninstallExit();
+    void PlayCommand(bool fadeInWithCtrl);
+    void StopCommand(bool fadeOutWithCtrl);
+    void StepCommand(bool forward);
+    void SetPlayModeCommand(int mode);
+    void ToggleSkipPlayed();
+    void ToggleRepeat(bool single);
+    void ToggleEcho();
+    void VolumeCommand(TMenuItem* item);
+    void SetVolumeTo(int32_t volume);
+    void BuildTempoMenu();
+    void SetTempoItem(TMenuItem* item);
+    void SetPitchQuality(int quality);
+    void BuildMapModeItems();
+    void SetMapMode(int mode);
+    void SetPortModeCommand(int mode);
+    void BuildVideoSizeItems();
+    void MovSize(TMenuItem* item);
+    void ToggleLcd();
+    void BuildLcdColorMenu();
+    void ToggleTray();
+    void CloseListCommand(bool beforeAddNew);
+    bool SaveListCommand();
+    void OpenListCommand();
+    void ShowFileProperties(const std::wstring& path);
+    void HelpCommand(int context);
+    void OpenDocument(const std::wstring& caption);
+    void OpenMakerSite();
+    void OpenVolumeControl();
+    void OpenFolderOf(bool lyric);
+    void OpenAssociationTool();
+    std::wstring AssociationToolPath();
+    void ToggleHotKeys();
+    void ResetOtherSettings();
+    void ExitCommand();
+    void OnTrayMenuPopup();
+    std::wstring CurrentSongPath();
+    void LoadSendTo();
+    void SaveSendTo();
+    void RunSendTo(int index, const std::wstring& path);
+
     static void MonitorTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     static void TrayKeySeekTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     static void KeepAwakeTick(void* owner, UINT, ZrWindowTimer*, DWORD);
@@ -435,6 +546,9 @@ private:
     std::unique_ptr<TWRDForm> wrdSherry;
     std::unique_ptr<TWRDForm> wrdNeo;
     std::unique_ptr<ZrWrdViewerLink> wrdLink;
+
+    std::unique_ptr<ZrFrmMenus> menus;
+    std::unique_ptr<ZrSendToProgram[]> sendTo;
 };
 
 // The main form while it exists (null before its construction ends and after

@@ -1,0 +1,26 @@
+// Members of the main form that the menus call and that other areas of the
+// window provide; each body here is a stand-in until its owner lands.
+#include "app/frm_midi.h"
+
+void TFrmMIDI::FillInfoMenu(TMenuItem*) {}     // replaced when info lands
+void TFrmMIDI::CopyClick(TMenuItem*) {}        // replaced when info lands
+void TFrmMIDI::FillLcdSizeMenu(TMenuItem*) {}  // replaced when info lands
+void TFrmMIDI::ShowDeviceForm() {}             // replaced when settings lands
+void TFrmMIDI::ShowPluginSettings() {}         // replaced when settings lands
+void TFrmMIDI::ShowTagMaker() {}               // replaced when playlist lands
+void TFrmMIDI::DeleteSelectedEntries() {}      // replaced when playlist lands
+void TFrmMIDI::RemoveMissingEntries() {}       // replaced when playlist lands
+void TFrmMIDI::CalcLengths(int) {}             // replaced when playlist lands
+int TFrmMIDI::BackgroundCalcMode() {
+    return 0;
+}  // replaced when playlist lands
+void TFrmMIDI::SetBackgroundCalcMode(int) {}          // replaced when playlist lands
+void TFrmMIDI::SortList(int) {}                       // replaced when playlist lands
+void TFrmMIDI::MakeOrderDefault() {}                  // replaced when playlist lands
+void TFrmMIDI::FillPlayListColumnMenu(TMenuItem*) {}  // replaced when playlist lands
+void TFrmMIDI::pmFolViewPopup() {}                    // replaced when explorer lands
+void TFrmMIDI::piMxCfgClk(TMenuItem*) {}              // replaced when explorer lands
+void TFrmMIDI::piArcAllClk(TMenuItem*) {}             // replaced when explorer lands
+std::wstring TFrmMIDI::ExplorerItemPath() {
+    return L"";
+}  // replaced when explorer lands

@@ -1,0 +1,772 @@
+// The main window's menus in this process over zrmpc and zrwavout: every
+// item's caption and shortcut as the user sees them, the commands sent as the
+// menus send them (WM_COMMAND) and pressed as keys, the menus built when they
+// open, the tray menu, the shell calls and the send-to programs (a recorder
+// program of ours stands in for the outside program).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/frm_midi.h"
+#include "app/frm_midi_menus.h"
+#include "app/send_to.h"
+#include "base/settings/reg_key.h"
+#include "base/shell/message_box.h"
+#include "tests/app/send_to_hooks.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/application.h"
+#include "ui/screenshot.h"
+
+namespace {
+
+std::wstring Env(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? value : L"";
+}
+
+void Copy(const std::wstring& source, const std::wstring& folder, const wchar_t* name) {
+    ZrCreateFolders(folder.c_str(), true);
+    CopyFileW(source.c_str(), (folder + name).c_str(), FALSE);
+}
+
+std::wstring Utf8ToWide(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                                        static_cast<int>(text.size()), &wide[0],
+                                                        static_cast<int>(wide.size()))));
+    return wide;
+}
+
+// Scripted answers of the message boxes, and what they asked.
+std::vector<int> boxAnswers;
+std::vector<std::wstring> boxTexts;
+int WINAPI AnswerBox(HWND, const wchar_t* text, const wchar_t*, UINT) {
+    boxTexts.push_back(text);
+    if (boxAnswers.empty())
+        return IDNO;
+    const int answer = boxAnswers.front();
+    boxAnswers.erase(boxAnswers.begin());
+    return answer;
+}
+
+struct ShellCall {
+    std::wstring verb;
+    std::wstring file;
+    std::wstring parameters;
+    int show;
+};
+std::vector<ShellCall> shellCalls;
+HINSTANCE RecordShell(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
+                      const wchar_t*, int show) {
+    shellCalls.push_back(
+        {verb ? verb : L"", file ? file : L"", parameters ? parameters : L"", show});
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+std::vector<SHELLEXECUTEINFOW> shellExCalls;
+std::vector<std::wstring> shellExFiles;
+BOOL RecordShellEx(SHELLEXECUTEINFOW* info) {
+    shellExCalls.push_back(*info);
+    shellExFiles.push_back(info->lpFile ? info->lpFile : L"");
+    return TRUE;
+}
+
+// Menus drawn with a Japanese face, as on the system of a Japanese user (the
+// test display's default menu face has no Japanese glyphs); the metrics of the
+// display are given back at the end.
+NONCLIENTMETRICSW savedMetrics = {};
+void UseJapaneseMenuFace() {
+    std::wstring face;
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = SHIFTJIS_CHARSET;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            if (font->lfFaceName[0] == L'@')
+                return 1;
+            *reinterpret_cast<std::wstring*>(found) = font->lfFaceName;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&face), 0);
+    ReleaseDC(nullptr, dc);
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    if (face.empty() ||
+        !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return;
+    savedMetrics = metrics;
+    wcsncpy(metrics.lfMenuFont.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    metrics.lfMenuFont.lfCharSet = SHIFTJIS_CHARSET;
+    SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+}
+
+class MainMenus : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Application.Initialize();
+        ZrAppInit();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        folders = new HostFolders();
+        const std::wstring program = folders->program();
+        Copy(Env(L"ORVAN_ZRMPC"), program + L"Plugins\\zrmpc\\", L"zrmpc.gix");
+        Copy(Env(L"ORVAN_ZRWAVOUT"), program + L"Device\\zrwavout\\", L"zrwavout.gix");
+        Copy(Env(L"ORVAN_RECORDER"), program + L"tools\\", L"recorder.exe");
+        std::string out;
+        for (wchar_t c : program + L"out\\")
+            out += static_cast<char>(c);
+        ZrCreateFolders((program + L"out\\").c_str(), true);
+        WriteBytes(program + L"Device\\zrwavout\\zrwavout.gix.recipe",
+                   "depths=16\nfolder=" + out + "\n");
+        UseJapaneseMenuFace();
+        savedBoxes = ZrMessageBoxes;
+        ZrMessageBoxes.show = AnswerBox;
+        form = new TFrmMIDI();
+        form->ShowMain();
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000);
+    }
+    static void TearDownTestSuite() {
+        if (form) {
+            form->PrepareClose();
+            delete form;
+        }
+        ZrMessageBoxes = savedBoxes;
+        if (savedMetrics.cbSize)
+            SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(savedMetrics), &savedMetrics, 0);
+        delete folders;
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        ZrAppDone();
+    }
+    void SetUp() override {
+        ASSERT_NE(form, nullptr);
+        boxAnswers.clear();
+        boxTexts.clear();
+    }
+
+    // The command of the item, as the menu sends it.
+    static void Command(const wchar_t* name) {
+        TMenuItem* item = form->FindMenuItem(name);
+        ASSERT_NE(item, nullptr) << name;
+        SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
+    }
+    // The menu opening as Windows tells its owner.
+    static void Open(const wchar_t* name) {
+        TMenuItem* item = form->FindMenuItem(name);
+        ASSERT_NE(item, nullptr) << name;
+        SendMessageW(form->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(item->Handle()), 0);
+    }
+    // A key pressed with the modifiers held, as the message loop meets it.
+    static void Press(WORD key, bool ctrl, bool alt) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+        keys[VK_MENU] = alt ? 0x80 : 0;
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        PostMessageW(form->Handle(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
+        Application.ProcessMessages();
+        keys[VK_CONTROL] = 0;
+        keys[VK_MENU] = 0;
+        SetKeyboardState(keys);
+    }
+    static std::wstring Fixture(const wchar_t* name) {
+        return Env(L"ORVAN_APP_FIXTURES") + L"\\" + name;
+    }
+    static void PlayTwoSongs() {
+        form->ProcessCommandLine(
+            (L"/clear \"" + Fixture(L"s1.mpc") + L"\" \"" + Fixture(L"long.mpc") + L"\"").c_str());
+        ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 10000));
+    }
+
+    static inline TFrmMIDI* form = nullptr;
+    static inline HostFolders* folders = nullptr;
+    static inline ZrMessageBoxApi savedBoxes = {};
+};
+
+// Every item of the menu bar and the two list pop-ups, with the caption and
+// the shortcut the user reads in the menu.
+TEST_F(MainMenus, ItemsShowTheirCaptionsAndShortcuts) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* caption;
+        const wchar_t* shortCut;
+    } items[] = {
+        {L"miOpen", L"開く(&O)...", L"Ctrl+O"},
+        {L"miSave", L"リストを上書き保存(&S)", L"Ctrl+S"},
+        {L"miSaveAs", L"リストに名前をつけて保存(&A)...", L""},
+        {L"miClose", L"リストを閉じる(&C)", L"Ctrl+N"},
+        {L"miProp", L"プロパティ(&R)", L""},
+        {L"miMMProp", L"マルチメディアのプロパティ(&M)", L""},
+        {L"N42", L"設定フォルダの整理(&O)", L""},
+        {L"miUninst", L"アンインストール用終了(&U)", L""},
+        {L"miExit", L"Orvane Player の終了(&X)", L""},
+        {L"miPlay", L"再生(&P)", L"Ctrl+P"},
+        {L"miPause", L"一時停止／再開(&H)", L"Ctrl+H"},
+        {L"miStop", L"停止(&E)", L"Ctrl+E"},
+        {L"miFade", L"フェードアウト(&F)", L"Ctrl+Alt+F"},
+        {L"miNext", L"次の曲(&N)", L"Alt+Right"},
+        {L"miPrev", L"前の曲(&B)", L"Alt+Left"},
+        {L"miSglRep", L"単曲リピート(&S)", L""},
+        {L"miAllRep", L"全曲リピート(&R)", L""},
+        {L"miSgl", L"単曲再生(&A)", L""},
+        {L"miSeq", L"連続再生(&Q)", L""},
+        {L"miRnd", L"ランダム再生(&R)", L""},
+        {L"miMed", L"メドレー再生(&M)", L""},
+        {L"miSkp", L"未再生の曲だけ再生(&K)", L""},
+        {L"miEch", L"&Echo", L""},
+        {L"miMid", L"&MIDI", L""},
+        {L"miPM0", L" &Normal", L""},
+        {L"miPM1", L" &Track17-32 to Port-B, 33-48 to Port-C...", L""},
+        {L"miMov", L"&Video", L""},
+        {L"mvAuto", L"自動（最小化時は音声のみ）(&A)", L""},
+        {L"mvBoth", L"音声と映像(&B)", L""},
+        {L"mvAudOnly", L"音声のみ(&M)", L""},
+        {L"miTopMost", L"常に手前に表示(&T)", L""},
+        {L"miTmp", L"&Tempo", L""},
+        {L"miVol2", L"&Volume", L""},
+        {L"miMax", L"Ma&x", L""},
+        {L"miUp", L"&Up", L""},
+        {L"miDown", L"&Down", L""},
+        {L"miMute", L"&Mute", L""},
+        {L"msiVol", L"&Visible", L""},
+        {L"miRG", L"&ReplayGain", L""},
+        {L"miDisG", L"&Disable", L""},
+        {L"miTrkG", L"&TrackGain", L""},
+        {L"miAlbG", L"&AlbumGain", L""},
+        {L"miCF1", L"手動切替時クロスフェード(&C)", L""},
+        {L"miCF2", L"自動切替時クロスフェード(&X)", L""},
+        {L"miEchCfg", L"演奏設定(&C)", L""},
+        {L"miLcd", L"液晶(&L)", L""},
+        {L"miLcdCol", L"色(&C)", L""},
+        {L"miLcdSiz", L"サイズ(&S)", L""},
+        {L"miMini", L"常時 mini", L""},
+        {L"miSpectrum", L"MIDI スペアナ(&A)", L""},
+        {L"miFind", L"検索(&F)", L""},
+        {L"miTaskTray", L"タスクトレイ(&T)", L""},
+        {L"miVol", L"ボリューム(&V)", L""},
+        {L"miFav", L"お気に入り(&F)", L""},
+        {L"miWRD", L"&WRD", L"F11"},
+        {L"miMedExpl", L"&Media エクスプローラ", L"F12"},
+        {L"miRefresh", L"最新の情報に更新(&R)", L"F5"},
+        {L"miCfg", L"環境設定(&C)...", L""},
+        {L"miDev", L"デバイス設定(&D)...", L""},
+        {L"miGix", L"プラグイン設定(&P)...", L""},
+        {L"N29", L"関連付け設定(&A)...", L""},
+        {L"A1", L"その他の設定(&O)", L""},
+        {L"N53", L"ホットキー(&H)", L""},
+        {L"M3U1", L"&M3U の保存形式", L""},
+        {L"M3U2", L"拡張M3U(&E)", L""},
+        {L"N51", L"相対パス(&R)", L""},
+        {L"N52", L"ドライブレター省略(&D)", L""},
+        {L"D2", L"既定値に戻す(&D)", L""},
+        {L"miPlsTag", L"&PLS/TAG ファイル作成...", L""},
+        {L"miVolCtrl", L"ボリュームコントロール(&V)", L""},
+        {L"miCdpIni", L"&CDplayer.ini", L""},
+        {L"miLyr", L"歌詞フォルダ(&L)", L""},
+        {L"miCopy", L"コピー(&C)", L""},
+        {L"N37", L"全てコピー(&A)", L""},
+        {L"WAVE1", L"&WAVE Device", L""},
+        {L"MIDI1", L"&MIDI Device", L""},
+        {L"miCnt", L"目次(&C)", L""},
+        {L"miTrb", L"トラブルシューティング(&T)", L""},
+        {L"miFAQ", L"&FAQ", L""},
+        {L"miDLL", L"&DLL", L""},
+        {L"miPlg", L"プラグイン(&P)", L""},
+        {L"miRdm", L"&Readme.txt", L""},
+        {L"miHst", L"&History.txt", L""},
+        {L"miPlgt", L"&Plugins\\Plugin.txt", L""},
+        {L"miAbout", L"バージョン情報(&A)...", L""},
+        // The play list's pop-up menu.
+        {L"piDelSel", L"選択範囲(&D)", L"Del"},
+        {L"piDelAll", L"すべて(リストを閉じる)(&C)", L"Ctrl+N"},
+        {L"piDelMissing", L"存在しない曲(&E)", L""},
+        {L"piCalcSelected", L"選択範囲(&S)", L"Shift+Enter"},
+        {L"piCalcLength", L"未計算の曲(&L)", L"Ctrl+Enter"},
+        {L"piReCalcLength", L"すべて(&A)", L"Ctrl+Shift+Enter"},
+        {L"piBG", L"バックグラウンド(&B)", L""},
+        {L"N64", L"しない(&N)", L""},
+        {L"N65", L"表示領域のみ(&V)", L""},
+        {L"N66", L"すべて(&A)", L""},
+        {L"piSort", L"並べ替え(&S)", L""},
+        {L"piPlsCol", L"カラム(&C)", L""},
+        {L"MediaM2", L"Mediaエクスプローラ(&M)", L"Alt+M"},
+        {L"piPlsProp", L"プロパティ(&R)", L"Alt+Enter"},
+        {L"piPlsPlaying", L"再生中の曲に移動(&V)", L"Ins"},
+        {L"piSglRep", L"単曲リピート(&S)", L""},
+        {L"piAllRep", L"全曲リピート(&R)", L""},
+        {L"piSgl", L"単曲再生(&A)", L""},
+        {L"piSeq", L"連続再生(&Q)", L""},
+        {L"piRnd", L"ランダム再生(&R)", L""},
+        {L"piMed", L"メドレー再生(&M)", L""},
+        {L"piSkp", L"未再生の曲だけ再生(&K)", L""},
+        {L"piDone", L"再生済みにする(&C)", L""},
+        {L"piNotYet", L"未再生にする(&U)", L""},
+        {L"piDoneAll", L"すべて未再生にする(&F)", L"Ctrl+F2"},
+        {L"piHPL", L"ヘルプ(&H)", L""},
+        // The media explorer's pop-up menu.
+        {L"piSinglePlay", L"再生(&S)", L""},
+        {L"piAddAndPlay", L"追加＋再生(&P)", L"Ctrl+Enter"},
+        {L"piAddToList", L"追加(&A)", L"Shift+Enter"},
+        {L"piAddNew", L"新規に追加(&N)", L"Ctrl+Shift+Enter"},
+        {L"piAddFav", L"お気に入りに追加(&D)", L"Ctrl+D"},
+        {L"piProp", L"プロパティ(&R)", L"Alt+Enter"},
+        {L"piMxPlaying", L"再生中の曲に移動(&V)", L"Ins"},
+        {L"piRefresh", L"最新の情報に更新(&R)", L"F5"},
+        {L"piMxCfg", L"設定(&C)", L""},
+        {L"piRtAlw", L"タイトル: 常に取得", L""},
+        {L"piRtArcOmt", L"タイトル: 圧縮ファイルは省略", L""},
+        {L"piRtOmit", L"タイトル: 常に省略", L""},
+        {L"piArcAll", L"圧縮ファイル: すべて検索", L""},
+        {L"piArcLzh", L"圧縮ファイル: LZH/ZIP だけ検索", L""},
+        {L"piArcOmt", L"圧縮ファイル: 検索しない", L""},
+        {L"piArcFol", L"圧縮ファイルをフォルダ表示", L""},
+        {L"piMultiLst", L"1ファイル複数曲を一覧表示", L""},
+        {L"piMultiSong", L"1ファイル複数曲をフォルダ表示", L""},
+        {L"piSubFol", L"サブフォルダ(1階層下)を検索", L""},
+        {L"piRowSelect", L"行全体を選択", L""},
+        {L"piAutColWid", L"カラム幅の自動調整", L""},
+        {L"piDirWatch", L"フォルダの更新監視", L""},
+        {L"piConfirm", L"新規に追加時確認", L""},
+        {L"piDblClk", L"ダブルクリック時", L""},
+        {L"psiSinglePlay", L"リストに追加しないで再生", L""},
+        {L"psiAddAndPlay", L"リストに追加＋再生", L""},
+        {L"piMxCol", L"カラム", L""},
+        {L"D3", L"既定値に戻す(&D)", L""},
+        {L"piHFV", L"ヘルプ(&H)", L""},
+    };
+    for (const auto& expected : items) {
+        TMenuItem* item = form->FindMenuItem(expected.name);
+        ASSERT_NE(item, nullptr) << expected.name;
+        EXPECT_EQ(item->Caption(), expected.caption) << expected.name;
+        EXPECT_EQ(ShortCutToText(item->ShortCut()), expected.shortCut) << expected.name;
+        if (!item->Visible())
+            continue;
+        // What Windows shows: the caption, a tab and the shortcut.
+        wchar_t shown[256] = L"";
+        GetMenuStringW(item->ParentItem()->Handle(), item->Command(), shown, 256, MF_BYCOMMAND);
+        std::wstring wanted = expected.caption;
+        if (expected.shortCut[0])
+            wanted += std::wstring(L"\t") + expected.shortCut;
+        EXPECT_EQ(shown, wanted) << expected.name;
+    }
+    // The tag-file maker follows its setting; the association tool shows only
+    // while its program exists.
+    EXPECT_EQ(form->FindMenuItem(L"miPlsTag")->Visible(), form->Options().PLS2TAG != 0);
+    Open(L"mnTool");
+    EXPECT_FALSE(form->FindMenuItem(L"N29")->Visible());
+
+    SetForegroundWindow(form->Handle());
+    Settle(100);
+    ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\main_window_menus.png").c_str());
+}
+
+// Commands that change a setting, sent as their menu items send them.
+TEST_F(MainMenus, CommandsChangeTheirSettings) {
+    const ZrOptions& o = form->Options();
+    const struct {
+        const wchar_t* name;
+        std::function<int()> value;
+        int after;  // -1: the value toggles
+    } cases[] = {
+        {L"miSglRep", [&] { return int(o.SingleRepeat); }, -1},
+        {L"piSglRep", [&] { return int(o.SingleRepeat); }, -1},
+        {L"miAllRep", [&] { return int(o.Repeat); }, -1},
+        {L"piAllRep", [&] { return int(o.Repeat); }, -1},
+        {L"miRnd", [&] { return o.PlayMode; }, 1},
+        {L"miMed", [&] { return o.PlayMode; }, 2},
+        {L"piSgl", [&] { return o.PlayMode; }, 3},
+        {L"miSeq", [&] { return o.PlayMode; }, 0},
+        {L"miSkp", [&] { return int(o.SkipPlayDone); }, -1},
+        {L"piSkp", [&] { return int(o.SkipPlayDone); }, -1},
+        {L"miCF1", [&] { return int(o.CrossFade); }, -1},
+        {L"miCF2", [&] { return int(o.CrossFade2); }, -1},
+        {L"miEch", [&] { return int(o.EchoOnOff); }, -1},
+        {L"miTrkG", [&] { return o.ReplayGain; }, 1},
+        {L"miDisG", [&] { return o.ReplayGain; }, 0},
+        {L"miAlbG", [&] { return o.ReplayGain; }, 2},
+        {L"miVol", [&] { return int(o.VolVisible); }, -1},
+        {L"msiVol", [&] { return int(o.VolVisible); }, -1},
+        {L"miFind", [&] { return int(o.FindVisible); }, -1},
+        {L"miFav", [&] { return int(o.FavVisible); }, -1},
+        {L"miSpectrum", [&] { return int(o.LCDSpectrum); }, -1},
+        {L"miMini", [&] { return int(o.LCDMinimized); }, -1},
+        {L"miLcd", [&] { return int(o.LCDVisible); }, -1},
+        {L"miLcd", [&] { return int(o.LCDVisible); }, -1},
+        {L"miTaskTray", [&] { return int(o.ShowTaskTray); }, -1},
+        {L"miTaskTray", [&] { return int(o.ShowTaskTray); }, -1},
+        {L"miWRD", [&] { return int(o.ShowWrd); }, -1},
+        {L"mvBoth", [&] { return o.Movie; }, 1},
+        {L"mvAudOnly", [&] { return o.Movie; }, 0},
+        {L"mvAuto", [&] { return o.Movie; }, -1},
+        {L"miTopMost", [&] { return int(o.MovTopMost); }, -1},
+        {L"miPM1", [&] { return o.PortMode; }, 1},
+        {L"miPM0", [&] { return o.PortMode; }, 0},
+        {L"M3U2", [&] { return o.M3USaveFlag & 1; }, 1},
+        {L"N51", [&] { return o.M3USaveFlag & 2; }, 2},
+        {L"N52", [&] { return o.M3USaveFlag & 4; }, 4},
+        {L"N53", [&] { return int(o.HotKeyEnable); }, -1},
+        {L"N53", [&] { return int(o.HotKeyEnable); }, -1},
+        {L"miMute", [&] { return o.VolValue; }, 0},
+        {L"miUp", [&] { return o.VolValue; }, 5},
+        {L"miUp", [&] { return o.VolValue; }, 10},
+        {L"miDown", [&] { return o.VolValue; }, 5},
+        {L"miMax", [&] { return o.VolValue; }, 100},
+    };
+    for (const auto& c : cases) {
+        const int before = c.value();
+        Command(c.name);
+        const int wanted = c.after == -1 && c.name != std::wstring(L"mvAuto") ? !before : c.after;
+        EXPECT_EQ(c.value(), wanted) << c.name;
+    }
+    // The volume step shows in the caption, and the caption comes back.
+    wchar_t caption[256] = L"";
+    GetWindowTextW(form->Handle(), caption, 256);
+    EXPECT_NE(std::wstring(caption).find(L"(Vol=100)"), std::wstring::npos) << caption;
+    EXPECT_TRUE(PumpUntil(
+        [] {
+            wchar_t text[256] = L"";
+            GetWindowTextW(form->Handle(), text, 256);
+            return std::wstring(text).find(L"(Vol=") == std::wstring::npos;
+        },
+        3000));
+
+    // The defaults of the other settings come back after Yes only.
+    boxAnswers = {IDNO, IDYES};
+    Command(L"D2");
+    EXPECT_EQ(o.M3USaveFlag, 7);
+    Command(L"D2");
+    EXPECT_EQ(o.M3USaveFlag, 0);
+    EXPECT_EQ(boxTexts.size(), 2u);
+}
+
+// The menus that are made when they open check what is in use, and their
+// items act.
+TEST_F(MainMenus, MenusBuiltWhenOpenedActOnTheirItems) {
+    const ZrOptions& o = form->Options();
+    Open(L"miPlay2");
+    EXPECT_EQ(form->FindMenuItem(L"miEch")->Checked(), o.EchoOnOff != 0);
+
+    Open(L"miTmp");
+    TMenuItem* tempo = form->FindMenuItem(L"miTmp");
+    ASSERT_EQ(tempo->Count(), 18u);
+    EXPECT_EQ(tempo->Items(0)->Caption(), L"&0 x2.0");
+    EXPECT_EQ(tempo->Items(15)->Caption(), L"&F x0.5");
+    EXPECT_TRUE(tempo->Items(8)->Checked());
+    EXPECT_TRUE(tempo->Items(8)->Default());
+    TMenuItem* pitch = tempo->Items(17);
+    // zrwavout changes the pitch with the speed.
+    EXPECT_EQ(pitch->Caption(), L"再生速度を変えずに音程を変更(&P)");
+    ASSERT_EQ(pitch->Count(), 6u);
+    EXPECT_EQ(pitch->Items(5)->Caption(), L"Quality Level &5");
+    SendMessageW(form->Handle(), WM_COMMAND, tempo->Items(10)->Command(), 0);
+    EXPECT_TRUE(tempo->Items(10)->Checked());
+    EXPECT_FALSE(tempo->Items(8)->Checked());
+    SendMessageW(form->Handle(), WM_COMMAND, pitch->Items(2)->Command(), 0);
+    EXPECT_EQ(o.PitchScaler, 2);
+    Open(L"miTmp");
+    EXPECT_EQ(tempo->Count(), 18u) << "built once";
+
+    Open(L"miMid");
+    TMenuItem* midi = form->FindMenuItem(L"miMid");
+    ASSERT_EQ(midi->Count(), 2u + 1u + 11u);
+    EXPECT_EQ(midi->Items(3)->Caption(), L" &0 Normal");
+    EXPECT_EQ(midi->Items(13)->Caption(), L" &A CM64 Emulation");
+    EXPECT_TRUE(midi->Items(3)->Checked());
+    SendMessageW(form->Handle(), WM_COMMAND, midi->Items(6)->Command(), 0);
+    EXPECT_EQ(o.MapMode, 3);
+
+    Open(L"miMov");
+    TMenuItem* video = form->FindMenuItem(L"miMov");
+    EXPECT_EQ(video->Items(4)->Caption(), L"&0 width=前回と同じ");
+    EXPECT_EQ(video->Items(5)->Caption(), L"&1 width=320");
+    EXPECT_EQ(video->Items(14)->Caption(), L"&K 50%");
+    EXPECT_EQ(video->Items(18)->Caption(), L"&O 300%");
+    EXPECT_TRUE(video->Items(4)->Checked());
+    SendMessageW(form->Handle(), WM_COMMAND, video->Items(7)->Command(), 0);
+    EXPECT_EQ(o.MovSize3, 640);
+
+    Open(L"miLcdCol");
+    TMenuItem* colors = form->FindMenuItem(L"miLcdCol");
+    ASSERT_EQ(colors->Count(), 18u);
+    EXPECT_EQ(colors->Items(3)->Caption(), L"&3 MIDI (XG)");
+    SendMessageW(form->Handle(), WM_COMMAND, colors->Items(3)->Command(), 0);
+    EXPECT_EQ(o.LCDColor, 1);
+
+    Open(L"miRG");
+    EXPECT_TRUE(form->FindMenuItem(L"miAlbG")->Checked() == (o.ReplayGain == 2));
+
+    // The device menus list zrwavout's devices and the MIDI templates.
+    Open(L"mnTool");
+    TMenuItem* wave = form->FindMenuItem(L"WAVE1");
+    ASSERT_GE(wave->Count(), 2u);
+    EXPECT_EQ(wave->Items(0)->Caption().substr(0, 3), L"&A ");
+    EXPECT_EQ(wave->Items(1)->Caption().substr(0, 3), L"&B ");
+    EXPECT_NE(wave->Items(0)->Caption().find(L": "), std::wstring::npos);
+    TMenuItem* midiDevices = form->FindMenuItem(L"MIDI1");
+    ASSERT_GE(midiDevices->Count(), 10u);
+    EXPECT_EQ(midiDevices->Items(0)->Caption().substr(0, 3), L"&0 ");
+    EXPECT_EQ(midiDevices->Items(9)->Caption().substr(0, 3), L"&9 ");
+
+    // The second device while a song plays: the song goes on there.
+    PlayTwoSongs();
+    SendMessageW(form->Handle(), WM_COMMAND, wave->Items(1)->Command(), 0);
+    EXPECT_TRUE(
+        PumpUntil([] { return FileExists(folders->program() + L"out\\zrwavout-2.wav"); }, 10000));
+    EXPECT_EQ(form->PlayState(), 1);
+    Open(L"mnTool");
+    EXPECT_TRUE(form->FindMenuItem(L"WAVE1")->Items(1)->Checked());
+    Command(L"miStop");
+}
+
+// Playback commands from the menus and as keys.
+TEST_F(MainMenus, PlaybackCommandsAndTheirKeys) {
+    if (form->Options().SkipPlayDone)
+        Command(L"miSkp");
+    PlayTwoSongs();
+    Command(L"miPause");
+    EXPECT_EQ(form->PlayState(), 2);
+    Command(L"miPause");
+    EXPECT_EQ(form->PlayState(), 1);
+    Command(L"miNext");
+    EXPECT_TRUE(PumpUntil([] { return form->CurrentItem() == Fixture(L"long.mpc"); }, 5000));
+    Command(L"miPrev");
+    EXPECT_TRUE(PumpUntil([] { return form->CurrentItem() == Fixture(L"s1.mpc"); }, 5000));
+    Command(L"miStop");
+    EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 3000));
+    Command(L"miPlay");
+    EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 5000));
+
+    // The accelerators of the menu bar.
+    Press('H', true, false);
+    EXPECT_EQ(form->PlayState(), 2) << "Ctrl+H";
+    Press('H', true, false);
+    EXPECT_EQ(form->PlayState(), 1) << "Ctrl+H";
+    Press(VK_RIGHT, false, true);
+    EXPECT_TRUE(PumpUntil([] { return form->CurrentItem() == Fixture(L"long.mpc"); }, 5000))
+        << "Alt+Right";
+    Press(VK_LEFT, false, true);
+    EXPECT_TRUE(PumpUntil([] { return form->CurrentItem() == Fixture(L"s1.mpc"); }, 5000))
+        << "Alt+Left";
+    const int wrd = form->Options().ShowWrd;
+    Press(VK_F11, false, false);
+    EXPECT_NE(form->Options().ShowWrd, wrd) << "F11";
+    Press('E', true, false);
+    EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 3000)) << "Ctrl+E";
+    Press('P', true, false);
+    EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 5000)) << "Ctrl+P";
+
+    // Closing the list asks first; No keeps it, Yes empties it (Ctrl+N).
+    boxAnswers = {IDNO};
+    Command(L"piDelAll");
+    EXPECT_EQ(form->ListCount(), 2);
+    boxAnswers = {IDYES};
+    Press('N', true, false);
+    EXPECT_EQ(form->ListCount(), 0);
+    ASSERT_EQ(boxTexts.size(), 2u);
+    EXPECT_EQ(boxTexts[1], L"演奏リストを閉じますか？");
+    // The previous and next commands follow the list.
+    EXPECT_FALSE(form->FindMenuItem(L"miNext")->Enabled());
+    EXPECT_FALSE(form->FindMenuItem(L"miPrev")->Enabled());
+    Command(L"miStop");
+}
+
+// The tray icon's menu: shown at a click, its restore item named by the
+// window's state; a second click within 500 ms shows nothing.
+TEST_F(MainMenus, TrayMenuShowsOnceForTwoQuickClicks) {
+    static int shown = 0;
+    static std::wstring restoreCaption;
+    shown = 0;
+    restoreCaption.clear();
+    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        if (menu && IsWindowVisible(menu)) {
+            ++shown;
+            restoreCaption = form->FindMenuItem(L"piRestore")->Caption();
+            ZrSaveWindowPng(menu, (ArtifactsFolder() + L"\\tray_menu.png").c_str());
+        }
+        EndMenu();
+    });
+    SendMessageW(form->Handle(), ZrMsgTrayIcon, 1, WM_RBUTTONUP);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(restoreCaption, L"最小化(&M)");
+    SendMessageW(form->Handle(), ZrMsgTrayIcon, 1, WM_RBUTTONUP);
+    EXPECT_EQ(shown, 1);
+    // The tray menu's own items act as the play menu's.
+    PlayTwoSongs();
+    Command(L"piPause");
+    EXPECT_EQ(form->PlayState(), 2);
+    Command(L"piStop");
+    EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 3000));
+}
+
+// Commands that hand over to the shell or to help.
+TEST_F(MainMenus, ShellAndHelpCommands) {
+    auto saved = zrShellExecute;
+    zrShellExecute = RecordShell;
+    const std::wstring program = folders->program();
+    WriteBytes(folders->root() + L"Readme.txt", "read me");
+    ZrCreateFolders((program + L"Plugins").c_str(), true);
+    WriteBytes(program + L"Plugins\\Plugin.txt", "plug-ins");
+    const std::wstring tool = program + L"tools\\recorder.exe";
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"SearchPath", true));
+        key.SetStr(L"zrmassoc", tool.c_str());
+    }
+    // The association tool's item is there once the menu saw its program.
+    Open(L"mnTool");
+    const struct {
+        const wchar_t* name;
+        std::wstring file;  // empty: nothing is run
+        std::wstring parameters;
+        int show;
+    } cases[] = {
+        {L"miMMProp", L"control.exe", L"mmsys.cpl", SW_SHOWNA},
+        {L"miRdm", program + L"..\\Readme.txt", L"", SW_SHOWNORMAL},
+        {L"miPlgt", program + L"Plugins\\Plugin.txt", L"", SW_SHOWNORMAL},
+        {L"miHst", L"", L"", 0},
+        {L"N29", tool, L"", SW_SHOWNORMAL},
+        {L"zr", L"https://www.tesmers-soft.example/orvanplay/", L"", SW_SHOWNORMAL},
+    };
+    for (const auto& c : cases) {
+        shellCalls.clear();
+        Command(c.name);
+        if (c.file.empty()) {
+            EXPECT_TRUE(shellCalls.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(shellCalls.size(), 1u) << c.name;
+        EXPECT_EQ(shellCalls[0].verb, L"open") << c.name;
+        EXPECT_EQ(shellCalls[0].file, c.file) << c.name;
+        EXPECT_EQ(shellCalls[0].parameters, c.parameters) << c.name;
+        EXPECT_EQ(shellCalls[0].show, c.show) << c.name;
+    }
+    Open(L"mnTool");
+    EXPECT_TRUE(form->FindMenuItem(L"N29")->Visible());
+    zrShellExecute = saved;
+
+    std::vector<int64_t> contexts;
+    auto savedHelp = Application.OnHelp;
+    Application.OnHelp = [&](WORD command, int64_t data) {
+        if (command == HELP_CONTEXT)
+            contexts.push_back(data);
+        return true;
+    };
+    for (const wchar_t* name :
+         {L"miCnt", L"miTrb", L"miFAQ", L"miDLL", L"miPlg", L"piHPL", L"piHFV"})
+        Command(name);
+    Application.OnHelp = savedHelp;
+    EXPECT_EQ(contexts, (std::vector<int64_t>{0, 40, 41, 42, 43, 31, 30}));
+}
+
+// Send-to parameters: the file command for a file, the folder command for a
+// folder or a file without its own command; a path no file can have runs
+// nothing.
+TEST_F(MainMenus, SendToParametersForFilesAndFolders) {
+    const std::wstring root = folders->root();
+    const std::wstring file = root + L"a song.mpc";
+    WriteBytes(file, "x");
+    const std::wstring folder = root.substr(0, root.size() - 1);
+    ZrSendToProgram both = {L"p", L"p.exe", L"/select, \"%1\"", L"\"%1\""};
+    ZrSendToProgram folderOnly = {L"p", L"p.exe", L"", L"-d %1"};
+    ZrSendToProgram fileOnly = {L"p", L"p.exe", L"-f %1 %1", L""};
+    ZrSendToProgram none = {L"p", L"p.exe", L"", L""};
+    const struct {
+        const ZrSendToProgram* record;
+        std::wstring path;
+        bool run;
+        std::wstring parameters;
+    } cases[] = {
+        {&both, file, true, L"/select, \"" + file + L"\""},
+        {&both, file + L"::3", true, L"/select, \"" + file + L"\""},
+        {&both, folder, true, L"\"" + folder + L"\""},
+        {&folderOnly, file, true, L"-d \"" + folder + L"\""},
+        {&fileOnly, file, true, L"-f \"" + file + L"\" \"" + file + L"\""},
+        {&fileOnly, folder, false, L""},
+        {&both, root + L"missing.mpc", false, L""},
+        {&both, file + L"\" -evil \"", false, L""},
+        {&none, file, true, L""},
+    };
+    for (const auto& c : cases) {
+        std::wstring parameters = L"unchanged";
+        EXPECT_EQ(ZrSendToParameters(*c.record, c.path.c_str(), &parameters), c.run) << c.path;
+        EXPECT_EQ(parameters, c.parameters) << c.path;
+    }
+
+    // The built-in first program: the Explorer with the file selected.
+    const ZrSendToProgram& first = form->GetSendToProgram(0);
+    EXPECT_EQ(first.name, L"Explorer");
+    EXPECT_EQ(first.path.substr(first.path.size() - 13), L"\\explorer.exe");
+    EXPECT_EQ(first.fileCommand, L"/select, \"%1\"");
+    EXPECT_EQ(first.folderCommand, L"\"%1\"");
+    EXPECT_FALSE(form->FindMenuItem(L"piPlsSdTo2")->Visible());
+}
+
+// A send-to program from the play list's menu gets the selected song; the
+// records are kept in the registry at the close.
+TEST_F(MainMenus, SendToProgramReceivesTheSelectedSong) {
+    const std::wstring recorder = folders->program() + L"tools\\recorder.exe";
+    const std::wstring log = recorder + L".log";
+    DeleteFileW(log.c_str());
+    form->SetSendToProgram(1, L"", recorder.c_str(), L"-file %1", L"-folder \"%1\"");
+    form->SetSendToProgram(2, L"Tag & Go", (recorder + L".missing").c_str(), L"%1", L"");
+    EXPECT_EQ(form->GetSendToProgram(1).name, L"recorder");
+    TMenuItem* second = form->FindMenuItem(L"piPlsSdTo2");
+    EXPECT_EQ(second->Caption(), L"recorder(&T)");
+    EXPECT_TRUE(second->Visible());
+    EXPECT_EQ(form->FindMenuItem(L"piSdTo3")->Caption(), L"Tag && Go(&G)");
+
+    PlayTwoSongs();
+    Command(L"piPlsSdTo2");
+    ASSERT_TRUE(PumpUntil([&] { return !ReadBytes(log).empty(); }, 10000));
+    const std::wstring line = Utf8ToWide(ReadBytes(log));
+    EXPECT_NE(line.find(L"-file \"" + Fixture(L"s1.mpc") + L"\""), std::wstring::npos) << line;
+    // A program that is not there is not run.
+    shellCalls.clear();
+    auto saved = zrShellExecute;
+    zrShellExecute = RecordShell;
+    Command(L"piPlsSdTo3");
+    zrShellExecute = saved;
+    EXPECT_TRUE(shellCalls.empty());
+    Command(L"miStop");
+
+    // Properties: a CD track becomes its .cda file, a missing file and a
+    // shell name go to the shell's sheet.
+    auto savedEx = zrShellExecuteEx;
+    zrShellExecuteEx = RecordShellEx;
+    shellExCalls.clear();
+    shellExFiles.clear();
+    ZrShowFileProperties(form->Handle(), L"D:\\::AudioCD::3");
+    ZrShowFileProperties(form->Handle(), L"C:\\no such\\song.mpc");
+    ZrShowFileProperties(form->Handle(), L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}");
+    ZrShowFileProperties(form->Handle(), (Fixture(L"s1.mpc") + L"::2").c_str());
+    zrShellExecuteEx = savedEx;
+    ASSERT_EQ(shellExCalls.size(), 4u);
+    EXPECT_EQ(shellExFiles[0], L"D:\\Track03.cda");
+    EXPECT_EQ(shellExFiles[1], L"C:\\no such\\song.mpc");
+    EXPECT_EQ(shellExCalls[1].fMask, ULONG(SEE_MASK_INVOKEIDLIST | SEE_MASK_FLAG_NO_UI));
+    EXPECT_EQ(shellExCalls[2].fMask, ULONG(SEE_MASK_FLAG_NO_UI));
+    EXPECT_EQ(shellExFiles[3], Fixture(L"s1.mpc"));
+    EXPECT_EQ(std::wstring(shellExCalls[3].lpVerb ? L"properties" : L""), L"properties");
+
+    // The close writes the three records under Name1..3 and the others.
+    form->PrepareClose();
+    delete form;
+    form = nullptr;
+    ZrRegKey key;
+    ASSERT_TRUE(key.Open(L"SendTo", false));
+    wchar_t text[260] = L"";
+    EXPECT_STREQ(key.GetStr(L"Name1", text, sizeof(text)), L"Explorer");
+    EXPECT_STREQ(key.GetStr(L"Path2", text, sizeof(text)), recorder.c_str());
+    EXPECT_STREQ(key.GetStr(L"CmdFil2", text, sizeof(text)), L"-file %1");
+    EXPECT_STREQ(key.GetStr(L"CmdFol2", text, sizeof(text)), L"-folder \"%1\"");
+    EXPECT_STREQ(key.GetStr(L"Name3", text, sizeof(text)), L"Tag & Go");
+    EXPECT_STREQ(key.GetStr(L"Name0", text, sizeof(text)), L"");
+}
+
+}  // namespace
