@@ -383,7 +383,7 @@ void TFrmMIDI::ToggleLcd() {
 
 void TFrmMIDI::ToggleLcdMinimized() {
     options.LCDMinimized = options.LCDMinimized ? 0 : 1;
-    PostMessageW(Handle(), ZrMsgRelayout, 0, 0);
+    SetDisplayHeight(Panel.Height());
 }
 
 void TFrmMIDI::ToggleSpectrum() {

@@ -760,3 +760,24 @@ void TFrmMIDI::BuildLcdColorMenu() {
     if (TMenuItem* item = FindMenuItem((L"lcdColor" + std::to_wstring(options.LCDColor)).c_str()))
         item->SetChecked(true);
 }
+
+// The display heights: item k sets height k, named by the row it reaches
+// ("mini" for none); the item of the present height is checked.
+void TFrmMIDI::FillLcdSizeMenu(TMenuItem* menu) {
+    if (menu->Count() == 0) {
+        for (int k = 0; k < 9; ++k) {
+            TMenuItem* item =
+                menu->Add(L"", [this, k](TMenuItem*) { SetDisplayHeight(heights.h[k]); });
+            item->SetRadioItem(true, 15);
+        }
+    }
+    const int present = Panel.Height();
+    for (int k = 0; k < 9; ++k) {
+        TMenuItem* item = menu->Items(static_cast<size_t>(k));
+        const int height = heights.h[k];
+        item->SetCaption(height == 0
+                             ? L"mini"
+                             : L"&" + std::to_wstring(k) + L" " + Escaped(InfoRowLabel(k).c_str()));
+        item->SetChecked(height == present);
+    }
+}

@@ -496,6 +496,17 @@ TEST_F(MainMenus, MenusBuiltWhenOpenedActOnTheirItems) {
     SendMessageW(form->Handle(), WM_COMMAND, colors->Items(3)->Command(), 0);
     EXPECT_EQ(o.LCDColor, 1);
 
+    // The display heights, named by the rows they reach.
+    Open(L"miLcdSiz");
+    TMenuItem* sizes = form->FindMenuItem(L"miLcdSiz");
+    ASSERT_EQ(sizes->Count(), 9u);
+    EXPECT_EQ(sizes->Items(0)->Caption(), L"mini");
+    EXPECT_EQ(sizes->Items(2)->Caption().substr(0, 3), L"&2 ");
+    SendMessageW(form->Handle(), WM_COMMAND, sizes->Items(2)->Command(), 0);
+    EXPECT_EQ(o.LCDHeightIndex, 2);
+    Open(L"miLcdSiz");
+    EXPECT_TRUE(sizes->Items(2)->Checked());
+
     Open(L"miRG");
     EXPECT_TRUE(form->FindMenuItem(L"miAlbG")->Checked() == (o.ReplayGain == 2));
 
