@@ -97,12 +97,7 @@ void ZrWrdViewerLink::DropClient() {
 }
 
 bool ZrWrdViewerLink::Connect() {
-    if (client)
-        timer.Start(1000);
-    else
-        timer.Stop();
-    running = 0;
-    status = nullptr;
+    Stop();
     if (client) {
         if (currentClient == client)
             currentClient = nullptr;

@@ -71,16 +71,7 @@ protected:
             wcscpy(paths.DpwWRD, L" ");  // an empty value would load the default
         paths.LoadSave(false);
     }
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        const std::string text = ReadBytes(log);
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = text.find('\n', at);
-            lines.push_back(text.substr(at, end - at));
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return lines;
-    }
+    std::vector<std::string> Lines() const { return ReadLines(log); }
     std::string LastLine() const {
         const std::vector<std::string> lines = Lines();
         return lines.empty() ? std::string() : lines.back();

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "base/files/folders.h"
 #include "base/settings/app_init.h"
@@ -70,6 +71,18 @@ inline std::string ReadBytes(const std::wstring& path) {
     bytes.resize(read);
     CloseHandle(file);
     return bytes;
+}
+
+// The lines of a text file (a log), without their '\n'.
+inline std::vector<std::string> ReadLines(const std::wstring& path) {
+    std::vector<std::string> lines;
+    const std::string text = ReadBytes(path);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
 }
 
 inline void WriteBytes(const std::wstring& path, const std::string& bytes) {

@@ -73,16 +73,7 @@ protected:
         ZrRemoteDone();
         ZrAppDone();
     }
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        const std::string text = ReadBytes(log);
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = text.find('\n', at);
-            lines.push_back(text.substr(at, end - at));
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return lines;
-    }
+    std::vector<std::string> Lines() const { return ReadLines(log); }
     void SetFont(int index, const std::wstring& path) {
         wchar_t* fonts[3] = {settings.FontX2Font01, settings.FontX2Font02, settings.FontX2Font03};
         wcscpy(fonts[index], path.c_str());

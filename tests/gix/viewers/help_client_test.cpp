@@ -35,16 +35,7 @@ protected:
         ZrAppDone();
     }
     // The viewer's record: one line a command, each "<runner> <what>".
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        const std::string text = ReadBytes(log);
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = text.find('\n', at);
-            lines.push_back(text.substr(at, end - at));
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return lines;
-    }
+    std::vector<std::string> Lines() const { return ReadLines(log); }
     static std::string Line(DWORD runner, const std::string& what) {
         return std::to_string(runner) + " " + what;
     }
