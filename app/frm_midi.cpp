@@ -612,6 +612,7 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
     CollectAlbumArt();
     ShowSongDocuments();
     playList.UpdateEntryFromPlayer(controller, item);
+    UpdatePlaylistStatus(true);
     if (trayShown) {
         const wchar_t* title = controller.GetTitle();
         ZrStrCpy(tray.szTip, title ? title : L"", sizeof(tray.szTip));

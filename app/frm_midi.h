@@ -46,6 +46,7 @@
 #include "ui/scroll_bar.h"
 #include "ui/scroll_box.h"
 #include "ui/splitter.h"
+#include "ui/status_bar.h"
 
 class TZrMemo;
 class ZrDeviceStore;
@@ -182,6 +183,10 @@ public:
     const std::wstring& InfoRowText(int row) const { return infoRows[row].text; }
     const std::wstring& TitleText() const { return titleText; }
     const ZrDisplayHeights& DisplayHeights() const { return heights; }
+    // The play list page's status bar (only while that page is shown): list
+    // name, changed and sorted marks, play mode, times (recomputed when
+    // asked) and position.
+    void UpdatePlaylistStatus(bool withTimes);
     // The about box, modal.
     void ShowAboutBox();
     // The document tab's viewer.
@@ -501,6 +506,8 @@ private:
     TTabSheet* tsPlayList = nullptr;
     TTabSheet* tsDoc = nullptr;
     TTabSheet* tsMin = nullptr;
+    TStatusBar stBar;
+    std::wstring statusTimes;  // the play list's times as last computed
     TFont infoFont;
     TFont uiFont;  // the position label's and the tabs'
     ZrDisplayHeights heights;

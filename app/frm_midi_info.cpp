@@ -173,6 +173,14 @@ void TFrmMIDI::CreateInfoPanel() {
     tsMin = PageCtrl.AddPage(L"mini", L"tsMin");
     PageCtrl.OnChange = [this]() { PageCtrlChange(); };
 
+    TStatusBarArgs status;
+    status.parent = tsPlayList;
+    status.name = L"stBar";
+    status.font = &uiFont;
+    status.sizeGrip = false;
+    status.panels.resize(6);
+    stBar.Create(status);
+
     docMemo = std::make_unique<TZrMemo>();
     TMemoArgs document;
     document.parent = tsDoc;
@@ -240,6 +248,7 @@ void TFrmMIDI::ApplyInfoSettings() {
         options.MinWindowPosTop = mini[1];
         options.MinWindowPosWidth = mini[2];
     }
+    UpdatePlaylistStatus(true);
 }
 
 void TFrmMIDI::UpdateInfoPanel(bool setCaption) {
@@ -555,6 +564,7 @@ void TFrmMIDI::Relayout() {
     const int pagesTop = top + label.cy + 2;
     PageCtrl.SetBounds(0, pagesTop, width, std::max(0, static_cast<int>(client.bottom) - pagesTop));
     PlaceFindBar();
+    UpdatePlaylistStatus(false);
     PlaceInfoRows();
     pb1.Invalidate();
 }
@@ -855,6 +865,63 @@ void TFrmMIDI::PageCtrlChange() {
         SwitchMiniMode(false);
     if (active == tsFolderView)
         ShowExplorerViews(nullptr);
+    if (active == tsPlayList)
+        UpdatePlaylistStatus(true);
+}
+
+void TFrmMIDI::UpdatePlaylistStatus(bool withTimes) {
+    if (PageCtrl.ActivePage() != tsPlayList || !stBar.Handle())
+        return;
+    std::vector<std::wstring> texts(6);
+    texts[0] = playList.listFileName.empty() ? StringText(IDS_UNTITLED) : playList.listFileName;
+    texts[1] = playList.modified ? L"updated" : L"";
+    texts[2] = playList.Arranged() ? L"sorted" : L"";
+    UINT mode = IDS_PLAY_MODE_SINGLE;
+    if (options.SingleRepeat)
+        mode = IDS_PLAY_MODE_REPEAT_ONE;
+    else if (options.SinglePlay)
+        mode = IDS_PLAY_MODE_SINGLE;
+    else if (playList.PlayMode() == ZrPlayModeSequential)
+        mode = IDS_PLAY_MODE_CONTINUOUS;
+    else if (playList.PlayMode() == ZrPlayModeRandom)
+        mode = IDS_PLAY_MODE_RANDOM;
+    else if (playList.PlayMode() == ZrPlayModeMedley)
+        mode = IDS_PLAY_MODE_MEDLEY;
+    texts[3] = StringText(mode);
+    if (withTimes) {
+        int count = 0;
+        int played = 0;
+        int64_t total = 0;
+        int64_t playedTotal = 0;
+        playList.GetTotals(&count, &played, &total, &playedTotal);
+        const bool unknown = total < 0;
+        const int64_t totalSeconds = (unknown ? -total : total) / 1000;
+        const int64_t playedSeconds = playedTotal / 1000;
+        wchar_t text[96];
+        swprintf(text, 96, L"%02lld:%02lld:%02lld/%02lld:%02lld:%02lld",
+                 static_cast<long long>(playedSeconds / 3600),
+                 static_cast<long long>(playedSeconds / 60 % 60),
+                 static_cast<long long>(playedSeconds % 60),
+                 static_cast<long long>(totalSeconds / 3600),
+                 static_cast<long long>(totalSeconds / 60 % 60),
+                 static_cast<long long>(totalSeconds % 60));
+        statusTimes = std::wstring(text) + (unknown ? L"+" : L"");
+    }
+    texts[4] = statusTimes;
+    wchar_t position[48];
+    swprintf(position, 48, L"%d/%d", playList.Playing() + 1, playList.Count());
+    texts[5] = position;
+    std::vector<TStatusPanel> panels(6);
+    int used = 0;
+    for (int n = 5; n >= 1; --n) {
+        panels[n].text = texts[n];
+        panels[n].width =
+            texts[n].empty() ? 0 : static_cast<int>(TextExtent(uiFont.Handle(), texts[n]).cx) + 8;
+        used += panels[n].width;
+    }
+    panels[0].text = texts[0];
+    panels[0].width = std::max(0, static_cast<int>(stBar.ClientRect().right) - 8 - used);
+    stBar.SetPanels(panels);
 }
 
 void TFrmMIDI::ShowPositionText(uint32_t ms) {

@@ -5,6 +5,7 @@
 #include "tests/app/main_form_support.h"
 #include "ui/scroll_box.h"
 #include "ui/page_control.h"
+#include "ui/status_bar.h"
 #include "ui/screenshot.h"
 
 namespace {
@@ -96,6 +97,15 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_TRUE(ZrSaveWindowPng(form->Handle(),
                                 (ArtifactsFolder() + L"\\main_window_document.png").c_str()));
     pages->SetActivePage(pages->Page(1));
+    form->UpdatePlaylistStatus(true);
+    auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
+    // The play list's status: no list file, the song opened alone.
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->PanelText(0), L"(無題)");
+    EXPECT_EQ(status->PanelText(1), L"");
+    EXPECT_NE(status->PanelText(3), L"");
+    EXPECT_EQ(status->PanelText(4), L"00:00:00/00:00:00");
+    EXPECT_EQ(status->PanelText(5), L"0/0");
 
     // The cover: 8 x 4 pixels fitted into the square of the rows' height,
     // centred, the margins in its top left pixel's green, the rest red.
