@@ -1,9 +1,6 @@
 #include "wrd/swrd_display.h"
 
-TZrSWRD::TZrSWRD() {
-    screen.Size(ZrSwrdScreenWidth, ZrSwrdScreenHeight);
-    screen.Clear();
-}
+TZrSWRD::TZrSWRD() = default;
 
 TZrSWRD::~TZrSWRD() {
     Close();

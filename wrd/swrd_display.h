@@ -32,9 +32,6 @@ public:
     bool Pause() override;
     void Resume() override;
 
-    // The emulated screen; the worker thread draws on it while started.
-    const ZrSwrdSurface& Screen() const { return screen; }
-
 protected:
     void Paint(HDC dc, const RECT& dirty) override;
     void OnResized() override;
@@ -46,7 +43,7 @@ private:
     void ShowScreen();
 
     ZrSwrdScript script;
-    ZrSwrdSurface screen{true};
+    ZrSwrdScreen screen;
     ZrSwrdSurface work{true};  // the main thread's own, for scaled output
     TLockedCanvas picture;
     int32_t pauseCount = 0;

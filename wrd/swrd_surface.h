@@ -74,5 +74,15 @@ private:
     RGBQUAD colors[256] = {};
 };
 
+// The emulated screen of a Sherry WRD display: 640 x 480, its colour table
+// the visible palette; made cleared.
+class ZrSwrdScreen : public ZrSwrdSurface {
+public:
+    ZrSwrdScreen() : ZrSwrdSurface(true) {
+        Size(ZrSwrdScreenWidth, ZrSwrdScreenHeight);
+        Clear();
+    }
+};
+
 // Entry i is (i, i, i): a grey ramp.
 const RGBQUAD* ZrSwrdDefaultPalette();

@@ -265,6 +265,52 @@ TEST(SwrdThread, RecordsRunAtThePreviousDueTimeAndScreenRecordsAtTheirOwn) {
     run.Release();
 }
 
+// Behind time the thread stops showing each step (at 250 ms in a scaled
+// window, 2.5 s at the native size) and shows the whole screen once it is
+// through.
+TEST(SwrdThread, LateModeSkipsTheSteps) {
+    SwrdBuilder script;
+    script.Record(0, Cat({{0x25}, U16({1, 640, 480}), {1}}));
+    for (int i = 0; i < 10; ++i)
+        script.Record(100, Cat({{0x36}, U16({1, 0, 0, i * 20, 0, 10, 10})}));
+    script.Record(100, {0x20});
+    script.Record(0, {0x00});
+    struct Case {
+        RECT client;
+        uint32_t position;
+        size_t wantSteps;
+    } cases[] = {
+        {{0, 0, 640, 480}, 5000, 0},
+        {{0, 0, 640, 480}, 2000, 10},
+        {{0, 0, 320, 240}, 2000, 0},
+        {{0, 0, 320, 240}, 0, 10},
+    };
+    for (const Case& c : cases) {
+        MemoryScript memory(script.data);
+        ScriptRun run(memory.script, c.client);
+        run.status.position = c.position;
+        if (c.position == 0) {
+            // On time: the song moves along with the script.
+            ASSERT_TRUE(WaitUntil([&] {
+                run.status.position = run.status.position + 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return run.thread->IsFinished();
+            }));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return run.thread->IsFinished(); }));
+        }
+        auto shown = run.target.Take();
+        size_t steps = 0;
+        for (const auto& s : shown)
+            steps += !EqualRect(&s.rect, &c.client);
+        EXPECT_EQ(steps, c.wantSteps) << c.client.right << " at " << c.position;
+        // Having caught up, the whole screen is shown once more.
+        ASSERT_FALSE(shown.empty());
+        if (c.wantSteps == 0)
+            EXPECT_TRUE(EqualRect(&shown.back().rect, &c.client)) << c.position;
+    }
+}
+
 // The song's play position from the sequencer: each put record reaches the
 // window within a frame of its due time, and a seek back replays the
 // script from the record due next.
