@@ -74,8 +74,8 @@ void ZrSwrdCommands::Execute(uint8_t command, const ZrSwrdOperands& operands) {
     case 0x26: return DeletePlanes(operands);
     case 0x27: return LoadPicture(operands);
     case 0x31: return ShowPalette(operands);
-    case 0x35: return ShowPlane(operands);
-    case 0x36: return PutPlane(operands);
+    case 0x35:
+    case 0x36: return CopyToScreen(command, operands);
     case 0x41: return SetColours(operands);
     case 0x42: return MixPalettes(operands);
     case 0x43: return CopyPalette(operands);
@@ -342,29 +342,22 @@ void ZrSwrdCommands::BitFieldTransfer(const ZrSwrdOperands& operands) {
                            operands.At(6), operands.At(7), operands.At(8));
 }
 
-void ZrSwrdCommands::ShowPlane(const ZrSwrdOperands& operands) {
+// 0x35 shows the plane's screen-sized region from (x, y) at the screen's
+// origin; 0x36 puts a region of a given size at a given place.
+void ZrSwrdCommands::CopyToScreen(uint8_t command, const ZrSwrdOperands& operands) {
     const ZrSwrdPlane* plane = FindPlane(operands.U16(0));
     if (!plane)
         return;
     ZrSwrdCopyArgs args;
     args.x1 = operands.U16(2);
     args.y1 = operands.U16(4);
-    args.x2 = args.x1 + ZrSwrdScreenWidth - 1;
-    args.y2 = args.y1 + ZrSwrdScreenHeight - 1;
-    ZrSwrdCopy(*screen, plane->surface, args, 0, false);
-    ScreenChanged(0, 0, ZrSwrdScreenWidth, ZrSwrdScreenHeight);
-}
-
-void ZrSwrdCommands::PutPlane(const ZrSwrdOperands& operands) {
-    const ZrSwrdPlane* plane = FindPlane(operands.U16(0));
-    if (!plane)
-        return;
-    ZrSwrdCopyArgs args;
-    args.x1 = operands.U16(2);
-    args.y1 = operands.U16(4);
-    args.dx = operands.U16(6);
-    args.dy = operands.U16(8);
-    const int width = operands.U16(10), height = operands.U16(12);
+    int width = ZrSwrdScreenWidth, height = ZrSwrdScreenHeight;
+    if (command == 0x36) {
+        args.dx = operands.U16(6);
+        args.dy = operands.U16(8);
+        width = operands.U16(10);
+        height = operands.U16(12);
+    }
     args.x2 = args.x1 + width - 1;
     args.y2 = args.y1 + height - 1;
     ZrSwrdCopy(*screen, plane->surface, args, 0, false);

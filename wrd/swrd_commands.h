@@ -76,8 +76,7 @@ private:
     void DrawLine(uint8_t command, const ZrSwrdOperands& operands);
     void CopyPlane(uint8_t command, const ZrSwrdOperands& operands);
     void BitFieldTransfer(const ZrSwrdOperands& operands);
-    void ShowPlane(const ZrSwrdOperands& operands);
-    void PutPlane(const ZrSwrdOperands& operands);
+    void CopyToScreen(uint8_t command, const ZrSwrdOperands& operands);
     void ScreenChanged(int dx, int dy, int width, int height);
 
     ZrSwrdSurface* screen;

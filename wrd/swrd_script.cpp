@@ -61,6 +61,17 @@ void ZrSwrdReader::ReadBody(uint32_t length, uint8_t* command, ZrSwrdOperands* o
     offset += length;
 }
 
+bool ZrSwrdReader::ReadEvent(ZrSwrdEvent* event) {
+    *event = ZrSwrdEvent();
+    if (!ReadNumber(&event->delta) || !ReadNumber(&event->length))
+        return false;
+    if (event->length) {
+        ReadBody(event->length, &event->command, &event->operands);
+        event->command &= 0x7F;
+    }
+    return true;
+}
+
 bool ZrSwrdReadHeader(const uint8_t* script, uint32_t size, ZrSwrdHeader* header) {
     static const char signature[12] = {'S', 'h', 'e', 'r', 'r', 'y', ' ', 'W', 'R', 'D', 0, 0};
     if (size < 16 || memcmp(script, signature, sizeof(signature)) != 0)
@@ -102,17 +113,14 @@ std::vector<uint32_t> ZrSwrdDueTimes(const uint8_t* script, uint32_t size,
     uint64_t sum = 0;
     bool counting = false;
     while (!reader.AtEnd()) {
-        uint32_t delta = 0, length = 0;
-        if (!reader.ReadNumber(&delta) || !reader.ReadNumber(&length))
+        ZrSwrdEvent event;
+        if (!reader.ReadEvent(&event))
             return {};
         if (counting)
-            sum += delta;
-        if (length == 0)
+            sum += event.delta;
+        if (event.length == 0)
             continue;
-        uint8_t command = 0;
-        ZrSwrdOperands operands;
-        reader.ReadBody(length, &command, &operands);
-        command &= 0x7F;
+        const uint8_t command = event.command;
         if (header.timeMode) {
             due.push_back(DueFrom(std::trunc(double(sum) * 1000.0 / header.timeBase), 1));
         } else {
@@ -154,18 +162,15 @@ void ZrSwrdPictureList::Fill(const uint8_t* script, uint32_t size, uint32_t even
     std::vector<std::wstring> tried;
     ZrSwrdReader reader(script, size, eventStart);
     while (!reader.AtEnd()) {
-        uint32_t delta = 0, length = 0;
-        if (!reader.ReadNumber(&delta) || !reader.ReadNumber(&length))
+        ZrSwrdEvent event;
+        if (!reader.ReadEvent(&event))
             return;
-        if (length == 0)
+        if (event.length == 0)
             continue;
-        uint8_t command = 0;
-        ZrSwrdOperands operands;
-        reader.ReadBody(length, &command, &operands);
-        command &= 0x7F;
-        if (command == 0)
+        if (event.command == 0)
             return;
-        if (command != PictureCommand || operands.length < PictureMinOperands ||
+        const ZrSwrdOperands& operands = event.operands;
+        if (event.command != PictureCommand || operands.length < PictureMinOperands ||
             operands.length > PictureMaxOperands)
             continue;
         wchar_t name[260];

@@ -33,6 +33,15 @@ struct ZrSwrdOperands {
     uint16_t U16(uint32_t index) const { return uint16_t(At(index) | (At(index + 1) << 8)); }
 };
 
+// One event record: its delta and length and, when the length is not 0, its
+// command (bit 7 cleared) and operands.
+struct ZrSwrdEvent {
+    uint32_t delta = 0;
+    uint32_t length = 0;
+    uint8_t command = 0;
+    ZrSwrdOperands operands;
+};
+
 // Reads records over a script of size bytes.
 class ZrSwrdReader {
 public:
@@ -45,6 +54,8 @@ public:
     // The body after a length: its first byte as it stands and the operands; the
     // offset moves past the body, possibly beyond the end.
     void ReadBody(uint32_t length, uint8_t* command, ZrSwrdOperands* operands);
+    // The event record at the offset; false when a number of it is invalid.
+    bool ReadEvent(ZrSwrdEvent* event);
     uint64_t Offset() const { return offset; }
     bool AtEnd() const { return offset >= size; }
 

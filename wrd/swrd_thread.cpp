@@ -278,19 +278,17 @@ ZrSwrdThread::Step ZrSwrdThread::PlayRecords(bool* processed, uint32_t* lastRefr
         boundaryWait = false;
 
         ZrSwrdReader reader(script, size, offset);
-        uint32_t delta = 0, length = 0;
         // An invalid number was refused at Open; here it reads as what it gives.
-        reader.ReadNumber(&delta);
-        reader.ReadNumber(&length);
+        ZrSwrdEvent event;
+        reader.ReadEvent(&event);
         offset = uint32_t(std::min<uint64_t>(reader.Offset(), size));
         HandleRepaint();
+        const uint32_t delta = event.delta;
         uint8_t command = lastCommand;
-        if (length != 0) {
-            ZrSwrdOperands operands;
-            reader.ReadBody(length, &command, &operands);
-            command &= 0x7F;
-            const Queued record = {uint32_t(operands.data - script), operands.length, command};
-            offset = uint32_t(std::min<uint64_t>(reader.Offset(), size));
+        if (event.length != 0) {
+            command = event.command;
+            const Queued record = {uint32_t(event.operands.data - script), event.operands.length,
+                                   command};
             bool now = true;
             if (delta == 0 && IsDeferred(command)) {
                 now = false;

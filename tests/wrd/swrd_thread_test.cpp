@@ -68,15 +68,12 @@ public:
         const auto& due = script.DueTimes();
         int64_t index = 0;
         while (!reader.AtEnd() && index < int64_t(due.size())) {
-            uint32_t delta = 0, length = 0;
-            reader.ReadNumber(&delta);
-            reader.ReadNumber(&length);
-            if (!length)
+            ZrSwrdEvent event;
+            reader.ReadEvent(&event);
+            if (!event.length)
                 continue;
-            uint8_t command = 0;
-            ZrSwrdOperands operands;
-            reader.ReadBody(length, &command, &operands);
-            command &= 0x7F;
+            const uint32_t delta = event.delta;
+            const uint8_t command = event.command;
             if (index >= 1 && (delta != 0 || command == 0) && due[size_t(index - 1)] > ms)
                 return index;
             ++index;
