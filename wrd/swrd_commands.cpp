@@ -19,6 +19,20 @@ inline int ShiftLeft(int value, int count) {
     return count >= 16 ? 0 : value << count;
 }
 
+// The copies between planes: the mask at +4, then from rect on the source
+// rectangle x1, y1, x2, y2 and the destination x, y.
+ZrSwrdCopyArgs CopyArgs(const ZrSwrdOperands& operands, uint32_t rect) {
+    ZrSwrdCopyArgs args;
+    args.mask = operands.At(4);
+    args.x1 = operands.U16(rect);
+    args.y1 = operands.U16(rect + 2);
+    args.x2 = operands.U16(rect + 4);
+    args.y2 = operands.U16(rect + 6);
+    args.dx = operands.U16(rect + 8);
+    args.dy = operands.U16(rect + 10);
+    return args;
+}
+
 }  // namespace
 
 ZrSwrdCommands::ZrSwrdCommands(ZrSwrdSurface* screen, const ZrSwrdPictureList* pictures)
@@ -301,15 +315,8 @@ void ZrSwrdCommands::CopyPlane(uint8_t command, const ZrSwrdOperands& operands) 
     ZrSwrdPlane* destination = Plane(operands.U16(2));
     if (!source || !destination)
         return;
-    ZrSwrdCopyArgs args;
-    args.mask = operands.At(4);
+    const ZrSwrdCopyArgs args = CopyArgs(operands, 6);
     const bool transparent = operands.At(5) != 0;
-    args.x1 = operands.U16(6);
-    args.y1 = operands.U16(8);
-    args.x2 = operands.U16(10);
-    args.y2 = operands.U16(12);
-    args.dx = operands.U16(14);
-    args.dy = operands.U16(16);
     if (command == 0x61) {
         ZrSwrdCopy(destination->surface, source->surface, args, source->transparent, transparent);
         return;
@@ -330,16 +337,8 @@ void ZrSwrdCommands::BitFieldTransfer(const ZrSwrdOperands& operands) {
     ZrSwrdPlane* destination = Plane(operands.U16(2));
     if (!source || !destination)
         return;
-    ZrSwrdCopyArgs args;
-    args.mask = operands.At(4);
-    args.x1 = operands.U16(9);
-    args.y1 = operands.U16(11);
-    args.x2 = operands.U16(13);
-    args.y2 = operands.U16(15);
-    args.dx = operands.U16(17);
-    args.dy = operands.U16(19);
-    ZrSwrdBitFieldTransfer(destination->surface, source->surface, args, operands.At(5) != 0,
-                           operands.At(6), operands.At(7), operands.At(8));
+    ZrSwrdBitFieldTransfer(destination->surface, source->surface, CopyArgs(operands, 9),
+                           operands.At(5) != 0, operands.At(6), operands.At(7), operands.At(8));
 }
 
 // 0x35 shows the plane's screen-sized region from (x, y) at the screen's

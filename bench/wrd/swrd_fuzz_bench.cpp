@@ -5,14 +5,17 @@
 #include <psapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "swrd_fuzz.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // A smaller count may be given for a quick look.
+    const uint32_t count = argc > 1 ? uint32_t(std::strtoul(argv[1], nullptr, 10)) : 10000;
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    const SwrdFuzzResult result = RunSwrdFuzz(1, 10000);
+    const SwrdFuzzResult result = RunSwrdFuzz(1, count);
     QueryPerformanceCounter(&end);
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof(memory);
