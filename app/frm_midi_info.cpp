@@ -3,6 +3,7 @@
 // splitter, mini mode, the position label and bar, and where every control
 // goes.
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 
 #include "app/about_box.h"
@@ -21,6 +22,7 @@
 #include "resources/string_ids.h"
 #include "settings/config/cfg_lists.h"
 #include "ui/application.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -962,6 +964,77 @@ void TFrmMIDI::ScrollBarScroll(int code, int position) {
         monitor.Start(static_cast<int>(control.MonitorPeriod() ? control.MonitorPeriod() : 100));
     }
     scrollBarLast = position;
+}
+
+// The information items at the top of the copy menu and the tray menu: the
+// path compacted to 512 pixels and the values of rows 1 to 8, each shown
+// when its row has a label. In the copy menu a click copies the item's text.
+void TFrmMIDI::FillInfoMenu(TMenuItem* menu) {
+    for (size_t n = menu->Count(); n-- > 0;) {
+        if (menu->Items(n)->name.rfind(L"miInfo", 0) == 0)
+            menu->Delete(n);
+    }
+    const bool copies = menu->name == L"miCopy";
+    for (int k = 0; k < InfoRowCount; ++k) {
+        std::wstring caption;
+        if (k == 0) {
+            std::vector<wchar_t> path(infoRows[0].text.begin(), infoRows[0].text.end());
+            path.push_back(0);
+            NONCLIENTMETRICSW metrics = {};
+            metrics.cbSize = sizeof(metrics);
+            SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+            HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
+            HDC dc = GetDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, font);
+            ZrCompactForDC(path.data(), dc, 512);
+            SelectObject(dc, old);
+            ReleaseDC(nullptr, dc);
+            DeleteObject(font);
+            caption = path.data();
+        } else {
+            caption = infoRows[k].text;
+        }
+        std::wstring escaped;
+        for (wchar_t c : caption) {
+            escaped += c;
+            if (c == L'&')
+                escaped += L'&';
+        }
+        auto item = std::make_unique<TMenuItem>(escaped);
+        item->name = L"miInfo" + std::to_wstring(k);
+        item->SetVisible(!infoRows[k].label.empty());
+        if (copies)
+            item->OnClick = [this](TMenuItem* clicked) { CopyClick(clicked); };
+        menu->Insert(static_cast<size_t>(k), std::move(item));
+    }
+}
+
+void TFrmMIDI::CopyClick(TMenuItem* item) {
+    std::wstring text;
+    if (item->name == L"N37") {
+        text = infoRows[0].text;
+        for (int k = 1; k < InfoRowCount; ++k)
+            text += L"\r\n" + infoRows[k].text;
+        text += L"\r\n";
+    } else if (item->name.rfind(L"miInfo", 0) == 0) {
+        const int k = _wtoi(item->name.c_str() + 6);
+        if (k >= 0 && k < InfoRowCount)
+            text = infoRows[k].text;
+    }
+    if (text.empty() || !OpenClipboard(Handle()))
+        return;
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (void* data = memory ? GlobalLock(memory) : nullptr) {
+        memcpy(data, text.c_str(), bytes);
+        GlobalUnlock(memory);
+        if (!SetClipboardData(CF_UNICODETEXT, memory))
+            GlobalFree(memory);
+    } else if (memory) {
+        GlobalFree(memory);
+    }
+    CloseClipboard();
 }
 
 void TFrmMIDI::ShowAboutBox() {

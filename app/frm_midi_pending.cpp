@@ -2,8 +2,6 @@
 // window provide; each body here is a stand-in until its owner lands.
 #include "app/frm_midi.h"
 
-void TFrmMIDI::FillInfoMenu(TMenuItem*) {}  // replaced when info lands
-void TFrmMIDI::CopyClick(TMenuItem*) {}     // replaced when info lands
 void TFrmMIDI::ShowDeviceForm() {}          // replaced when settings lands
 void TFrmMIDI::ShowPluginSettings() {}      // replaced when settings lands
 void TFrmMIDI::ShowTagMaker() {}            // replaced when playlist lands

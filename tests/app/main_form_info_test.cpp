@@ -4,6 +4,7 @@
 #include "app/document_memo.h"
 #include "tests/app/main_form_support.h"
 #include "ui/scroll_box.h"
+#include "ui/menu.h"
 #include "ui/page_control.h"
 #include "ui/status_bar.h"
 #include "ui/screenshot.h"
@@ -33,6 +34,20 @@ COLORREF PixelOfPb1(TFrmMIDI* form, int x, int y) {
     const COLORREF colour = GetPixel(dc, x, y);
     ReleaseDC(window, dc);
     return colour;
+}
+
+std::wstring ClipboardText(TFrmMIDI* form) {
+    std::wstring text;
+    if (!OpenClipboard(form->Handle()))
+        return L"(clipboard busy)";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
 }
 
 TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
@@ -106,6 +121,27 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_NE(status->PanelText(3), L"");
     EXPECT_EQ(status->PanelText(4), L"00:00:00/00:00:00");
     EXPECT_EQ(status->PanelText(5), L"0/0");
+
+    // The copy menu: the path and the rows' values at its top (ampersands
+    // doubled, rows without a label hidden), each copying its text; "all"
+    // copies every row.
+    TMenuItem copy(L"コピー(&C)");
+    copy.name = L"miCopy";
+    TMenuItem* all =
+        copy.Add(L"全てコピー(&A)", [form](TMenuItem* item) { form->CopyClick(item); });
+    all->name = L"N37";
+    form->FillInfoMenu(&copy);
+    form->FillInfoMenu(&copy);
+    ASSERT_EQ(copy.Count(), 10u) << "the items are made again, not added twice";
+    EXPECT_EQ(copy.Items(1)->Caption(), L"Tagged Song");
+    EXPECT_TRUE(copy.Items(7)->Visible());
+    EXPECT_FALSE(copy.Items(8)->Visible());
+    copy.Items(4)->Click();
+    EXPECT_EQ(ClipboardText(form), L"Best Disc 1/2 Track 3/12");
+    all->Click();
+    const std::wstring copied = ClipboardText(form);
+    EXPECT_EQ(copied.find(song + L"\r\nTagged Song\r\nOrvan Test\r\nTune Smith\r\n"), 0u);
+    EXPECT_EQ(copied.substr(copied.size() - 4), L"\r\n\r\n") << "row 8 is empty";
 
     // The cover: 8 x 4 pixels fitted into the square of the rows' height,
     // centred, the margins in its top left pixel's green, the rest red.
