@@ -5,15 +5,6 @@
 #include "app/frm_midi.h"
 #include "settings/config/cfg_dlg.h"
 
-namespace {
-
-// The program's icon for the WRD windows and the viewer (the form keeps it).
-HICON MainIcon(TForm* form) {
-    return reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, ICON_BIG, 0));
-}
-
-}  // namespace
-
 void TFrmMIDI::SetShowWrd(bool on) {
     options.ShowWrd = on ? 1 : 0;
     if (on) {
@@ -46,7 +37,7 @@ void TFrmMIDI::OnOpenWrd(IGixFile* song, IGixFile* midi, IGixFolder* folder,
     if (kind == ZrWrdSherry || kind == ZrWrdNeo) {
         std::unique_ptr<TWRDForm>& window = kind == ZrWrdSherry ? self->wrdSherry : self->wrdNeo;
         if (!window) {
-            window = std::make_unique<TWRDForm>(self, kind, MainIcon(self));
+            window = std::make_unique<TWRDForm>(self, kind, self->IconImageList());
             window->LoadPlacement();
         }
         // A file that does not open leaves an empty picture; nothing is reported.
@@ -58,7 +49,7 @@ void TFrmMIDI::OnOpenWrd(IGixFile* song, IGixFile* midi, IGixFolder* folder,
     } else if (kind == ZrWrdMimpi) {
         if (!self->wrdLink) {
             self->wrdLink = std::make_unique<ZrWrdViewerLink>(self);
-            self->wrdLink->icon = MainIcon(self);
+            self->wrdLink->icons = self->IconImageList();
             self->wrdLink->OnShowSettings = [self] { self->ShowSettingsDialog(ZrCfgPageWrd); };
             self->wrdLink->LoadPlacement();
         }

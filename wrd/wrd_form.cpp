@@ -104,8 +104,10 @@ const wchar_t* ZrWrdShortName(const wchar_t* path) {
     return name;
 }
 
-TWRDForm::TWRDForm(TForm* owner, int kind, HICON icon)
+TWRDForm::TWRDForm(TForm* owner, int kind, HIMAGELIST icons)
     : owner(owner), kind(kind == ZrWrdFormNeo ? ZrWrdFormNeo : ZrWrdFormSherry) {
+    if (icons)
+        icon = ImageList_GetIcon(icons, this->kind == ZrWrdFormNeo ? 5 : 4, ILD_NORMAL);
     TFormArgs args;
     args.className = L"TWRDForm";
     args.name = kind == ZrWrdFormNeo ? L"WRDFormNeo" : L"WRDFormSherry";
@@ -139,8 +141,12 @@ TWRDForm::TWRDForm(TForm* owner, int kind, HICON icon)
 }
 
 TWRDForm::~TWRDForm() {
-    // The display (and its worker thread) goes before the window.
+    // The display (and its worker thread) goes before the window, the
+    // window before its icon.
     display.reset();
+    DestroyHandle();
+    if (icon)
+        DestroyIcon(icon);
 }
 
 void TWRDForm::BuildSizeItems() {

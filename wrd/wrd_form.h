@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <memory>
 
 #include "ui/form.h"
@@ -46,9 +48,10 @@ const wchar_t* ZrWrdShortName(const wchar_t* path);
 
 class TWRDForm : public TForm {
 public:
-    // kind: ZrWrdFormSherry or ZrWrdFormNeo; icon: the window's icon (may be
-    // null). The form is made hidden.
-    TWRDForm(TForm* owner, int kind, HICON icon = nullptr);
+    // kind: ZrWrdFormSherry or ZrWrdFormNeo; icons: the main window's row
+    // icons, whose entry 4 (Sherry WRD) or 5 (Neo WRD) becomes the window's
+    // icon (none when null). The form is made hidden.
+    TWRDForm(TForm* owner, int kind, HIMAGELIST icons = nullptr);
     ~TWRDForm() override;
 
     bool Created() const { return Handle() != nullptr && display; }
@@ -79,6 +82,7 @@ private:
     void FrameSize(int* width, int* height) const;
 
     TForm* owner;
+    HICON icon = nullptr;
     std::unique_ptr<TZrWRD> display;
     int kind;
     bool topMost = false;

@@ -120,8 +120,10 @@ bool ZrWrdViewerLink::Connect() {
     client = made;
     if (!currentClient)
         currentClient = client;
-    if (icon)
+    if (HICON icon = icons ? ImageList_GetIcon(icons, 3, ILD_NORMAL) : nullptr) {
         client->SetIcon(icon);
+        DestroyIcon(icon);
+    }
     return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -57,8 +59,9 @@ public:
     bool Connected() const { return client != nullptr; }
     bool Running() const { return running; }
 
-    // The program's icon for the viewer's window (the caller keeps it).
-    HICON icon = nullptr;
+    // The main window's row icons, whose entry 3 the viewer's window shows
+    // (the caller keeps the list).
+    HIMAGELIST icons = nullptr;
     // The viewer asked for the settings dialog's WRD page (its help goes to
     // Application.HelpContext).
     std::function<void()> OnShowSettings;

@@ -75,6 +75,7 @@ TEST_F(MainFormWrd, WindowsFollowTheSongsAndTheSetting) {
     HWND neo = WrdWindow(L"Neo WRD - neo.nbf -");
     EXPECT_TRUE(PumpUntil([&] { return DisplayPixel(neo, 20, 20) == RGB(0xFF, 0, 0); }, 5000));
     EXPECT_EQ(FindWindowW(L"TWRDForm", nullptr), neo) << "one WRD window only";
+    EXPECT_NE(SendMessageW(neo, WM_GETICON, ICON_BIG, 0), 0) << "the Neo WRD row icon";
 
     // Off: destroyed, its place saved.
     SetClient(neo, 480, 300);

@@ -91,14 +91,23 @@ TEST_F(ViewerLink, TheViewerGetsTheSongPlaceStateAndPosition) {
     place.Width = 800;
     place.TopMost = 1;
     place.LoadSave(false);
+    // Row icons: the viewer's window takes entry 3.
+    HIMAGELIST icons = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 0);
+    for (int i = 0; i < 4; ++i)
+        ImageList_AddIcon(icons, LoadIconW(nullptr, IDI_APPLICATION));
     {
         ZrWrdViewerLink link(owner.get());
+        link.icons = icons;
         link.LoadPlacement();
         ASSERT_TRUE(link.Open(song, song, folder));
         EXPECT_TRUE(link.Connected());
-        EXPECT_EQ(Lines(), (std::vector<std::string>{"connect ||", "placement 50 60 800 1 0",
-                                                     "open song.wrd 9 WRD bytes folder=album",
-                                                     "state 1 position 0"}));
+        std::vector<std::string> lines = Lines();
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[1].rfind("icon colour=", 0), 0u) << lines[1];
+        lines.erase(lines.begin() + 1);
+        EXPECT_EQ(lines, (std::vector<std::string>{"connect ||", "placement 50 60 800 1 0",
+                                                   "open song.wrd 9 WRD bytes folder=album",
+                                                   "state 1 position 0"}));
         // Started: the position follows the status block.
         status.position = 4321;
         link.Start(&status);
@@ -124,6 +133,7 @@ TEST_F(ViewerLink, TheViewerGetsTheSongPlaceStateAndPosition) {
             std::vector<int>({saved.Left, saved.Top, saved.Width, saved.Height, saved.TopMost}),
             std::vector<int>({50, 60, 800, 600, 1}));
     }
+    ImageList_Destroy(icons);
     // Destroyed: the viewer's window is hidden first.
     const std::vector<std::string> lines = Lines();
     ASSERT_GE(lines.size(), 2u);
