@@ -119,7 +119,7 @@ public:
     // Time clamped to 0..1000 ms, strength to 0..75 %.
     void SetEcho(bool on, int32_t timeMs, int32_t strength) override;
     void GetEcho(bool* on, int32_t* timeMs, int32_t* strength) const;
-    void SetAlbumArtInterval(int32_t ms);
+    void SetAlbumArtInterval(int32_t ms) override;
     void SetDisableX86Twins(bool disable);
     // -1 automatic, 0 audio only, 1 audio and video.
     void SetVideoMode(int32_t mode);
@@ -136,6 +136,17 @@ public:
     void SetPlayerPriority(int32_t level) override;
     void SetLcdPriority(int32_t level) override;
     void SetMmcss(int32_t task, int32_t level) override;
+    ZrDocumentLook GetDocumentLook() override;
+    void SetDocumentLook(const ZrDocumentLook& look) override;
+    void SetInfoPanelLook(const ZrInfoPanelLook& look) override;
+    void RebuildInfoPanel() override;
+    ZrSendToEntry GetSendTo(int index) override;
+    void SetSendTo(int index, const ZrSendToEntry& entry) override;
+    void GetWrdViewerSettings(ZrWrdViewerSettings* settings, bool defaults) override;
+    void ApplyWrdViewerSettings(const ZrWrdViewerSettings& settings) override;
+    void PopupMenuBelow(const wchar_t* menu, const RECT& below) override;
+    void ShowPluginSettingsAt(const std::wstring& relativePath,
+                              const std::wstring& section) override;
     void ReopenCurrentSong() override { ReopenAfterPluginChange(false, nullptr); }
     void ShowHelp(int context) override;
     // The settings dialog (made when none exists), at page when it is not
@@ -361,6 +372,8 @@ private:
     // Info panel and layout (frm_midi_info.cpp).
     void CreateInfoPanel();
     void ApplyInfoSettings();
+    void ApplyInfoLook();
+    void ApplyDocumentLook();
     std::wstring LengthRowText();
     int InfoRowHeight();
     void PlaceInfoRows();

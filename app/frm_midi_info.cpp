@@ -198,9 +198,9 @@ void TFrmMIDI::CreateInfoPanel() {
     lcdPanel.Create(lcdArea);
 }
 
-// The info look, the start page, the album-art timer and mini mode from the
-// settings just read.
-void TFrmMIDI::ApplyInfoSettings() {
+// The info font, its colours and the skin picture from the settings; a
+// picture that does not decode empties its setting.
+void TFrmMIDI::ApplyInfoLook() {
     std::wstring face = options.InfoFont;
     if (face.empty() || !FaceInstalled(face))
         face = ZrJapaneseUiFace();
@@ -213,6 +213,13 @@ void TFrmMIDI::ApplyInfoSettings() {
         row.name.SetColor(InfoBack(options.BkColor));
         row.value.SetColor(InfoBack(options.BkColor));
     }
+    skin.Reset();
+    if (options.SkinFileName[0] && !skin.LoadFile(options.SkinFileName))
+        options.SkinFileName[0] = 0;
+}
+
+// The document viewer's font and colours from the settings.
+void TFrmMIDI::ApplyDocumentLook() {
     std::wstring documentFace = options.DocFontName;
     if (documentFace.empty() || !FaceInstalled(documentFace))
         documentFace = ZrJapaneseUiFace();
@@ -222,9 +229,14 @@ void TFrmMIDI::ApplyInfoSettings() {
     docMemo->SetBackColor(options.DocBackColor);
     docMemo->SetHttpColor(options.HttpColor);
     docMemo->SetMailColor(options.EmailColor);
+}
+
+// The info look, the start page, the album-art timer and mini mode from the
+// settings just read.
+void TFrmMIDI::ApplyInfoSettings() {
+    ApplyInfoLook();
+    ApplyDocumentLook();
     iconList.Load(options.Icons);
-    if (options.SkinFileName[0])
-        skin.LoadFile(options.SkinFileName);
     TTabSheet* start = tsFolderView;
     if (options.ActivePage == 2)
         start = tsDoc;

@@ -21,3 +21,5 @@ void TFrmMIDI::piArcAllClk(TMenuItem*) {}             // replaced when explorer 
 std::wstring TFrmMIDI::ExplorerItemPath() {
     return L"";
 }  // replaced when explorer lands
+// Replaced when the plug-in settings window lands.
+void TFrmMIDI::ShowPluginSettingsAt(const std::wstring&, const std::wstring&) {}

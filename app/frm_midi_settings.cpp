@@ -5,6 +5,9 @@
 #include <cwchar>
 
 #include "app/frm_midi.h"
+#include "app/send_to.h"
+#include "base/files/zr_path.h"
+#include "base/settings/settings_paths.h"
 #include "base/settings/settings_records.h"
 #include "base/shell/system_info.h"
 #include "base/text/zr_string.h"
@@ -45,6 +48,90 @@ void TFrmMIDI::SetListLook(const ZrListLook& look) {
     view.Invalidate();
 }
 
+ZrDocumentLook TFrmMIDI::GetDocumentLook() {
+    ZrDocumentLook look;
+    look.fontName = options.DocFontName;
+    look.fontSize = options.DocFontSize;
+    look.textColour = options.DocTextColor;
+    look.backColour = options.DocBackColor;
+    look.httpColour = options.HttpColor;
+    look.mailColour = options.EmailColor;
+    return look;
+}
+
+void TFrmMIDI::SetDocumentLook(const ZrDocumentLook& look) {
+    ZrStrCpy(options.DocFontName, look.fontName.c_str(), sizeof(options.DocFontName));
+    options.DocFontSize = look.fontSize;
+    options.DocTextColor = look.textColour;
+    options.DocBackColor = look.backColour;
+    options.HttpColor = look.httpColour;
+    options.EmailColor = look.mailColour;
+    ApplyDocumentLook();
+}
+
+void TFrmMIDI::SetInfoPanelLook(const ZrInfoPanelLook& look) {
+    options.Scaling = look.scaling ? 1 : 0;
+    const bool albumArtChanged = (options.ShowAlbumArt != 0) != look.albumArt;
+    options.ShowAlbumArt = look.albumArt ? 1 : 0;
+    if (albumArtChanged)
+        CollectAlbumArt();
+    ZrStrCpy(options.InfoFont, look.fontName.c_str(), sizeof(options.InfoFont));
+    options.InfoFontSize = look.fontSize;
+    options.Color = look.textColour;
+    options.BkColor = look.backColour;
+    // "default.jpg" stands for the picture that comes with the program.
+    wchar_t picture[MAX_PATH] = {};
+    if (ZrStrCmpI(ZrGetFileName(look.pictureFile.c_str()), L"default.jpg") == 0)
+        ZrGetDefaultSkinImage(picture, sizeof(picture));
+    else
+        ZrStrCpy(picture, look.pictureFile.c_str(), sizeof(picture));
+    ZrStrCpy(options.SkinFileName, picture, sizeof(options.SkinFileName));
+    ApplyInfoLook();
+    LayoutInfoRows();
+    UpdateInfoPanel(false);
+    pb1.Invalidate();
+}
+
+void TFrmMIDI::RebuildInfoPanel() {
+    UpdateInfoPanel(false);
+}
+
+void TFrmMIDI::GetWrdViewerSettings(ZrWrdViewerSettings* settings, bool defaults) {
+    if (defaults)
+        settings->SetDefaults();
+    else
+        ZrLoadDpwWrdSettings(settings);
+}
+
+void TFrmMIDI::ApplyWrdViewerSettings(const ZrWrdViewerSettings& settings) {
+    ZrWrdViewerSettings applied = settings;
+    applied.Apply();
+}
+
+ZrSendToEntry TFrmMIDI::GetSendTo(int index) {
+    const ZrSendToProgram& program = GetSendToProgram(index);
+    return {program.name, program.path, program.fileCommand, program.folderCommand};
+}
+
+void TFrmMIDI::SetSendTo(int index, const ZrSendToEntry& entry) {
+    SetSendToProgram(index, entry.name.c_str(), entry.path.c_str(), entry.fileCommand.c_str(),
+                     entry.folderCommand.c_str());
+}
+
+// An effect item's menu is brought up to date by its parent's handler first;
+// every menu's own handler runs as it opens.
+void TFrmMIDI::PopupMenuBelow(const wchar_t* menu, const RECT& below) {
+    TMenuItem* item = FindMenuItem(menu);
+    if (!item || !item->Handle())
+        return;
+    if (TMenuItem* parent = item->ParentItem(); parent && parent->OnPopup)
+        parent->OnPopup(parent);
+    SetForegroundWindow(Handle());
+    TrackPopupMenuEx(item->Handle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, below.left, below.bottom,
+                     Handle(), nullptr);
+    PostMessageW(Handle(), WM_NULL, 0, 0);
+}
+
 void TFrmMIDI::SetToolBarBitmap(const std::wstring& file, bool explorerIcon, bool volumeIcon) {
     const bool sameSettings = file == options.ToolBar && (options.UseExpl != 0) == explorerIcon &&
                               (options.UseVolCtrl != 0) == volumeIcon;
@@ -79,6 +166,7 @@ void TFrmMIDI::SetToolBarBitmap(const std::wstring& file, bool explorerIcon, boo
 
 void TFrmMIDI::SetIconFile(const std::wstring& file) {
     ZrStrCpy(options.Icons, file.c_str(), sizeof(options.Icons));
+    iconList.Load(options.Icons);
 }
 
 void TFrmMIDI::SetSequencerPriority(int32_t level) {

@@ -124,6 +124,12 @@
 #define IDS_COLOUR_MONEY_GREEN 288
 #define IDS_COLOUR_MEDIUM_GRAY 289
 
+// The settings dialog: the search-path page has no defaults of its own, the
+// document look's sample text, where the WRD viewer library is obtained.
+#define IDS_PATH_DEFAULTS_WARNING 140
+#define IDS_FONT_SAMPLE           257
+#define IDS_WRD_VIEWER_URL        337
+
 // Where the run time of 64-bit plug-ins is downloaded.
 #define IDS_PLUGIN_RUNTIME_URL 334
 

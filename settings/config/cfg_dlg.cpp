@@ -39,7 +39,7 @@ constexpr PageInfo kPages[ZrCfgPageCount] = {
 
 constexpr int kDialogHelpContext = 20;
 constexpr int kClientWidth = 540;
-constexpr int kClientHeight = 420;
+constexpr int kClientHeight = 470;
 constexpr int kMargin = 6;
 constexpr int kButtonWidth = 84;
 constexpr int kButtonHeight = 25;
@@ -131,21 +131,6 @@ int ProcessClassIndex(DWORD priorityClass) {
     return kNormalClass;
 }
 
-// Creation arguments of a control placed on a parent.
-template <class Args>
-Args Placed(TWindow* parent, const wchar_t* name, const std::wstring& text, int left, int top,
-            int width, int height) {
-    Args args;
-    args.parent = parent;
-    args.name = name ? name : L"";
-    args.text = text;
-    args.left = left;
-    args.top = top;
-    args.width = width;
-    args.height = height;
-    return args;
-}
-
 }  // namespace
 
 TCfgDlg* TCfgDlg::Open(ZrCfgDlgHost& host, int page) {
@@ -192,14 +177,16 @@ bool TCfgDlg::Build() {
     if (!Create(args))
         return false;
     BuildFrame();
+    BuildView(pages.Page(ZrCfgPageView));
     BuildView2(pages.Page(ZrCfgPageView2));
     BuildEffect(pages.Page(ZrCfgPageEffect));
     BuildPriority(pages.Page(ZrCfgPagePriority));
+    BuildPath1(pages.Page(ZrCfgPagePath1));
+    BuildPath2(pages.Page(ZrCfgPagePath2));
+    BuildWrd(pages.Page(ZrCfgPageWrd));
+    BuildSendTo(pages.Page(ZrCfgPageSendTo));
     BuildOthers(pages.Page(ZrCfgPageOthers));
-    LoadOthers(false);
-    LoadView2(false);
-    LoadEffect(false);
-    LoadPriority(false);
+    Undo();
     ShowPage(std::clamp(lastPage, 0, int(ZrCfgPageCount) - 1));
     SetButtons(false, false);
 
@@ -266,7 +253,7 @@ void TCfgDlg::BuildFrame() {
         {L"btnApply", L"適用", &btnApply}, {L"btnUndo", L"元に戻す", &btnUndo},
         {L"btnHlp", L"ヘルプ", &btnHlp},
     };
-    int left = kClientWidth - kMargin - 5 * (kButtonWidth + kMargin) + kMargin;
+    int left = 0;
     int top = kClientHeight - kMargin - kButtonHeight;
     for (const ButtonInfo& info : buttons) {
         auto args = Placed<TButtonArgs>(this, info.name, info.caption, left, top, kButtonWidth,
@@ -292,6 +279,18 @@ void TCfgDlg::ShowPage(int page) {
     if (pages.TabIndex() != page)
         pages.SetActivePage(pages.Page(page));
     helpContext = kPages[page].helpContext;
+    // The path and viewer pages hold long paths: the dialog is wider there.
+    const bool wide = page == ZrCfgPagePath1 || page == ZrCfgPagePath2 || page == ZrCfgPageWrd;
+    const int width = kClientWidth + (wide ? kWideExtra : 0);
+    SetClientSize(width, kClientHeight);
+    pages.SetBounds(kMargin, kMargin, width - 2 * kMargin,
+                    kClientHeight - 3 * kMargin - kButtonHeight);
+    int left = width - 5 * (kButtonWidth + kMargin);
+    for (TButton* button : {btnOK, btnCancel, btnApply, btnUndo, btnHlp}) {
+        button->SetBounds(left, kClientHeight - kMargin - kButtonHeight, kButtonWidth,
+                          kButtonHeight);
+        left += kButtonWidth + kMargin;
+    }
 }
 
 int TCfgDlg::ActivePageIndex() const {
@@ -313,15 +312,6 @@ void TCfgDlg::SetButtons(bool apply, bool undo) {
 void TCfgDlg::Drag() {
     ReleaseCapture();
     SendMessageW(Handle(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
-}
-
-template <class Control, class Args>
-Control* TCfgDlg::Make(const Args& args) {
-    auto control = std::make_unique<Control>();
-    control->Create(args);
-    Control* made = control.get();
-    owned.push_back(std::move(control));
-    return made;
 }
 
 TWindow* TCfgDlg::AddLabel(TWindow* parent, const std::wstring& text, int left, int top,
@@ -431,15 +421,20 @@ void TCfgDlg::BuildView2(TTabSheet* sheet) {
     TWindow* others = AddGroup(sheet, L"その他", 8, 132, 504, 170);
     others->SetName(L"GroupBox11");
     AddLabel(others, L"アイコン(*.bmp のみ)", 12, 18, 300);
-    edIco = AddEdit(others, L"edIco", 12, 40, 480, 259);
+    edIco = AddEdit(others, L"edIco", 12, 40, 440, 259);
+    TButton* icon = AddButton(others, L"btnIcon", L"...", 456, 39, 36);
+    icon->OnClick = [this] { PickPicture(edIco, false, L"..\\image\\icon_sample\\"); };
     AddLabel(others, L"ツールバー(*.bmp のみ)", 12, 66, 300);
-    edToolBar = AddEdit(others, L"edToolBar", 12, 88, 480, 259);
+    edToolBar = AddEdit(others, L"edToolBar", 12, 88, 440, 259);
+    TButton* toolBar = AddButton(others, L"btnToolBar", L"...", 456, 87, 36);
+    toolBar->OnClick = [this] { PickPicture(edToolBar, false, L"..\\image\\toolbar_sample\\"); };
     cbExpl =
         AddCheck(others, L"cbExpl", L"エクスプローラアイコンを実行ファイルから取得", 12, 116, 480);
     cbVolCtrl = AddCheck(others, L"cbVolCtrl",
                          L"ボリュームコントロールアイコンを実行ファイルから取得", 12, 140, 480);
 
-    TButton* defaults = AddButton(sheet, L"btnDefView2", L"既定値に戻す", 392, 308, 120);
+    TButton* defaults = AddButton(sheet, L"btnDefView2", L"既定値に戻す", kDefaultsLeft,
+                                  kDefaultsTop, kDefaultsWidth);
     defaults->OnClick = [this] {
         LoadView2(true);
         SetButtons(true, true);
@@ -483,6 +478,10 @@ void TCfgDlg::ApplyView2() {
     look.selectionBackColour = ZrColourListValue(cmbMxSelBk.list, cmbMxSelBk.box->ItemIndex());
     host.SetListLook(look);
     host.SetToolBarBitmap(edToolBar->Text(), cbExpl->Checked(), cbVolCtrl->Checked());
+    if (edAaInterval) {
+        double seconds = ZrTextToFloat(edAaInterval->Text(), 0);
+        host.SetAlbumArtInterval(seconds > 0 ? ClampToInt(std::round(seconds * 1000)) : 0);
+    }
     host.SetIconFile(edIco->Text());
 }
 
@@ -553,7 +552,22 @@ void TCfgDlg::BuildEffect(TTabSheet* sheet) {
         Changed();
     };
 
-    TButton* defaults = AddButton(sheet, L"btnDefEff", L"既定値に戻す", 392, 308, 120);
+    struct MenuButton {
+        const wchar_t* name;
+        const wchar_t* caption;
+        const wchar_t* menu;
+    };
+    const MenuButton menus[] = {
+        {L"btnMid", L"MIDI", L"miMid"},       {L"btnVid", L"Video", L"miMov"},
+        {L"btnTmp", L"Tempo", L"miTmp"},      {L"btnVol", L"Volume", L"miVol2"},
+        {L"btnRepG", L"ReplayGain", L"miRG"},
+    };
+    for (size_t i = 0; i < std::size(menus); i++)
+        AddMenuButton(sheet, menus[i].name, menus[i].caption, menus[i].menu, 8 + int(i) * 96,
+                      devicesTop + 80, 90);
+
+    TButton* defaults = AddButton(sheet, L"btnDefEff", L"既定値に戻す", kDefaultsLeft, kDefaultsTop,
+                                  kDefaultsWidth);
     defaults->OnClick = [this] {
         LoadEffect(true);
         LoadOthers(true);
@@ -682,9 +696,13 @@ bool TCfgDlg::ApplyEffect() {
 
 void TCfgDlg::Apply() {
     ApplyPriority();
+    ApplyView();
     ApplyView2();
     bool limitsChanged = ApplyEffect();
     ApplyOthers();
+    ApplyPaths();
+    ApplyWrd();
+    ApplySendTo();
     SetButtons(false, false);
     if (limitsChanged)
         host.ReopenCurrentSong();
@@ -692,10 +710,14 @@ void TCfgDlg::Apply() {
 }
 
 void TCfgDlg::Undo() {
+    LoadView(false);
     LoadPriority(false);
     LoadOthers(false);
     LoadView2(false);
     LoadEffect(false);
+    LoadPath2(false);
+    LoadWrd(false);
+    LoadSendTo(false);
     btnUndo->SetEnabled(false);
 }
 
@@ -748,7 +770,8 @@ void TCfgDlg::BuildPriority(TTabSheet* sheet) {
     };
     AddLabel(sheet, L"Windows Vista 以降でのみ使用可", 264, 162, 248);
 
-    TButton* defaults = AddButton(sheet, L"btnDefPri", L"既定値に戻す", 392, 308, 120);
+    TButton* defaults = AddButton(sheet, L"btnDefPri", L"既定値に戻す", kDefaultsLeft, kDefaultsTop,
+                                  kDefaultsWidth);
     defaults->OnClick = [this] {
         LoadPriority(true);
         SetButtons(true, true);
@@ -830,11 +853,53 @@ void TCfgDlg::ApplyPriority() {
 void TCfgDlg::BuildOthers(TTabSheet* sheet) {
     if (!sheet)
         return;
-    AddLabel(sheet, L"1ファイル複数曲の拡張子(旧仕様プラグイン用)", 8, 8, 400);
-    auto args = Placed<TMemoArgs>(sheet, L"mMultiExt", L"", 8, 32, 504, 120);
+    struct MenuRow {
+        const wchar_t* name;
+        const wchar_t* caption;
+        const wchar_t* label;
+        const wchar_t* menu;
+    };
+    const MenuRow menus[] = {
+        {L"btnMex", L"Media エクスプローラ", L"Media エクスプローラ上で右クリック", L"pmFolView"},
+        {L"btnPls", L"演奏リスト", L"演奏リスト上で右クリック", L"pmPls"},
+        {L"btnView", L"表示", L"表示メニュー・液晶上で右クリック", L"mnView"},
+        {L"btnOthers", L"その他の設定", L"ツール->その他の設定", L"A1"},
+    };
+    constexpr int kRowHeight = 28;
+    int top = 8;
+    for (const MenuRow& row : menus) {
+        AddMenuButton(sheet, row.name, row.caption, row.menu, 8, top, 150);
+        AddLabel(sheet, row.label, 166, top + 2, 340);
+        top += kRowHeight;
+    }
+    TButton* device = AddButton(sheet, L"btnDev", L"デバイス設定", 8, top, 150);
+    device->OnClick = [this] { host.ShowDeviceForm(); };
+    AddLabel(sheet, L"ツール->デバイス設定", 166, top + 2, 340);
+    top += kRowHeight;
+    TButton* plugins = AddButton(sheet, L"btnGix", L"プラグイン設定", 8, top, 150);
+    plugins->OnClick = [this] { host.ShowPluginSettingsAt(L"", L""); };
+    AddLabel(sheet, L"ツール->プラグイン設定", 166, top + 2, 340);
+    top += kRowHeight;
+    AddLabel(sheet, L"動画の拡張子", 8, top, 150);
+    TEdit* movies = AddEdit(sheet, nullptr, 160, top, 276, 260);
+    movies->SetText(L"zrmov.gix->General");
+    movies->SetReadOnly(true);
+    AddPluginButton(sheet, L"btnMov", L"zrmov.gix", L"General", 440, top);
+    top += kRowHeight;
+    AddLabel(sheet, L"アーカイブのサイズ制限", 8, top, 150);
+    TEdit* archives = AddEdit(sheet, nullptr, 160, top, 200, 260);
+    archives->SetText(L"zrunarc.gix/zrungca.gix->General");
+    archives->SetReadOnly(true);
+    AddPluginButton(sheet, L"btnArc", L"zrunarc.gix", L"General", 364, top);
+    AddPluginButton(sheet, L"btnGCA", L"zrungca.gix", L"General", 440, top);
+    top += kRowHeight + 4;
+
+    AddLabel(sheet, L"1ファイル複数曲の拡張子(旧仕様プラグイン用)", 8, top, 400);
+    auto args = Placed<TMemoArgs>(sheet, L"mMultiExt", L"", 8, top + 22, 504, 100);
     mMultiExt = Make<TMemo>(args);
     mMultiExt->OnChange = [this] { Changed(); };
-    TButton* defaults = AddButton(sheet, L"btnDefOthers", L"既定値に戻す", 392, 308, 120);
+    TButton* defaults = AddButton(sheet, L"btnDefOthers", L"既定値に戻す", kDefaultsLeft,
+                                  kDefaultsTop, kDefaultsWidth);
     defaults->OnClick = [this] { LoadOthers(true); };
 }
 

@@ -17,9 +17,12 @@
 #include "ui/combo_box.h"
 #include "ui/edit.h"
 #include "ui/form.h"
+#include "ui/label.h"
 #include "ui/memo.h"
 #include "ui/page_control.h"
 #include "ui/track_bar.h"
+
+class TZrURLMemo;
 
 // The pages, in tab order.
 enum ZrCfgPage : int {
@@ -59,10 +62,34 @@ private:
     explicit TCfgDlg(ZrCfgDlgHost& host);
     bool Build();
     void BuildFrame();
+    void BuildView(TTabSheet* sheet);
     void BuildView2(TTabSheet* sheet);
+    void BuildPath1(TTabSheet* sheet);
+    void BuildPath2(TTabSheet* sheet);
+    void BuildWrd(TTabSheet* sheet);
+    void BuildSendTo(TTabSheet* sheet);
     void BuildEffect(TTabSheet* sheet);
     void BuildPriority(TTabSheet* sheet);
     void BuildOthers(TTabSheet* sheet);
+    void LoadView(bool defaults);
+    void ApplyView();
+    void ShowSample();
+    void LoadPath2(bool defaults);
+    void LoadWrd(bool defaults);
+    void LoadSendTo(bool defaults);
+    void ApplyPaths();
+    void ApplyWrd();
+    void ApplySendTo();
+    // A picture button (any picture, or bitmaps only): the chosen file goes
+    // into the edit; the dialog starts in the folder of the edit's file, else
+    // in the sample folder under the program's folder.
+    void PickPicture(TEdit* edit, bool anyPicture, const wchar_t* sampleFolder);
+    // A button that opens the plug-in settings window at a plug-in's section.
+    void AddPluginButton(TWindow* parent, const wchar_t* name, const wchar_t* plugin,
+                         const wchar_t* section, int left, int top);
+    // A button that pops up one of the main window's menus below itself.
+    void AddMenuButton(TWindow* parent, const wchar_t* name, const std::wstring& text,
+                       const wchar_t* menu, int left, int top, int width);
     void LoadView2(bool defaults);
     void LoadEffect(bool defaults);
     void LoadPriority(bool defaults);
@@ -82,6 +109,14 @@ private:
     void Changed();
     void SetButtons(bool apply, bool undo);
 
+    // How much wider the path and viewer pages are.
+    static constexpr int kWideExtra = 220;
+    // Where every page's defaults button sits (on the wide pages kWideExtra
+    // further right).
+    static constexpr int kDefaultsLeft = 392;
+    static constexpr int kDefaultsTop = 364;
+    static constexpr int kDefaultsWidth = 120;
+
     // Control makers: the control lives as long as the dialog.
     TWindow* AddLabel(TWindow* parent, const std::wstring& text, int left, int top, int width);
     TWindow* AddGroup(TWindow* parent, const std::wstring& text, int left, int top, int width,
@@ -95,7 +130,27 @@ private:
     TButton* AddButton(TWindow* parent, const wchar_t* name, const std::wstring& text, int left,
                        int top, int width);
     template <class Control, class Args>
-    Control* Make(const Args& args);
+    Control* Make(const Args& args) {
+        auto control = std::make_unique<Control>();
+        control->Create(args);
+        Control* made = control.get();
+        owned.push_back(std::move(control));
+        return made;
+    }
+    // Creation arguments of a control placed on a parent.
+    template <class Args>
+    static Args Placed(TWindow* parent, const wchar_t* name, const std::wstring& text, int left,
+                       int top, int width, int height) {
+        Args args;
+        args.parent = parent;
+        args.name = name ? name : L"";
+        args.text = text;
+        args.left = left;
+        args.top = top;
+        args.width = width;
+        args.height = height;
+        return args;
+    }
     // A labelled number edit in a row of the effect page.
     TEdit* AddNumberRow(TWindow* parent, const wchar_t* name, const std::wstring& caption, int left,
                         int top, int maxLength);
@@ -116,6 +171,7 @@ private:
 
     // The media explorer and play list look, the icon and tool-bar bitmaps.
     std::vector<std::wstring> fontNames;
+    std::vector<std::wstring> wrdFontNames;
     TComboBox* cmbMxFont = nullptr;
     TComboBox* cmbMxSiz = nullptr;
     struct ColourBox {
@@ -123,6 +179,23 @@ private:
         ZrColourList list;
     };
     ColourBox cmbMxCol{}, cmbMxColBk{}, cmbMxSel{}, cmbMxSelBk{};
+    // The document viewer's look (shown in the sample memo) and the
+    // information panel's.
+    TComboBox* cmbDocFont = nullptr;
+    TComboBox* cmbDocSiz = nullptr;
+    ColourBox cmbDocCol{}, cmbDocColBk{}, cmbDocHttp{}, cmbDocMail{};
+    TZrURLMemo* sample = nullptr;
+    ZrDocumentLook sampleLook;  // what the sample shows
+    TComboBox* cmbInfFont = nullptr;
+    TComboBox* cmbInfSiz = nullptr;
+    ColourBox cmbInfCol{}, cmbInfColBk{};
+    TEdit* edSkin = nullptr;
+    TCheckBox* cbScaling = nullptr;
+    TCheckBox* cbAA = nullptr;
+    TEdit* edAaInterval = nullptr;
+    TCheckBox* cbTrackNo = nullptr;
+    TCheckBox* cbDiscNo = nullptr;
+
     TEdit* edIco = nullptr;
     TEdit* edToolBar = nullptr;
     TCheckBox* cbExpl = nullptr;
@@ -142,6 +215,29 @@ private:
 
     // Others: the multi-song extensions of the older plug-ins.
     TMemo* mMultiExt = nullptr;
+
+    // Search paths: the lyric folder and the CD title file.
+    TEdit* edLyr = nullptr;
+    TEdit* edCdp = nullptr;
+
+    // The external WRD viewer: its library and options.
+    TEdit* edWRD = nullptr;
+    TComboBox* cmbMwrdFont = nullptr;
+    TCheckBox* cbFontX2[3]{};
+    TEdit* edFontX2[3]{};
+    TEdit* edOffset = nullptr;
+    struct WrdFlag {
+        TCheckBox* box;
+        uint8_t ZrWrdViewerSettings::*field;
+    };
+    std::vector<WrdFlag> wrdFlags;
+
+    // Send-to: name, path, file command and folder command of each program.
+    TEdit* sendTo[3][4]{};
+
+    // When each effect-menu button last popped its menu up (0 when the menu
+    // was closed by a second click).
+    std::vector<DWORD> menuShownAt;
 
     // Playback: echo, fades, play limits, devices, resume.
     TCheckBox* cbEcho = nullptr;

@@ -4,8 +4,12 @@
 // the play controller and the registry. The main window implements it; the
 // dialog never writes the main window's state by itself.
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
+
+#include "wrd/wrd_viewer_settings.h"
 
 class TForm;
 class ZrOptions;
@@ -33,6 +37,36 @@ struct ZrListLook {
     int32_t selectionBackColour = 0;
 };
 
+// The document viewer's look (colours 0x00BBGGRR or system colours).
+struct ZrDocumentLook {
+    std::wstring fontName;
+    int32_t fontSize = 9;
+    int32_t textColour = 0;
+    int32_t backColour = 0xFFFFFF;
+    int32_t httpColour = 0xFF0000;
+    int32_t mailColour = 0xFF0000;
+};
+
+// The information panel's look: its picture (empty for none), font and
+// colours (a back colour of -1 is transparent), scaling and album art.
+struct ZrInfoPanelLook {
+    std::wstring pictureFile;
+    std::wstring fontName;
+    int32_t fontSize = 9;
+    int32_t textColour = 0;
+    int32_t backColour = -1;
+    bool scaling = false;
+    bool albumArt = true;
+};
+
+// A send-to program; in a command "%1" stands for the path.
+struct ZrSendToEntry {
+    std::wstring name;
+    std::wstring path;
+    std::wstring fileCommand;
+    std::wstring folderCommand;
+};
+
 class ZrCfgDlgHost {
 public:
     virtual ~ZrCfgDlgHost() = default;
@@ -54,6 +88,33 @@ public:
     virtual void SetPlayerPriority(int32_t level) = 0;
     virtual void SetLcdPriority(int32_t level) = 0;
     virtual void SetMmcss(int32_t task, int32_t level) = 0;
+    // The document viewer's look in effect; a new one goes to the viewer and
+    // the plug-in settings window's memo.
+    virtual ZrDocumentLook GetDocumentLook() = 0;
+    virtual void SetDocumentLook(const ZrDocumentLook& look) = 0;
+    virtual void SetInfoPanelLook(const ZrInfoPanelLook& look) = 0;
+    // Rebuilds the information panel's rows (after "ShowTrackNo" changed).
+    virtual void RebuildInfoPanel() = 0;
+    // Album-art switching period; clamped to 0..600000.
+    virtual void SetAlbumArtInterval(int32_t ms) = 0;
+    // Send-to program index 0..2.
+    virtual ZrSendToEntry GetSendTo(int index) = 0;
+    virtual void SetSendTo(int index, const ZrSendToEntry& entry) = 0;
+    // The external WRD viewer's options in effect (or their defaults); Apply
+    // saves them and hands them to a running viewer with the viewer library's
+    // path (saved with the search paths before).
+    virtual void GetWrdViewerSettings(ZrWrdViewerSettings* settings, bool defaults) = 0;
+    virtual void ApplyWrdViewerSettings(const ZrWrdViewerSettings& settings) = 0;
+    // Pops up one of the main window's menus below a screen rectangle: the
+    // pop-up menus "pmFolView" and "pmPls", the menus "mnView" and "A1", or the
+    // submenu of an effect-menu item ("miMid", "miMov", "miTmp", "miVol2",
+    // "miRG"), which is brought up to date by its own handler first.
+    virtual void PopupMenuBelow(const wchar_t* menu, const RECT& below) = 0;
+    virtual void ShowDeviceForm() = 0;
+    // The plug-in settings window, made when missing, at a plug-in (its
+    // relative path) and section when given.
+    virtual void ShowPluginSettingsAt(const std::wstring& relativePath,
+                                      const std::wstring& section) = 0;
     // Opens the current song again, keeping the plug-ins (after the play
     // limits changed).
     virtual void ReopenCurrentSong() = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/frm_midi.h"
+#include "app/send_to.h"
 #include "base/settings/reg_key.h"
 #include "playback/decode_ahead_settings.h"
 #include "playback/play_status.h"
@@ -94,6 +95,22 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
     EXPECT_EQ(Text(L"cmbMxSiz"), L"12");
     EXPECT_EQ(Text(L"edPre"), L"700");
     EXPECT_EQ(SendMessageW(Control(L"trkBarMidThd"), TBM_GETPOS, 0, 0), 2);
+    const ZrSendToProgram& explorer = form->GetSendToProgram(0);
+    EXPECT_EQ(Text(L"e1n"), explorer.name);
+    EXPECT_EQ(Text(L"e1fil"), explorer.fileCommand);
+
+    // The effect page's buttons pop up the main window's menus below them;
+    // the menu is closed again from a timer.
+    static bool menuShown = false;
+    menuShown = false;
+    UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        menuShown = menu && IsWindowVisible(menu);
+        EndMenu();
+    });
+    Click(L"btnRepG");
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(menuShown);
 
     // Cancel: nothing reaches the window or the engine.
     Type(L"eMedley", L"60");
@@ -117,6 +134,13 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
     Type(L"edEcBf", L"300");
     Slide(Control(L"trkBarMidThd"), 4);
     Type(L"edPre", L"900");
+    Type(L"cmbDocFont", L"Arial");
+    Choose(L"cmbInfSiz", 5);  // "11"
+    Type(L"edSkin", (folders->root() + L"missing.png").c_str());
+    Click(L"cbQuick");
+    Type(L"edWRD", L"D:\\viewer\\DPWWRD.DPX");
+    Type(L"e2n", L"Viewer");
+    Type(L"e2p", L"C:\\Tools\\viewer.exe");
     Click(L"btnOK");
     Settle();
     EXPECT_EQ(TCfgDlg::Current(), nullptr);
@@ -127,6 +151,11 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
     EXPECT_EQ(options.FadeIn, 1500);
     EXPECT_EQ(options.EchoTime, 300);
     EXPECT_EQ(options.MIDI, 4);
+    EXPECT_EQ(form->GetSendToProgram(1).name, L"Viewer");
+    EXPECT_EQ(form->GetSendToProgram(1).path, L"C:\\Tools\\viewer.exe");
+    EXPECT_STREQ(options.DocFontName, L"Arial");
+    EXPECT_EQ(options.InfoFontSize, 11);
+    EXPECT_STREQ(options.SkinFileName, L"") << "a picture that does not decode is not kept";
     // A tool-bar file that cannot be loaded gives the built-in size.
     EXPECT_EQ(form->ToolBarButtonSize(), 24);
     ZrGetPlayLimits(&limits);
@@ -145,6 +174,11 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
     EXPECT_EQ(StoredInt(L"", L"FadeIn"), 1500);
     EXPECT_EQ(StoredInt(L"Effect", L"EchoTime"), 300);
     EXPECT_EQ(StoredInt(L"Priority", L"MIDI"), 4);
+    EXPECT_EQ(StoredText(L"Document", L"FontName"), L"Arial");
+    EXPECT_EQ(StoredInt(L"Skin2", L"InfoFontSize"), 11);
+    // Search paths and the WRD viewer's options are saved at Apply.
+    EXPECT_EQ(StoredInt(L"DPX\\DpwWRD", L"Quick"), 1);
+    EXPECT_EQ(StoredText(L"SearchPath", L"DpwWRD"), L"D:\\viewer\\DPWWRD.DPX");
 }
 
 }  // namespace

@@ -9,133 +9,19 @@
 #include "base/settings/app_options.h"
 #include "base/text/string_table.h"
 #include "media/file_types.h"
-#include "resources/string_ids.h"
+#include "playback/decode_ahead_settings.h"
 #include "playback/play_status.h"
 #include "playback/wave_in_thread.h"
-#include "playback/decode_ahead_settings.h"
+#include "resources/string_ids.h"
 #include "settings/config/cfg_dlg.h"
-#include "tests/settings/config/cfg_dlg_driver.h"
 #include "tests/base/shell/message_box_recorder.h"
+#include "tests/settings/config/cfg_dlg_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/combo_box.h"
 #include "ui/screenshot.h"
 #include "ui/toggle_button.h"
 
 namespace {
-
-// The main window's side: records what the dialog applies.
-class FakeHost : public ZrCfgDlgHost {
-public:
-    TForm* HostForm() override { return &form; }
-    ZrOptions& Settings() override { return options; }
-    ZrEchoSetting GetEcho() override { return echo; }
-    void SetEcho(bool on, int32_t timeMs, int32_t strength) override {
-        echo = {on, timeMs, strength};
-        echoCalls++;
-    }
-    void SetFadeTimes(const ZrFadeTimes& times) override {
-        fades = times;
-        fadeCalls++;
-    }
-    void SetListLook(const ZrListLook& value) override {
-        look = value;
-        lookCalls++;
-    }
-    void SetToolBarBitmap(const std::wstring& file, bool explorer, bool volume) override {
-        toolBar = file;
-        explorerIcon = explorer;
-        volumeIcon = volume;
-    }
-    void SetIconFile(const std::wstring& file) override { iconFile = file; }
-    void SetSequencerPriority(int32_t level) override { sequencerLevel = level; }
-    void SetPlayerPriority(int32_t level) override { playerLevel = level; }
-    void SetLcdPriority(int32_t level) override { lcdLevel = level; }
-    void SetMmcss(int32_t task, int32_t level) override {
-        mmcssTask = task;
-        mmcssLevel = level;
-    }
-    void ReopenCurrentSong() override { reopens++; }
-    void ShowHelp(int context) override { helps.push_back(context); }
-
-    int Calls() const {
-        return echoCalls + fadeCalls + lookCalls + reopens + (sequencerLevel >= 0) +
-               (playerLevel >= 0) + (lcdLevel >= 0) + (mmcssTask != -9);
-    }
-
-    TForm form;
-    ZrOptions options;
-    ZrEchoSetting echo{false, 250, 50};
-    ZrFadeTimes fades;
-    ZrListLook look;
-    std::wstring toolBar = L"unset";
-    std::wstring iconFile = L"unset";
-    bool explorerIcon = false;
-    bool volumeIcon = false;
-    int echoCalls = 0;
-    int fadeCalls = 0;
-    int lookCalls = 0;
-    int reopens = 0;
-    int32_t sequencerLevel = -1;
-    int32_t playerLevel = -1;
-    int32_t lcdLevel = -1;
-    int32_t mmcssTask = -9;
-    int32_t mmcssLevel = -1;
-    std::vector<int> helps;
-};
-
-class CfgDlgTest : public UiTest, public CfgDlgDriver {
-protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        ZrStringTableCreate();
-        TFormArgs args;
-        args.className = L"TFrmCfgHost";
-        ASSERT_TRUE(host.form.Create(args));
-        host.options.Defaults();
-        wcscpy(host.options.MxFont, L"Arial");
-        host.options.MxFontSize = 11;
-        host.options.FadeIn = 1000;
-        host.options.FadeOut = 2000;
-        host.options.FadeOutStart = 300;
-        host.options.Continuous = 4000;
-        host.options.MedleyTimeMS = 12500;
-        host.options.MidiDeviceClose = 1;
-        ZrGetPlayLimits(&savedLimits);
-        ZrSetPlayLimits(ZrPlayLimits());
-        savedWaveIn = ZrWaveInDisabled;
-        ZrWaveInDisabled = 1;
-        savedAheadMs = ZrGetDecodeAheadMs();
-        savedDecoderLevel = ZrGetDecoderPriority();
-    }
-    void TearDown() override {
-        CloseDialog();
-        ZrSetPlayLimits(savedLimits);
-        ZrWaveInDisabled = savedWaveIn;
-        ZrSetDecodeAheadMs(savedAheadMs);
-        ZrSetDecoderPriority(savedDecoderLevel);
-        ZrSetMultiSongExts(nullptr);
-        SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
-        ZrStringTableDestroy();
-        UiTest::TearDown();
-    }
-
-    TCfgDlg* Open(int page) {
-        TCfgDlg* dialog = TCfgDlg::Open(host, page);
-        EXPECT_NE(dialog, nullptr);
-        Settle();
-        return dialog;
-    }
-    void CloseDialog() {
-        if (TCfgDlg* dialog = TCfgDlg::Current())
-            dialog->Close();
-        Settle();
-    }
-    FakeHost host;
-    ZrPlayLimits savedLimits;
-    uint8_t savedWaveIn = 0;
-    int32_t savedAheadMs = 5000;
-    int32_t savedDecoderLevel = 3;
-};
 
 TEST_F(CfgDlgTest, ListPageShowsTheStoredLookAndApplyPassesTheEditedOne) {
     ZrOptions& o = host.options;
