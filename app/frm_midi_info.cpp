@@ -135,6 +135,21 @@ void TFrmMIDI::CreateInfoPanel() {
             return false;
         return true;
     };
+    // The plug-in row's value (whichever row it is) opens the plug-in's
+    // settings on a double click.
+    for (int k = 1; k < InfoRowCount; ++k) {
+        infoRows[k].value.OnMessage = [this, k](UINT message, WPARAM, LPARAM, LRESULT*) {
+            if (k != pluginRow || infoRows[k].text.empty())
+                return false;
+            if (message == WM_LBUTTONDBLCLK)
+                ShowPluginSettings();
+            else if (message == WM_SETCURSOR)
+                SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            else
+                return false;
+            return true;
+        };
+    }
     TWindowArgs back;
     back.parent = &ScrollBox;
     back.name = L"pb1";
