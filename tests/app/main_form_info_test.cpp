@@ -50,6 +50,46 @@ std::wstring ClipboardText(TFrmMIDI* form) {
     return text;
 }
 
+// A MIDI song of two tracks (480 ticks a quarter): a title, a tempo, one
+// note with a lyric.
+const unsigned char MidiSong[] = {
+    'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
+    // Conductor track: title "Midi Song", 120 beats a minute.
+    'M', 'T', 'r', 'k', 0, 0, 0, 24, 0x00, 0xFF, 0x03, 9, 'M', 'i', 'd', 'i', ' ', 'S', 'o', 'n',
+    'g', 0x00, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00,
+    // One note of a quarter with a lyric.
+    'M', 'T', 'r', 'k', 0, 0, 0, 19, 0x00, 0xFF, 0x05, 2, 'l', 'a', 0x00, 0x90, 60, 100, 0x83, 0x60,
+    0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+
+TEST_F(MainForm, InfoRowsOfAMidiSong) {
+    const std::wstring song = folders->root() + L"Midi Song.mid";
+    WriteBytes(song, std::string(reinterpret_cast<const char*>(MidiSong), sizeof(MidiSong)));
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return form->CurrentItem() == song; }, 10000));
+    // The MIDI fields take the tag rows; the length row has the time base
+    // and the lyric kind; the plug-in row names the sequencer's port set.
+    const std::wstring expected[][2] = {
+        {L"Title", L"Midi Song"},
+        {L"MIDIFormat", L"Standard MIDI File Format 1"},
+        {L"MIDITrack", L"2"},
+        {L"MIDIModule", L"GM"},
+        {L"MIDIPort", L"Port-A"},
+        {L"曲の長さ", L"0:00.500, TimeBase=480, (1168bps), Lyrics Meta Event"},
+        {L"プラグイン", L"midiOut MIDI Player - TemplateA"},
+        {L"", L""},
+    };
+    for (int k = 1; k < TFrmMIDI::InfoRowCount; ++k) {
+        EXPECT_EQ(form->InfoRowLabel(k), expected[k - 1][0]) << k;
+        EXPECT_EQ(form->InfoRowText(k), expected[k - 1][1]) << k;
+    }
+    EXPECT_EQ(form->Caption(), L"Midi Song - Orvane Player(x64) - ");
+    form->PrepareClose();
+    delete form;
+}
+
 TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     auto* form = new TFrmMIDI();
     form->ShowMain();
