@@ -308,6 +308,27 @@ TEST(SwrdThread, LateModeSkipsTheSteps) {
     }
 }
 
+// While the song seeks, the thread waits in late mode and refreshes the
+// window at most once a second; once the song plays at the record's time
+// the screen is shown again.
+TEST(SwrdThread, SeekingRefreshesOnceASecond) {
+    MemoryScript memory(TwoScenes());
+    ScriptRun run(memory.script);
+    ASSERT_TRUE(run.Settle(50));
+    run.target.Take();
+    run.status.state = 4;
+    run.Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const size_t refreshes = run.target.Take().size();
+    EXPECT_GE(refreshes, 1u);
+    EXPECT_LE(refreshes, 2u);
+    run.status.state = 1;
+    ASSERT_TRUE(run.Settle(150));
+    EXPECT_EQ(run.screen.Pixel(5, 5), 1);
+    EXPECT_FALSE(run.target.Take().empty());
+    run.Release();
+}
+
 // The song's play position from the sequencer: each put record reaches the
 // window within a frame of its due time, and a seek back replays the
 // script from the record due next.
