@@ -477,6 +477,7 @@ void TFrmMIDI::Stop() {
 void TFrmMIDI::TogglePause() {
     control.TogglePause();
     keySeekTarget = 0;
+    UpdateToolBarState();
 }
 
 void TFrmMIDI::CloseFile() {
@@ -551,6 +552,7 @@ void TFrmMIDI::SendAdvance(int reason) {
 }
 
 void TFrmMIDI::StartMonitorTimer(uint32_t periodMs) {
+    UpdateToolBarState();
     SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
     monitor.Start(static_cast<int>(periodMs));
     int32_t width = 0;
@@ -608,6 +610,7 @@ void TFrmMIDI::OnOpenFailed(const ZrFileName& item, bool report) {
 
 void TFrmMIDI::OnOpened(const ZrFileName& item) {
     pending = ZrFileName();
+    UpdateToolBarState();
     ScrollBar.SetEnabled(true);
     CollectAlbumArt();
     ShowSongDocuments();
@@ -624,6 +627,7 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
 }
 
 void TFrmMIDI::OnPlaybackStopped() {
+    UpdateToolBarState();
     keepAwake.Stop();
     SetThreadExecutionState(ES_CONTINUOUS);
     view.Refresh();

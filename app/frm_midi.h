@@ -246,6 +246,15 @@ public:
     void UpdatePrevNext();
     // Plug-ins rescanned first when not asked from a menu or key.
     void Refresh(bool fromUser);
+    // The tool bar (frm_midi_toolbar.cpp): a button by name, its hint.
+    TSpeedButton* ToolButton(const wchar_t* name);
+    std::wstring ToolButtonHint(const wchar_t* name);
+    void SetButtonGlyphs();
+    void SetToolBarButtonSize(int size);
+    void ShowDropDownMenu(TMenuItem* menu, TWindow* button);
+    void FindCommand();
+    // Pause, stop, tempo and volume shown as the player stands.
+    void UpdateToolBarState();
 
     // Send-to programs and outside tools: index 0..2.
     void SetSendToProgram(int index, const wchar_t* name, const wchar_t* path,
@@ -402,6 +411,12 @@ private:
 
     // Menus and commands.
     void CreateMenus();
+    void CreateToolBar();
+    void ApplyToolBarBitmap();
+    void SetToolButtonHint(const wchar_t* name, const std::wstring& hint);
+    void ToolButtonClick(const std::wstring& name);
+    void ShowFindBar(bool show);
+    void EnableStopAndPause(bool on);
     void CheckPlayMenu();
     void CheckEffectMenu();
     void CheckReplayGainMenu();

@@ -167,10 +167,13 @@ void TFrmMIDI::PlayCommand(bool fadeInWithCtrl) {
 }
 
 void TFrmMIDI::StopCommand(bool fadeOutWithCtrl) {
-    if (fadeOutWithCtrl && CtrlHeld())
+    if (fadeOutWithCtrl && CtrlHeld()) {
         FadeOut(-1);
-    else
-        control.StopPlayback();
+        return;
+    }
+    control.StopPlayback();
+    if (!control.IsBusy())
+        EnableStopAndPause(false);
 }
 
 void TFrmMIDI::StepCommand(bool forward) {
@@ -268,6 +271,7 @@ void TFrmMIDI::SetVolumeTo(int32_t volume) {
     volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
     controller.SetVolume(volume);
     options.VolValue = volume;
+    UpdateToolBarState();
     if (startupState < 0) {
         wchar_t suffix[32];
         swprintf(suffix, 32, L"(Vol=%d)", volume);
@@ -281,6 +285,7 @@ void TFrmMIDI::SetTempoItem(TMenuItem* item) {
     const int speed = _wtoi(item->name.c_str() + 5);
     controller.SetSpeed(speed, options.PitchScaler);
     item->SetChecked(true);
+    UpdateToolBarState();
 }
 
 void TFrmMIDI::SetPitchQuality(int quality) {
@@ -394,7 +399,7 @@ void TFrmMIDI::ToggleSpectrum() {
 
 void TFrmMIDI::ToggleFindBar() {
     options.FindVisible = options.FindVisible ? 0 : 1;
-    PostMessageW(Handle(), ZrMsgRelayout, 0, 0);
+    ShowFindBar(options.FindVisible != 0);
 }
 
 void TFrmMIDI::ToggleFavorites() {
@@ -701,6 +706,11 @@ void TFrmMIDI::SetSendToProgram(int index, const wchar_t* name, const wchar_t* p
     }
     if (!menus)
         return;
+    if (index == 0) {
+        SetToolButtonHint(L"sbExpl", program.name);
+        if (TSpeedButton* button = ToolButton(L"sbExpl"))
+            button->SetEnabled(!program.name.empty());
+    }
     static const wchar_t* const keys[3] = {L"(&F)", L"(&T)", L"(&G)"};
     std::wstring caption;
     for (wchar_t c : program.name) {

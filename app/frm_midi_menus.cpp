@@ -462,6 +462,7 @@ void TFrmMIDI::CreateMenus() {
     };
     bar.AttachTo(this);
     SetMenu(&bar);
+    CreateToolBar();
     for (int index = 0; index < 3; ++index)
         SetSendToProgram(index, GetSendToProgram(index).name.c_str(),
                          GetSendToProgram(index).path.c_str(),

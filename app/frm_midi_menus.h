@@ -5,7 +5,16 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/bitmap.h"
+#include "ui/button.h"
+#include "ui/edit.h"
 #include "ui/menu.h"
+#include "ui/speed_button.h"
+#include "ui/track_bar.h"
 
 struct ZrFrmMenus {
     TMainMenu mainMenu;
@@ -21,6 +30,24 @@ struct ZrFrmMenus {
     bool videoSizesBuilt = false;
     bool lcdColorsBuilt = false;
     bool sortBuilt = false;
+
+    // The tool bar's buttons in their order, each with the picture it shows.
+    struct ToolButton {
+        std::wstring name;
+        int units = 0;   // width in pixels at 96 dpi; 0: the tool-bar size
+        int glyph = 0;   // glyph index; -1 a separator, -2 a drop-down mark
+        int glyphs = 1;  // pictures side by side (pause has two states)
+        TSpeedButton button;
+        TBitmap picture;
+    };
+    std::vector<std::unique_ptr<ToolButton>> buttons;
+    ToolButton* Button(const wchar_t* name);
+    HWND hints = nullptr;  // the buttons' tool tips
+    TEdit edFind;
+    TTrackBar tbVol;
+    TButton sbVol;
+    int tempoGlyph = 3;
+    bool pausedGlyph = false;
 };
 
 // The tempo menu's speeds in percent, in menu order.

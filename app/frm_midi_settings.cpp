@@ -162,6 +162,7 @@ void TFrmMIDI::SetToolBarBitmap(const std::wstring& file, bool explorerIcon, boo
         toolBarBitmap = static_cast<HBITMAP>(
             LoadImageW(GetModuleHandleW(nullptr), L"IDB_TOOLBAR", IMAGE_BITMAP, 0, 0, 0));
     }
+    ApplyToolBarBitmap();
 }
 
 void TFrmMIDI::SetIconFile(const std::wstring& file) {

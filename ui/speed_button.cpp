@@ -28,6 +28,12 @@ void TSpeedButton::SetDown(bool value) {
     Invalidate();
 }
 
+void TSpeedButton::SetGlyphs(TBitmap* strip, int width) {
+    glyphs = strip;
+    glyphWidth = width > 0 ? width : 16;
+    Invalidate();
+}
+
 void TSpeedButton::Click() {
     if (groupIndex != 0) {
         if (!down)

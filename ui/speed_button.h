@@ -25,6 +25,8 @@ public:
     bool Down() const { return down; }
     // Puts the others of the group up; does not call OnClick.
     void SetDown(bool value);
+    // Another strip (the caller's, as at creation), painted from now on.
+    void SetGlyphs(TBitmap* strip, int width);
     // What a click does: toggles in a group, then OnClick.
     void Click();
     std::function<void()> OnClick;

@@ -615,6 +615,141 @@ TEST_F(MainMenus, TrayMenuShowsOnceForTwoQuickClicks) {
     EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 3000));
 }
 
+// A picture of height x width for a tool-bar file: 24-bit, magenta.
+void WriteToolBarBitmap(const std::wstring& path, int width, int height) {
+    const int stride = (width * 3 + 3) & ~3;
+    std::string bytes(54 + static_cast<size_t>(stride) * height, '\0');
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int n = 0; n < 4; ++n)
+            bytes[at + n] = static_cast<char>(value >> (8 * n));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, static_cast<uint32_t>(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = 54 + static_cast<size_t>(y) * stride + x * 3;
+            bytes[at] = static_cast<char>(0xFF);
+            bytes[at + 2] = static_cast<char>(0xFF);
+        }
+    }
+    WriteBytes(path, bytes);
+}
+
+// The tool bar: its buttons with their hints side by side, its size from the
+// bitmap, the buttons' commands and the drop-down menu that a quick second
+// click does not show again.
+TEST_F(MainMenus, ToolBarButtonsHintsSizesAndCommands) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* hint;
+        int width;
+    } buttons[] = {
+        {L"sbOpen", L"開く", 24},
+        {L"sbSave", L"リストを保存", 24},
+        {L"sp1", L"", 4},
+        {L"sbPlay", L"再生(+Ctrl でフェードイン)", 24},
+        {L"sbPause", L"一時停止／再開", 24},
+        {L"sbStop", L"停止(+Ctrl  でフェードアウト)", 24},
+        {L"sbPrev", L"前の曲", 24},
+        {L"sbNext", L"次の曲", 24},
+        {L"sp2", L"", 4},
+        {L"sbTmp", L"テンポ", 24},
+        {L"sbTmpT", L"テンポ", 12},
+        {L"sbEff", L"エフェクト", 12},
+        {L"sp3", L"", 4},
+        {L"sbExpl", L"Explorer", 24},
+        {L"sbVolCtrl", L"ボリュームコントロール", 24},
+        {L"sbProp", L"プロパティ", 24},
+        {L"sp4", L"", 4},
+        {L"sbDev", L"デバイス設定", 24},
+        {L"sbDevT", L"WAVEデバイス", 12},
+        {L"sbMidDevT", L"MIDIデバイス", 12},
+    };
+    int left = 1;
+    for (const auto& expected : buttons) {
+        TSpeedButton* button = form->ToolButton(expected.name);
+        ASSERT_NE(button, nullptr) << expected.name;
+        EXPECT_EQ(form->ToolButtonHint(expected.name), expected.hint) << expected.name;
+        const RECT place = button->BoundsRect();
+        EXPECT_EQ(place.left, left) << expected.name;
+        EXPECT_EQ(place.right - place.left, expected.width) << expected.name;
+        EXPECT_EQ(place.bottom - place.top, 26) << expected.name;
+        left = place.right + 1;
+    }
+    TWindow* bar = form->FindControl(L"tbPanel");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Height(), 32);
+    EXPECT_EQ(form->ToolButtonHint(L"sbFind"), L"検索(F3)");
+    EXPECT_EQ(form->ToolButtonHint(L"sbFindClose"), L"検索バーを閉じる");
+
+    // A bitmap of 24 pictures of 30 x 30 makes the bar higher; one of the
+    // wrong width falls back to the program's own of 24.
+    const std::wstring good = folders->root() + L"tool30.bmp";
+    const std::wstring bad = folders->root() + L"tool700.bmp";
+    WriteToolBarBitmap(good, 720, 30);
+    WriteToolBarBitmap(bad, 700, 30);
+    form->SetToolBarBitmap(good, false, false);
+    EXPECT_EQ(form->ToolBarButtonSize(), 30);
+    EXPECT_EQ(bar->Height(), 34);
+    EXPECT_EQ(form->ToolButton(L"sbOpen")->Height(), 32);
+    form->SetToolBarBitmap(bad, false, false);
+    EXPECT_EQ(form->ToolBarButtonSize(), 24);
+    EXPECT_EQ(bar->Height(), 32);
+    form->SetToolBarBitmap(L"", false, false);
+
+    // Buttons act as the user clicks them.
+    auto click = [](const wchar_t* name) {
+        HWND button = form->ToolButton(name)->Handle();
+        SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    };
+    PlayTwoSongs();
+    EXPECT_TRUE(form->ToolButton(L"sbStop")->Enabled());
+    click(L"sbPause");
+    EXPECT_EQ(form->PlayState(), 2);
+    click(L"sbPause");
+    EXPECT_EQ(form->PlayState(), 1);
+    click(L"sbStop");
+    EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 3000));
+    EXPECT_FALSE(form->ToolButton(L"sbStop")->Enabled());
+
+    // The tempo's drop-down: a second click right after the menu closed
+    // shows nothing; the tempo button brings the speed back to 100 %.
+    static int menusShown = 0;
+    menusShown = 0;
+    auto endMenuSoon = [] {
+        SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu))
+                ++menusShown;
+            EndMenu();
+        });
+    };
+    endMenuSoon();
+    click(L"sbTmpT");
+    EXPECT_EQ(menusShown, 1);
+    click(L"sbTmpT");
+    Settle(250);
+    EXPECT_EQ(menusShown, 1) << "the quick second click showed the menu again";
+    Sleep(600);
+    endMenuSoon();
+    click(L"sbTmpT");
+    EXPECT_EQ(menusShown, 2);
+    TMenuItem* tempo = form->FindMenuItem(L"miTmp");
+    SendMessageW(form->Handle(), WM_COMMAND, tempo->Items(0)->Command(), 0);
+    EXPECT_TRUE(tempo->Items(0)->Checked());
+    click(L"sbTmp");
+    EXPECT_TRUE(tempo->Items(8)->Checked());
+}
+
 // Commands that hand over to the shell or to help.
 TEST_F(MainMenus, ShellAndHelpCommands) {
     auto saved = zrShellExecute;

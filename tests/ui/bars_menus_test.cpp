@@ -194,6 +194,19 @@ TEST_F(ControlTest, SpeedButtonsInAGroupStayDownOneAtATime) {
     int cx = (client.right - 8) / 2 + 1 + 4, cy = (client.bottom - 8) / 2 + 1 + 4;
     EXPECT_EQ(PixelOf(shot.ScanLine(cy), cx), RGB(0, 0, 255));
     EXPECT_NE(PixelOf(shot.ScanLine(cy - 3), cx - 3), RGB(255, 255, 255));
+
+    // Another strip given later is what the button paints: its one glyph
+    // stands for every state.
+    TBitmap green;
+    ASSERT_TRUE(green.SetSize(8, 8));
+    green.Canvas().brush.SetColor(clWhite);
+    green.Canvas().FillRect({0, 0, 8, 8});
+    green.Canvas().brush.SetColor(TColor(0x00FF00));
+    green.Canvas().FillRect({2, 2, 6, 6});
+    buttons[1].SetGlyphs(&green, 8);
+    SendMessageW(buttons[1].Handle(), WM_PRINTCLIENT, WPARAM(shot.DC()), PRF_CLIENT);
+    GdiFlush();
+    EXPECT_EQ(PixelOf(shot.ScanLine(cy), cx), RGB(0, 255, 0));
 }
 
 TEST_F(ControlTest, ImageListCutsStripsAndDrawsWithTheMask) {
