@@ -108,6 +108,7 @@ TFrmMIDI::TFrmMIDI()
     viewArgs.name = L"view";
     viewArgs.align = alClient;
     view.Create(viewArgs);
+    CreatePlayListJob();
     Realign();
     OnCloseQuery = [this]() { return FormCloseQuery(); };
     titleText = ProductName;
@@ -785,6 +786,8 @@ void TFrmMIDI::ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) {
 // Close.
 
 bool TFrmMIDI::FormCloseQuery() {
+    if (!PlayListIdleForClose())
+        return false;
     if (closeMode == 0 && playList.modified && !playList.listFileName.empty() && !windowsShutdown) {
         const int answer = Application.MessageBox(
             Format(IDS_ASK_SAVE_PLAYLIST_CHANGES, playList.listFileName.c_str()).c_str(),

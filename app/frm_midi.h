@@ -28,6 +28,7 @@
 #include "app/zr_image_list.h"
 #include "app/play_control.h"
 #include "app/play_list.h"
+#include "app/play_list_form.h"
 #include "app/play_list_view.h"
 #include "base/settings/app_options.h"
 #include "base/threads/window_timer.h"
@@ -319,6 +320,10 @@ private:
     // Saves the list under its name; a failure is reported, false.
     bool SavePlayList(const std::wstring& path);
     void ReportListLimit();
+    void CreatePlayListJob();
+    // False (and the close tried again once the addition stopped) while an
+    // addition to the list runs.
+    bool PlayListIdleForClose();
 
     // ZrCommandLineActions: the switches that act at once.
     void Stop() override;
@@ -554,6 +559,8 @@ private:
     ZrImageList iconList;
     // The play list on its page.
     TZrPlayListView view{playList};
+    // The progress of long additions to the list.
+    TPlayListForm listJob;
     // The LCD's panel, placed in the display area or in the tool bar; the
     // LCD exists while its menu item ("LCDVisible") is on.
     TPanel lcdPanel;

@@ -10,11 +10,6 @@ namespace {
 
 const wchar_t MessageCaption[] = L"Orvane Player";
 
-const wchar_t* StringText(int id) {
-    const wchar_t* text = ZrLoadStr(id);
-    return text ? text : L"";
-}
-
 }  // namespace
 
 void TFrmMIDI::RestorePlayList() {
@@ -36,12 +31,25 @@ void TFrmMIDI::SavePlayListState() {
 bool TFrmMIDI::SavePlayList(const std::wstring& path) {
     if (playList.SaveList(path.c_str(), playList.m3uOptions))
         return true;
-    Application.MessageBox(StringText(IDS_SAVE_FAILED_FILE_IN_USE), MessageCaption,
+    Application.MessageBox(ZrPlayListText(IDS_SAVE_FAILED_FILE_IN_USE).c_str(), MessageCaption,
                            MB_OK | MB_ICONERROR);
     return false;
 }
 
 void TFrmMIDI::ReportListLimit() {
-    Application.MessageBox(StringText(IDS_PLAYLIST_LIMIT_REACHED), MessageCaption,
+    Application.MessageBox(ZrPlayListText(IDS_PLAYLIST_LIMIT_REACHED).c_str(), MessageCaption,
                            MB_OK | MB_ICONWARNING);
+}
+
+void TFrmMIDI::CreatePlayListJob() {
+    listJob.Create(Font());
+    playList.addProgress = &listJob;
+}
+
+bool TFrmMIDI::PlayListIdleForClose() {
+    if (!playList.Busy())
+        return true;
+    listJob.Cancel();
+    PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    return false;
 }

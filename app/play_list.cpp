@@ -44,16 +44,18 @@ int ZrPlayList::AddFile(const ZrFileName& path) {
     return Count() - 1;
 }
 
-void ZrPlayList::AddFolder(const wchar_t* folder, int depth) {
+bool ZrPlayList::AddFolder(const wchar_t* folder, int depth) {
     if (depth > MaxFolderDepth)
-        return;
+        return true;
+    if (addProgress && !addProgress->Step(folder, Count() - addStartCount))
+        return false;
     std::wstring base = folder;
     if (!base.empty() && base.back() != L'\\')
         base += L'\\';
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((base + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
-        return;
+        return true;
     std::vector<std::wstring> files;
     std::vector<std::wstring> folders;
     do {
@@ -70,24 +72,55 @@ void ZrPlayList::AddFolder(const wchar_t* folder, int depth) {
     };
     std::sort(files.begin(), files.end(), byName);
     std::sort(folders.begin(), folders.end(), byName);
-    for (const std::wstring& file : files)
+    for (const std::wstring& file : files) {
         AddFile(ZrFileName(file.c_str()));
-    for (const std::wstring& sub : folders)
-        AddFolder(sub.c_str(), depth + 1);
+        if (addProgress && !addProgress->Step(file.c_str(), Count() - addStartCount))
+            return false;
+    }
+    for (const std::wstring& sub : folders) {
+        if (!AddFolder(sub.c_str(), depth + 1))
+            return false;
+    }
+    return true;
 }
 
 void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
+    if (adding) {
+        // An addition runs (this one came while it let messages through):
+        // the files join it.
+        jobFiles.AddList(&files);
+        return;
+    }
     if (clear)
         Clear();
     remembered = -1;
-    for (int n = 0; n < files.items.count; ++n) {
-        const auto* file = static_cast<const ZrFileName*>(files.items.Get(n));
-        if (ZrFolderExists(file->container))
-            AddFolder(file->container, 0);
-        else
-            AddFile(*file);
+    adding = true;
+    const std::function<void(const ZrFileName&)> firstAdd = OnFirstAdd;
+    addStartCount = Count();
+    jobFiles.Clear();
+    jobFiles.AddList(&files);
+    if (addProgress)
+        addProgress->Begin();
+    // The list may grow while it is walked.
+    bool going = true;
+    for (int n = 0; going && n < jobFiles.items.count; ++n) {
+        const ZrFileName file = *jobFiles.Get(n);
+        if (ZrFolderExists(file.container)) {
+            going = AddFolder(file.container, 0);
+        } else {
+            AddFile(file);
+            going = !addProgress || addProgress->Step(file.full, Count() - addStartCount);
+        }
     }
+    jobFiles.Clear();
+    adding = false;
+    // An addition that joined this one may have changed the handler.
+    const std::function<void(const ZrFileName&)> given = OnFirstAdd;
+    OnFirstAdd = firstAdd;
     MergeDuplicates();
+    OnFirstAdd = given;
+    if (addProgress)
+        addProgress->End();
     ReportLimit();
 }
 
@@ -228,6 +261,8 @@ void ZrPlayList::MergeDuplicates() {
 }
 
 void ZrPlayList::Clear() {
+    if (adding)
+        return;
     items.Clear();
     removals.Clear();
     playing = -1;
@@ -428,6 +463,8 @@ int ZrPlayList::SortColumn() const {
 }
 
 void ZrPlayList::ColumnClick(int column, std::vector<int>* selection) {
+    if (adding)
+        return;
     if (column >= ColumnCount)
         return;
     uint8_t state = 0;
@@ -453,6 +490,8 @@ void ZrPlayList::ColumnClick(int column, std::vector<int>* selection) {
 }
 
 bool ZrPlayList::MoveSelection(int target, std::vector<int>* selection) {
+    if (adding)
+        return false;
     if (target < 0 || target >= Count() || !selection || selection->empty())
         return false;
     std::vector<int> rows = *selection;
@@ -501,6 +540,8 @@ void ZrPlayList::MakeCurrentOrderDefault() {
 }
 
 void ZrPlayList::DeleteAt(int index) {
+    if (adding)
+        return;
     if (index < 0 || index >= Count())
         return;
     items.Delete(index);
@@ -553,6 +594,8 @@ int ZrPlayList::FindInitial(wchar_t key, int start) const {
 }
 
 void ZrPlayList::DeleteRows(const std::vector<int>& rows) {
+    if (adding)
+        return;
     std::vector<bool> gone(size_t(Count()), false);
     bool any = false;
     for (int row : rows) {

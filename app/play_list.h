@@ -15,6 +15,20 @@
 
 class ZrMediaPlayer;
 
+// Shown while an addition of files and folders runs: Begin and End around
+// it, Step after every file and folder with the entries added so far (the
+// place where the user may cancel: false stops the addition, what was added
+// stays and the duplicate rule still runs).
+class ZrAddProgress {
+public:
+    virtual void Begin() = 0;
+    virtual bool Step(const wchar_t* path, int added) = 0;
+    virtual void End() = 0;
+
+protected:
+    ~ZrAddProgress() = default;
+};
+
 class ZrPlayList {
 public:
     ZrPlayList() = default;
@@ -26,7 +40,11 @@ public:
     // order) and archive members; with clear the list is emptied first. The
     // duplicate rule follows, then OnFirstAdd (the first entry added) and
     // OnArranged.
+    // An addition that comes while one runs joins it.
     void AddFiles(const ZrFileNameList& files, bool clear);
+    // An addition runs: the list is not cleared, sorted or edited meanwhile.
+    bool Busy() const { return adding; }
+    ZrAddProgress* addProgress = nullptr;
     // One playable file (a decoder, player or converter plug-in knows its
     // extension): the index of its new entry, or -1 when it was refused.
     int AddFile(const ZrFileName& path);
@@ -142,7 +160,8 @@ private:
     // The special rows marked, sort(items) run, and the rows found again.
     void ReportLimit();
     void Rearrange(std::vector<int>* selection, const std::function<void()>& sort);
-    void AddFolder(const wchar_t* folder, int depth);
+    // False when the addition was stopped.
+    bool AddFolder(const wchar_t* folder, int depth);
     int PickRandom(int start);
     void NewEntry(ZrPlayListItem* entry);
 
@@ -158,4 +177,7 @@ private:
     uint8_t sortStates[ColumnCount] = {};  // 0 unsorted, 1 ascending, 255 descending
     bool arranged = false;                 // the displayed order is not the list's own
     bool limitReached = false;             // an addition met the limit
+    bool adding = false;                   // AddFiles runs
+    int addStartCount = 0;                 // entries when it began
+    ZrFileNameList jobFiles;               // what it adds; grows while it runs
 };

@@ -1,5 +1,7 @@
 #include "app/play_list_view.h"
 
+#include "app/play_list_form.h"
+
 #include <windowsx.h>
 
 #include <mmsystem.h>
@@ -29,8 +31,7 @@ const int ColumnCaptions[ZrPlayList::ColumnCount] = {
     IDS_COLUMN_TITLE, IDS_COLUMN_ARTIST, IDS_COLUMN_LENGTH, IDS_COLUMN_KIND, IDS_COLUMN_FILE_PATH};
 
 std::wstring Caption(int column) {
-    const wchar_t* text = ZrLoadStr(ColumnCaptions[column]);
-    return text ? text : L"";
+    return ZrPlayListText(ColumnCaptions[column]);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 // The header comment written at the start of a play-list file.
 #define IDS_PLAYLIST_FILE_HEADER 39
 
+// The play list's progress window.
+#define IDS_PLAYLIST_SEARCHING    40
+#define IDS_PLAYLIST_SONGS_FOUND  43
+#define IDS_PLAYLIST_DONE         46
+
 // Play modes.
 #define IDS_PLAY_MODE_SINGLE     47
 #define IDS_PLAY_MODE_REPEAT_ONE 48
@@ -147,3 +152,4 @@
 #define IDS_COLUMN_LENGTH           231
 #define IDS_COLUMN_FILE_PATH        232
 #define IDS_PLAYLIST_LIMIT_REACHED  3001
+#define IDS_CANCEL                  3002
