@@ -199,6 +199,19 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_TRUE(
         ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\main_window_info.png").c_str()));
 
+    // The folder's picture comes after the embedded one: a click on the
+    // picture shows it, and the album-art timer moves on by itself.
+    HWND picture = form->FindControl(L"pb1")->Handle();
+    const int centreY = (square.top + square.bottom) / 2;
+    SendMessageW(picture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(middle, centreY));
+    SendMessageW(picture, WM_LBUTTONUP, 0, MAKELPARAM(middle, centreY));
+    EXPECT_EQ(PixelOfPb1(form, middle, centreY), RGB(0, 0, 255));
+    form->SetAlbumArtInterval(100);
+    EXPECT_TRUE(
+        PumpUntil([&] { return PixelOfPb1(form, middle, centreY) == RGB(255, 0, 0); }, 3000))
+        << "the timer shows the embedded picture again";
+    form->SetAlbumArtInterval(600000);
+
     // Display heights: all nine rows at the start; a height between two
     // steps stays as set and takes the lower index; below the first step the
     // area closes and the LCD goes small into the tool bar.
