@@ -13,6 +13,7 @@
 #include "playback/play_status.h"
 #include "tests/gix/runner/runner_test_support.h"
 #include "tests/ui/ui_test_support.h"
+#include "tests/wrd/wrd_form_hooks.h"
 #include "ui/screenshot.h"
 #include "wrd/neo_wrd.h"
 #include "wrd/wrd_form.h"
@@ -125,6 +126,13 @@ TEST_F(NeoWrd, PictureFollowsThePositionInTheWindow) {
     EXPECT_TRUE(PixelBecomes(display, 50, 350, Yellow));
     ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\wrd_window.png").c_str());
 
+    // Staying on top parks the running thread while the window changes.
+    TMenuItem* topMost = TWRDFormTestAccess::Menu(*form).Find(L"miTopMost");
+    topMost->Click();
+    EXPECT_TRUE(form->TopMost());
+    topMost->Click();
+    EXPECT_FALSE(form->TopMost());
+
     // Back by 1000 ms keeps the picture; by 1001 ms it is rendered anew.
     status.position = 1000;
     Settle(200);
@@ -148,6 +156,27 @@ TEST_F(NeoWrd, PictureFollowsThePositionInTheWindow) {
     EXPECT_FALSE(display->IsOpen());
     EXPECT_STREQ(display->GetFileName(), L"");
     EXPECT_TRUE(PixelBecomes(display, 62, 37, RGB(0, 0, 0)));
+}
+
+TEST_F(NeoWrd, AGaplessSwitchHoldsThePictureBack) {
+    PlaceEngine(true);
+    MakeForm();
+    TZrWRD* display = form->Display();
+    ASSERT_TRUE(display->Open(midi, folder, nullptr));
+    // Started while the switch to this song is still queued: the position
+    // is the previous song's, so nothing is drawn for it.
+    status.boundaryPending = 1;
+    status.position = 400;
+    display->Start(&status);
+    Settle(200);
+    EXPECT_EQ(DisplayPixel(display, 50, 30), RGB(0, 0, 0));
+    // The window changing meanwhile does not wait for the switch.
+    const DWORD before = GetTickCount();
+    TWRDFormTestAccess::Menu(*form).Find(L"miTopMost")->Click();
+    EXPECT_LT(GetTickCount() - before, 1000u);
+    status.boundaryPending = 0;
+    EXPECT_TRUE(PixelBecomes(display, 250, 150, Green));
+    display->Stop();
 }
 
 TEST_F(NeoWrd, WithoutTheEngineNothingOpensAndNoBoxAppears) {
