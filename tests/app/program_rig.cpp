@@ -49,6 +49,15 @@ ProgramRig::~ProgramRig() {
     ZrDeleteFolderTree(root.substr(0, root.size() - 1).c_str(), true);
 }
 
+void ProgramRig::AddPlugin(const std::wstring& source, const std::wstring& relative,
+                           const std::string& recipe) {
+    const std::wstring target = root + L"x64\\" + relative;
+    const size_t slash = target.rfind(L'\\');
+    CopyInto(source, target.substr(0, slash + 1), target.c_str() + slash + 1);
+    if (!recipe.empty())
+        WriteBytes(target + L".recipe", recipe + "\n");
+}
+
 void ProgramRig::SetDeviceRecipe(const std::string& lines) {
     std::string folder;
     for (wchar_t c : Output())
@@ -157,3 +166,55 @@ std::wstring ProgramRig::Settings() {
     SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
     return std::wstring(appData) + L"\\Tesmer's Soft\\Orvane Player\\";
 }
+
+namespace program_checks {
+
+std::wstring Answer(const wchar_t* item) {
+    std::wstring answer = L"<no data>";
+    player_driver::Request(item, &answer);
+    return answer;
+}
+
+void Pump(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - (GetTickCount() - start), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+}
+
+bool WaitFor(const wchar_t* item, const Holds& holds, DWORD ms, std::wstring* last) {
+    const DWORD start = GetTickCount();
+    do {
+        *last = Answer(item);
+        if (holds(*last))
+            return true;
+        Pump(50);
+    } while (GetTickCount() - start < ms);
+    return false;
+}
+
+Holds Is(const std::wstring& expected) {
+    return [expected](const std::wstring& answer) { return answer == expected; };
+}
+
+Holds AtLeast(long value) {
+    return [value](const std::wstring& answer) {
+        return !answer.empty() && answer[0] != L'<' && wcstol(answer.c_str(), nullptr, 10) >= value;
+    };
+}
+
+Holds EndsWith(const std::wstring& tail) {
+    return [tail](const std::wstring& answer) {
+        return answer.size() >= tail.size() &&
+               _wcsicmp(answer.c_str() + answer.size() - tail.size(), tail.c_str()) == 0;
+    };
+}
+
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace program_checks

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
 
     // zrwavout's recipe: "clock=virtual" plays as fast as the player writes.
     void SetDeviceRecipe(const std::string& lines);
+    // Another plug-in into the tree, at relative (e.g. L"UnArc\\x\\x.gix") below
+    // the program's folder, with its recipe when one is given.
+    void AddPlugin(const std::wstring& source, const std::wstring& relative,
+                   const std::string& recipe = "");
     // Starts the program with a command line; null when it could not start.
     HANDLE Start(const std::wstring& arguments);
     // Starts it and waits until its DDE server answers; false on time-out.
@@ -47,3 +52,22 @@ private:
     std::wstring root;
     std::vector<HANDLE> started;
 };
+
+// Checks on a running player from outside: DDE answers polled while this
+// process's messages are taken (a starting player's DDE client sends its
+// initiate message to every top-level window, this process's too).
+namespace program_checks {
+
+// The answer of a DDE request, or "<no data>".
+std::wstring Answer(const wchar_t* item);
+// Takes this process's messages for a while.
+void Pump(DWORD ms);
+using Holds = std::function<bool(const std::wstring&)>;
+// Polls until the predicate holds on the answer; false with the last answer otherwise.
+bool WaitFor(const wchar_t* item, const Holds& holds, DWORD ms, std::wstring* last);
+Holds Is(const std::wstring& expected);
+Holds AtLeast(long value);
+Holds EndsWith(const std::wstring& tail);
+std::string Narrow(const std::wstring& text);
+
+}  // namespace program_checks

@@ -20,58 +20,8 @@
 
 namespace {
 
+using namespace program_checks;
 using player_driver::Request;
-
-std::wstring Answer(const wchar_t* item) {
-    std::wstring answer = L"<no data>";
-    Request(item, &answer);
-    return answer;
-}
-
-std::string Narrow(const std::wstring& text) {
-    return std::string(text.begin(), text.end());
-}
-
-// Takes this process's messages for a while (see ProgramRig::WaitExit).
-void Pump(DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - (GetTickCount() - start), QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-    }
-}
-
-// Polls until the predicate holds on the answer; the last answer otherwise.
-bool WaitFor(const wchar_t* item, const std::function<bool(const std::wstring&)>& holds, DWORD ms,
-             std::wstring* last) {
-    const DWORD start = GetTickCount();
-    do {
-        *last = Answer(item);
-        if (holds(*last))
-            return true;
-        Pump(50);
-    } while (GetTickCount() - start < ms);
-    return false;
-}
-
-std::function<bool(const std::wstring&)> Is(const std::wstring& expected) {
-    return [expected](const std::wstring& answer) { return answer == expected; };
-}
-
-std::function<bool(const std::wstring&)> AtLeast(long value) {
-    return [value](const std::wstring& answer) {
-        return !answer.empty() && answer[0] != L'<' && wcstol(answer.c_str(), nullptr, 10) >= value;
-    };
-}
-
-std::function<bool(const std::wstring&)> EndsWith(const std::wstring& tail) {
-    return [tail](const std::wstring& answer) {
-        return answer.size() >= tail.size() &&
-               _wcsicmp(answer.c_str() + answer.size() - tail.size(), tail.c_str()) == 0;
-    };
-}
 
 class ProgramTest : public ::testing::Test {
 protected:

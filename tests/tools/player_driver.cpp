@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/shell/dde_link.h"
+#include "ui/screenshot.h"
 
 namespace player_driver {
 
@@ -126,6 +127,75 @@ HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD timeout
 
 bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return PostMessageW(window, message, wParam, lParam) != FALSE;
+}
+
+std::wstring Caption(HWND window) {
+    wchar_t title[1024] = L"";
+    if (IsWindow(window))
+        GetWindowTextW(window, title, 1024);
+    return title;
+}
+
+bool Command(HWND window, int id) {
+    return IsWindow(window) && PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0) != FALSE;
+}
+
+bool PressKey(UINT modifiers, UINT key) {
+    std::vector<INPUT> inputs;
+    const auto add = [&inputs](UINT virtualKey, bool up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = static_cast<WORD>(virtualKey);
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    const UINT held[3][2] = {{MOD_CONTROL, VK_CONTROL}, {MOD_SHIFT, VK_SHIFT}, {MOD_ALT, VK_MENU}};
+    for (const auto& pair : held) {
+        if (modifiers & pair[0])
+            add(pair[1], false);
+    }
+    add(key, false);
+    add(key, true);
+    for (int i = 2; i >= 0; --i) {
+        if (modifiers & held[i][0])
+            add(held[i][1], true);
+    }
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
+           inputs.size();
+}
+
+bool SaveScreenshot(HWND window, const wchar_t* path) {
+    return IsWindow(window) && ZrSaveWindowPng(window, path);
+}
+
+DWORD ProcessOf(HWND window) {
+    DWORD id = 0;
+    if (IsWindow(window))
+        GetWindowThreadProcessId(window, &id);
+    return id;
+}
+
+bool WaitProcessEnd(DWORD processId, DWORD timeoutMs, DWORD* exitCode) {
+    HANDLE process =
+        processId ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)
+                  : nullptr;
+    if (!process)
+        return false;
+    const DWORD start = GetTickCount();
+    bool ended = false;
+    for (;;) {
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+            ended = GetExitCodeProcess(process, exitCode) != FALSE;
+            break;
+        }
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= timeoutMs)
+            break;
+        Pause(timeoutMs - waited < 20 ? timeoutMs - waited : 20);
+    }
+    CloseHandle(process);
+    return ended;
 }
 
 bool BoxOpen(const wchar_t* caption) {

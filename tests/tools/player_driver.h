@@ -1,6 +1,7 @@
 // Drives a running Orvanplay.exe from another process, as other programs do:
 // DDE requests and executes (one conversation per call), posted messages,
-// message boxes found and answered, windows waited for by class and title.
+// menu commands, key presses, message boxes found and answered, windows
+// waited for by class and title and their pictures, the process's end.
 // Used by the orvandrive tool and by the tests that start the real program.
 #pragma once
 
@@ -24,6 +25,23 @@ bool WaitForAnswer(const wchar_t* item, const std::wstring& expected, DWORD time
 // given) of any process; null after the time-out.
 HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs);
 bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The caption of a window; empty when it has none or is gone.
+std::wstring Caption(HWND window);
+// Posts the WM_COMMAND a click on the menu item of id sends; false when the
+// window is gone.
+bool Command(HWND window, int id);
+// Presses and releases key with the modifiers (MOD_CONTROL, MOD_SHIFT, MOD_ALT)
+// through the system's input, as a user's keyboard does, so registered hot
+// keys see it; false when the input was refused.
+bool PressKey(UINT modifiers, UINT key);
+// Writes what the window shows into a PNG file; false when it could not.
+bool SaveScreenshot(HWND window, const wchar_t* path);
+// The id of the process that owns the window; 0 when it is gone.
+DWORD ProcessOf(HWND window);
+// Waits for the process to end and gives its exit code; false after the
+// time-out or when it cannot be watched. This thread's messages are taken
+// meanwhile.
+bool WaitProcessEnd(DWORD processId, DWORD timeoutMs, DWORD* exitCode);
 
 // Waits for a message box (dialog class "#32770") with the caption, gives its
 // text in *text when asked and presses the button (IDYES, IDNO, IDOK, ...).

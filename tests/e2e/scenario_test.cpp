@@ -1,0 +1,342 @@
+// The real Orvanplay.exe as its users and other programs meet it, each case
+// in a Wine prefix of its own (run_in_fresh_prefixes.sh): songs of several
+// kinds one after the other, the hot keys and the tray icon, hostile input
+// through its public doors, and the driver tool itself.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/program_rig.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/tools/player_driver.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace {
+
+using namespace program_checks;
+using player_driver::Request;
+
+std::wstring Env(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? value : L"";
+}
+
+std::wstring E2eFixture(const wchar_t* name) {
+    return Env(L"ORVAN_E2E_FIXTURES") + L"\\" + name;
+}
+
+std::wstring Quoted(const std::wstring& path) {
+    return L"\"" + path + L"\"";
+}
+
+// The picture of a window the scenario shows, kept with the test's artifacts.
+void KeepScreenshot(HWND window, const wchar_t* name) {
+    EXPECT_TRUE(player_driver::SaveScreenshot(window, (ArtifactsFolder() + L"\\" + name).c_str()));
+}
+
+// Presses whatever the open message boxes offer (OK, else Yes), so that a
+// box raised by hostile input does not hold the scenario; their captions
+// and texts.
+std::wstring DismissBoxes() {
+    std::wstring seen;
+    while (HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 0)) {
+        const std::wstring caption = player_driver::Caption(box);
+        std::wstring text;
+        if (!player_driver::AnswerBox(caption.c_str(), GetDlgItem(box, IDOK) ? IDOK : IDYES, 5000,
+                                      &text))
+            break;
+        seen += caption + L": " + text + L"\n";
+    }
+    return seen;
+}
+
+class Scenario : public ::testing::Test {
+protected:
+    // The player on the window and DDE of a start with arguments.
+    HWND StartPlayer(const std::wstring& arguments) {
+        if (!rig.StartReady(arguments))
+            return nullptr;
+        return player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    }
+
+    // "/quit" over DDE, answering No to what the player asks on the way
+    // out (saving a changed list): the first instance's exit code, -1 when
+    // it did not end.
+    int QuitAnsweringNo() {
+        player_driver::Execute(L"/quit");
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 30000) {
+            if (HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 0))
+                player_driver::AnswerBox(player_driver::Caption(box).c_str(),
+                                         GetDlgItem(box, IDNO) ? IDNO : IDOK, 5000);
+            const int code = ProgramRig::WaitExit(rig.first, 100);
+            if (code >= 0)
+                return code;
+        }
+        return -1;
+    }
+
+    ProgramRig rig;
+};
+
+// A play list of two Musepack songs that join, a track of a CUE sheet and a
+// member of a tar archive: the DDE answers follow each song in turn.
+// Disabled: today the player starts such a list at its second-to-last entry
+// and stops after that one, and the tar member given on a command line is
+// not listed; to be turned on when the play list's start is settled.
+TEST_F(Scenario, DISABLED_SongToSongAcrossMusepackACueTrackAndAnArchiveMember) {
+    rig.AddPlugin(Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_unarc.gix",
+                  L"UnArc\\test\\gix_test_unarc.gix");
+    ProgramRig::WriteSetting(L"Repeat", 0);
+    const std::wstring list = rig.Output() + L"kinds.m3u8";
+    std::string lines;
+    for (const wchar_t* entry : {L"a.mpc", L"b.mpc", L"album.cue::2", L"songs.tar>d.mpc"}) {
+        const std::wstring path = E2eFixture(entry);
+        lines += Narrow(path) + "\r\n";
+    }
+    WriteBytes(list, lines);
+    HWND window = StartPlayer(Quoted(list));
+    ASSERT_NE(window, nullptr);
+    struct Song {
+        const wchar_t* fileTail;
+        const wchar_t* title;
+    } songs[] = {{L"a.mpc", L"Song a"},
+                 {L"b.mpc", L"Song b"},
+                 {L"album.cue::2", L"Two"},
+                 {L"d.mpc", L"Song d"}};
+    for (const Song& song : songs) {
+        SCOPED_TRACE(Narrow(song.fileTail));
+        std::wstring last;
+        EXPECT_TRUE(WaitFor(L"FileName", EndsWith(song.fileTail), 20000, &last))
+            << "last answer: " << Narrow(last);
+        EXPECT_TRUE(WaitFor(L"Title", Is(song.title), 3000, &last))
+            << "last answer: " << Narrow(last);
+    }
+    KeepScreenshot(window, L"scenario_song_to_song.png");
+    std::wstring last;
+    EXPECT_TRUE(WaitFor(L"Status", Is(L"Stop"), 20000, &last)) << Narrow(last);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// The seven hot keys (Ctrl+Shift and a letter) pressed on the keyboard as a
+// user does, and the tray icon's double click bringing the hidden window back.
+TEST_F(Scenario, HotKeysAndTheTrayIconDoWhatTheySay) {
+    // With repeat on, the song before the second is the first again even
+    // though it is marked played.
+    ProgramRig::WriteSetting(L"Repeat", 1);
+    // Hot keys are off until the user turns them on.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player\\HotKey",
+                              0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD on = 1;
+    RegSetValueExW(key, L"Enable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
+    RegCloseKey(key);
+    // Two long songs, so that neither ends while the keys are pressed.
+    const std::wstring longSong = ProgramRig::Fixture(L"long.mpc");
+    const std::wstring secondSong = rig.Output() + L"long2.mpc";
+    ASSERT_TRUE(CopyFileW(longSong.c_str(), secondSong.c_str(), FALSE));
+    HWND window = StartPlayer(Quoted(longSong) + L" " + Quoted(secondSong));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"Status", Is(L"Playing"), 10000, &last)) << Narrow(last);
+    struct Press {
+        char letter;
+        const wchar_t* item;
+        Holds holds;
+        const char* what;
+    } presses[] = {
+        {'H', L"Status", Is(L"Pause"), "H pauses"},
+        {'H', L"Status", Is(L"Playing"), "H again resumes"},
+        {'N', L"FileName", EndsWith(L"long2.mpc"), "N plays the next song"},
+        {'B', L"FileName", EndsWith(L"long.mpc"), "B plays the song before"},
+        {'E', L"Status", Is(L"Stop"), "E stops"},
+        {'P', L"Status", Is(L"Playing"), "P plays"},
+        {'F', L"Status", Is(L"Stop"), "F fades out and stops"},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.what);
+        // Presses closer together than the repeat guard are taken as one.
+        Pump(600);
+        ASSERT_TRUE(player_driver::PressKey(MOD_CONTROL | MOD_SHIFT, press.letter));
+        EXPECT_TRUE(WaitFor(press.item, press.holds, 10000, &last)) << Narrow(last);
+    }
+    // K minimises and K again restores.
+    Pump(600);
+    ASSERT_TRUE(player_driver::PressKey(MOD_CONTROL | MOD_SHIFT, 'K'));
+    const auto waitIconic = [&](bool iconic) {
+        const DWORD start = GetTickCount();
+        while ((IsIconic(window) != FALSE) != iconic && GetTickCount() - start < 5000)
+            Pump(20);
+        return (IsIconic(window) != FALSE) == iconic;
+    };
+    EXPECT_TRUE(waitIconic(true));
+    Pump(600);
+    ASSERT_TRUE(player_driver::PressKey(MOD_CONTROL | MOD_SHIFT, 'K'));
+    EXPECT_TRUE(waitIconic(false));
+
+    // To the tray, then the icon's double click.
+    HANDLE second = rig.Start(L"/tray");
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    const DWORD start = GetTickCount();
+    while (IsWindowVisible(window) && GetTickCount() - start < 5000)
+        Pump(20);
+    ASSERT_FALSE(IsWindowVisible(window));
+    constexpr UINT TrayMessage = WM_APP + 103;
+    ASSERT_TRUE(player_driver::Post(window, TrayMessage, 0, WM_LBUTTONDBLCLK));
+    EXPECT_TRUE(waitIconic(false));
+    EXPECT_TRUE(IsWindowVisible(window));
+    KeepScreenshot(window, L"scenario_back_from_tray.png");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// What other programs can throw at the player: DDE executes of 100 KB, of
+// broken UTF-16, of thousands of items, with ".." and device names; its own
+// messages posted with pointers that mean nothing here. The player stays
+// up, keeps its list and answers.
+TEST_F(Scenario, HostileInputThroughThePublicDoorsLeavesThePlayerUp) {
+    const std::wstring s1 = ProgramRig::Fixture(L"s1.mpc");
+    HWND window = StartPlayer(L"/a " + Quoted(s1) + L" " + Quoted(ProgramRig::Fixture(L"s2.mpc")));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+    const DWORD process = player_driver::ProcessOf(window);
+
+    std::wstring many = L"/a";
+    for (int i = 0; i < 5000; ++i)
+        many += L" \"C:\\nowhere\\song" + std::to_wstring(i) + L".mpc\"";
+    const std::wstring brokenUtf16 = std::wstring(L"/a \"C:\\x") + wchar_t(0xD800) + L"y" +
+                                     wchar_t(0xDFFF) + wchar_t(0xFFFF) + L".mpc\"";
+    const std::vector<std::pair<std::wstring, const char*>> executes = {
+        {std::wstring(100 * 1024, L'x'), "100 KB of letters"},
+        {L"/a \"" + std::wstring(100 * 1024, L'a') + L".mpc\"", "a path of 100 KB"},
+        {brokenUtf16, "lone surrogates and a non-character"},
+        {many, "5,000 items"},
+        {L"/a \"C:\\..\\..\\..\\windows\\..\\s.mpc\" \"..\\..\\x.mpc\"", "paths with .."},
+        {L"/a CON NUL \"\\\\.\\PhysicalDrive0\" COM1 \"C:\\CON.mpc\" \"\\\\?\\GLOBALROOT\\x\"",
+         "device names"},
+        {L"/seek:99999999999:99999999999 /seek:-1 /seek:", "positions out of range"},
+    };
+    for (const auto& execute : executes) {
+        SCOPED_TRACE(execute.second);
+        player_driver::Execute(execute.first.c_str(), 20000);
+        DismissBoxes();
+        EXPECT_NE(Answer(L"Version"), L"<no data>");
+    }
+
+    // The player's own messages carry blocks of this process's heap or
+    // numbers; from another process, anything.
+    for (UINT message = WM_APP + 100; message <= WM_APP + 110; ++message) {
+        for (LPARAM value : {static_cast<LPARAM>(0x10), static_cast<LPARAM>(-1),
+                             static_cast<LPARAM>(0x7FFF12345678)})
+            player_driver::Post(window, message, static_cast<WPARAM>(value), value);
+    }
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result));
+    DismissBoxes();
+
+    DWORD code = 0;
+    EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
+    // The songs listed first are still there.
+    EXPECT_TRUE(WaitFor(L"ListCount", AtLeast(2), 10000, &last)) << Narrow(last);
+    KeepScreenshot(window, L"scenario_after_hostile_input.png");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// A play list file of 1,048,577 lines (songs that do not exist) added to a
+// list that has entries: the list stops at its limit and the player stays up.
+// Disabled: today the player ends with a page fault here (an empty list takes
+// the same file and stops at 1,048,576 entries); to be turned on with the mend.
+TEST_F(Scenario, DISABLED_AHugePlayListFileAddedToAListKeepsThePlayerUp) {
+    HWND window = StartPlayer(L"/a " + Quoted(ProgramRig::Fixture(L"s1.mpc")));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"1"), 10000, &last)) << Narrow(last);
+    const DWORD process = player_driver::ProcessOf(window);
+    const std::wstring huge = rig.Output() + L"huge.m3u";
+    std::string text;
+    text.reserve(1048577 * 12);
+    for (int i = 0; i < 1048577; ++i)
+        text += "z" + std::to_string(i) + ".mpc\n";
+    WriteBytes(huge, text);
+    player_driver::Execute((L"/a " + Quoted(huge)).c_str(), 120000);
+    DismissBoxes();
+    DWORD code = 0;
+    EXPECT_FALSE(player_driver::WaitProcessEnd(process, 2000, &code)) << "ended with " << code;
+    EXPECT_TRUE(WaitFor(L"ListCount", Is(L"1048576"), 60000, &last)) << Narrow(last);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// orvandrive, run as another program runs it: one action per call, one line
+// of output, exit 0 on success and 1 otherwise.
+TEST_F(Scenario, TheDriverToolAnswersWithOneLineAndItsExitCode) {
+    HWND window = StartPlayer(Quoted(ProgramRig::Fixture(L"long.mpc")));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"Status", Is(L"Playing"), 10000, &last));
+    const std::wstring tool = Env(L"ORVAN_DRIVER_EXE");
+    const std::wstring picture = rig.Output() + L"tool_main_window.png";
+    // Runs the tool and gives its exit code and its output's first line.
+    int runs = 0;
+    const auto run = [&](const std::wstring& arguments, std::string* line) {
+        const std::wstring outFile = rig.Output() + L"tool" + std::to_wstring(++runs) + L".txt";
+        SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+        HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = out;
+        startup.hStdError = out;
+        PROCESS_INFORMATION info = {};
+        std::wstring commandLine = Quoted(tool) + L" " + arguments;
+        const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                            nullptr, nullptr, &startup, &info);
+        CloseHandle(out);
+        if (!started)
+            return -2;
+        CloseHandle(info.hThread);
+        const int code = ProgramRig::WaitExit(info.hProcess, 30000);
+        CloseHandle(info.hProcess);
+        *line = ReadBytes(outFile);
+        line->erase(std::min(line->find_first_of("\r\n"), line->size()));
+        return code;
+    };
+    // The tool's line is the answer this process gets for the same request.
+    std::string version;
+    EXPECT_EQ(run(L"request Version", &version), 0);
+    EXPECT_EQ(version, Narrow(Answer(L"Version")));
+    EXPECT_FALSE(version.empty());
+    struct Call {
+        std::wstring arguments;
+        int code;
+        std::string line;  // "*": any
+    } calls[] = {
+        {L"request Status", 0, "*"},
+        {L"request NoSuchItem", 1, ""},
+        {L"wait-window TFrmMIDI", 0, "*"},
+        {L"wait-window NoSuchClass \"\" 100", 1, ""},
+        {L"execute /pause", 0, ""},
+        {L"key ctrl+shift+", 2, "*"},
+        {L"screenshot " + Quoted(picture) + L" TFrmMIDI", 0, ""},
+        {L"command 0", 0, ""},
+        {L"wait-exit 200", 1, ""},
+        {L"execute /quit", 0, ""},
+        {L"wait-exit 30000", 0, "*"},
+        {L"wait-exit 100", 0, ""},
+        {L"request Status", 1, ""},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(Narrow(call.arguments));
+        std::string line;
+        EXPECT_EQ(run(call.arguments, &line), call.code) << line;
+        if (call.line != "*")
+            EXPECT_EQ(line, call.line);
+    }
+    EXPECT_GT(ReadBytes(picture).size(), 1000u);
+}
+
+}  // namespace
