@@ -36,6 +36,7 @@
 #include "midi/lcd_control.h"
 #include "playback/media_player.h"
 #include "settings/config/cfg_dlg_host.h"
+#include "settings/config/frm_dev.h"
 #include "ui/form.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
@@ -90,7 +91,8 @@ class TFrmMIDI final : public TForm,
                        public ZrPlayControlHost,
                        public ZrDdeServerHost,
                        public ZrCommandLineActions,
-                       public ZrCfgDlgHost {
+                       public ZrCfgDlgHost,
+                       public ZrDevFormHost {
 public:
     TFrmMIDI();
     ~TFrmMIDI() override;
@@ -149,6 +151,11 @@ public:
     void ShowPluginSettingsAt(const std::wstring& relativePath,
                               const std::wstring& section) override;
     void ReopenCurrentSong() override { ReopenAfterPluginChange(false, nullptr); }
+    // The device window's side (app/frm_midi_settings.cpp).
+    ZrDeviceStore& DeviceStore() override { return *devices; }
+    void UpdateTemplateMenu() override;
+    void StopForProbe() override;
+    void RefreshPlugins() override;
     void ShowHelp(int context) override;
     // The settings dialog (made when none exists), at page when it is not
     // negative (ZrCfgPage).
@@ -165,9 +172,9 @@ public:
 
     // Output device and MIDI template changes, and the reopen after a
     // plug-in change; each continues as "OnDeviceChange" says.
-    void ChangeWaveDevice(int32_t device, int plugin);
-    void SelectMidiTemplate(int index, bool reopen);
-    void ChangeMidiTemplate(int index);
+    void ChangeWaveDevice(int32_t device, int plugin) override;
+    void SelectMidiTemplate(int index, bool reopen) override;
+    void ChangeMidiTemplate(int index) override;
     void ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin);
 
     int closeMode = 0;  // 0 normal, 2 uninstall exit
@@ -264,7 +271,7 @@ public:
     void SendToFirstProgram(const wchar_t* path);
 
     // Windows of other areas that the menus open.
-    void ShowDeviceForm();
+    void ShowDeviceForm() override;
     void ShowPluginSettings();
     void ShowTagMaker();
     // The copy menu's and the tray menu's information items at the top of

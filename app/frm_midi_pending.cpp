@@ -2,12 +2,11 @@
 // window provide; each body here is a stand-in until its owner lands.
 #include "app/frm_midi.h"
 
-void TFrmMIDI::ShowDeviceForm() {}          // replaced when settings lands
-void TFrmMIDI::ShowPluginSettings() {}      // replaced when settings lands
-void TFrmMIDI::ShowTagMaker() {}            // replaced when playlist lands
-void TFrmMIDI::DeleteSelectedEntries() {}   // replaced when playlist lands
-void TFrmMIDI::RemoveMissingEntries() {}    // replaced when playlist lands
-void TFrmMIDI::CalcLengths(int) {}          // replaced when playlist lands
+void TFrmMIDI::ShowPluginSettings() {}     // replaced when settings lands
+void TFrmMIDI::ShowTagMaker() {}           // replaced when playlist lands
+void TFrmMIDI::DeleteSelectedEntries() {}  // replaced when playlist lands
+void TFrmMIDI::RemoveMissingEntries() {}   // replaced when playlist lands
+void TFrmMIDI::CalcLengths(int) {}         // replaced when playlist lands
 int TFrmMIDI::BackgroundCalcMode() {
     return 0;
 }  // replaced when playlist lands

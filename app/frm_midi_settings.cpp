@@ -132,6 +132,24 @@ void TFrmMIDI::PopupMenuBelow(const wchar_t* menu, const RECT& below) {
     PostMessageW(Handle(), WM_NULL, 0, 0);
 }
 
+void TFrmMIDI::ShowDeviceForm() {
+    TFrmDev::Open(*this);
+}
+
+void TFrmMIDI::UpdateTemplateMenu() {
+    BuildMidiDeviceMenu();
+}
+
+void TFrmMIDI::StopForProbe() {
+    control.StopPlayback();
+}
+
+void TFrmMIDI::RefreshPlugins() {
+    Refresh(true);
+    if (TFrmDev* form = TFrmDev::Current())
+        form->FillTree();
+}
+
 void TFrmMIDI::SetToolBarBitmap(const std::wstring& file, bool explorerIcon, bool volumeIcon) {
     const bool sameSettings = file == options.ToolBar && (options.UseExpl != 0) == explorerIcon &&
                               (options.UseVolCtrl != 0) == volumeIcon;

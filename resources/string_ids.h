@@ -135,6 +135,18 @@
 #define IDS_FONT_SAMPLE           257
 #define IDS_WRD_VIEWER_URL        337
 
+// The device window: save prompts (device: plug-in, name, id; template:
+// name), the hardware probe's question, deleting an absent device and
+// refusing a present one (name), the device's state.
+#define IDS_ASK_SAVE_DEVICE            114
+#define IDS_ASK_SAVE_TEMPLATE          115
+#define IDS_ASK_PROBE_DEVICE           128
+#define IDS_ASK_DELETE_DEVICE          130
+#define IDS_DEVICE_PRESENT_NOT_DELETED 131
+#define IDS_DEVICE_USABLE              353
+#define IDS_DEVICE_ABSENT              354
+#define IDS_DEVICE_IN_USE              355
+
 // Where the run time of 64-bit plug-ins is downloaded.
 #define IDS_PLUGIN_RUNTIME_URL 334
 

@@ -331,16 +331,7 @@ TWindow* TCfgDlg::AddGroup(TWindow* parent, const std::wstring& text, int left, 
                            int height) {
     TGroupBox* group =
         Make<TGroupBox>(Placed<TWindowArgs>(parent, nullptr, text, left, top, width, height));
-    // The page clips its children, so the group paints its own inside.
-    group->OnMessage = [](UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
-        if (message != WM_ERASEBKGND)
-            return false;
-        RECT area;
-        GetClientRect(WindowFromDC(reinterpret_cast<HDC>(wParam)), &area);
-        FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
-        *result = 1;
-        return true;
-    };
+    ZrPaintGroupInside(group);
     return group;
 }
 

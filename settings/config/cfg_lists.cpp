@@ -12,6 +12,7 @@
 #include "media/file_types.h"
 #include "resources/string_ids.h"
 #include "ui/combo_box.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -186,4 +187,16 @@ std::wstring ZrMultiSongExtsText(bool defaults) {
     std::wstring result = text ? text : L"";
     free(text);
     return result;
+}
+
+void ZrPaintGroupInside(TWindow* group) {
+    group->OnMessage = [](UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+        if (message != WM_ERASEBKGND)
+            return false;
+        RECT area;
+        GetClientRect(WindowFromDC(reinterpret_cast<HDC>(wParam)), &area);
+        FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
+        *result = 1;
+        return true;
+    };
 }

@@ -44,6 +44,10 @@ std::vector<std::wstring> ZrFontFamilies(uint8_t charSet);
 // else the first installed face with the Japanese character set.
 std::wstring ZrJapaneseUiFace();
 
+// A group box on a page that clips its children paints its own inside.
+class TWindow;
+void ZrPaintGroupInside(TWindow* group);
+
 // The engine's multi-song extension table (or its default one) as the
 // '/'-separated text the others page edits.
 std::wstring ZrMultiSongExtsText(bool defaults);

@@ -1,6 +1,7 @@
 #pragma once
-// Drives the open settings dialog as a user does: finds its controls by name
-// and sends them the messages of typing, clicking, choosing and sliding.
+// Drives the open settings dialog (or another settings window) as a user
+// does: finds its controls by name and sends them the messages of typing,
+// clicking, choosing and sliding.
 
 #include <windows.h>
 
@@ -15,9 +16,12 @@
 
 class CfgDlgDriver {
 public:
+    virtual ~CfgDlgDriver() = default;
+    // The window driven.
+    virtual TWindow* DrivenWindow() { return TCfgDlg::Current(); }
     HWND Control(const wchar_t* name) {
-        TCfgDlg* dialog = TCfgDlg::Current();
-        TWindow* control = dialog ? dialog->FindControl(name) : nullptr;
+        TWindow* window = DrivenWindow();
+        TWindow* control = window ? window->FindControl(name) : nullptr;
         EXPECT_NE(control, nullptr) << std::wstring(name).size();
         return control ? control->Handle() : nullptr;
     }
@@ -53,6 +57,6 @@ public:
     }
     void Screenshot(const wchar_t* file) {
         std::wstring path = ArtifactsFolder() + L"\\" + file;
-        EXPECT_TRUE(ZrSaveWindowPng(TCfgDlg::Current()->Handle(), path.c_str()));
+        EXPECT_TRUE(ZrSaveWindowPng(DrivenWindow()->Handle(), path.c_str()));
     }
 };
