@@ -20,7 +20,7 @@ wchar_t sharedEmpty[1] = {0};
 
 struct TagRow {
     const wchar_t* name;
-    const wchar_t* label;  // cached; fixed labels from the start
+    const wchar_t* label;  // fixed labels; null for string-table ones
     int stringNumber;      // -1 none
 };
 
@@ -69,7 +69,6 @@ const TagRow kTagTable[ZrKnownTagCount] = {
 
 TagRow sortedTable[ZrKnownTagCount];
 std::once_flag sortOnce;
-std::mutex labelLock;
 int titleSlot = -1;
 int artistSlot = -1;
 int commentSlot = -1;
@@ -199,11 +198,12 @@ const wchar_t* ZrGetTagLabel(const wchar_t* name) {
     int slot = SlotOf(name);
     if (slot < 0)
         return name;
-    std::lock_guard<std::mutex> guard(labelLock);
-    TagRow& row = sortedTable[slot];
-    if (!row.label)
-        row.label = row.stringNumber < 0 ? row.name : ZrLoadStr(row.stringNumber);
-    return row.label;
+    const TagRow& row = sortedTable[slot];
+    if (row.label)
+        return row.label;
+    // Asked each time: the string table lives as long as the plug-in system
+    // and is made again when that starts again.
+    return row.stringNumber < 0 ? row.name : ZrLoadStr(row.stringNumber);
 }
 
 ZrMediaInfo::ZrMediaInfo(void* poolBuffer, int poolSize) : pool(poolBuffer, poolSize) {

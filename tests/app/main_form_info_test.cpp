@@ -126,7 +126,7 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
                   row.value)
             << "row " << row.row;
         EXPECT_EQ(form->InfoRowText(row.row).substr(0, row.value.size()), row.value);
-        EXPECT_TRUE(ControlVisible(form, L"lbName" + index)) << "row " << row.row;
+        EXPECT_EQ(ControlText(form, (L"lbName" + index).c_str()), row.name) << "row " << row.row;
     }
     EXPECT_EQ(form->InfoRowText(0), song);
     EXPECT_EQ(ControlText(form, L"lbName7"), L"プラグイン:");
