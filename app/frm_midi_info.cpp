@@ -1068,6 +1068,9 @@ void TFrmMIDI::ShowAboutBox() {
     TAboutBox box;
     if (!box.Create(this))
         return;
+    // The components' texts are Japanese.
+    box.ProgramMemo().SetFontName(ZrJapaneseUiFace());
+    box.TabMemo().SetFontName(ZrJapaneseUiFace());
     box.CenterOnScreen();
     box.ShowModal();
 }
