@@ -1,6 +1,8 @@
 // The main window's menus: every item with its caption and shortcut, the
 // handlers that prepare a menu when it opens, and the menus built on first
 // use (tempo, MIDI map modes, video sizes, LCD colours, sort order).
+#include <windowsx.h>
+
 #include <cwchar>
 
 #include "app/frm_midi.h"
@@ -15,6 +17,8 @@
 #include "gix/remote/help_topics.h"
 #include "gix/remote/remote_help_client.h"
 #include "playback/device_store.h"
+#include "settings/explorer/file_view.h"
+#include "settings/explorer/folder_view.h"
 #include "resources/string_ids.h"
 #include "settings/config/cfg_dlg.h"
 #include "ui/application.h"
@@ -781,4 +785,28 @@ void TFrmMIDI::FillLcdSizeMenu(TMenuItem* menu) {
                              : L"&" + std::to_wstring(k) + L" " + Escaped(InfoRowLabel(k).c_str()));
         item->SetChecked(height == present);
     }
+}
+
+bool TFrmMIDI::ContextMenu(HWND window, LPARAM at) {
+    if (!menus || !window)
+        return false;
+    auto within = [window](TWindow* control) {
+        return control && control->Handle() &&
+               (window == control->Handle() || IsChild(control->Handle(), window));
+    };
+    TPopupMenu* menu = nullptr;
+    if (within(&view))
+        menu = &menus->pmPls;
+    else if (within(ExplorerList()) || within(ExplorerTree()))
+        menu = &menus->pmFolView;
+    if (!menu)
+        return false;
+    POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (at == -1) {  // from the keyboard: at the view's corner
+        RECT place = {};
+        GetWindowRect(window, &place);
+        point = {place.left + 8, place.top + 8};
+    }
+    menu->Popup(point.x, point.y, this);
+    return true;
 }

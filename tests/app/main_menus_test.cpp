@@ -607,6 +607,23 @@ TEST_F(MainMenus, TrayMenuShowsOnceForTwoQuickClicks) {
     EXPECT_EQ(restoreCaption, L"最小化(&M)");
     SendMessageW(form->Handle(), ZrMsgTrayIcon, 1, WM_RBUTTONUP);
     EXPECT_EQ(shown, 1);
+    // A right click in the play list opens its menu, prepared for the list.
+    static bool listMenuShown = false;
+    listMenuShown = false;
+    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        listMenuShown = menu && IsWindowVisible(menu);
+        EndMenu();
+    });
+    TWindow* list = form->FindControl(L"view");
+    ASSERT_NE(list, nullptr);
+    SendMessageW(form->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list->Handle()),
+                 MAKELPARAM(100, 200));
+    EXPECT_TRUE(listMenuShown);
+    EXPECT_EQ(form->FindMenuItem(L"piDelAll")->Enabled(), form->ListCount() > 0);
+    EXPECT_EQ(form->FindMenuItem(L"piSort")->Count(), 8u) << "the sort menu is made once";
+
     // The tray menu's own items act as the play menu's.
     PlayTwoSongs();
     Command(L"piPause");
@@ -899,6 +916,20 @@ TEST_F(MainMenus, SendToProgramReceivesTheSelectedSong) {
     EXPECT_EQ(shellExCalls[2].fMask, ULONG(SEE_MASK_FLAG_NO_UI));
     EXPECT_EQ(shellExFiles[3], Fixture(L"s1.mpc"));
     EXPECT_EQ(std::wstring(shellExCalls[3].lpVerb ? L"properties" : L""), L"properties");
+
+    // The tag library's sheet for an existing file, when the library is in
+    // the program's folder; without it the shell's sheet.
+    const std::wstring library = folders->program() + L"mp3infp.dll";
+    shellExCalls.clear();
+    zrShellExecuteEx = RecordShellEx;
+    ZrShowFileProperties(form->Handle(), Fixture(L"s1.mpc").c_str());
+    EXPECT_EQ(shellExCalls.size(), 1u) << "no library in the program's folder";
+    ASSERT_TRUE(CopyFileW(Env(L"ORVAN_MP3INFP").c_str(), library.c_str(), FALSE));
+    ZrShowFileProperties(form->Handle(), (Fixture(L"s1.mpc") + L"::2").c_str());
+    zrShellExecuteEx = savedEx;
+    EXPECT_EQ(shellExCalls.size(), 1u) << "the library showed the sheet";
+    EXPECT_EQ(Utf8ToWide(ReadBytes(library + L".log")), L"1 " + Fixture(L"s1.mpc") + L"\n");
+    EXPECT_FALSE(FileExists(Env(L"ORVAN_MP3INFP") + L".log"));
 
     // The close writes the three records under Name1..3 and the others.
     form->PrepareClose();
