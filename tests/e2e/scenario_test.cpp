@@ -293,6 +293,8 @@ TEST_F(Scenario, TheDriverToolAnswersWithOneLineAndItsExitCode) {
         startup.hStdError = out;
         PROCESS_INFORMATION info = {};
         std::wstring commandLine = Quoted(tool) + L" " + arguments;
+        // Not CREATE_NO_WINDOW: under Wine the tool then writes to a console
+        // of its own instead of the handles given.
         const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                             nullptr, nullptr, &startup, &info);
         CloseHandle(out);
