@@ -1,23 +1,39 @@
-// The media explorer's file list over a folder of 10,000 play lists: the time
-// from the request to the first row and to the last, and the longest time
-// the main thread served no message meanwhile (a 1 ms timer measures the
-// gaps between its ticks, which the listing's pump serves).
+// The media explorer's costs on the test display:
+// - the file list over a folder of 10,000 play lists and over a tar of
+//   10,000 play-list members (the test tar plug-in): the time from the request
+//   to the first row and to the last, and the longest time the main thread
+//   served no message meanwhile (a 1 ms timer measures the gaps between its
+//   ticks, which the listing's pump serves);
+// - the folder tree over a folder of 1,000 folders: filling the node, then
+//   walking down all 1,000 nodes with the arrow key as fast as the keys come
+//   (the time per node, and how many listings the walk started: only the
+//   last node should be listed).
 #include <windows.h>
 
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "base/files/folders.h"
+#include "base/files/temp_folder.h"
+#include "base/settings/app_init.h"
+#include "base/text/zr_string.h"
 #include "bench/bench_clock.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/unarc_manager.h"
 #include "settings/explorer/file_view.h"
+#include "settings/explorer/folder_view.h"
 #include "ui/application.h"
 #include "ui/form.h"
 
 namespace {
 
 constexpr int FileCount = 10000;
+constexpr int MemberCount = 10000;
+constexpr int NodeCount = 1000;
 
 double lastTick = 0;
 double longestGap = 0;
@@ -34,33 +50,63 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         firstRow = now - start;
 }
 
-}  // namespace
+void WriteFile(const std::wstring& path, const void* data, size_t bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    if (bytes)
+        ::WriteFile(file, data, DWORD(bytes), &written, nullptr);
+    CloseHandle(file);
+}
 
-int main() {
-    Application.Initialize();
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder =
-        std::wstring(temp) + L"OrvanExplorerBench" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    for (int i = 0; i < FileCount; ++i) {
-        const std::wstring path = folder + L"\\list" + std::to_wstring(i) + L".m3u";
-        HANDLE file =
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        CloseHandle(file);
+// A ustar archive of count one-line play lists "lists/mNNNNN.m3u".
+std::string MakeTar(int count) {
+    std::string tar;
+    const char body[] = "song.mp3\n";
+    for (int i = 0; i < count; ++i) {
+        char header[512] = {};
+        std::snprintf(header, 100, "lists/m%05d.m3u", i);
+        std::memcpy(header + 100, "0000644", 7);
+        std::memcpy(header + 108, "0000000", 7);
+        std::memcpy(header + 116, "0000000", 7);
+        std::snprintf(header + 124, 12, "%011o", unsigned(sizeof(body) - 1));
+        std::memcpy(header + 136, "14000000000", 11);
+        header[156] = '0';
+        std::memcpy(header + 257,
+                    "ustar\0"
+                    "00",
+                    8);
+        std::memset(header + 148, ' ', 8);
+        unsigned sum = 0;
+        for (unsigned char c : header)
+            sum += c;
+        std::snprintf(header + 148, 8, "%06o", sum);
+        tar.append(header, 512);
+        char data[512] = {};
+        std::memcpy(data, body, sizeof(body) - 1);
+        tar.append(data, 512);
     }
-    TForm form;
-    TFormArgs formArgs;
-    formArgs.className = L"TFrmExplorerBench";
-    form.Create(formArgs);
-    TZrFileView view;
-    TWindowArgs args;
-    args.parent = &form;
-    args.align = alClient;
-    view.Create(args);
-    watched = &view;
+    tar.append(1024, '\0');
+    return tar;
+}
 
+// Lists the request's node and prints its figures under name.
+void ListAndReport(TZrFileView& view, ZrFVRequest* request, const char* name) {
+    watched = &view;
+    firstRow = 0;
+    longestGap = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+    start = NowMs();
+    lastTick = start;
+    SendMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(request));
+    const double last = NowMs() - start;
+    KillTimer(nullptr, timer);
+    std::printf("%s_rows: %d rows\n", name, view.ItemCount());
+    std::printf("%s_first_row: %.1f ms\n", name, firstRow);
+    std::printf("%s_last_row: %.1f ms\n", name, last);
+    std::printf("%s_longest_stall: %.1f ms\n", name, longestGap);
+}
+
+void ListFolder(TZrFileView& view, const std::wstring& folder) {
     ZrFVRequest* request = new ZrFVRequest;
     SHParseDisplayName(folder.c_str(), nullptr, &request->itemIds, 0, nullptr);
     SHGetDesktopFolder(&request->folder);
@@ -72,20 +118,115 @@ int main() {
     }
     request->folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS,
                                  &request->enumerator);
-    const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
-    start = NowMs();
-    lastTick = start;
-    SendMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(request));
-    const double last = NowMs() - start;
-    KillTimer(nullptr, timer);
+    ListAndReport(view, request, "explorer_folder");
+}
 
-    std::printf("explorer_folder_rows: %d rows\n", view.ItemCount());
-    std::printf("explorer_folder_first_row: %.1f ms\n", firstRow);
-    std::printf("explorer_folder_last_row: %.1f ms\n", last);
-    std::printf("explorer_folder_longest_stall: %.1f ms\n", longestGap);
+void ListArchive(TZrFileView& view, const std::wstring& archive) {
+    ZrFVRequest* request = new ZrFVRequest;
+    SHParseDisplayName(archive.c_str(), nullptr, &request->itemIds, 0, nullptr);
+    ListAndReport(view, request, "explorer_tar");
+}
 
+void WalkTree(TZrFolderView& tree, TZrFileView& view, const std::wstring& root) {
+    double begin = NowMs();
+    HTREEITEM node = tree.SelectPath(root.c_str(), true);
+    tree.Expand(node, true);
+    std::printf("explorer_tree_fill_%d_nodes: %.1f ms\n", NodeCount, NowMs() - begin);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    int listings = 0;
+    view.OnMessage = [&listings](UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == ZrMsgListRequest)
+            ++listings;
+        return false;
+    };
+    int walked = 0;
+    begin = NowMs();
+    for (int i = 0; i < NodeCount; ++i) {
+        HTREEITEM before = tree.Selected();
+        SendMessageW(tree.Handle(), WM_KEYDOWN, VK_DOWN, 1);
+        SendMessageW(tree.Handle(), WM_KEYUP, VK_DOWN, 0xC0000001);
+        if (tree.Selected() != before)
+            ++walked;
+    }
+    const double walk = NowMs() - begin;
+    // The listing of the last node, once the deferred request comes due.
+    const double due = NowMs();
+    while (view.IsListing() || NowMs() - due < 1000) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        else
+            Sleep(1);
+    }
+    std::printf("explorer_tree_walk_%d_nodes: %.1f ms\n", walked, walk);
+    std::printf("explorer_tree_walk_per_node: %.3f ms\n", walked ? walk / walked : 0.0);
+    std::printf("explorer_tree_walk_listings: %d listings\n", listings);
+    view.OnMessage = nullptr;
+}
+
+}  // namespace
+
+int main() {
+    Application.Initialize();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ZrAppInit();
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring base =
+        std::wstring(temp) + L"OrvanExplorerBench" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring folder = base + L"\\lists";
+    const std::wstring tree = base + L"\\tree";
+    ZrCreateFolders(folder.c_str(), true);
     for (int i = 0; i < FileCount; ++i)
-        DeleteFileW((folder + L"\\list" + std::to_wstring(i) + L".m3u").c_str());
-    RemoveDirectoryW(folder.c_str());
+        WriteFile(folder + L"\\list" + std::to_wstring(i) + L".m3u", nullptr, 0);
+    for (int i = 0; i < NodeCount; ++i) {
+        wchar_t name[16];
+        swprintf(name, 16, L"\\d%04d", i);
+        ZrCreateFolders((tree + name).c_str(), true);
+    }
+    // The test tar plug-in as the program's archive plug-in.
+    const std::wstring program = base + L"\\x64\\";
+    ZrCreateFolders((program + L"UnArc\\tar").c_str(), true);
+    CopyFileW(EXPLORER_BENCH_UNARC, (program + L"UnArc\\tar\\tar.gix").c_str(), FALSE);
+    WriteFile(program + L"UnArc\\tar\\tar.gix.recipe", "exts=.tar\n", 10);
+    ZrStrCpy(ZrProgramFolder, program.c_str(), sizeof(ZrProgramFolder));
+    ZrInitTempFolder((L"OrvanExplorerBenchWork" + std::to_wstring(GetCurrentProcessId())).c_str(),
+                     L"Orvanplay");
+    auto* archives = new ZrArcGixManager;
+    archives->Load(nullptr, nullptr, nullptr);
+    ZrArchiveManager = archives;
+    const std::string tar = MakeTar(MemberCount);
+    const std::wstring archive = base + L"\\members.tar";
+    WriteFile(archive, tar.data(), tar.size());
+
+    TForm form;
+    TFormArgs formArgs;
+    formArgs.className = L"TFrmExplorerBench";
+    formArgs.clientWidth = 600;
+    formArgs.clientHeight = 400;
+    form.Create(formArgs);
+    TZrFolderView treeView;
+    TTreeViewArgs treeArgs;
+    treeArgs.parent = &form;
+    treeArgs.align = alLeft;
+    treeArgs.width = 200;
+    treeView.Create(treeArgs);
+    TZrFileView view;
+    TWindowArgs args;
+    args.parent = &form;
+    args.align = alClient;
+    view.Create(args);
+
+    ListFolder(view, folder);
+    ListArchive(view, archive);
+    treeView.SetFileView(&view);
+    WalkTree(treeView, view, tree);
+
+    treeView.SetFileView(nullptr);
+    ZrArchiveManager = nullptr;
+    delete archives;
+    ZrDeleteTempFolder();
+    ZrDeleteFolderTree(base.c_str(), true);
     return 0;
 }
