@@ -35,6 +35,8 @@ struct ZrExplorerViews {
     TFrmMIDIExplore* detached = nullptr;
     // The explorer view that had the focus last (for the add commands).
     TWindow* focused = nullptr;
+    // The explorer pop-up menu (the main menu's), given to every view.
+    TPopupMenu* popupMenu = nullptr;
     DWORD favMenuShown = 0;
     DWORD driveMenuShown = 0;
 };

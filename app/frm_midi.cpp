@@ -27,6 +27,7 @@
 #include "gix/remote/remote_pool.h"
 #include "media/file_types.h"
 #include "media/media_info.h"
+#include "playback/cd_toc_cache.h"
 #include "playback/device_store.h"
 #include "playback/host_device_plugins.h"
 #include "resources/string_ids.h"
@@ -133,6 +134,7 @@ TFrmMIDI::TFrmMIDI()
 
 TFrmMIDI::~TFrmMIDI() {
     PrepareClose();
+    DestroyExplorerViews();
     controller.SetLCD(nullptr);
     controller.Close(true);
     controller.SetCallbacks(nullptr);
@@ -1172,6 +1174,10 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_QUERYENDSESSION: windowsShutdown = true; return TRUE;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_DEVICECHANGE:
+        ZrCDOnDeviceChange(wParam, lParam);
+        ExplorerDeviceChange(wParam, lParam);
+        break;
     case WM_HOTKEY: OnHotKey(wParam); return 0;
     case WM_KEYDOWN:
         if (OnKey(wParam))

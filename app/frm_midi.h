@@ -55,6 +55,7 @@ class ZrDeviceStore;
 class ZrExplorerOptions;
 class TFrmFav;
 class TMenuItem;
+class TPopupMenu;
 class TSpeedButton;
 class TWindow;
 class TZrFileView;
@@ -297,6 +298,33 @@ public:
     void piArcAllClk(TMenuItem* item);
     // The explorer item the send-to and properties items act on.
     std::wstring ExplorerItemPath();
+    // The explorer pop-up menu of every explorer view (the page's, the
+    // favourites window's and the detached window's), now and later.
+    void SetExplorerPopupMenu(TPopupMenu* menu);
+    // What the explorer pop-up menu acts on: the view the user worked in last
+    // and its selection.
+    struct ZrExplorerPopupState {
+        enum Component {
+            None,
+            Tree,
+            List,
+            Favorites
+        } component = None;
+        int selected = 0;             // rows of the list, or 1 for a tree node or favourite
+        bool singlePlayable = false;  // one row that plays alone (not a play list)
+        bool singlePlayList = false;  // one row that is a play-list file
+        bool singleFolder = false;    // one row that is a folder or other enterable row
+    };
+    ZrExplorerPopupState ExplorerPopupState() const;
+    // The "MediaExplorer" settings; setting them stores them and applies them
+    // to the page's explorer and the detached one (the folder watcher too).
+    void GetExplorerSettings(ZrExplorerOptions* settings) const;
+    void SetExplorerSettings(const ZrExplorerOptions& settings);
+    // Rebuilds both explorers' trees, keeping their folders.
+    void RefreshExplorers();
+    // Find on the explorer page: the focused view (tree, else the file list),
+    // else the tree, selects the next match; false when there is none.
+    bool FindInExplorer(const wchar_t* text);
 
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -368,6 +396,7 @@ private:
     void OnOpenFolder(WPARAM watch, LPARAM block);
     void SaveExplorerSettings();
     void DestroyExplorerViews();
+    void CloseDetachedExplorer();
     bool ViewKeyPress(TZrFileView* list, WORD key);
     void ViewDblClick(TZrFileView* list, int row);
     TZrFileView* ActiveExplorerList() const;
@@ -375,6 +404,7 @@ private:
     bool CloseListForExplorer(bool always);
     TFrmFav* FavoritesWindow();
     void FavDriveClick(TSpeedButton* button);
+    void ExplorerDeviceChange(WPARAM event, LPARAM data);
 
     // Window messages.
     void OnAppCommand(WPARAM command, LPARAM lParam);

@@ -255,10 +255,7 @@ void TFrmMIDI::OnOpenFolder(WPARAM watch, LPARAM lParam) {
 void TFrmMIDI::SaveExplorerSettings() {
     if (!explorer)
         return;
-    if (explorer->detached) {
-        delete explorer->detached;  // saves its own place and folder
-        explorer->detached = nullptr;
-    }
+    CloseDetachedExplorer();
     if (explorer->frmFav) {
         wchar_t file[MAX_PATH] = {};
         ZrGetFavoritesFile(file, sizeof(file), false);
@@ -394,6 +391,7 @@ TFrmFav* TFrmMIDI::FavoritesWindow() {
         window->List().LoadFile(file);
         window->List().SetFolderView(&explorer->tree);
         window->List().OnEnter = [this] { explorer->focused = &explorer->frmFav->List(); };
+        window->List().popupMenu = explorer->popupMenu;
         // Below the favourites button.
         RECT button = {};
         GetWindowRect(explorer->sbFav.Handle(), &button);
@@ -535,16 +533,113 @@ void TFrmMIDI::ShowDetachedExplorer() {
     list->OnDblClick = [this, list](int row) { ViewDblClick(list, row); };
     list->OnEnter = [this, list] { explorer->focused = list; };
     window->Tree().OnEnter = [this, window] { explorer->focused = &window->Tree(); };
+    window->Tree().popupMenu = explorer->popupMenu;
+    list->popupMenu = explorer->popupMenu;
     for (int column = 0; column < explorer->list.ColumnCount(); ++column)
         window->List().SetColumnWidth(column, explorer->list.ColumnWidth(column));
     window->List().SetColumnOrder(explorer->list.ColumnOrder());
     window->Show();
 }
 
-void TFrmMIDI::DestroyExplorerViews() {
-    if (explorer && explorer->detached) {
-        delete explorer->detached;
-        explorer->detached = nullptr;
+void TFrmMIDI::SetExplorerPopupMenu(TPopupMenu* menu) {
+    if (!explorer)
+        return;
+    explorer->popupMenu = menu;
+    explorer->tree.popupMenu = menu;
+    explorer->list.popupMenu = menu;
+    if (explorer->frmFav)
+        explorer->frmFav->List().popupMenu = menu;
+    if (explorer->detached) {
+        explorer->detached->Tree().popupMenu = menu;
+        explorer->detached->List().popupMenu = menu;
     }
+}
+
+TFrmMIDI::ZrExplorerPopupState TFrmMIDI::ExplorerPopupState() const {
+    ZrExplorerPopupState state;
+    if (!explorer || !explorer->focused)
+        return state;
+    TZrFavView* favorites = explorer->frmFav ? &explorer->frmFav->List() : nullptr;
+    if (explorer->focused == ActiveExplorerTree()) {
+        state.component = ZrExplorerPopupState::Tree;
+        state.selected = ActiveExplorerTree()->Selected() ? 1 : 0;
+    } else if (favorites && explorer->focused == favorites) {
+        state.component = ZrExplorerPopupState::Favorites;
+        state.selected = favorites->SelectedIndex() >= 0 ? 1 : 0;
+    } else {
+        TZrFileView* list = ActiveExplorerList();
+        state.component = ZrExplorerPopupState::List;
+        state.selected = list->SelCount();
+        const int row = list->NextSelected(-1);
+        if (state.selected == 1 && row >= 0 && row < list->ItemCount()) {
+            const ZrFVItem& item = list->Item(row);
+            const ZrFileName path = list->GetPath(row);
+            state.singlePlayList = ZrIsPlayListExt(path.GetExt()) != 0;
+            state.singleFolder = item.enterable && !state.singlePlayList;
+            state.singlePlayable = !item.enterable && PlayableAlone(path);
+        }
+    }
+    return state;
+}
+
+void TFrmMIDI::GetExplorerSettings(ZrExplorerOptions* settings) const {
+    settings->LoadSave(true);
+}
+
+void TFrmMIDI::SetExplorerSettings(const ZrExplorerOptions& settings) {
+    ZrExplorerOptions stored = settings;
+    stored.LoadSave(false);
+    if (!explorer)
+        return;
+    ApplyExplorerOptions(stored);
+    explorer->tree.SetDirWatch(stored.DirWatch != 0);
+    if (explorer->detached)
+        explorer->detached->Tree().SetDirWatch(stored.DirWatch != 0);
+}
+
+void TFrmMIDI::ExplorerDeviceChange(WPARAM event, LPARAM data) {
+    if (!explorer)
+        return;
+    explorer->tree.OnDeviceChange(event, data);
+    if (explorer->detached)
+        explorer->detached->Tree().OnDeviceChange(event, data);
+}
+
+void TFrmMIDI::RefreshExplorers() {
+    if (!explorer)
+        return;
+    explorer->tree.Refresh(nullptr);
+    if (explorer->detached)
+        explorer->detached->Tree().Refresh(nullptr);
+}
+
+bool TFrmMIDI::FindInExplorer(const wchar_t* text) {
+    if (!explorer)
+        return false;
+    TZrFileView* list = ActiveExplorerList();
+    if (explorer->focused == list) {
+        if (!list->FindNext(text))
+            return false;
+        list->SetFocus();
+        return true;
+    }
+    TZrFolderView* tree = ActiveExplorerTree();
+    if (!tree->FindNext(text))
+        return false;
+    tree->SetFocus();
+    return true;
+}
+
+void TFrmMIDI::CloseDetachedExplorer() {
+    if (!explorer->detached)
+        return;
+    explorer->list.SetSecondList(nullptr);
+    delete explorer->detached;  // saves its own place and folder
+    explorer->detached = nullptr;
+}
+
+void TFrmMIDI::DestroyExplorerViews() {
+    if (explorer)
+        CloseDetachedExplorer();
     explorer.reset();
 }

@@ -1,10 +1,12 @@
 #include "settings/explorer/folder_view.h"
 
+#include <dbt.h>
 #include <shlwapi.h>
 
 #include <vector>
 
 #include "base/files/zr_path.h"
+#include "base/text/zr_string.h"
 #include "gix/files/archive_paths.h"
 #include "media/file_types.h"
 #include "settings/explorer/dir_watcher.h"
@@ -502,4 +504,48 @@ void TZrFolderView::SetDirWatch(bool on) {
         return;
     watcher = std::make_unique<ZrDirWatcher>(Handle(), ZrMsgFolderChanged);
     watcher->Start();
+}
+
+bool TZrFolderView::FindNext(const wchar_t* text) {
+    if (!text || !*text || !Handle())
+        return false;
+    // Every node in display order, expanded or not.
+    std::vector<HTREEITEM> nodes;
+    std::vector<HTREEITEM> pending;
+    for (HTREEITEM root = FirstChild(nullptr); root; root = NextSibling(root))
+        pending.insert(pending.begin(), root);
+    while (!pending.empty()) {
+        HTREEITEM node = pending.back();
+        pending.pop_back();
+        nodes.push_back(node);
+        std::vector<HTREEITEM> children;
+        for (HTREEITEM child = FirstChild(node); child; child = NextSibling(child))
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    const HTREEITEM selected = Selected();
+    size_t start = 0;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i] == selected)
+            start = i + 1;
+    for (size_t step = 0; step < nodes.size(); ++step) {
+        HTREEITEM node = nodes[(start + step) % nodes.size()];
+        if (node != selected && ZrStrStrI(Caption(node).c_str(), text)) {
+            Select(node);
+            TreeView_EnsureVisible(Handle(), node);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TZrFolderView::OnDeviceChange(WPARAM event, LPARAM data) {
+    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
+        return;
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (!header || header->dbch_devicetype != DBT_DEVTYP_VOLUME)
+        return;
+    const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header);
+    if ((volume->dbcv_unitmask & 0x3FFFFFF) && Count() > 0)
+        Refresh(nullptr);
 }

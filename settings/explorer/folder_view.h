@@ -62,6 +62,12 @@ public:
     // Starts or ends a folder watcher that reports to this tree.
     void SetDirWatch(bool on);
     bool IsWatching() const { return watcher != nullptr; }
+    // Selects the next node (by absolute index after the selected one,
+    // wrapping to it) whose caption holds text; false when none does.
+    bool FindNext(const wchar_t* text);
+    // WM_DEVICECHANGE of the owning window: a volume that came or went
+    // rebuilds the tree.
+    void OnDeviceChange(WPARAM event, LPARAM data);
     // The node shows an expand button.
     bool HasChildrenFlag(HTREEITEM node) const;
 

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <dbt.h>
+
 #include <string>
 
 #include "app/frm_midi.h"
@@ -14,6 +16,8 @@
 #include "ui/menu.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
+#include "settings/explorer/frm_midi_explore.h"
+#include "base/settings/settings_records.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/screenshot.h"
@@ -156,6 +160,81 @@ TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
     RegQueryValueExW(key, L"Path", nullptr, nullptr, reinterpret_cast<BYTE*>(saved), &bytes);
     RegCloseKey(key);
     EXPECT_EQ(std::wstring(saved), music);
+}
+
+TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+    form->ShowExplorerViews(music.c_str());
+    ASSERT_TRUE(PumpUntil([&] {
+        return form->ExplorerList() && form->ExplorerList()->ItemCount() == 2 &&
+               !form->ExplorerList()->IsListing();
+    }));
+    TZrFolderView& tree = *form->ExplorerTree();
+    TZrFileView& list = *form->ExplorerList();
+    TPopupMenu popup;
+    form->SetExplorerPopupMenu(&popup);
+    form->ShowDetachedExplorer();
+    Settle(100);
+    HWND detached = FindWindowW(L"TFrmMIDIExplore", nullptr);
+    ASSERT_NE(detached, nullptr);
+    auto* window = static_cast<TFrmMIDIExplore*>(TWindow::FromHandle(detached));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->List().popupMenu, &popup);
+    EXPECT_EQ(window->Tree().popupMenu, &popup);
+    EXPECT_EQ(list.popupMenu, &popup);
+
+    // The page's column menu hides a column in both lists.
+    TMenuItem columns(L"columns");
+    list.BuildColumnMenu(&columns);
+    columns.Items(2)->Click();
+    EXPECT_EQ(list.ColumnWidth(2), 0);
+    EXPECT_EQ(window->List().ColumnWidth(2), 0);
+
+    // A settings change reaches both explorers.
+    ZrExplorerOptions settings;
+    form->GetExplorerSettings(&settings);
+    settings.SearchInArchive = 0;
+    settings.ReadTitle = 2;
+    form->SetExplorerSettings(settings);
+    EXPECT_EQ(list.ArchiveSearch(), 0u);
+    EXPECT_EQ(window->List().ArchiveSearch(), 0u);
+    ZrExplorerOptions stored;
+    form->GetExplorerSettings(&stored);
+    EXPECT_EQ(stored.ReadTitle, 2);
+
+    // What the pop-up acts on: the list's one song.
+    list.SetFocus();
+    list.SelectAll(false);
+    list.SetSelected(0, true);
+    const TFrmMIDI::ZrExplorerPopupState state = form->ExplorerPopupState();
+    EXPECT_EQ(state.component, TFrmMIDI::ZrExplorerPopupState::List);
+    EXPECT_EQ(state.selected, 1);
+    EXPECT_TRUE(state.singlePlayable);
+    EXPECT_FALSE(state.singlePlayList);
+
+    // Find in the list goes to the next matching row; in the tree to a node.
+    EXPECT_TRUE(form->FindInExplorer(L"s2"));
+    EXPECT_EQ(list.NextSelected(-1), 1);
+    tree.SetFocus();
+    EXPECT_TRUE(form->FindInExplorer(L"settings"));
+    EXPECT_EQ(tree.GetSelectedPath(), folders->root() + L"settings");
+
+    // A volume that arrives rebuilds the tree, keeping its folder.
+    tree.OpenPath(music.c_str(), false);
+    const HTREEITEM before = tree.Selected();
+    DEV_BROADCAST_VOLUME volume = {};
+    volume.dbcv_size = sizeof(volume);
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << 7;
+    SendMessageW(form->Handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, LPARAM(&volume));
+    EXPECT_NE(tree.Selected(), before);
+    EXPECT_EQ(tree.GetSelectedPath(), music);
+
+    // The detached window is closed with the main window, saving its place.
+    form->PrepareClose();
+    delete form;
+    EXPECT_EQ(FindWindowW(L"TFrmMIDIExplore", nullptr), nullptr);
 }
 
 }  // namespace
