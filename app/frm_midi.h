@@ -298,9 +298,6 @@ public:
     void piArcAllClk(TMenuItem* item);
     // The explorer item the send-to and properties items act on.
     std::wstring ExplorerItemPath();
-    // The explorer pop-up menu of every explorer view (the page's, the
-    // favourites window's and the detached window's), now and later.
-    void SetExplorerPopupMenu(TPopupMenu* menu);
     // What the explorer pop-up menu acts on: the view the user worked in last
     // and its selection.
     struct ZrExplorerPopupState {
@@ -397,6 +394,11 @@ private:
     void SaveExplorerSettings();
     void DestroyExplorerViews();
     void CloseDetachedExplorer();
+    // The favourites bar above the explorer's tree, shown by "FavVisible".
+    void ShowFavoritesBar();
+    // The explorer pop-up menu of every explorer view (the page's, the
+    // favourites window's and the detached window's), now and later.
+    void SetExplorerPopupMenu(TPopupMenu* menu);
     bool ViewKeyPress(TZrFileView* list, WORD key);
     void ViewDblClick(TZrFileView* list, int row);
     TZrFileView* ActiveExplorerList() const;

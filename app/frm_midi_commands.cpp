@@ -405,6 +405,7 @@ void TFrmMIDI::ToggleFindBar() {
 void TFrmMIDI::ToggleFavorites() {
     options.FavVisible = options.FavVisible ? 0 : 1;
     PostMessageW(Handle(), ZrMsgRelayout, 0, 0);
+    ShowFavoritesBar();
 }
 
 void TFrmMIDI::ToggleVolumeVisible() {

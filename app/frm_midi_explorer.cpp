@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "app/frm_midi_menus.h"
 #include "app/posted_blocks.h"
+#include "app/send_to.h"
 #include "base/files/file_queries.h"
 #include "base/files/zr_path.h"
 #include "base/settings/settings_paths.h"
@@ -172,6 +174,7 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     v.list.OnDblClick = [this](int row) { ViewDblClick(&explorer->list, row); };
     v.tree.SetFileView(&v.list);
     explorer = std::move(views);
+    SetExplorerPopupMenu(menus ? &menus->pmFolView : nullptr);
     tsFolderView->Realign();
     return true;
 }
@@ -465,8 +468,7 @@ void TFrmMIDI::FavDriveClick(TSpeedButton* button) {
         return;
     if (button == &explorer->sbFavClose) {
         options.FavVisible = 0;
-        explorer->favPanel.Hide();
-        explorer->panel1.Realign();
+        ShowFavoritesBar();
         return;
     }
     const bool favorites = button == &explorer->sbFav;
@@ -630,12 +632,172 @@ bool TFrmMIDI::FindInExplorer(const wchar_t* text) {
     return true;
 }
 
+void TFrmMIDI::ShowFavoritesBar() {
+    if (!explorer)
+        return;
+    explorer->favPanel.SetVisible(options.FavVisible != 0);
+    explorer->panel1.Realign();
+}
+
 void TFrmMIDI::CloseDetachedExplorer() {
     if (!explorer->detached)
         return;
     explorer->list.SetSecondList(nullptr);
     delete explorer->detached;  // saves its own place and folder
     explorer->detached = nullptr;
+}
+
+void TFrmMIDI::pmFolViewPopup() {
+    ZrFrmMenus* all = menus.get();
+    if (!all)
+        return;
+    const ZrExplorerPopupState state = ExplorerPopupState();
+    const bool list = state.component == ZrExplorerPopupState::List;
+    const bool something = state.selected > 0;
+    auto show = [all](const wchar_t* name, bool visible) {
+        if (TMenuItem* item = all->pmFolView.Find(name))
+            item->SetVisible(visible);
+    };
+    show(L"piSinglePlay", list && state.singlePlayable);
+    show(L"piAddFav", state.selected == 1 && !state.singlePlayable);
+    for (const wchar_t* name : {L"piAddAndPlay", L"piAddToList", L"piAddNew", L"n46"})
+        show(name, something);
+    const wchar_t* sendItems[] = {L"piSdTo1", L"piSdTo2", L"piSdTo3"};
+    for (int index = 0; index < 3; ++index) {
+        const ZrSendToProgram& program = GetSendToProgram(index);
+        if (TMenuItem* item = all->pmFolView.Find(sendItems[index])) {
+            item->SetCaption(program.name);
+            item->SetVisible(!program.name.empty());
+        }
+    }
+    const bool single = options.OnDblClickSinglePlay != 0;
+    if (TMenuItem* item = all->pmFolView.Find(L"piSinglePlay"))
+        item->SetDefault(single);
+    if (TMenuItem* item = all->pmFolView.Find(L"piAddAndPlay"))
+        item->SetDefault(!single);
+    if (TMenuItem* item = all->pmFolView.Find(L"piAddNew"))
+        item->SetCaption(
+            StringText(list && state.singlePlayList ? IDS_OPEN_AS_NEW : IDS_ADD_AS_NEW));
+}
+
+namespace {
+
+// The settings menu's choices: a radio item's value or a toggle's field.
+struct ExplorerChoice {
+    const wchar_t* name;
+    int32_t ZrExplorerOptions::*number;
+    uint8_t ZrExplorerOptions::*flag;
+    int32_t value;
+};
+const ExplorerChoice ExplorerChoices[] = {
+    {L"piRtAlw", &ZrExplorerOptions::ReadTitle, nullptr, 0},
+    {L"piRtArcOmt", &ZrExplorerOptions::ReadTitle, nullptr, 1},
+    {L"piRtOmit", &ZrExplorerOptions::ReadTitle, nullptr, 2},
+    {L"piArcAll", &ZrExplorerOptions::SearchInArchive, nullptr, 1},
+    {L"piArcLzh", &ZrExplorerOptions::SearchInArchive, nullptr, 2},
+    {L"piArcOmt", &ZrExplorerOptions::SearchInArchive, nullptr, 0},
+    {L"piArcFol", nullptr, &ZrExplorerOptions::ShowArchiveAsFolder, 0},
+    {L"piMultiLst", nullptr, &ZrExplorerOptions::SearchMultiSong, 0},
+    {L"piMultiSong", nullptr, &ZrExplorerOptions::MultiSongAsFolder, 0},
+    {L"piSubFol", nullptr, &ZrExplorerOptions::SearchInSubFolder, 0},
+    {L"piRowSelect", nullptr, &ZrExplorerOptions::RowSelect, 0},
+    {L"piAutColWid", nullptr, &ZrExplorerOptions::AutoColumnWidth, 0},
+    {L"piDirWatch", nullptr, &ZrExplorerOptions::DirWatch, 0},
+};
+
+}  // namespace
+
+void TFrmMIDI::piMxCfgClk(TMenuItem* menu) {
+    if (!menu)
+        return;
+    ZrExplorerOptions settings;
+    settings.LoadSave(true);
+    for (const ExplorerChoice& choice : ExplorerChoices) {
+        TMenuItem* item = menu->Find(choice.name);
+        if (!item)
+            continue;
+        item->SetChecked(choice.number ? settings.*choice.number == choice.value
+                                       : settings.*choice.flag != 0);
+    }
+    if (TMenuItem* item = menu->Find(L"piConfirm"))
+        item->SetChecked(options.ConfirmClearPlayList != 0);
+    if (TMenuItem* item = menu->Find(L"psiSinglePlay"))
+        item->SetChecked(options.OnDblClickSinglePlay != 0);
+    if (TMenuItem* item = menu->Find(L"psiAddAndPlay"))
+        item->SetChecked(options.OnDblClickSinglePlay == 0);
+    if (TMenuItem* item = menu->Find(L"piMxCol")) {
+        if (explorer)
+            explorer->list.BuildColumnMenu(item);
+    }
+}
+
+void TFrmMIDI::piArcAllClk(TMenuItem* item) {
+    if (!item)
+        return;
+    const std::wstring& name = item->name;
+    ZrExplorerOptions settings;
+    settings.LoadSave(true);
+    if (name == L"piConfirm") {
+        options.ConfirmClearPlayList = options.ConfirmClearPlayList ? 0 : 1;
+        return;
+    }
+    if (name == L"psiSinglePlay" || name == L"psiAddAndPlay") {
+        options.OnDblClickSinglePlay = name == L"psiSinglePlay" ? 1 : 0;
+        return;
+    }
+    if (name == L"D3") {
+        const int answer =
+            ZrMessageBoxes.show(Handle(), StringText(IDS_ASK_RESET_EXPLORER_SETTINGS).c_str(),
+                                L"Orvane Player", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        if (answer != IDYES)
+            return;
+        options.OnDblClickSinglePlay = 1;
+        options.ConfirmClearPlayList = 1;
+        settings.SearchInArchive = 0;
+        settings.DirWatch = 1;
+        settings.SearchMultiSong = 1;
+        settings.RowSelect = 1;
+        settings.AutoColumnWidth = 1;
+        settings.ShowArchiveAsFolder = 1;
+        settings.ReadTitle = 0;
+        settings.MultiSongAsFolder = 0;
+        settings.SearchInSubFolder = 0;
+        settings.ColWidth[0] = 0;
+        settings.MxColOrder[0] = 0;
+        if (explorer)
+            explorer->list.ResetColumns();
+    } else {
+        bool known = false;
+        for (const ExplorerChoice& choice : ExplorerChoices) {
+            if (name != choice.name)
+                continue;
+            known = true;
+            if (choice.number)
+                settings.*choice.number = choice.value;
+            else
+                settings.*choice.flag = settings.*choice.flag ? 0 : 1;
+        }
+        if (!known)
+            return;
+    }
+    SetExplorerSettings(settings);
+}
+
+std::wstring TFrmMIDI::ExplorerItemPath() {
+    if (!explorer)
+        return std::wstring();
+    TZrFavView* favorites = explorer->frmFav ? &explorer->frmFav->List() : nullptr;
+    if (favorites && explorer->focused == favorites) {
+        const ZrFileName path = favorites->GetPath(favorites->SelectedIndex());
+        return path.full ? path.full : L"";
+    }
+    TZrFolderView* tree = ActiveExplorerTree();
+    TZrFileView* list = ActiveExplorerList();
+    if (explorer->focused == list && list->NextSelected(-1) >= 0) {
+        const ZrFileName path = list->GetSelectedPath();
+        return path.full ? path.full : L"";
+    }
+    return tree->GetSelectedPath();
 }
 
 void TFrmMIDI::DestroyExplorerViews() {

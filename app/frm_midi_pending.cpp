@@ -14,11 +14,5 @@ void TFrmMIDI::SetBackgroundCalcMode(int) {}          // replaced when playlist 
 void TFrmMIDI::SortList(int) {}                       // replaced when playlist lands
 void TFrmMIDI::MakeOrderDefault() {}                  // replaced when playlist lands
 void TFrmMIDI::FillPlayListColumnMenu(TMenuItem*) {}  // replaced when playlist lands
-void TFrmMIDI::pmFolViewPopup() {}                    // replaced when explorer lands
-void TFrmMIDI::piMxCfgClk(TMenuItem*) {}              // replaced when explorer lands
-void TFrmMIDI::piArcAllClk(TMenuItem*) {}             // replaced when explorer lands
-std::wstring TFrmMIDI::ExplorerItemPath() {
-    return L"";
-}  // replaced when explorer lands
 // Replaced when the plug-in settings window lands.
 void TFrmMIDI::ShowPluginSettingsAt(const std::wstring&, const std::wstring&) {}

@@ -132,6 +132,8 @@ public:
     // entry. A second list in the parent item's data follows each change.
     void BuildColumnMenu(TMenuItem* item);
     void SetSecondList(TZrFileView* other) { secondList = other; }
+    // Every column shown again in its first order, in both lists.
+    void ResetColumns();
 
     void SetFolderView(TZrFolderView* view) { tree = view; }
     TZrFolderView* FolderView() const { return tree; }
@@ -174,7 +176,6 @@ private:
     void SelectOnly(int row);
     void ShowColumnMenu();
     void ToggleColumn(int column);
-    void ResetColumns();
     void AddItem(ZrFVItem&& item);
     bool ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode);
     void ClearRows();

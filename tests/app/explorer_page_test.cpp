@@ -11,9 +11,11 @@
 #include <string>
 
 #include "app/frm_midi.h"
+#include "app/frm_midi_menus.h"
 #include "base/settings/app_init.h"
 #include "base/settings/settings_paths.h"
 #include "ui/menu.h"
+#include "ui/speed_button.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "settings/explorer/frm_midi_explore.h"
@@ -172,8 +174,7 @@ TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
     }));
     TZrFolderView& tree = *form->ExplorerTree();
     TZrFileView& list = *form->ExplorerList();
-    TPopupMenu popup;
-    form->SetExplorerPopupMenu(&popup);
+    TPopupMenu& popup = form->Menus().pmFolView;
     form->ShowDetachedExplorer();
     Settle(100);
     HWND detached = FindWindowW(L"TFrmMIDIExplore", nullptr);
@@ -184,24 +185,30 @@ TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
     EXPECT_EQ(window->Tree().popupMenu, &popup);
     EXPECT_EQ(list.popupMenu, &popup);
 
-    // The page's column menu hides a column in both lists.
-    TMenuItem columns(L"columns");
-    list.BuildColumnMenu(&columns);
-    columns.Items(2)->Click();
+    // The settings menu's column menu hides a column in both lists.
+    TMenuItem* settingsMenu = form->FindMenuItem(L"piMxCfg");
+    ASSERT_NE(settingsMenu, nullptr);
+    settingsMenu->OnPopup(settingsMenu);
+    TMenuItem* columns = form->FindMenuItem(L"piMxCol");
+    ASSERT_EQ(columns->Count(), 9u);
+    columns->Items(2)->Click();
     EXPECT_EQ(list.ColumnWidth(2), 0);
     EXPECT_EQ(window->List().ColumnWidth(2), 0);
 
-    // A settings change reaches both explorers.
-    ZrExplorerOptions settings;
-    form->GetExplorerSettings(&settings);
-    settings.SearchInArchive = 0;
-    settings.ReadTitle = 2;
-    form->SetExplorerSettings(settings);
-    EXPECT_EQ(list.ArchiveSearch(), 0u);
-    EXPECT_EQ(window->List().ArchiveSearch(), 0u);
+    // A settings item reaches both explorers and is stored, and shows checked.
+    EXPECT_TRUE(form->FindMenuItem(L"piArcAll")->Checked() ||
+                form->FindMenuItem(L"piArcOmt")->Checked());
+    form->FindMenuItem(L"piArcLzh")->Click();
+    form->FindMenuItem(L"piRtOmit")->Click();
+    EXPECT_EQ(list.ArchiveSearch(), 2u);
+    EXPECT_EQ(window->List().ArchiveSearch(), 2u);
     ZrExplorerOptions stored;
     form->GetExplorerSettings(&stored);
     EXPECT_EQ(stored.ReadTitle, 2);
+    EXPECT_EQ(stored.SearchInArchive, 2);
+    settingsMenu->OnPopup(settingsMenu);
+    EXPECT_TRUE(form->FindMenuItem(L"piArcLzh")->Checked());
+    EXPECT_FALSE(form->FindMenuItem(L"piArcAll")->Checked());
 
     // What the pop-up acts on: the list's one song.
     list.SetFocus();
@@ -212,6 +219,13 @@ TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
     EXPECT_EQ(state.selected, 1);
     EXPECT_TRUE(state.singlePlayable);
     EXPECT_FALSE(state.singlePlayList);
+    // The pop-up as it opens: playing alone offered, no favourite for a song.
+    popup.OnPopup(&popup);
+    EXPECT_TRUE(form->FindMenuItem(L"piSinglePlay")->Visible());
+    EXPECT_TRUE(form->FindMenuItem(L"piSinglePlay")->Default());
+    EXPECT_TRUE(form->FindMenuItem(L"piAddToList")->Visible());
+    EXPECT_FALSE(form->FindMenuItem(L"piAddFav")->Visible());
+    EXPECT_EQ(form->ExplorerItemPath(), music + L"\\s1.mpc");
 
     // Find in the list goes to the next matching row; in the tree to a node.
     EXPECT_TRUE(form->FindInExplorer(L"s2"));
@@ -219,6 +233,17 @@ TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
     tree.SetFocus();
     EXPECT_TRUE(form->FindInExplorer(L"settings"));
     EXPECT_EQ(tree.GetSelectedPath(), folders->root() + L"settings");
+
+    // The favourites bar follows the view menu's item and its close button.
+    TWindow* bar = form->FindControl(L"FavPanel");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->Visible());
+    form->FindMenuItem(L"miFav")->Click();
+    EXPECT_FALSE(bar->Visible());
+    form->FindMenuItem(L"miFav")->Click();
+    EXPECT_TRUE(bar->Visible());
+    static_cast<TSpeedButton*>(form->FindControl(L"sbFavClose"))->Click();
+    EXPECT_FALSE(bar->Visible());
 
     // A volume that arrives rebuilds the tree, keeping its folder.
     tree.OpenPath(music.c_str(), false);
