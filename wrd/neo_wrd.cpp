@@ -172,16 +172,20 @@ void TZrNWRD::DeleteThread() {
 }
 
 void TZrNWRD::Stop() {
-    if (!thread)
-        return;
-    DeleteThread();
+    if (thread) {
+        // A parked thread is let go, so that it sees it is to end.
+        thread->Terminate();
+        if (pauseCount > 0)
+            thread->Resume();
+        DeleteThread();
+    }
     pauseCount = 0;
 }
 
 bool TZrNWRD::Pause() {
-    if (thread)
+    // The thread is parked once, however many pauses there are.
+    if (pauseCount++ == 0 && thread)
         thread->Pause();
-    ++pauseCount;
     return true;
 }
 

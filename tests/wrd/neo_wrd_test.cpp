@@ -179,6 +179,27 @@ TEST_F(NeoWrd, AGaplessSwitchHoldsThePictureBack) {
     display->Stop();
 }
 
+TEST_F(NeoWrd, PausesNestAndAStopWhilePausedEndsTheThread) {
+    PlaceEngine(true);
+    MakeForm();
+    TZrWRD* display = form->Display();
+    ASSERT_TRUE(display->Open(midi, folder, nullptr));
+    status.position = 0;
+    display->Start(&status);
+    EXPECT_TRUE(PixelBecomes(display, 50, 30, Red));
+    // Two pauses and two resumes: the thread follows the song again.
+    EXPECT_TRUE(display->Pause());
+    EXPECT_TRUE(display->Pause());
+    display->Resume();
+    display->Resume();
+    status.position = 400;
+    EXPECT_TRUE(PixelBecomes(display, 250, 150, Green));
+    // Stopped while paused: the thread still ends.
+    display->Pause();
+    display->Stop();
+    EXPECT_TRUE(display->IsFinished());
+}
+
 TEST_F(NeoWrd, WithoutTheEngineNothingOpensAndNoBoxAppears) {
     PlaceEngine(false);
     MakeForm();
