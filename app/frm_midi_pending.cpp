@@ -2,17 +2,7 @@
 // window provide; each body here is a stand-in until its owner lands.
 #include "app/frm_midi.h"
 
-void TFrmMIDI::ShowPluginSettings() {}     // replaced when settings lands
-void TFrmMIDI::ShowTagMaker() {}           // replaced when playlist lands
-void TFrmMIDI::DeleteSelectedEntries() {}  // replaced when playlist lands
-void TFrmMIDI::RemoveMissingEntries() {}   // replaced when playlist lands
-void TFrmMIDI::CalcLengths(int) {}         // replaced when playlist lands
-int TFrmMIDI::BackgroundCalcMode() {
-    return 0;
-}  // replaced when playlist lands
-void TFrmMIDI::SetBackgroundCalcMode(int) {}          // replaced when playlist lands
-void TFrmMIDI::SortList(int) {}                       // replaced when playlist lands
-void TFrmMIDI::MakeOrderDefault() {}                  // replaced when playlist lands
-void TFrmMIDI::FillPlayListColumnMenu(TMenuItem*) {}  // replaced when playlist lands
+void TFrmMIDI::ShowPluginSettings() {}  // replaced when settings lands
+void TFrmMIDI::ShowTagMaker() {}        // replaced when playlist lands
 // Replaced when the plug-in settings window lands.
 void TFrmMIDI::ShowPluginSettingsAt(const std::wstring&, const std::wstring&) {}

@@ -2,6 +2,13 @@
 // and the message when an addition meets the list's limit.
 #include "app/frm_midi.h"
 #include "app/play_list_files.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/text/zr_string.h"
+#include "playback/media_player.h"
+#include "ui/menu.h"
 #include "base/text/string_table.h"
 #include "resources/string_ids.h"
 #include "ui/application.h"
@@ -52,4 +59,107 @@ bool TFrmMIDI::PlayListIdleForClose() {
     listJob.Cancel();
     PostMessageW(Handle(), WM_CLOSE, 0, 0);
     return false;
+}
+
+void TFrmMIDI::DeleteSelectedEntries() {
+    view.DeleteSelected();
+}
+
+void TFrmMIDI::RemoveMissingEntries() {
+    if (playList.RemoveMissing() > 0)
+        view.Refresh();
+}
+
+void TFrmMIDI::CalcLengths(int which) {
+    if (playList.Busy() || listJob.Running())
+        return;
+    std::vector<std::wstring> paths;
+    if (which == 0) {
+        for (int row : view.Selection())
+            paths.push_back(playList.Get(row)->path.full);
+    } else {
+        for (int index = 0; index < playList.Count(); ++index) {
+            const ZrPlayListItem* entry = playList.Get(index);
+            if (which == 2 || entry->length < 0)
+                paths.push_back(entry->path.full);
+        }
+    }
+    // Members of one archive follow each other.
+    std::stable_sort(paths.begin(), paths.end(), [](const std::wstring& a, const std::wstring& b) {
+        return ZrStrCmpI(a.c_str(), b.c_str()) < 0;
+    });
+    listJob.Begin();
+    listJob.SetJobCaption(ZrPlayListText(IDS_PLAYLIST_CALCULATING));
+    ZrMediaPlayer player;
+    int done = 0;
+    for (const std::wstring& text : paths) {
+        if (!listJob.Step(text.c_str(), done))
+            break;
+        ZrFileName path;
+        path.FromFullName(text.c_str());
+        const ZrPlayListItem* entry = playList.Get(playList.IndexOf(path));
+        // Gone meanwhile, or measured while waiting.
+        if (!entry || (which == 1 && entry->length >= 0))
+            continue;
+        if (player.Open(path, nullptr, false, nullptr)) {
+            playList.UpdateEntryFromPlayer(player, path);
+            player.Close(false);
+        }
+        ++done;
+    }
+    listJob.End();
+    if (playList.OnArranged)
+        playList.OnArranged();
+}
+
+int TFrmMIDI::BackgroundCalcMode() {
+    return view.backgroundMode;
+}
+
+void TFrmMIDI::SetBackgroundCalcMode(int mode) {
+    view.backgroundMode = mode >= 0 && mode <= 2 ? mode : 0;
+}
+
+void TFrmMIDI::SortList(int column) {
+    if (column < 0) {
+        view.ColumnClick(-1);
+        return;
+    }
+    // The menu asks for an order, not a cycle: ascending, or descending
+    // when the column is already ascending.
+    const uint8_t before = playList.SortState(column);
+    view.ColumnClick(column);
+    if (before == 255 && playList.SortState(column) == 0)
+        view.ColumnClick(column);
+}
+
+void TFrmMIDI::MakeOrderDefault() {
+    playList.MakeCurrentOrderDefault();
+    view.UpdateColumnCaptions();
+}
+
+void TFrmMIDI::FillPlayListColumnMenu(TMenuItem* menu) {
+    menu->Clear();
+    const int captions[] = {IDS_COLUMN_TITLE, IDS_COLUMN_ARTIST, IDS_COLUMN_LENGTH, IDS_COLUMN_KIND,
+                            IDS_COLUMN_FILE_PATH};
+    for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {
+        const std::wstring caption =
+            L"&" + std::to_wstring(column) + L" " + ZrPlayListText(captions[column]);
+        menu->Add(caption,
+                  [this, column](TMenuItem*) {
+                      view.SetColumnWidth(
+                          column, view.ColumnWidth(column) > 0 ? 0 : LVSCW_AUTOSIZE_USEHEADER);
+                  })
+            ->SetChecked(view.ColumnWidth(column) > 0);
+    }
+    menu->Add(L"-");
+    menu->Add(ZrPlayListText(IDS_COMPACT_PATHS),
+              [this](TMenuItem*) {
+                  view.compactPaths = !view.compactPaths;
+                  view.Invalidate();
+              })
+        ->SetChecked(view.compactPaths);
+    menu->Add(L"-");
+    menu->Add(ZrPlayListText(IDS_RESTORE_DEFAULTS),
+              [this](TMenuItem*) { view.RestoreColumnDefaults(); });
 }

@@ -645,3 +645,16 @@ void ZrPlayList::GetTotals(int* count, int* played, int64_t* totalMs, int64_t* p
     if (unknown)
         *totalMs = -*totalMs;
 }
+
+int ZrPlayList::RemoveMissing() {
+    if (adding)
+        return 0;
+    std::vector<int> gone;
+    for (int index = 0; index < Count(); ++index) {
+        const wchar_t* container = items.Get(index)->path.container;
+        if (!container || !ZrFileExists(container))
+            gone.push_back(index);
+    }
+    DeleteRows(gone);
+    return int(gone.size());
+}

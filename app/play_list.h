@@ -106,6 +106,9 @@ public:
     // ignored) in one pass; the playing and remembered rows stay on their
     // entries. Fires OnListChanged once.
     void DeleteRows(const std::vector<int>& rows);
+    // Removes the entries whose file (the container) is no longer there: CD
+    // tracks and songs of deleted files and archives. How many went.
+    int RemoveMissing();
     // Entries and played entries; the sum of the known lengths, negated when
     // any length is unknown; the played entries' lengths.
     void GetTotals(int* count, int* played, int64_t* totalMs, int64_t* playedMs) const;

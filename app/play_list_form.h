@@ -33,6 +33,8 @@ public:
     bool Step(const wchar_t* path, int added) override;
     void End() override;
 
+    // The caption of the job that began.
+    void SetJobCaption(const std::wstring& text) { SetCaption(text); }
     // Stops the running job at its next step.
     void Cancel() { stop = true; }
     bool Running() const { return running; }

@@ -106,7 +106,8 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
         case 3: ZrGetKindText(buffer, bytes, entry); break;
         case 4:
             ZrStrCpy(buffer, entry->path.full ? entry->path.full : L"", bytes);
-            ZrCompactForListView(buffer, Handle(), ColumnWidth(ColumnPath));
+            if (compactPaths)
+                ZrCompactForListView(buffer, Handle(), ColumnWidth(ColumnPath));
             break;
         default: break;
         }
@@ -341,6 +342,17 @@ void TZrPlayListView::ColumnClick(int column) {
     UpdateColumnCaptions();
     Refresh();
     SetCursor(old);
+}
+
+void TZrPlayListView::RestoreColumnDefaults() {
+    std::vector<int> order;
+    for (int column = 0; column < ColumnCount(); ++column)
+        order.push_back(column);
+    SetColumnOrder(order);
+    for (int column = 0; column < ColumnCount(); ++column)
+        SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+    compactPaths = true;
+    Invalidate();
 }
 
 void TZrPlayListView::SelectOnly(int index) {

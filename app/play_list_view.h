@@ -60,6 +60,14 @@ public:
     // The row a drag of rows would drop on; -1 when none.
     int DropRow() const { return dropRow; }
 
+    // Column 4 shortens paths to its width.
+    bool compactPaths = true;
+    // Lengths computed in the background: 0 none, 1 the rows shown, 2 all
+    // (kept for the menu; the lengths are computed by the length job).
+    int backgroundMode = 0;
+    // Columns in their natural order, each fitted to its header; compact paths.
+    void RestoreColumnDefaults();
+
     // The time (timeGetTime) of the latest key or mouse press in the list.
     DWORD lastInput = 0;
 

@@ -14,6 +14,7 @@
 
 // The play list's progress window.
 #define IDS_PLAYLIST_SEARCHING    40
+#define IDS_PLAYLIST_CALCULATING  41
 #define IDS_PLAYLIST_SONGS_FOUND  43
 #define IDS_PLAYLIST_DONE         46
 
@@ -163,5 +164,7 @@
 #define IDS_COLUMN_KIND             228
 #define IDS_COLUMN_LENGTH           231
 #define IDS_COLUMN_FILE_PATH        232
+#define IDS_COMPACT_PATHS           233
+#define IDS_RESTORE_DEFAULTS        5
 #define IDS_PLAYLIST_LIMIT_REACHED  3001
 #define IDS_CANCEL                  3002

@@ -388,6 +388,23 @@ TEST_F(ListState, NoStateOutlivesAWorkingListThatCouldNotBeWritten) {
     EXPECT_FALSE(next.Get(2)->played);
 }
 
+TEST_F(PlayListFiles, MissingFilesLeaveTheList) {
+    const std::wstring song = folder + L"here.mpc";
+    const std::wstring archive = folder + L"songs.zip";
+    WriteBytes(song, "MPCK");
+    WriteBytes(archive, "PK");
+    ZrPlayList list;
+    Fill(list, {song, folder + L"gone.mpc", L"D:\\::AudioCD::0002", archive + L">a/b.mpc",
+                folder + L"gone.zip>c.mpc", song + L"::0002"});
+    ASSERT_TRUE(list.SetPlaying(list.Get(3)->path));
+    EXPECT_EQ(list.RemoveMissing(), 3);
+    std::vector<std::wstring> kept;
+    for (int index = 0; index < list.Count(); ++index)
+        kept.push_back(list.Get(index)->path.full);
+    EXPECT_EQ(kept, (std::vector<std::wstring>{song, archive + L">a/b.mpc", song + L"::0002"}));
+    EXPECT_EQ(list.Playing(), 1) << "the playing row stays on its entry";
+}
+
 // One limit everywhere: a list file longer than the list stops at it, and
 // the user is told.
 TEST_F(PlayListFiles, AListLongerThanTheLimitStopsThereAndSaysSo) {
