@@ -53,9 +53,7 @@ constexpr int32_t kMinMedleyMs = 10000;
 // and where the last one stood.
 TCfgDlg* dialog = nullptr;
 int lastPage = 0;
-bool placeKnown = false;
-int placeLeft = 0;
-int placeTop = 0;
+ZrRememberedPlace place;
 
 std::wstring Number(int32_t value) {
     return std::to_wstring(value);
@@ -163,18 +161,8 @@ TCfgDlg::~TCfgDlg() {
 
 bool TCfgDlg::Build() {
     loading = 1;
-    TFormArgs args;
-    args.className = L"TCfgDlg";
-    args.name = L"CfgDlg";
-    args.caption = L"環境設定";
-    args.owner = host.HostForm();
-    args.borderStyle = bsDialog;
-    args.clientWidth = kClientWidth;
-    args.clientHeight = kClientHeight;
-    args.dialogKeys = true;
-    font.SetName(ZrJapaneseUiFace());
-    args.font = &font;
-    if (!Create(args))
+    if (!Create(ZrSettingsFormArgs(L"TCfgDlg", L"環境設定", host.HostForm(), true, kClientWidth,
+                                   kClientHeight, font)))
         return false;
     BuildFrame();
     BuildView(pages.Page(ZrCfgPageView));
@@ -190,25 +178,14 @@ bool TCfgDlg::Build() {
     ShowPage(std::clamp(lastPage, 0, int(ZrCfgPageCount) - 1));
     SetButtons(false, false);
 
-    if (placeKnown) {
-        SetWindowPos(Handle(), nullptr, placeLeft, placeTop, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    } else {
-        CenterOnScreen();
-        RECT place = BoundsRect();
-        placeKnown = true;
-        placeLeft = place.left;
-        placeTop = place.top;
-    }
+    place.Apply(*this);
     OnClose = [this](TCloseAction* action) {
         if (closing) {
             *action = caNone;
             return;
         }
         closing = true;
-        RECT place = BoundsRect();
-        placeLeft = place.left;
-        placeTop = place.top;
+        place.Keep(*this);
         if (dialog == this)
             dialog = nullptr;
         *action = caFree;

@@ -131,25 +131,12 @@ private:
                        int top, int width);
     template <class Control, class Args>
     Control* Make(const Args& args) {
-        auto control = std::make_unique<Control>();
-        control->Create(args);
-        Control* made = control.get();
-        owned.push_back(std::move(control));
-        return made;
+        return ZrMakeOwned<Control>(owned, args);
     }
-    // Creation arguments of a control placed on a parent.
     template <class Args>
     static Args Placed(TWindow* parent, const wchar_t* name, const std::wstring& text, int left,
                        int top, int width, int height) {
-        Args args;
-        args.parent = parent;
-        args.name = name ? name : L"";
-        args.text = text;
-        args.left = left;
-        args.top = top;
-        args.width = width;
-        args.height = height;
-        return args;
+        return ZrPlaced<Args>(parent, name, text, left, top, width, height);
     }
     // A labelled number edit in a row of the effect page.
     TEdit* AddNumberRow(TWindow* parent, const wchar_t* name, const std::wstring& caption, int left,

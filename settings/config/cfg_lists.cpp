@@ -12,6 +12,7 @@
 #include "media/file_types.h"
 #include "resources/string_ids.h"
 #include "ui/combo_box.h"
+#include "ui/form.h"
 #include "ui/window.h"
 
 namespace {
@@ -199,4 +200,37 @@ void ZrPaintGroupInside(TWindow* group) {
         *result = 1;
         return true;
     };
+}
+
+void ZrRememberedPlace::Apply(TForm& form) {
+    if (known) {
+        SetWindowPos(form.Handle(), nullptr, left, top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    form.CenterOnScreen();
+    Keep(form);
+}
+
+void ZrRememberedPlace::Keep(const TForm& form) {
+    RECT place = form.BoundsRect();
+    known = true;
+    left = place.left;
+    top = place.top;
+}
+
+TFormArgs ZrSettingsFormArgs(const wchar_t* className, const wchar_t* caption, TForm* owner,
+                             bool dialogBorder, int clientWidth, int clientHeight, TFont& font) {
+    TFormArgs args;
+    args.className = className;
+    args.name = className + 1;
+    args.caption = caption;
+    args.owner = owner;
+    args.borderStyle = dialogBorder ? bsDialog : bsSingle;
+    args.clientWidth = clientWidth;
+    args.clientHeight = clientHeight;
+    args.dialogKeys = true;
+    font.SetName(ZrJapaneseUiFace());
+    args.font = &font;
+    return args;
 }

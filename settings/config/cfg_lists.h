@@ -5,6 +5,7 @@
 // number texts of the edits.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,52 @@ std::wstring ZrJapaneseUiFace();
 
 // A group box on a page that clips its children paints its own inside.
 class TWindow;
+class TForm;
 void ZrPaintGroupInside(TWindow* group);
+
+// Creation arguments of a control placed on a parent.
+template <class Args>
+Args ZrPlaced(TWindow* parent, const wchar_t* name, const std::wstring& text, int left, int top,
+              int width, int height) {
+    Args args;
+    args.parent = parent;
+    args.name = name ? name : L"";
+    args.text = text;
+    args.left = left;
+    args.top = top;
+    args.width = width;
+    args.height = height;
+    return args;
+}
+
+// A control made on a window that keeps it as long as it lives.
+template <class Control, class Args, class Owned>
+Control* ZrMakeOwned(Owned& owned, const Args& args) {
+    auto control = std::make_unique<Control>();
+    control->Create(args);
+    Control* made = control.get();
+    owned.push_back(std::move(control));
+    return made;
+}
+
+// A settings window over the main window: its class (the name without the
+// leading 'T'), caption, a dialog border or a single one, client size,
+// dialog keys, and the Japanese face set on font (which lives as long as
+// the window).
+struct TFormArgs;
+class TFont;
+TFormArgs ZrSettingsFormArgs(const wchar_t* className, const wchar_t* caption, TForm* owner,
+                             bool dialogBorder, int clientWidth, int clientHeight, TFont& font);
+
+// Where the last window of a kind stood: the first one of a run is centred
+// on the screen, later ones open where the last one closed.
+struct ZrRememberedPlace {
+    bool known = false;
+    int left = 0;
+    int top = 0;
+    void Apply(TForm& form);
+    void Keep(const TForm& form);
+};
 
 // The engine's multi-song extension table (or its default one) as the
 // '/'-separated text the others page edits.

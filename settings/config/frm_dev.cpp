@@ -54,9 +54,7 @@ constexpr int kDeviceCounts[] = {1, 2, 4, 8};
 
 // The process-wide window, the place of the last one, its selected node.
 TFrmDev* window = nullptr;
-bool placeKnown = false;
-int placeLeft = 0;
-int placeTop = 0;
+ZrRememberedPlace place;
 int lastNodeIndex = 0;
 
 std::wstring Trimmed(const std::wstring& text) {
@@ -165,18 +163,8 @@ TFrmDev::~TFrmDev() {
 
 bool TFrmDev::Build() {
     loading++;
-    TFormArgs args;
-    args.className = L"TFrmDev";
-    args.name = L"FrmDev";
-    args.caption = L"デバイス設定";
-    args.owner = host.HostForm();
-    args.borderStyle = bsSingle;
-    args.clientWidth = kClientWidth;
-    args.clientHeight = kClientHeight;
-    args.dialogKeys = true;
-    font.SetName(ZrJapaneseUiFace());
-    args.font = &font;
-    if (!Create(args))
+    if (!Create(ZrSettingsFormArgs(L"TFrmDev", L"デバイス設定", host.HostForm(), false,
+                                   kClientWidth, kClientHeight, font)))
         return false;
 
     TTreeViewArgs treeArgs;
@@ -294,24 +282,12 @@ bool TFrmDev::Build() {
             return;
         }
         closing = true;
-        RECT place = BoundsRect();
-        placeKnown = true;
-        placeLeft = place.left;
-        placeTop = place.top;
+        place.Keep(*this);
         if (window == this)
             window = nullptr;
         *action = caFree;
     };
-    if (placeKnown) {
-        SetWindowPos(Handle(), nullptr, placeLeft, placeTop, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    } else {
-        CenterOnScreen();
-        RECT place = BoundsRect();
-        placeKnown = true;
-        placeLeft = place.left;
-        placeTop = place.top;
-    }
+    place.Apply(*this);
     loading--;
     FillTree();
     return true;
@@ -884,27 +860,14 @@ void TFrmDev::SetModified(bool value) {
 
 TLabel* TFrmDev::AddLabel(TWindow* parent, const wchar_t* name, const std::wstring& text, int left,
                           int top, int width) {
-    TLabelArgs args;
-    args.parent = parent;
-    args.name = name ? name : L"";
-    args.text = text;
-    args.left = left;
-    args.top = top + 3;
-    args.width = width;
-    args.height = 18;
+    auto args = ZrPlaced<TLabelArgs>(parent, name, text, left, top + 3, width, 18);
     args.noPrefix = true;
     return Make<TLabel>(args);
 }
 
 TComboBox* TFrmDev::AddCombo(TWindow* parent, const wchar_t* name, int left, int top, int width,
                              bool editable, const std::vector<std::wstring>& items) {
-    TComboBoxArgs args;
-    args.parent = parent;
-    args.name = name;
-    args.left = left;
-    args.top = top;
-    args.width = width;
-    args.height = 24;
+    auto args = ZrPlaced<TComboBoxArgs>(parent, name, L"", left, top, width, 24);
     args.dropDownList = !editable;
     args.dropDownHeight = 260;
     TComboBox* box = Make<TComboBox>(args);
@@ -915,28 +878,14 @@ TComboBox* TFrmDev::AddCombo(TWindow* parent, const wchar_t* name, int left, int
 
 TCheckBox* TFrmDev::AddCheck(TWindow* parent, const wchar_t* name, const std::wstring& text,
                              int left, int top, int width) {
-    TCheckBoxArgs args;
-    args.parent = parent;
-    args.name = name;
-    args.text = text;
-    args.left = left;
-    args.top = top;
-    args.width = width;
-    args.height = 20;
-    TCheckBox* box = Make<TCheckBox>(args);
+    TCheckBox* box =
+        Make<TCheckBox>(ZrPlaced<TCheckBoxArgs>(parent, name, text, left, top, width, 20));
     box->OnClick = [this] { Modified(); };
     return box;
 }
 
 TButton* TFrmDev::AddButton(TWindow* parent, const wchar_t* name, const std::wstring& text,
                             int left, int top, int width) {
-    TButtonArgs args;
-    args.parent = parent;
-    args.name = name;
-    args.text = text;
-    args.left = left;
-    args.top = top;
-    args.width = width;
-    args.height = kButtonHeight;
-    return Make<TButton>(args);
+    return Make<TButton>(
+        ZrPlaced<TButtonArgs>(parent, name, text, left, top, width, kButtonHeight));
 }

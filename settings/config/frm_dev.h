@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/config/cfg_lists.h"
 #include "ui/button.h"
 #include "ui/check_box.h"
 #include "ui/combo_box.h"
@@ -111,11 +112,7 @@ private:
                        int top, int width);
     template <class Control, class Args>
     Control* Make(const Args& args) {
-        auto control = std::make_unique<Control>();
-        control->Create(args);
-        Control* made = control.get();
-        owned.push_back(std::move(control));
-        return made;
+        return ZrMakeOwned<Control>(owned, args);
     }
 
     ZrDevFormHost& host;
