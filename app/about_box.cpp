@@ -433,14 +433,17 @@ void TAboutBox::mDwn(TMouseButton button) {
 
 void TAboutBox::SpdBtnClick() {
     HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    zrUrlMemoOpen(ZrMakerSiteAddress());
+    SetCursor(old);
+}
+
+std::wstring ZrMakerSiteAddress() {
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof(version);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     GetVersionExW(&version);
 #pragma GCC diagnostic pop
-    const std::wstring site =
-        std::wstring(version.dwMajorVersion >= 6 ? L"https://" : L"http://") + MakerSitePlaceholder;
-    zrUrlMemoOpen(site);
-    SetCursor(old);
+    return std::wstring(version.dwMajorVersion >= 6 ? L"https://" : L"http://") +
+           MakerSitePlaceholder;
 }

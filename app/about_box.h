@@ -49,6 +49,9 @@ bool ZrReadRegistryDefault(HKEY root, const wchar_t* subkey, std::wstring* value
 // "yyyy/mm/dd".
 std::wstring ZrProgramFile();
 std::wstring ZrProgramVersionText();
+// The maker's web site: its secure form on Windows 6 or later, else its plain
+// form.
+std::wstring ZrMakerSiteAddress();
 std::wstring ZrReleaseDate(const std::wstring& version);
 
 // The components in tab order, looked up now.

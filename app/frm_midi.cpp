@@ -606,9 +606,13 @@ void TFrmMIDI::OnOpenFailed(const ZrFileName& item, bool report) {
     UpdateTitle();
     if (!report)
         return;
-    // The support page and the help that No and Cancel open are the menus'.
-    Application.MessageBox(Format(IDS_CANNOT_PLAY_FILE, item.full).c_str(), L"Error",
-                           MB_YESNOCANCEL | MB_ICONERROR);
+    // No opens the maker's support page, Cancel the help.
+    const int answer = Application.MessageBox(Format(IDS_CANNOT_PLAY_FILE, item.full).c_str(),
+                                              L"Error", MB_YESNOCANCEL | MB_ICONERROR);
+    if (answer == IDNO)
+        OpenMakerSite();
+    else if (answer == IDCANCEL)
+        HelpCommand(35);
 }
 
 void TFrmMIDI::OnOpened(const ZrFileName& item) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/about_box.h"
 #include "app/frm_midi.h"
 #include "app/frm_midi_menus.h"
 #include "app/send_to.h"
@@ -38,8 +39,6 @@ const wchar_t Product[] = L"Orvane Player";
 constexpr int CaptionRestoreMs = 1000;
 // Cache files larger than this are not carried over by the clean-up.
 constexpr LONGLONG MaxKeptFileBytes = 0x2000000;
-// The maker's web site, in its secure form.
-const wchar_t MakerSite[] = L"https://www.tesmers-soft.example/orvanplay/";
 
 std::wstring TableText(UINT id) {
     const wchar_t* text = ZrLoadStr(static_cast<int>(id));
@@ -615,7 +614,7 @@ void TFrmMIDI::OpenDocument(const std::wstring& caption) {
 
 void TFrmMIDI::OpenMakerSite() {
     ZrBeginWaitCursor();
-    ZrShellOpen(Handle(), L"open", MakerSite, nullptr, SW_SHOWNORMAL);
+    ZrShellOpen(Handle(), L"open", ZrMakerSiteAddress().c_str(), nullptr, SW_SHOWNORMAL);
     ZrEndWaitCursor();
 }
 

@@ -16,6 +16,7 @@
 #include "app/send_to.h"
 #include "base/settings/reg_key.h"
 #include "base/shell/message_box.h"
+#include "tests/app/main_form_support.h"
 #include "tests/app/send_to_hooks.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
@@ -23,16 +24,6 @@
 #include "ui/screenshot.h"
 
 namespace {
-
-std::wstring Env(const wchar_t* name) {
-    const wchar_t* value = _wgetenv(name);
-    return value ? value : L"";
-}
-
-void Copy(const std::wstring& source, const std::wstring& folder, const wchar_t* name) {
-    ZrCreateFolders(folder.c_str(), true);
-    CopyFileW(source.c_str(), (folder + name).c_str(), FALSE);
-}
 
 std::wstring Utf8ToWide(const std::string& text) {
     std::wstring wide(text.size(), L'\0');
@@ -80,20 +71,7 @@ BOOL RecordShellEx(SHELLEXECUTEINFOW* info) {
 // display are given back at the end.
 NONCLIENTMETRICSW savedMetrics = {};
 void UseJapaneseMenuFace() {
-    std::wstring face;
-    LOGFONTW wanted = {};
-    wanted.lfCharSet = SHIFTJIS_CHARSET;
-    HDC dc = GetDC(nullptr);
-    EnumFontFamiliesExW(
-        dc, &wanted,
-        [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-            if (font->lfFaceName[0] == L'@')
-                return 1;
-            *reinterpret_cast<std::wstring*>(found) = font->lfFaceName;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&face), 0);
-    ReleaseDC(nullptr, dc);
+    const std::wstring face = JapaneseFace();
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof(metrics);
     if (face.empty() ||
@@ -522,8 +500,10 @@ TEST_F(MainMenus, MenusBuiltWhenOpenedActOnTheirItems) {
     EXPECT_EQ(midiDevices->Items(0)->Caption().substr(0, 3), L"&0 ");
     EXPECT_EQ(midiDevices->Items(9)->Caption().substr(0, 3), L"&9 ");
 
-    // The second device while a song plays: the song goes on there.
+    // The second device while a song plays (its first device open): the
+    // song goes on there.
     PlayTwoSongs();
+    ASSERT_TRUE(PumpUntil([] { return form->PlayPosition() > 1000; }, 10000));
     SendMessageW(form->Handle(), WM_COMMAND, wave->Items(1)->Command(), 0);
     EXPECT_TRUE(
         PumpUntil([] { return FileExists(folders->program() + L"out\\zrwavout-2.wav"); }, 10000));
@@ -794,7 +774,7 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
         {L"miPlgt", program + L"Plugins\\Plugin.txt", L"", SW_SHOWNORMAL},
         {L"miHst", L"", L"", 0},
         {L"N29", tool, L"", SW_SHOWNORMAL},
-        {L"zr", L"https://www.tesmers-soft.example/orvanplay/", L"", SW_SHOWNORMAL},
+        {L"zr", L"https://orvanplay.example.org/", L"", SW_SHOWNORMAL},
     };
     for (const auto& c : cases) {
         shellCalls.clear();

@@ -109,25 +109,6 @@ TEST_F(PaintingTest, EightBitPictureTakesItsPaletteAndStretchesWithHalftone) {
     }
 }
 
-// The installed Japanese face: the first one that claims the Shift-JIS set.
-std::wstring JapaneseFace() {
-    std::wstring face;
-    LOGFONTW wanted = {};
-    wanted.lfCharSet = SHIFTJIS_CHARSET;
-    HDC dc = GetDC(nullptr);
-    EnumFontFamiliesExW(
-        dc, &wanted,
-        [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-            if (font->lfFaceName[0] == L'@')
-                return 1;  // the vertical variant
-            *reinterpret_cast<std::wstring*>(found) = font->lfFaceName;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&face), 0);
-    ReleaseDC(nullptr, dc);
-    return face;
-}
-
 TEST_F(PaintingTest, JapaneseTextDrawsWithTheInstalledJapaneseFont) {
     std::wstring face = JapaneseFace();
     if (face.empty())

@@ -63,6 +63,26 @@ inline std::wstring ArtifactsFolder() {
     return wide;
 }
 
+// The installed Japanese face: the first one that claims the Shift-JIS set;
+// empty when there is none.
+inline std::wstring JapaneseFace() {
+    std::wstring face;
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = SHIFTJIS_CHARSET;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            if (font->lfFaceName[0] == L'@')
+                return 1;  // the vertical variant
+            *reinterpret_cast<std::wstring*>(found) = font->lfFaceName;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&face), 0);
+    ReleaseDC(nullptr, dc);
+    return face;
+}
+
 // The pixel of a 32-bit bitmap row as a COLORREF.
 inline COLORREF PixelOf(const uint8_t* row, int x) {
     return RGB(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
