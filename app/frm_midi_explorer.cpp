@@ -221,6 +221,9 @@ void TFrmMIDI::ApplyExplorerOptions(const ZrExplorerOptions& settings) {
         list->SetReadTitleMode(uint32_t(settings.ReadTitle));
         list->SetArchiveSearch(uint32_t(settings.SearchInArchive));
         list->SetMultiSongList(settings.SearchMultiSong != 0);
+        list->SetSearchSubFolder(settings.SearchInSubFolder != 0);
+        list->SetRowSelect(settings.RowSelect != 0);
+        list->SetAutoColumnWidth(settings.AutoColumnWidth != 0);
         list->SetSortColumn(settings.Sort);
     }
     for (TZrFolderView* tree :

@@ -129,6 +129,24 @@ std::wstring TypeOfExtension(const wchar_t* ext) {
     return text + L" \u30D5\u30A1\u30A4\u30EB";
 }
 
+// The shell's enumeration flags: hidden items too unless the shell shows
+// system files.
+SHCONTF EnumFlags(SHCONTF kinds) {
+    SHELLFLAGSTATE settings = {};
+    SHGetSettings(&settings, SSF_SHOWSYSFILES);
+    if (!settings.fShowSysFiles)
+        kinds |= SHCONTF_INCLUDEHIDDEN;
+    return kinds;
+}
+
+// A folder the user may delete: a real one, searched one level down.
+bool CanDelete(IShellFolder* folder, PCUITEMID_CHILD child) {
+    SFGAOF attributes = SFGAO_CANDELETE;
+    PCUITEMID_CHILD list[1] = {child};
+    return SUCCEEDED(folder->GetAttributesOf(1, list, &attributes)) &&
+           (attributes & SFGAO_CANDELETE);
+}
+
 // A file's name part after the last '>', '/' or '\'.
 std::wstring ShortName(const std::wstring& path) {
     const size_t cut = path.find_last_of(L">/\\");
@@ -204,6 +222,52 @@ void TZrFileView::SetMultiSongList(bool on) {
     }
 }
 
+void TZrFileView::SetAutoColumnWidth(bool on) {
+    autoColumnWidth = on;
+    FitColumns();
+}
+
+void TZrFileView::SetRowSelect(bool on) {
+    if (Handle())
+        ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_FULLROWSELECT,
+                                            on ? LVS_EX_FULLROWSELECT : 0);
+}
+
+void TZrFileView::FitColumns() {
+    if (!autoColumnWidth || ItemCount() == 0 || !Handle())
+        return;
+    if (ItemCount() > 16)
+        ZrSetCursor(crHourGlass);
+    ++titleBudget;
+    const int minimum[ColumnTotal] = {100, 100, 100, 60, 60, 60, 60};
+    for (int column = 0; column < ColumnTotal && column < TListView::ColumnCount(); ++column) {
+        if (ColumnWidth(column) == 0)
+            continue;  // hidden by the user
+        if (column == ColumnTotal - 1) {
+            SetColumnWidth(column, minimum[column]);
+            continue;
+        }
+        SetColumnWidth(column, LVSCW_AUTOSIZE);
+        int width = ColumnWidth(column);
+        if (column == 0)
+            width = width < minimum[0] ? minimum[0] : width + 10;
+        else if (width < minimum[column])
+            width = minimum[column];
+        SetColumnWidth(column, width);
+    }
+    --titleBudget;
+    if (ItemCount() > 16)
+        ZrSetCursor(crDefault);
+}
+
+void TZrFileView::SetSearchSubFolder(bool on) {
+    if (searchSubFolder == on)
+        return;
+    searchSubFolder = on;
+    if (tree && tree->Count() > 0)
+        tree->RelistSelected();
+}
+
 void TZrFileView::SetReadTitleMode(uint32_t mode) {
     titleMode = mode > 2 ? 0 : mode;
 }
@@ -272,12 +336,8 @@ void TZrFileView::StartEnumeration() {
         return;
     if (request->folder) {
         const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-        SHELLFLAGSTATE settings = {};
-        SHGetSettings(&settings, SSF_SHOWSYSFILES);
-        SHCONTF flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
-        if (!settings.fShowSysFiles)
-            flags |= SHCONTF_INCLUDEHIDDEN;
-        if (request->folder->EnumObjects(nullptr, flags, &request->enumerator) != S_OK ||
+        if (request->folder->EnumObjects(nullptr, EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS),
+                                         &request->enumerator) != S_OK ||
             !request->enumerator) {
             request->enumerator = nullptr;
             request->folder->Release();
@@ -323,7 +383,7 @@ void TZrFileView::OnRefreshRequest(ZrFVRequest* request) {
     ClearRows();
     bool finished = true;
     if (request->folder && request->enumerator) {
-        finished = Fill(request->folder, request->enumerator, request->itemIds);
+        finished = Fill(request->folder, request->enumerator, request->itemIds, std::wstring());
     } else if (!request->folder && request->itemIds && desktop) {
         STRRET name = {};
         wchar_t* text = nullptr;
@@ -345,8 +405,11 @@ void TZrFileView::OnRefreshRequest(ZrFVRequest* request) {
     SetRowCount(int(items.size()));
     if (finished && !waiting) {
         ++listingsFinished;
+        ++titleBudget;  // the visible titles are read for sorting and fitting
         if (sortColumn >= 0 && sortColumn < ColumnTotal && directions[sortColumn] != 0)
             SortRows(sortColumn);
+        FitColumns();
+        titleBudget = 0;
     }
     ZrReleaseRequest(request);
     --busy;
@@ -433,13 +496,33 @@ void TZrFileView::AddItem(ZrFVItem&& item) {
         SetRowCount(int(count));
 }
 
-bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_ABSOLUTE itemIds) {
-    if (!folder || !enumerator || !itemIds)
+bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_ABSOLUTE itemIds,
+                       const std::wstring& subPath) {
+    const bool top = subPath.empty();
+    if (!itemIds || (top && (!folder || !enumerator)))
         return false;
+    IShellFolder* own = nullptr;
+    IEnumIDList* ownList = nullptr;
+    if (!top) {
+        // A subfolder one level down: bound and enumerated here.
+        if (FAILED(desktop->BindToObject(itemIds, nullptr, IID_IShellFolder,
+                                         reinterpret_cast<void**>(&own))) ||
+            !own)
+            return true;
+        if (own->EnumObjects(nullptr, EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), &ownList) !=
+                S_OK ||
+            !ownList) {
+            own->Release();
+            return true;
+        }
+        folder = own;
+        enumerator = ownList;
+    }
     BeginBudget(100);
     struct Queued {
         std::wstring path;
         std::wstring prefix;
+        PIDLIST_ABSOLUTE folderIds;  // a subfolder to search (owned), else a container
     };
     std::vector<Queued> queue;
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -470,17 +553,18 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         if ((archive && stream) || (fileSystem && (!isFolder || stream))) {
             if (!archive) {
                 if (ZrIsMultiSongFile(ext) && multiSongList)
-                    queue.push_back({name, std::wstring()});
+                    queue.push_back({name, subPath, nullptr});
                 else
                     row = ZrIsSupportedExt(ext) || ZrIsPlayListExt(ext);
             } else if (ZrIsMultiSongFile(ext) || archiveSearch == 1 ||
                        (archiveSearch == 2 && !ZrIsArchiveMultiSongPath(ext))) {
-                queue.push_back({name, ShortName(name)});
+                queue.push_back(
+                    {name, top ? ShortName(name) : subPath + L"\\" + ShortName(name), nullptr});
             } else {
                 row = true;
             }
             if (row) {
-                item.name = ShortName(name);
+                item.name = top ? ShortName(name) : subPath + L"\\" + ShortName(name);
                 item.enterable = ZrIsPlayListExt(ext) || ZrIsCueFile(ext) || ZrIsMultiSongFile(ext);
                 WIN32_FILE_ATTRIBUTE_DATA data = {};
                 if (GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
@@ -502,10 +586,16 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
                 item.name = ZrShellChildName(folder, child, SHGDN_INFOLDER);
                 item.type = item.name;
             }
+        } else if (top && searchSubFolder && CanDelete(folder, child)) {
+            // Searched one level down instead of shown as a row.
+            queue.push_back({name, ZrShellChildName(folder, child, SHGDN_INFOLDER),
+                             ILCombine(itemIds, child)});
         } else {
             row = true;
             item.enterable = true;
             item.name = ZrShellChildName(folder, child, SHGDN_INFOLDER);
+            if (!top)
+                item.name = subPath + L"\\" + item.name;
             item.type = TypeOfExtension(nullptr);
             SHFILEINFOW info = {};
             if (SHGetFileInfoW(name.c_str(), FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
@@ -524,12 +614,21 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
     }
     SetErrorMode(oldMode);
     for (const Queued& queued : queue) {
-        if (stopped)
-            break;
-        CheckBudget();
-        if (!PumpMessages() || !ListContainer(queued.path, queued.prefix))
-            stopped = true;
+        if (!stopped) {
+            CheckBudget();
+            if (!PumpMessages())
+                stopped = true;
+            else if (queued.folderIds)
+                stopped = !Fill(nullptr, nullptr, queued.folderIds, queued.prefix);
+            else
+                stopped = !ListContainer(queued.path, queued.prefix);
+        }
+        CoTaskMemFree(queued.folderIds);
     }
+    if (ownList)
+        ownList->Release();
+    if (own)
+        own->Release();
     EndBudget();
     return !stopped && !waiting;
 }

@@ -145,6 +145,12 @@ public:
     void SetReadTitleMode(uint32_t mode);
     // The songs of a multi-song file as rows (default) or the file as one row.
     void SetMultiSongList(bool on);
+    // Also lists the files of the subfolders one level down, instead of them.
+    void SetSearchSubFolder(bool on);
+    // The columns fitted to their texts after each listing (not narrower
+    // than their minimum; hidden columns stay hidden).
+    void SetAutoColumnWidth(bool on);
+    void SetRowSelect(bool on);
     bool MultiSongList() const { return multiSongList; }
     uint32_t ArchiveSearch() const { return archiveSearch; }
 
@@ -162,7 +168,10 @@ private:
     void BeginBudget(DWORD milliseconds);
     void CheckBudget();
     void EndBudget();
-    bool Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_ABSOLUTE itemIds);
+    // A top-level listing (subPath empty) or a subfolder's one level down,
+    // whose rows are named subPath + "\\" + name.
+    bool Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_ABSOLUTE itemIds,
+              const std::wstring& subPath);
     bool ListContainer(const std::wstring& path, const std::wstring& prefix);
     bool ListCueSheet(const std::wstring& path, ZrArcNode* node, const std::wstring& prefix);
     bool ListPlayList(const std::wstring& path);
@@ -173,6 +182,7 @@ private:
     void SortRows(int column);
     void ShowSortMarks();
     void OnColumnClicked(int column);
+    void FitColumns();
     void SelectOnly(int row);
     void ShowColumnMenu();
     void ToggleColumn(int column);
@@ -195,6 +205,8 @@ private:
     uint32_t titleMode = 0;
     uint32_t archiveSearch = 1;
     bool multiSongList = true;
+    bool searchSubFolder = false;
+    bool autoColumnWidth = false;
     TZrFolderView* tree = nullptr;
     TZrFileView* secondList = nullptr;
     std::unique_ptr<TPopupMenu> columnMenu;

@@ -54,7 +54,12 @@ bool TFrmMIDIExplore::Create() {
         return false;
     list.SetArchiveSearch(options.SearchInArchive);
     list.SetReadTitleMode(uint32_t(options.ReadTitle));
+    list.SetMultiSongList(options.SearchMultiSong != 0);
+    list.SetSearchSubFolder(options.SearchInSubFolder != 0);
+    list.SetRowSelect(options.RowSelect != 0);
+    list.SetAutoColumnWidth(options.AutoColumnWidth != 0);
     tree.SetShowArchiveAsFolder(options.ShowArchiveAsFolder != 0);
+    tree.SetMultiSongAsFolder(options.MultiSongAsFolder != 0);
     tree.SetFileView(&list);
     tree.BuildRoot();
     if (options.Path2[0])

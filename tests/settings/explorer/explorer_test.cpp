@@ -158,19 +158,32 @@ protected:
 };
 
 TEST_F(FileViewTest, FolderListsPlayableFilesAndArchivesByTheSearchMode) {
+    // A subfolder with a song, and one further down that is never searched.
+    WriteBytes(scratch + L"sub\\inner.tdec", TdecBytes);
+    ZrCreateFolders((scratch + L"sub\\deeper").c_str(), true);
+    WriteBytes(scratch + L"sub\\deeper\\deep.tdec", TdecBytes);
     struct Case {
         uint32_t archiveSearch;
+        bool subFolders;
         std::vector<std::wstring> names;
     };
     const Case cases[] = {
         {1,
+         false,
          {L"list.m3u", L"nest3.tar>dir/inner.tar>deep/inner2.tar>x.tdec", L"nest3.tar>top.tdec",
           L"sheet.cue", L"song.tdec", L"sub"}},
-        {0, {L"list.m3u", L"nest3.tar", L"sheet.cue", L"song.tdec", L"sub"}},
+        // the folder further down is a row of its own, not searched
+        {0,
+         true,
+         {L"list.m3u", L"nest3.tar", L"sheet.cue", L"song.tdec", L"sub\\deeper",
+          L"sub\\inner.tdec"}},
+        {0, false, {L"list.m3u", L"nest3.tar", L"sheet.cue", L"song.tdec", L"sub"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archiveSearch);
+        SCOPED_TRACE(c.subFolders);
         view.SetArchiveSearch(c.archiveSearch);
+        view.SetSearchSubFolder(c.subFolders);
         ListAndWait(scratch.substr(0, scratch.size() - 1));
         EXPECT_EQ(Names(), c.names);  // notes.txt is not playable
         EXPECT_EQ(view.RowCount(), view.ItemCount());
@@ -497,6 +510,17 @@ TEST_F(FileViewTest, ColumnMenuHidesShowsAndResetsInBothLists) {
         EXPECT_EQ(list->ColumnOrder(), std::vector<int>({0, 1, 2, 3, 4, 5, 6}));
     }
     view.SetSecondList(nullptr);
+
+    // Fitted columns keep their minimum widths; a hidden one stays hidden.
+    ListAndWait(scratch.substr(0, scratch.size() - 1));
+    view.SetColumnWidth(5, 0);
+    view.SetColumnWidth(6, 300);
+    view.SetColumnWidth(3, 5);
+    view.SetAutoColumnWidth(true);
+    EXPECT_EQ(view.ColumnWidth(5), 0);
+    EXPECT_EQ(view.ColumnWidth(6), 60);
+    EXPECT_GE(view.ColumnWidth(3), 60);
+    EXPECT_GE(view.ColumnWidth(0), 100);
 }
 
 }  // namespace
