@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <windowsx.h>
 
 #include <algorithm>
 
@@ -37,7 +38,55 @@ bool TZrFavView::Create(const TWindowArgs& base) {
     };
     OnDblClick = [this](int row) { OpenInTree(row); };
     OnColumnClick = [this](int column) { Sort(column); };
-    return TListView::Create(args);
+    OnStartDrag = [this](int row) {
+        if (row < 0 || row >= Count())
+            return;
+        SetSelected(row, true);
+        dragging = true;
+        SetCapture(Handle());
+    };
+    if (!TListView::Create(args))
+        return false;
+    SetWindowLongPtrW(Handle(), GWL_STYLE, GetWindowLongPtrW(Handle(), GWL_STYLE) | LVS_EDITLABELS);
+    return true;
+}
+
+bool ZrDropOnFavorites(TWindow* source, POINT screen) {
+    auto* target = dynamic_cast<TZrFavView*>(TWindow::FromHandle(WindowFromPoint(screen)));
+    if (!target)
+        return false;
+    ScreenToClient(target->Handle(), &screen);
+    return target->AcceptDrop(source, screen);
+}
+
+bool TZrFavView::AcceptDrop(TWindow* source, POINT client) {
+    auto* fromTree = dynamic_cast<TZrFolderView*>(source);
+    if (!fromTree && source != this)
+        return false;
+    if (fromTree && !tree)
+        tree = fromTree;
+    const int row = RowAt(client.x, client.y);
+    DropAt(row < 0 ? Count() : row, fromTree != nullptr);
+    return true;
+}
+
+void TZrFavView::EditSelectedName() {
+    const int row = SelectedIndex();
+    if (row >= 0 && Handle()) {
+        SetFocus();
+        ListView_EditLabel(Handle(), row);
+    }
+}
+
+bool TZrFavView::OnNotify(NMHDR* header, LRESULT* result) {
+    if (header->code == LVN_ENDLABELEDITW) {
+        const LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
+        if (item.pszText)
+            SetName(item.iItem, item.pszText);
+        *result = FALSE;  // the text lives in the entry, not in the control
+        return true;
+    }
+    return TListView::OnNotify(header, result);
 }
 
 void TZrFavView::OpenInTree(int index) {
@@ -47,6 +96,20 @@ void TZrFavView::OpenInTree(int index) {
 }
 
 LRESULT TZrFavView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (dragging && message == WM_LBUTTONUP) {
+        dragging = false;
+        ReleaseCapture();
+        POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(Handle(), &at);
+        ZrDropOnFavorites(this, at);
+        return 0;
+    }
+    if (message == WM_CAPTURECHANGED)
+        dragging = false;
+    if (message == WM_KEYDOWN && wParam == VK_F2) {
+        EditSelectedName();
+        return 0;
+    }
     if (message == WM_KEYDOWN && GetKeyState(VK_MENU) >= 0) {
         if (wParam == VK_RETURN) {
             OpenInTree(SelectedIndex());

@@ -42,6 +42,12 @@ public:
     void DropAt(int target, bool fromTree);
     // By name (0) or path (1), the direction flipping at each call.
     void Sort(int column);
+    // A drag from source ended over the list at a client point: from a folder
+    // tree its selected path is added there, from this list the selected
+    // entry moves there; false (nothing done) for any other source.
+    bool AcceptDrop(TWindow* source, POINT client);
+    // Starts editing the selected entry's name (F2).
+    void EditSelectedName();
 
     int Count() const { return int(entries.size()); }
     const Entry& At(int index) const { return entries[index]; }
@@ -55,6 +61,7 @@ public:
 
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool OnNotify(NMHDR* header, LRESULT* result) override;
 
 private:
     void Reorder();
@@ -65,4 +72,9 @@ private:
     TZrFolderView* tree = nullptr;
     int directions[2] = {0, 0};
     bool loading = false;
+    bool dragging = false;
 };
+
+// Ends a drag of source at a screen point: the favourites list under the
+// point, if any, takes the drop. False when there is none or it refused.
+bool ZrDropOnFavorites(TWindow* source, POINT screen);

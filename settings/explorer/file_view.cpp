@@ -588,8 +588,8 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
             }
         } else if (top && searchSubFolder && CanDelete(folder, child)) {
             // Searched one level down instead of shown as a row.
-            queue.push_back({name, ZrShellChildName(folder, child, SHGDN_INFOLDER),
-                             ILCombine(itemIds, child)});
+            queue.push_back(
+                {name, ZrShellChildName(folder, child, SHGDN_INFOLDER), ILCombine(itemIds, child)});
         } else {
             row = true;
             item.enterable = true;

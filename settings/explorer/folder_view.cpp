@@ -1,6 +1,7 @@
 #include "settings/explorer/folder_view.h"
 
 #include <dbt.h>
+#include <windowsx.h>
 #include <shlwapi.h>
 
 #include <vector>
@@ -11,6 +12,7 @@
 #include "media/file_types.h"
 #include "settings/explorer/dir_watcher.h"
 #include "settings/explorer/explorer_text.h"
+#include "settings/explorer/fav_view.h"
 #include "settings/explorer/file_view.h"
 
 // A node's data: its item-ID list relative to its parent (the root holds the
@@ -88,6 +90,17 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
         *result = 0;
         return true;
     }
+    if (header->code == TVN_BEGINDRAGW) {
+        // A node dragged onto the favourites: selected, then carried.
+        HTREEITEM node = reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem;
+        if (node) {
+            Select(node);
+            dragging = true;
+            SetCapture(Handle());
+        }
+        *result = 0;
+        return true;
+    }
     if (header->code == TVN_SELCHANGEDW && building) {
         *result = 0;
         return true;
@@ -105,6 +118,16 @@ LRESULT TZrFolderView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_CHAR && (wParam == VK_RETURN || wParam == L'\n'))
         return 0;
+    if (dragging && message == WM_LBUTTONUP) {
+        dragging = false;
+        ReleaseCapture();
+        POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(Handle(), &at);
+        ZrDropOnFavorites(this, at);
+        return 0;
+    }
+    if (message == WM_CAPTURECHANGED)
+        dragging = false;
     return TTreeView::WndProc(message, wParam, lParam);
 }
 

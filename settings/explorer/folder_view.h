@@ -91,6 +91,7 @@ private:
     std::unique_ptr<ZrDirWatcher> watcher;
     bool building = false;
     bool refreshing = false;
+    bool dragging = false;  // a node is carried to the favourites
     bool showArchiveAsFolder = true;
     bool multiSongAsFolder = false;
     bool multiSongList = true;

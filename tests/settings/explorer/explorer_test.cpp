@@ -346,7 +346,7 @@ void PressKey(TWindow& view, WORD key, bool ctrl = false) {
     SendMessageW(view.Handle(), WM_KEYUP, key, 0xC0000001);
 }
 
-std::wstring HeaderText(TZrFileView& view, int column) {
+std::wstring HeaderText(TListView& view, int column) {
     wchar_t text[64] = {};
     HDITEMW item = {};
     item.mask = HDI_TEXT;
@@ -357,7 +357,7 @@ std::wstring HeaderText(TZrFileView& view, int column) {
 }
 
 // A click on a column header as the mouse gives it.
-void ClickHeader(TZrFileView& view, int column) {
+void ClickHeader(TListView& view, int column) {
     HWND header = ListView_GetHeader(view.Handle());
     RECT rect = {};
     SendMessageW(header, HDM_GETITEMRECT, column, LPARAM(&rect));
@@ -836,6 +836,89 @@ TEST_F(FavouritesTest, TypedNamesAndDropsFromTheTreeAndWithinTheList) {
     EXPECT_EQ(paths,
               std::vector<std::wstring>({L"sheet.cue", L"b.m3u", L"c.m3u", L"a.m3u", L"list.m3u"}));
     EXPECT_TRUE(favourites.modified);
+}
+
+// A notification sent to the parent as the control sends it.
+template <class Notify>
+void SendNotify(TWindow& control, Notify& notify, UINT code) {
+    notify.hdr.hwndFrom = control.Handle();
+    notify.hdr.idFrom = UINT_PTR(GetDlgCtrlID(control.Handle()));
+    notify.hdr.code = code;
+    SendMessageW(GetParent(control.Handle()), WM_NOTIFY, notify.hdr.idFrom, LPARAM(&notify));
+}
+
+// The button let go over the list at the middle of a row (or below the last).
+void ReleaseOver(TWindow& captured, TZrFavView& list, int row) {
+    RECT place = row < list.Count() ? list.RowRect(row) : list.RowRect(list.Count() - 1);
+    POINT at = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    if (row >= list.Count())
+        at.y += 3 * (place.bottom - place.top);
+    ClientToScreen(list.Handle(), &at);
+    ScreenToClient(captured.Handle(), &at);
+    SendMessageW(captured.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+TEST_F(FavouritesTest, DragsKeysEditingAndHeaderSortAsTheUserGivesThem) {
+    favourites.SetBounds(0, 0, 640, 180);
+    form.Realign();
+    form.Show();
+    Settle(100);
+    for (const wchar_t* name : {L"list.m3u", L"nest3.tar", L"sub"})
+        favourites.AddFavorite((scratch + name).c_str(), name, false);
+    auto paths = [&] {
+        std::vector<std::wstring> out;
+        for (int i = 0; i < favourites.Count(); ++i)
+            out.push_back(favourites.At(i).path.substr(scratch.size()));
+        return out;
+    };
+    // A tree node dragged onto the first entry lands before it.
+    HTREEITEM sheet = tree.SelectPath((scratch + L"sheet.cue").c_str(), false);
+    ASSERT_NE(sheet, nullptr);
+    NMTREEVIEWW begin = {};
+    begin.itemNew.hItem = sheet;
+    SendNotify(tree, begin, TVN_BEGINDRAGW);
+    EXPECT_EQ(GetCapture(), tree.Handle());
+    ReleaseOver(tree, favourites, 0);
+    EXPECT_EQ(paths(),
+              std::vector<std::wstring>({L"sheet.cue", L"list.m3u", L"nest3.tar", L"sub"}));
+    // An entry dragged below the last one goes to the end.
+    NMLISTVIEW drag = {};
+    drag.iItem = 1;
+    SendNotify(favourites, drag, LVN_BEGINDRAG);
+    EXPECT_EQ(GetCapture(), favourites.Handle());
+    ReleaseOver(favourites, favourites, favourites.Count());
+    EXPECT_EQ(paths(),
+              std::vector<std::wstring>({L"sheet.cue", L"nest3.tar", L"sub", L"list.m3u"}));
+    // A drop released over something else than the list does nothing.
+    SendNotify(tree, begin, TVN_BEGINDRAGW);
+    SendMessageW(tree.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(favourites.Count(), 4);
+
+    // F2 edits the name; a '|' typed in it is kept as U+FF5C.
+    favourites.SelectAll(false);
+    favourites.SetSelected(1, true);
+    favourites.SetFocus();
+    PressKey(favourites, VK_F2);
+    HWND edit = ListView_GetEditControl(favourites.Handle());
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, L"Night|Day");
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+    Settle(50);
+    EXPECT_EQ(favourites.At(1).name, L"Night\uFF5CDay");
+
+    // Enter opens the entry in the tree; Delete removes it.
+    PressKey(favourites, VK_RETURN);
+    EXPECT_EQ(tree.GetSelectedPath(), scratch + L"nest3.tar");
+    PressKey(favourites, VK_DELETE);
+    EXPECT_EQ(paths(), std::vector<std::wstring>({L"sheet.cue", L"sub", L"list.m3u"}));
+    EXPECT_EQ(favourites.SelectedIndex(), 1);
+
+    // A click on the path header sorts by path with a white triangle.
+    ClickHeader(favourites, 1);
+    EXPECT_EQ(paths(), std::vector<std::wstring>({L"list.m3u", L"sheet.cue", L"sub"}));
+    EXPECT_EQ(HeaderText(favourites, 1), L"\u25B3\u30D5\u30A1\u30A4\u30EB\u30D1\u30B9");
+    ClickHeader(favourites, 1);
+    EXPECT_EQ(paths(), std::vector<std::wstring>({L"sub", L"sheet.cue", L"list.m3u"}));
 }
 
 }  // namespace
