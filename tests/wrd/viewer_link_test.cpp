@@ -6,6 +6,7 @@
 // nibble as a request for the player.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,7 @@ protected:
                          L"Orvane Player");
         ZrCreateFolders(ZrTempFolder, true);
         log = std::wstring(ZrTempFolder) + L"viewer.log";
-        ZrDpxRunnerBits = 64;
-        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_HOST", L"1");
-        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_LOG", log.c_str());
+        host = std::make_unique<TestDpxViewerHost>(log);
         SetViewerPath(TestPluginsFolder() + L"\\test_dpx_viewer.dpx");
         RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey);
         song = new ZrGixMemoryFile("WRD bytes", 9, L"song.wrd");
@@ -54,10 +53,7 @@ protected:
         song->Release();
         folder->Release();
         owner.reset();
-        ZrShutdownRemotePool();
-        ZrDpxRunnerBits = 32;
-        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_HOST", nullptr);
-        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_LOG", nullptr);
+        host.reset();
         ZrDeleteTempFolder();
         ZrRemoteDone();
         ZrAppDone();
@@ -78,6 +74,7 @@ protected:
     }
 
     std::wstring log;
+    std::unique_ptr<TestDpxViewerHost> host;
     IGixFile* song = nullptr;
     TestFolder* folder = nullptr;
     std::unique_ptr<TForm> owner;

@@ -12,7 +12,9 @@
 #include "gix/abi/gix_folder.h"
 #include "gix/abi/gix_unknown_impl.h"
 #include "gix/files/memory_file.h"
+#include "gix/remote/dpx_runner_seam.h"
 #include "gix/remote/remote_channel.h"
+#include "gix/remote/remote_pool.h"
 #include "tests/gix/host/host_test_support.h"
 
 // Random channel names need the start-up's generator.
@@ -71,6 +73,25 @@ private:
 
     std::wstring name;
     std::vector<std::pair<std::wstring, std::string>> files;
+};
+
+// While it lives, the WRD viewer's channel starts the x64 runner as the
+// viewer's host, whose test viewer writes every call it receives into log.
+class TestDpxViewerHost {
+public:
+    explicit TestDpxViewerHost(const std::wstring& log) {
+        ZrDpxRunnerBits = 64;
+        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_HOST", L"1");
+        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_LOG", log.c_str());
+    }
+    ~TestDpxViewerHost() {
+        ZrShutdownRemotePool();
+        ZrDpxRunnerBits = 32;
+        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_HOST", nullptr);
+        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_LOG", nullptr);
+    }
+    TestDpxViewerHost(const TestDpxViewerHost&) = delete;
+    TestDpxViewerHost& operator=(const TestDpxViewerHost&) = delete;
 };
 
 inline std::wstring TestPluginsFolder() {

@@ -4,6 +4,7 @@
 // call it receives into the file that ORVAN_TEST_DPX_LOG names.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,17 +59,12 @@ protected:
         ZrCreateFolders(root.c_str(), true);
         log = root + L"viewer.log";
         library = Env("ORVAN_TEST_PLUGINS") + L"\\test_dpx_viewer.dpx";
-        ZrDpxRunnerBits = 64;
-        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_HOST", L"1");
-        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_LOG", log.c_str());
+        host = std::make_unique<TestDpxViewerHost>(log);
         memset(&settings, 0, sizeof(settings));
         wcscpy(settings.WindowsFont, L"MS Gothic");
     }
     void TearDown() override {
-        ZrShutdownRemotePool();
-        ZrDpxRunnerBits = 32;
-        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_HOST", nullptr);
-        SetEnvironmentVariableW(L"ORVAN_TEST_DPX_LOG", nullptr);
+        host.reset();
         ZrDeleteTempFolder();
         ZrRemoteDone();
         ZrAppDone();
@@ -101,6 +97,7 @@ protected:
     std::wstring root;
     std::wstring log;
     std::wstring library;
+    std::unique_ptr<TestDpxViewerHost> host;
     ZrWrdViewerSettings settings;
 };
 
