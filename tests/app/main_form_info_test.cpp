@@ -233,6 +233,21 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     form->SetDisplayHeight(heights.h[8] + 50);
     EXPECT_EQ(form->Options().LCDHeightIndex, 8);
     EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, heights.h[8]);
+    // Dragging the splitter snaps to the nearer step: just short of the
+    // midpoint between rows 3 and 4 gives 3, just past it 4.
+    const int middle34 = (heights.h[3] + heights.h[4]) / 2;
+    const int drags[][2] = {{middle34 - 1, 3}, {middle34 + 1, 4}};
+    for (const auto& drag : drags) {
+        HWND splitter = form->FindControl(L"SplitterV")->Handle();
+        const int from = Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top;
+        SendMessageW(splitter, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 1));
+        SendMessageW(splitter, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 1 + drag[0] - from));
+        SendMessageW(splitter, WM_LBUTTONUP, 0, MAKELPARAM(20, 1 + drag[0] - from));
+        EXPECT_EQ(form->Options().LCDHeightIndex, drag[1]) << drag[0];
+        EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, heights.h[drag[1]])
+            << drag[0];
+    }
+    form->SetDisplayHeight(heights.h[8]);
 
     // Mini mode: the display area closes, the window keeps its tool bar,
     // position bar and tabs only, and comes back to its place afterwards.
