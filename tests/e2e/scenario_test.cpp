@@ -1,7 +1,7 @@
 // The real Orvanplay.exe as its users and other programs meet it, each case
 // in a Wine prefix of its own (run_in_fresh_prefixes.sh): songs of several
-// kinds one after the other, the hot keys and the tray icon, hostile input
-// through its public doors, and the driver tool itself.
+// kinds one after the other, the hot keys and the tray icon, a menu command,
+// hostile input through its public doors, and the driver tool itself.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -270,6 +270,37 @@ TEST_F(Scenario, DISABLED_AHugePlayListFileAddedToAListKeepsThePlayerUp) {
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
+// A menu command opens its window: the help menu's version item opens the
+// about box, whose picture is kept; closing it leaves the player answering.
+// The item is found by its id where the menus can be read from another
+// process; Wine keeps menus inside their process, so there it is chosen
+// from the keyboard as a user does (Alt+H, then A).
+TEST_F(Scenario, AMenuCommandOpensItsWindow) {
+    HWND window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    const int id = player_driver::MenuItemId(window, L"\u30D0\u30FC\u30B8\u30E7\u30F3\u60C5\u5831");
+    if (id >= 0) {
+        ASSERT_TRUE(player_driver::Command(window, id));
+    } else {
+        SetForegroundWindow(window);
+        Pump(300);
+        ASSERT_TRUE(player_driver::PressKey(MOD_ALT, 'H'));
+        Pump(300);
+        ASSERT_TRUE(player_driver::PressKey(0, 'A'));
+    }
+    HWND about = player_driver::WaitForWindow(L"TAboutBox", nullptr, 10000);
+    ASSERT_NE(about, nullptr);
+    Pump(300);
+    KeepScreenshot(about, L"scenario_about_box.png");
+    EXPECT_TRUE(player_driver::Post(about, WM_CLOSE, 0, 0));
+    const DWORD start = GetTickCount();
+    while (IsWindow(about) && GetTickCount() - start < 5000)
+        Pump(20);
+    EXPECT_FALSE(IsWindow(about));
+    EXPECT_NE(Answer(L"Version"), L"<no data>");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
 // orvandrive, run as another program runs it: one action per call, one line
 // of output, exit 0 on success and 1 otherwise.
 TEST_F(Scenario, TheDriverToolAnswersWithOneLineAndItsExitCode) {
@@ -324,6 +355,7 @@ TEST_F(Scenario, TheDriverToolAnswersWithOneLineAndItsExitCode) {
         {L"execute /pause", 0, ""},
         {L"key ctrl+shift+", 2, "*"},
         {L"screenshot " + Quoted(picture) + L" TFrmMIDI", 0, ""},
+        {L"menu-id NoSuchCaption", 1, ""},
         {L"command 0", 0, ""},
         {L"wait-exit 200", 1, ""},
         {L"execute /quit", 0, ""},

@@ -4,6 +4,8 @@
 //   orvandrive execute "COMMAND LINE"       exit 1 when not acknowledged
 //   orvandrive post MESSAGE WPARAM LPARAM   to the main window (numbers, 0x.. allowed)
 //   orvandrive command ID                   the menu command ID on the main window
+//   orvandrive menu-id CAPTION              prints the command id of the main window's
+//                                           first menu item whose caption begins so
 //   orvandrive key [ctrl+][shift+][alt+]KEY presses a key (a letter, a digit or a
 //                                           virtual-key number) as the keyboard does
 //   orvandrive wait-window CLASS [TITLE] [MS]   prints the window's caption
@@ -42,7 +44,8 @@ void Print(const std::wstring& text) {
 
 int Usage() {
     fprintf(stderr, "usage: orvandrive request ITEM | execute TEXT | post MESSAGE WPARAM LPARAM |"
-                    " command ID | key [ctrl+][shift+][alt+]KEY | wait-window CLASS [TITLE] [MS] |"
+                    " command ID | menu-id CAPTION | key [ctrl+][shift+][alt+]KEY | wait-window "
+                    "CLASS [TITLE] [MS] |"
                     " screenshot PATH CLASS [TITLE] | wait-exit [MS] |"
                     " answer-box CAPTION yes|no|ok|cancel [MS] | boxes | wave-devices\n");
     return 2;
@@ -137,6 +140,13 @@ int wmain(int argc, wchar_t** argv) {
         return player_driver::Command(MainWindow(), static_cast<int>(wcstol(argv[2], nullptr, 0)))
                    ? 0
                    : 1;
+    if (command == L"menu-id") {
+        const int id = player_driver::MenuItemId(MainWindow(), argv[2]);
+        if (id < 0)
+            return 1;
+        Print(std::to_wstring(id));
+        return 0;
+    }
     if (command == L"key") {
         UINT modifiers = 0;
         UINT key = 0;

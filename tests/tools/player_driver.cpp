@@ -140,6 +140,38 @@ bool Command(HWND window, int id) {
     return IsWindow(window) && PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0) != FALSE;
 }
 
+namespace {
+
+int FindMenuItem(HMENU menu, const std::wstring& caption) {
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[512] = L"";
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 512, MF_BYPOSITION);
+        std::wstring plain;
+        for (const wchar_t* at = text; *at; ++at) {
+            if (*at != L'&')
+                plain += *at;
+        }
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            const int id = FindMenuItem(sub, caption);
+            if (id >= 0)
+                return id;
+        } else if (plain.compare(0, caption.size(), caption) == 0) {
+            const UINT id = GetMenuItemID(menu, i);
+            if (id != static_cast<UINT>(-1))
+                return static_cast<int>(id);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int MenuItemId(HWND window, const wchar_t* caption) {
+    HMENU menu = IsWindow(window) ? GetMenu(window) : nullptr;
+    return menu && caption && caption[0] ? FindMenuItem(menu, caption) : -1;
+}
+
 bool PressKey(UINT modifiers, UINT key) {
     std::vector<INPUT> inputs;
     const auto add = [&inputs](UINT virtualKey, bool up) {

@@ -30,6 +30,10 @@ std::wstring Caption(HWND window);
 // Posts the WM_COMMAND a click on the menu item of id sends; false when the
 // window is gone.
 bool Command(HWND window, int id);
+// The command id of the first item of the window's menu bar (searched depth
+// first) whose caption, without its '&' marks, begins with caption; -1 when
+// there is none.
+int MenuItemId(HWND window, const wchar_t* caption);
 // Presses and releases key with the modifiers (MOD_CONTROL, MOD_SHIFT, MOD_ALT)
 // through the system's input, as a user's keyboard does, so registered hot
 // keys see it; false when the input was refused.
