@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/app/main_form_support.h"
+#include "base/shell/message_box.h"
 #include "tests/app/play_list_form_hooks.h"
 
 namespace {
@@ -32,21 +33,6 @@ DWORD FakeTicks() {
         actWindow = nullptr;
     }
     return fakeNow;
-}
-
-HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
-    std::wstring names;
-    for (const std::wstring& path : paths)
-        names += path + L'\0';
-    names += L'\0';
-    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
-    auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
-    files->pFiles = sizeof(DROPFILES);
-    files->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(),
-           names.size() * sizeof(wchar_t));
-    GlobalUnlock(drop);
-    return drop;
 }
 
 class MainFormPlayList : public MainForm {
@@ -119,6 +105,42 @@ TEST_F(MainFormPlayList, TheProgressWindowShowsOnlyForLongAdditionsAndCancelStop
     EXPECT_TRUE(PumpUntil([] { return !IsWindowVisible(JobWindow()); }, 3000));
     EXPECT_EQ(form->ListCount(), added);
     form->PrepareClose();
+    delete form;
+}
+
+int boxes = 0;
+int WINAPI SayYes(HWND, const wchar_t*, const wchar_t*, UINT) {
+    ++boxes;
+    return IDYES;
+}
+
+// A named list changed since it was read: the close asks, and Yes saves it
+// in its own form before the window goes.
+TEST_F(MainFormPlayList, YesAtCloseSavesTheChangedList) {
+    const std::wstring list = songs + L"mine.m3u8";
+    WriteBytes(list, "\xEF\xBB\xBFsong0.mpc\r\nsong1.mpc\r\n");
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    const auto saved = ZrMessageBoxes.show;
+    ZrMessageBoxes.show = SayYes;
+    boxes = 0;
+    form->ProcessCommandLine((L"\"" + list + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 2);
+    EXPECT_EQ(form->ListFileName(), list);
+    SendMessageW(form->Handle(), WM_DROPFILES,
+                 WPARAM(DropOf({songs + L"song2.mpc", songs + L"song3.mpc"})), 0);
+    ASSERT_EQ(form->ListCount(), 4);
+    EXPECT_TRUE(form->OnCloseQuery());
+    ZrMessageBoxes.show = saved;
+    EXPECT_EQ(boxes, 1);
+    // Written whole: the list keeps no relative-path option.
+    std::string expected = "\xEF\xBB\xBF";
+    for (int n = 0; n < 4; ++n) {
+        const std::wstring path = songs + L"song" + std::to_wstring(n) + L".mpc\r\n";
+        expected += std::string(path.begin(), path.end());
+    }
+    EXPECT_EQ(ReadBytes(list), expected);
     delete form;
 }
 

@@ -6,8 +6,11 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frm_midi.h"
 #include "tests/gix/host/host_test_support.h"
@@ -22,6 +25,22 @@ inline std::wstring Env(const wchar_t* name) {
 inline void Copy(const std::wstring& source, const std::wstring& folder, const wchar_t* name) {
     ZrCreateFolders(folder.c_str(), true);
     CopyFileW(source.c_str(), (folder + name).c_str(), FALSE);
+}
+
+// The files of a drop as the shell hands them over (wide names).
+inline HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const std::wstring& path : paths)
+        names += path + L'\0';
+    names += L'\0';
+    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(),
+           names.size() * sizeof(wchar_t));
+    GlobalUnlock(drop);
+    return drop;
 }
 
 class MainForm : public ::testing::Test {

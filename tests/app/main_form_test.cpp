@@ -53,15 +53,8 @@ TEST_F(MainForm, SettersDeviceSwitchHotKeysAndDroppedFiles) {
     // Files dropped on the window (within this process: Wine does not pass a
     // drop between processes): two songs join the list and the first plays.
     const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES") + L"\\";
-    const std::wstring names = fixtures + L"s1.mpc" + L'\0' + fixtures + L"s2.mpc" + L'\0' + L'\0';
-    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
-    auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
-    files->pFiles = sizeof(DROPFILES);
-    files->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(),
-           names.size() * sizeof(wchar_t));
-    GlobalUnlock(drop);
-    SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    SendMessageW(form->Handle(), WM_DROPFILES,
+                 WPARAM(DropOf({fixtures + L"s1.mpc", fixtures + L"s2.mpc"})), 0);
     EXPECT_EQ(form->ListCount(), 2);
     EXPECT_EQ(form->CurrentItem(), fixtures + L"s1.mpc");
     EXPECT_EQ(form->PlayState(), 1);
