@@ -719,6 +719,8 @@ void TFrmMIDI::ChangeWaveDevice(int32_t device, int plugin) {
     const bool found = devices->GetDevice(device, plugin, &record, false) != nullptr;
     devices->currentDevice = device;
     devices->currentPlugin = plugin;
+    if (TFrmDev* form = TFrmDev::Current())
+        form->UpdateDeviceNames();
     if (!decoderSong) {
         if (found)
             controller.SetDeviceRecord(record);
@@ -749,6 +751,8 @@ void TFrmMIDI::SelectMidiTemplate(int index, bool reopen) {
     if (ZrDecoderManager)
         ZrDecoderManager->SetMidiSettings(&ZrDecoderManager->GetSeqSettings(), &midiTemplate);
     devices->currentTemplate = index;
+    if (TFrmDev* form = TFrmDev::Current())
+        form->UpdateDeviceNames();
     if (reopen && controller.IsSequencerPlaying()) {
         controller.Reopen();
         UpdateTitle();

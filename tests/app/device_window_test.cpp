@@ -197,6 +197,13 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     EXPECT_EQ(midiTemplate.NumDevice, 1);
     EXPECT_EQ(Caption(third), L"TemplateC");
 
+    // The marks follow the main window's switches.
+    form->ChangeWaveDevice(1, 0);
+    EXPECT_EQ(Caption(Find(L"    **WAV file 2")), L"**WAV file 2");
+    EXPECT_EQ(Caption(Find(L"    WAV file 1")), L"WAV file 1");
+    form->SelectMidiTemplate(2, false);
+    EXPECT_EQ(Caption(third), L"**TemplateC");
+
     // The device-change mode is the store's.
     Click(L"rb2");
     EXPECT_EQ(form->DeviceStore().deviceChangeAction, 2);
