@@ -40,13 +40,8 @@ constexpr int CaptionRestoreMs = 1000;
 // Cache files larger than this are not carried over by the clean-up.
 constexpr LONGLONG MaxKeptFileBytes = 0x2000000;
 
-std::wstring TableText(UINT id) {
-    const wchar_t* text = ZrLoadStr(static_cast<int>(id));
-    return text ? text : L"";
-}
-
 std::wstring FormatText(UINT id, const std::wstring& argument) {
-    std::wstring text = TableText(id);
+    std::wstring text = ZrTableText(id);
     const size_t mark = text.find(L"%s");
     if (mark != std::wstring::npos)
         text.replace(mark, 2, argument);
@@ -430,7 +425,7 @@ void TFrmMIDI::ToggleHotKeys() {
 
 void TFrmMIDI::ResetOtherSettings() {
     TModalScope modal;
-    if (Application.MessageBox(TableText(IDS_ASK_RESET_OTHER_SETTINGS).c_str(), Product,
+    if (Application.MessageBox(ZrTableText(IDS_ASK_RESET_OTHER_SETTINGS).c_str(), Product,
                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     options.M3USaveFlag = 0;
@@ -450,7 +445,7 @@ void TFrmMIDI::CloseListCommand(bool beforeAddNew) {
         return;
     if (!beforeAddNew || options.ConfirmClearPlayList) {
         TModalScope modal;
-        if (Application.MessageBox(TableText(IDS_ASK_CLOSE_PLAYLIST).c_str(), Product,
+        if (Application.MessageBox(ZrTableText(IDS_ASK_CLOSE_PLAYLIST).c_str(), Product,
                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return;
     }
@@ -579,14 +574,14 @@ void TFrmMIDI::OpenOrSaveListDialog(bool open) {
         lost = lost || (ansi && path.full && !AnsiCanHold(path.full));
     }
     if (ZrIsM3uExt(ext) && members &&
-        Application.MessageBox(TableText(IDS_ASK_SAVE_M3U_WITH_ARCHIVE_MEMBERS).c_str(), Product,
+        Application.MessageBox(ZrTableText(IDS_ASK_SAVE_M3U_WITH_ARCHIVE_MEMBERS).c_str(), Product,
                                MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (lost && Application.MessageBox(TableText(IDS_ASK_SAVE_NON_ANSI_PLAYLIST).c_str(), Product,
+    if (lost && Application.MessageBox(ZrTableText(IDS_ASK_SAVE_NON_ANSI_PLAYLIST).c_str(), Product,
                                        MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (!SavePlayList(chosen))
-        ZrErrorBox(TableText(IDS_SAVE_FAILED_FILE_IN_USE).c_str(), false);
+        ZrErrorBox(ZrTableText(IDS_SAVE_FAILED_FILE_IN_USE).c_str(), false);
     ZrStrCpy(options.DialogPath, chosen, sizeof(options.DialogPath));
 }
 
@@ -624,7 +619,7 @@ void TFrmMIDI::Refresh(bool fromUser) {
     if (!fromUser) {
         wchar_t caption[512] = L"";
         GetWindowTextW(Handle(), caption, 512);
-        SetWindowTextW(Handle(), TableText(IDS_SEARCHING_PLUGINS).c_str());
+        SetWindowTextW(Handle(), ZrTableText(IDS_SEARCHING_PLUGINS).c_str());
         ZrShutdownRemotePool();
         for (int n = 0; ZrGixManagers[n]; ++n)
             ZrGixManagers[n]->Rescan(PluginProgress, this);
@@ -712,13 +707,7 @@ void TFrmMIDI::SetSendToProgram(int index, const wchar_t* name, const wchar_t* p
             button->SetEnabled(!program.name.empty());
     }
     static const wchar_t* const keys[3] = {L"(&F)", L"(&T)", L"(&G)"};
-    std::wstring caption;
-    for (wchar_t c : program.name) {
-        if (c == L'&')
-            caption += L'&';
-        caption += c;
-    }
-    caption += keys[index];
+    const std::wstring caption = ZrMenuEscaped(program.name.c_str()) + keys[index];
     const std::wstring number = std::to_wstring(index + 1);
     for (const std::wstring& itemName : {L"piSdTo" + number, L"piPlsSdTo" + number}) {
         if (TMenuItem* item = FindMenuItem(itemName.c_str())) {
@@ -813,7 +802,7 @@ void TFrmMIDI::TidySettingsFolder() {
         return;
     wchar_t caption[512] = L"";
     GetWindowTextW(Handle(), caption, 512);
-    SetWindowTextW(Handle(), TableText(IDS_TIDYING_SETTINGS_FOLDER).c_str());
+    SetWindowTextW(Handle(), ZrTableText(IDS_TIDYING_SETTINGS_FOLDER).c_str());
     std::vector<ZrGixConfig*> configs;
     std::vector<KeptFile> kept;
     for (int n = 0; ZrGixManagers[n]; ++n) {

@@ -27,22 +27,6 @@ namespace {
 
 const wchar_t Product[] = L"Orvane Player";
 
-std::wstring TableText(UINT id) {
-    const wchar_t* text = ZrLoadStr(static_cast<int>(id));
-    return text ? text : L"";
-}
-
-// Ampersands doubled, so that a name shows as it is.
-std::wstring Escaped(const wchar_t* text) {
-    std::wstring out;
-    for (; text && *text; ++text) {
-        if (*text == L'&')
-            out += L'&';
-        out += *text;
-    }
-    return out;
-}
-
 TMenuItem* Add(TMenuItem* parent, const wchar_t* name, const wchar_t* caption,
                TShortCut shortCut = 0, std::function<void(TMenuItem*)> onClick = {}) {
     TMenuItem* item = parent->Add(caption, std::move(onClick));
@@ -63,6 +47,21 @@ void CheckRadio(TMenuItem* item, bool on) {
 }
 
 }  // namespace
+
+std::wstring ZrTableText(UINT id) {
+    const wchar_t* text = ZrLoadStr(static_cast<int>(id));
+    return text ? text : L"";
+}
+
+std::wstring ZrMenuEscaped(const wchar_t* text) {
+    std::wstring out;
+    for (; text && *text; ++text) {
+        if (*text == L'&')
+            out += L'&';
+        out += *text;
+    }
+    return out;
+}
 
 TMenuItem* ZrFrmMenus::Find(const wchar_t* name) {
     if (TMenuItem* item = mainMenu.Find(name))
@@ -294,7 +293,7 @@ void TFrmMIDI::CreateMenus() {
         [this](TMenuItem*) { CloseListCommand(false); });
     Add(remove, L"piDelMissing", L"存在しない曲(&E)", 0, [this](TMenuItem*) {
         TModalScope modal;
-        if (Application.MessageBox(TableText(IDS_ASK_REMOVE_MISSING_SONGS).c_str(), Product,
+        if (Application.MessageBox(ZrTableText(IDS_ASK_REMOVE_MISSING_SONGS).c_str(), Product,
                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
             RemoveMissingEntries();
         UpdatePrevNext();
@@ -369,7 +368,7 @@ void TFrmMIDI::CreateMenus() {
         [this](TMenuItem*) { piAddToListClk(ExplorerAddAndPlay); });
     Add(&folders, L"piAddToList", L"追加(&A)", scShift | VK_RETURN,
         [this](TMenuItem*) { piAddToListClk(ExplorerAddToList); });
-    Add(&folders, L"piAddNew", TableText(IDS_ADD_AS_NEW).c_str(), scCtrl | scShift | VK_RETURN,
+    Add(&folders, L"piAddNew", ZrTableText(IDS_ADD_AS_NEW).c_str(), scCtrl | scShift | VK_RETURN,
         [this](TMenuItem*) { piAddToListClk(ExplorerAddNew); });
     Add(&folders, L"piAddFav", L"お気に入りに追加(&D)", scCtrl | 'D',
         [this](TMenuItem*) { AddFavorite(); });
@@ -449,7 +448,7 @@ void TFrmMIDI::CreateMenus() {
     Separator(&tray);
     Add(&tray, L"MediaM1", L"&Media エクスプローラ", 0,
         [this](TMenuItem*) { ShowDetachedExplorer(); });
-    Add(&tray, L"piRestore", TableText(IDS_MENU_MINIMIZE).c_str(), 0, [this](TMenuItem*) {
+    Add(&tray, L"piRestore", ZrTableText(IDS_MENU_MINIMIZE).c_str(), 0, [this](TMenuItem*) {
         PostMessageW(Handle(), ZrMsgAppCommand,
                      IsIconic(Handle()) ? ZrAppCommandRestore : ZrAppCommandMinimize,
                      IsIconic(Handle()) ? 1 : 0);
@@ -556,7 +555,7 @@ void TFrmMIDI::PlayListMenuPopup() {
 
 void TFrmMIDI::OnTrayMenuPopup() {
     FindMenuItem(L"piRestore")
-        ->SetCaption(TableText(IsIconic(Handle()) ? IDS_MENU_RESTORE : IDS_MENU_MINIMIZE));
+        ->SetCaption(ZrTableText(IsIconic(Handle()) ? IDS_MENU_RESTORE : IDS_MENU_MINIMIZE));
     FillInfoMenu(&menus->pmTray);
 }
 
@@ -582,7 +581,7 @@ void TFrmMIDI::BuildWaveDeviceMenu() {
                 break;
             std::wstring caption = L"&";
             caption += static_cast<wchar_t>(L'A' + running % 25);
-            caption += L" " + Escaped(pluginName) + L": " + Escaped(deviceName);
+            caption += L" " + ZrMenuEscaped(pluginName) + L": " + ZrMenuEscaped(deviceName);
             TMenuItem* item = menu->Add(caption, [this, device, plugin](TMenuItem*) {
                 UpdateWindow(Handle());
                 ChangeWaveDevice(device, plugin);
@@ -605,7 +604,7 @@ void TFrmMIDI::BuildMidiDeviceMenu() {
         const int key = index % 36;
         std::wstring caption = L"&";
         caption += static_cast<wchar_t>(key < 10 ? L'0' + key : L'A' + key - 10);
-        caption += L" " + Escaped(name);
+        caption += L" " + ZrMenuEscaped(name);
         TMenuItem* item =
             menu->Add(caption, [this, index](TMenuItem*) { ChangeMidiTemplate(index); });
         item->SetRadioItem(true, 2);
@@ -634,7 +633,7 @@ void TFrmMIDI::BuildTempoMenu() {
             }
         }
         Separator(menu);
-        TMenuItem* pitch = menu->Add(TableText(IDS_MENU_SPEED_KEEPING_PITCH));
+        TMenuItem* pitch = menu->Add(ZrTableText(IDS_MENU_SPEED_KEEPING_PITCH));
         pitch->name = L"miPitch";
         for (int quality = 0; quality <= 5; ++quality) {
             const std::wstring caption =
@@ -654,7 +653,7 @@ void TFrmMIDI::BuildTempoMenu() {
     const bool keepsPitch = !device || (device->GetDeviceFlags() & 2) != 0;
     FindMenuItem(L"miPitch")
         ->SetCaption(
-            TableText(keepsPitch ? IDS_MENU_SPEED_KEEPING_PITCH : IDS_MENU_PITCH_KEEPING_SPEED));
+            ZrTableText(keepsPitch ? IDS_MENU_SPEED_KEEPING_PITCH : IDS_MENU_PITCH_KEEPING_SPEED));
 }
 
 void TFrmMIDI::BuildMapModeItems() {
@@ -780,9 +779,9 @@ void TFrmMIDI::FillLcdSizeMenu(TMenuItem* menu) {
     for (int k = 0; k < 9; ++k) {
         TMenuItem* item = menu->Items(static_cast<size_t>(k));
         const int height = heights.h[k];
-        item->SetCaption(height == 0
-                             ? L"mini"
-                             : L"&" + std::to_wstring(k) + L" " + Escaped(InfoRowLabel(k).c_str()));
+        item->SetCaption(height == 0 ? L"mini"
+                                     : L"&" + std::to_wstring(k) + L" " +
+                                           ZrMenuEscaped(InfoRowLabel(k).c_str()));
         item->SetChecked(height == present);
     }
 }

@@ -50,6 +50,11 @@ struct ZrFrmMenus {
     bool pausedGlyph = false;
 };
 
+// A text of the program's string table; empty when there is none.
+std::wstring ZrTableText(UINT id);
+// The text with its ampersands doubled, so that a menu shows it as it is.
+std::wstring ZrMenuEscaped(const wchar_t* text);
+
 // The tempo menu's speeds in percent, in menu order.
 constexpr int ZrTempoSpeeds[16] = {200, 150, 140, 130, 125, 120, 110, 105,
                                    100, 95,  90,  80,  75,  70,  60,  50};
