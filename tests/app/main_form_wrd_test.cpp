@@ -52,6 +52,8 @@ protected:
         WriteBytes(songs + L"neo.nbf", NeoDocument);
         Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", songs, L"sherry.mpc");
         WriteBytes(songs + L"sherry.sry", "not a script");
+        Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", songs, L"mimpi.mpc");
+        WriteBytes(songs + L"mimpi.wrd", "WRD script");
         // The stand-in engine where the program's folder holds the real one.
         Copy(Env(L"ORVAN_NWRD_STAND_IN"), folders->program(), L"zrnwdll.dll");
     }
@@ -104,6 +106,12 @@ TEST_F(MainFormWrd, WindowsFollowTheSongsAndTheSetting) {
     EXPECT_EQ(std::wstring(caption).rfind(L"Sherry WRD - ", 0), 0u);
     EXPECT_EQ(ClientOf(sherry).cx, 560);
     EXPECT_EQ(ClientOf(sherry).cy, 420);
+
+    // A MIMPI WRD companion without a viewer installed: the Sherry window
+    // goes, nothing else appears, and the song plays.
+    Play(form, L"mimpi.mpc");
+    EXPECT_TRUE(PumpUntil([&] { return form->PlayState() == 1 && !IsWindow(sherry); }, 10000));
+    EXPECT_EQ(FindWindowW(L"TWRDForm", nullptr), nullptr);
     form->PrepareClose();
     delete form;
 }
