@@ -51,6 +51,19 @@ bool TZrFavView::Create(const TWindowArgs& base) {
     return true;
 }
 
+bool ZrTrackFavoritesDrag(TWindow* source, bool* dragging, UINT message, LPARAM lParam) {
+    if (message == WM_CAPTURECHANGED)
+        *dragging = false;
+    if (!*dragging || message != WM_LBUTTONUP)
+        return false;
+    *dragging = false;
+    ReleaseCapture();
+    POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(source->Handle(), &at);
+    ZrDropOnFavorites(source, at);
+    return true;
+}
+
 bool ZrDropOnFavorites(TWindow* source, POINT screen) {
     auto* target = dynamic_cast<TZrFavView*>(TWindow::FromHandle(WindowFromPoint(screen)));
     if (!target)
@@ -96,16 +109,8 @@ void TZrFavView::OpenInTree(int index) {
 }
 
 LRESULT TZrFavView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (dragging && message == WM_LBUTTONUP) {
-        dragging = false;
-        ReleaseCapture();
-        POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ClientToScreen(Handle(), &at);
-        ZrDropOnFavorites(this, at);
+    if (ZrTrackFavoritesDrag(this, &dragging, message, lParam))
         return 0;
-    }
-    if (message == WM_CAPTURECHANGED)
-        dragging = false;
     if (message == WM_KEYDOWN && wParam == VK_F2) {
         EditSelectedName();
         return 0;

@@ -78,3 +78,7 @@ private:
 // Ends a drag of source at a screen point: the favourites list under the
 // point, if any, takes the drop. False when there is none or it refused.
 bool ZrDropOnFavorites(TWindow* source, POINT screen);
+// A message of a window that carries a drag (its mouse captured while
+// *dragging): the button let go drops there (true: the message is used up);
+// a lost capture ends the drag.
+bool ZrTrackFavoritesDrag(TWindow* source, bool* dragging, UINT message, LPARAM lParam);

@@ -147,6 +147,15 @@ bool CanDelete(IShellFolder* folder, PCUITEMID_CHILD child) {
            (attributes & SFGAO_CANDELETE);
 }
 
+// A node of the archive chain opened on a path; null when it cannot be.
+ZrArcNode* OpenNode(const std::wstring& path) {
+    ZrArcNode* node = new ZrArcNode;
+    if (node->Open(path.c_str()))
+        return node;
+    node->Release();
+    return nullptr;
+}
+
 // A file's name part after the last '>', '/' or '\'.
 std::wstring ShortName(const std::wstring& path) {
     const size_t cut = path.find_last_of(L">/\\");
@@ -697,15 +706,11 @@ bool TZrFileView::ListContainer(const std::wstring& path, const std::wstring& pr
 
 bool TZrFileView::ListCueSheet(const std::wstring& path, ZrArcNode* node,
                                const std::wstring& prefix) {
-    ZrArcNode* own = nullptr;
-    if (!node) {
-        own = new ZrArcNode;
-        if (!own->Open(path.c_str())) {
-            own->Release();
-            return false;
-        }
+    ZrArcNode* own = node ? nullptr : OpenNode(path);
+    if (!node && !own)
+        return false;
+    if (own)
         node = own;
-    }
     BeginBudget(500);
     bool stopped = false;
     wchar_t member[1024];
@@ -849,15 +854,11 @@ void TZrFileView::CellText(int row, int column, wchar_t* buffer, int size) {
 
 bool TZrFileView::ListMultiSong(const std::wstring& path, ZrArcNode* node,
                                 const std::wstring& prefix) {
-    ZrArcNode* own = nullptr;
-    if (!node) {
-        own = new ZrArcNode;
-        if (!own->Open(path.c_str())) {
-            own->Release();
-            return true;
-        }
+    ZrArcNode* own = node ? nullptr : OpenNode(path);
+    if (!node && !own)
+        return true;  // nothing to list, nothing stopped
+    if (own)
         node = own;
-    }
     wchar_t member[1024] = {};
     if (!own)
         node->GetMemberPath(member, sizeof(member));

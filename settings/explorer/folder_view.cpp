@@ -118,16 +118,8 @@ LRESULT TZrFolderView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_CHAR && (wParam == VK_RETURN || wParam == L'\n'))
         return 0;
-    if (dragging && message == WM_LBUTTONUP) {
-        dragging = false;
-        ReleaseCapture();
-        POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ClientToScreen(Handle(), &at);
-        ZrDropOnFavorites(this, at);
+    if (ZrTrackFavoritesDrag(this, &dragging, message, lParam))
         return 0;
-    }
-    if (message == WM_CAPTURECHANGED)
-        dragging = false;
     return TTreeView::WndProc(message, wParam, lParam);
 }
 
