@@ -11,6 +11,7 @@
 #include <cwchar>
 
 #include "app/frm_midi_menus.h"
+#include "app/list_columns.h"
 #include "app/posted_blocks.h"
 #include "app/send_to.h"
 #include "base/files/file_queries.h"
@@ -172,6 +173,7 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     v.list.OnEnter = [this] { explorer->focused = &explorer->list; };
     v.list.OnKeyDown = [this](WORD key) { return ViewKeyPress(&explorer->list, key); };
     v.list.OnDblClick = [this](int row) { ViewDblClick(&explorer->list, row); };
+    ZrApplyListColumns(v.list.Handle(), settings.ColWidth, settings.MxColOrder);
     v.tree.SetFileView(&v.list);
     explorer = std::move(views);
     SetExplorerPopupMenu(menus ? &menus->pmFolView : nullptr);
@@ -274,6 +276,8 @@ void TFrmMIDI::SaveExplorerSettings() {
     ZrStrCpy(settings.Path, path.c_str(), sizeof(settings.Path));
     settings.Width = explorer->panel1.Width();
     settings.Sort = explorer->list.SortValue();
+    ZrReadListColumns(explorer->list.Handle(), settings.ColWidth, sizeof(settings.ColWidth),
+                      settings.MxColOrder, sizeof(settings.MxColOrder));
     settings.LoadSave(false);
 }
 

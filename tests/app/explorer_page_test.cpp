@@ -148,8 +148,10 @@ TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
     menu.Items(0)->Click();
     EXPECT_EQ(tree.GetSelectedPath(), folders->root() + L"x64");
 
-    // The folder is remembered for the next start.
+    // The folder and the list's columns are remembered for the next start.
     tree.OpenPath(music.c_str(), false);
+    list.SetColumnWidth(4, 0);
+    list.SetColumnOrder({1, 0, 2, 3, 4, 5, 6});
     form->PrepareClose();
     delete form;
     HKEY key = nullptr;
@@ -160,8 +162,12 @@ TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
                             &key),
               ERROR_SUCCESS);
     RegQueryValueExW(key, L"Path", nullptr, nullptr, reinterpret_cast<BYTE*>(saved), &bytes);
+    wchar_t order[64] = {};
+    bytes = sizeof(order);
+    RegQueryValueExW(key, L"MxColOrder", nullptr, nullptr, reinterpret_cast<BYTE*>(order), &bytes);
     RegCloseKey(key);
     EXPECT_EQ(std::wstring(saved), music);
+    EXPECT_EQ(std::wstring(order), L"1,0,2,3,4,5,6");
 }
 
 TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
