@@ -301,6 +301,45 @@ TEST_F(Scenario, AMenuCommandOpensItsWindow) {
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
+// A play list of 1,000 entries survives a close and the next start, and the
+// song being played is kept as the one to show.
+TEST_F(Scenario, APlayListOfAThousandEntriesSurvivesACloseAndAStart) {
+    ProgramRig::WriteSetting(L"Repeat", 0);
+    // A thousand files (the list keeps one entry per file).
+    const std::wstring folder = rig.Output() + L"songs\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring song = ProgramRig::Fixture(L"s1.mpc");
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) {
+        const std::wstring copy = folder + L"song" + std::to_wstring(i) + L".mpc";
+        ASSERT_TRUE(CopyFileW(song.c_str(), copy.c_str(), FALSE));
+        lines += Narrow(copy) + "\r\n";
+    }
+    const std::wstring list = rig.Output() + L"thousand.m3u";
+    WriteBytes(list, lines);
+    HWND window = StartPlayer(L"/a " + Quoted(list));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"1000"), 30000, &last)) << Narrow(last);
+    HANDLE second = rig.Start(Quoted(ProgramRig::Fixture(L"long.mpc")));
+    ProgramRig::WaitExit(second, 20000);
+    ASSERT_TRUE(WaitFor(L"FileName", EndsWith(L"long.mpc"), 10000, &last)) << Narrow(last);
+    const std::wstring count = Answer(L"ListCount");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+
+    // The song is kept as the one to show at the next start.
+    wchar_t kept[MAX_PATH] = L"";
+    DWORD bytes = sizeof(kept);
+    RegGetValueW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player", L"FileName",
+                 RRF_RT_REG_SZ, nullptr, kept, &bytes);
+    EXPECT_TRUE(EndsWith(L"long.mpc")(kept)) << Narrow(kept);
+
+    window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(WaitFor(L"ListCount", Is(count), 30000, &last)) << Narrow(last);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
 // orvandrive, run as another program runs it: one action per call, one line
 // of output, exit 0 on success and 1 otherwise.
 TEST_F(Scenario, TheDriverToolAnswersWithOneLineAndItsExitCode) {
