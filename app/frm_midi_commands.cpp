@@ -29,6 +29,7 @@
 #include "media/lyric_searcher.h"
 #include "playback/device_store.h"
 #include "resources/string_ids.h"
+#include "settings/config/cfg_dlg.h"
 #include "ui/application.h"
 #include "ui/error_boxes.h"
 #include "ui/screen.h"
@@ -239,7 +240,19 @@ void TFrmMIDI::MarkSelected(bool played) {
 
 // Effects.
 
+// With the settings dialog open its echo box is clicked instead, and the
+// dialog applies it.
 void TFrmMIDI::ToggleEcho() {
+    TCfgDlg* dialog = TCfgDlg::Current();
+    TWindow* box = dialog ? dialog->FindControl(L"cbEcho") : nullptr;
+    if (box && box->Handle()) {
+        HWND button = box->Handle();
+        const bool checked = SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        SendMessageW(button, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+        SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+        return;
+    }
     SetEcho(options.EchoOnOff == 0, options.EchoTime, options.EchoIntensity);
 }
 

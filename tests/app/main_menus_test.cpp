@@ -16,6 +16,7 @@
 #include "app/send_to.h"
 #include "base/settings/reg_key.h"
 #include "base/shell/message_box.h"
+#include "settings/config/cfg_dlg.h"
 #include "tests/app/main_form_support.h"
 #include "tests/app/send_to_hooks.h"
 #include "tests/gix/host/host_test_support.h"
@@ -411,6 +412,19 @@ TEST_F(MainMenus, CommandsChangeTheirSettings) {
             return std::wstring(text).find(L"(Vol=") == std::wstring::npos;
         },
         3000));
+
+    // With the settings dialog open, the echo goes through its box.
+    form->ShowSettingsDialog(ZrCfgPageEffect);
+    TCfgDlg* dialog = TCfgDlg::Current();
+    ASSERT_NE(dialog, nullptr);
+    TWindow* echoBox = dialog->FindControl(L"cbEcho");
+    ASSERT_NE(echoBox, nullptr);
+    const int echo = o.EchoOnOff;
+    Command(L"miEch");
+    EXPECT_NE(o.EchoOnOff, echo);
+    EXPECT_EQ(SendMessageW(echoBox->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED, o.EchoOnOff != 0);
+    dialog->Close();
+    PumpUntil([] { return TCfgDlg::Current() == nullptr; }, 3000);
 
     // The defaults of the other settings come back after Yes only.
     boxAnswers = {IDNO, IDYES};
