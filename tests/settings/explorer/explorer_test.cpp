@@ -624,6 +624,37 @@ TEST_F(FolderTreeTest, EnterMovesTheTreeIntoARowAndBackspaceComesBack) {
     view.OnKeyDown = nullptr;
 }
 
+TEST_F(FolderTreeTest, MultiSongFilesAreLeavesWhenShownAsFoldersOrNotListedInPlace) {
+    const std::wstring folder = scratch + L"albums";
+    ZrCreateFolders(folder.c_str(), true);
+    WriteBytes(folder + L"\\album.tmul", "TDEC three songs\n");
+    struct Case {
+        bool asFolder;
+        bool listSongs;
+        bool leaf;
+    };
+    const Case cases[] = {{false, true, false}, {true, true, true}, {false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asFolder);
+        SCOPED_TRACE(c.listSongs);
+        view.SetMultiSongList(c.listSongs);
+        tree.SetMultiSongAsFolder(c.asFolder);
+        tree.Refresh(nullptr);
+        HTREEITEM node = tree.SelectPath(folder.c_str(), false);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(Children(node).size(), c.leaf ? 1u : 0u);
+        EXPECT_EQ(tree.HasChildrenFlag(node), c.leaf);
+    }
+    // The leaf lists the file's songs.
+    tree.SetMultiSongAsFolder(true);
+    view.SetMultiSongList(true);
+    HTREEITEM album = tree.SelectPath((folder + L"\\album.tmul").c_str(), true);
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(tree.GetNodePath(album), folder + L"\\album.tmul");
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    EXPECT_EQ(view.ItemCount(), 3);
+}
+
 // A drive that calls itself a CD drive, with a disc of three tracks.
 UINT WINAPI EveryDriveIsCd(const wchar_t*) {
     return DRIVE_CDROM;
