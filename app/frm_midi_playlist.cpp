@@ -49,6 +49,7 @@ void TFrmMIDI::ReportListLimit() {
 }
 
 void TFrmMIDI::CreatePlayListJob() {
+    view.ImageSource = [this]() { return iconList.Handle(); };
     listJob.Create(Font());
     playList.addProgress = &listJob;
 }

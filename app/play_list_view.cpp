@@ -129,6 +129,9 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
     };
     OnStartDrag = [this](int) { StartDrag(); };
     OnCustomDraw = [this](NMLVCUSTOMDRAW* draw, LRESULT* result) {
+        // Icons made again since the last look: taken before anything is drawn.
+        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT && ImageSource)
+            SetImageList(ImageSource());
         if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && int(draw->nmcd.dwItemSpec) == dropRow)
             draw->nmcd.uItemState |= CDIS_DROPHILITED;
         painter.CustomDraw(draw, result, Handle());
@@ -241,9 +244,19 @@ void TZrPlayListView::MakeImages() {
     SetSmallImages(&images);
 }
 
+void TZrPlayListView::SetImageList(HIMAGELIST list) {
+    if (!Handle() || list == shownImages)
+        return;
+    shownImages = list;
+    ListView_SetImageList(Handle(), list ? list : images.Handle(), LVSIL_SMALL);
+    Invalidate();
+}
+
 void TZrPlayListView::Refresh() {
     if (!Handle())
         return;
+    if (ImageSource)
+        SetImageList(ImageSource());
     if (list.PlayedMarks() != checkBoxes) {
         checkBoxes = list.PlayedMarks();
         ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_CHECKBOXES,

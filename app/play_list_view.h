@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,13 @@ public:
     // The row a drag of rows would drop on; -1 when none.
     int DropRow() const { return dropRow; }
 
+    // The row icons (companion kinds, then the two frames of the playing
+    // row); null keeps the view's own.
+    void SetImageList(HIMAGELIST list);
+    // Where Refresh takes the row icons from (they are made again when the
+    // look changes).
+    std::function<HIMAGELIST()> ImageSource;
+
     // Column 4 shortens paths to its width.
     bool compactPaths = true;
     // Lengths computed in the background: 0 none, 1 the rows shown, 2 all
@@ -94,6 +102,7 @@ private:
     ZrWindowTimer blink;
     ZrWindowTimer dragScroll;
     HFONT boldFont = nullptr;
+    HIMAGELIST shownImages = nullptr;  // the row icons given, else null
     std::unique_ptr<ZrPlayListInfoReader> info;
     int infoCursor = 0;    // where the next scan for entries without information starts
     int playingImage = 6;  // 6 or 7 while blinking
