@@ -279,6 +279,32 @@ void TZrFileView::SetSearchSubFolder(bool on) {
 
 void TZrFileView::SetReadTitleMode(uint32_t mode) {
     titleMode = mode > 2 ? 0 : mode;
+    if (titleMode == 2 || busy > 0 || rereading > 0)
+        return;  // titles not read by choice stay as they are
+    // The titles left unread are read now, the queue served between rows.
+    ++rereading;
+    ZrSetCursor(crAppStart);
+    for (int row = 0; row < ItemCount(); ++row) {
+        if (items[row].title != ZrFVTitleNotRead)
+            continue;
+        const bool member = items[row].path.find(L'>') != std::wstring::npos;
+        if (member && titleMode != 0)
+            continue;
+        if (!PumpMessages())
+            break;
+        ReadTitle(items[row], nullptr, titleMode);
+        UpdateRows(row, row);
+    }
+    ZrSetCursor(crDefault);
+    --rereading;
+    if (waiting) {
+        ZrFVRequest* next = waiting;
+        waiting = nullptr;
+        if (quitSeen || !PostMessageW(Handle(), ZrMsgListRequest, 0, LPARAM(next)))
+            ZrReleaseRequest(next);
+    } else {
+        FitColumns();
+    }
 }
 
 bool TZrFileView::ListPath(const wchar_t* path) {
@@ -1067,7 +1093,7 @@ bool TZrFileView::OnKey(WORD key) {
 }
 
 void TZrFileView::Sort(int column) {
-    if (busy > 0 || column < 0 || column >= ColumnTotal)
+    if (busy > 0 || rereading > 0 || column < 0 || column >= ColumnTotal)
         return;
     SortRows(column);
 }

@@ -141,7 +141,9 @@ public:
     // 0: an archive is one row; 1: its playable members are rows; 2: members
     // only of archives that hold several songs. 3 and above become 0.
     void SetArchiveSearch(uint32_t mode);
-    // 0: read titles; 1: not archive members; 2: none ("????????").
+    // 0: read titles; 1: not archive members; 2: none ("????????"). Titles
+    // left unread are read again for modes 0 and 1, the queue served between
+    // rows.
     void SetReadTitleMode(uint32_t mode);
     // The songs of a multi-song file as rows (default) or the file as one row.
     void SetMultiSongList(bool on);
@@ -207,6 +209,7 @@ private:
     bool multiSongList = true;
     bool searchSubFolder = false;
     bool autoColumnWidth = false;
+    int rereading = 0;  // titles are read again: no sorting meanwhile
     TZrFolderView* tree = nullptr;
     TZrFileView* secondList = nullptr;
     std::unique_ptr<TPopupMenu> columnMenu;

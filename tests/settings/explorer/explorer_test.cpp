@@ -247,6 +247,22 @@ TEST_F(FileViewTest, ContainersListTheirRows) {
                                 (ArtifactsFolder() + L"\\explorer_file_list_archive.png").c_str()));
 }
 
+TEST_F(FileViewTest, TitlesLeftUnreadAreReadWhenTheModeAllowsThem) {
+    view.SetReadTitleMode(2);
+    ListAndWait(scratch + L"nest3.tar");
+    ASSERT_EQ(view.ItemCount(), 2);
+    struct Case {
+        uint32_t mode;
+        const wchar_t* title;  // of the archive member top.tdec
+    };
+    const Case cases[] = {{1, L"????????"}, {2, L"????????"}, {0, L"[top.tdec]"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        view.SetReadTitleMode(c.mode);
+        EXPECT_EQ(view.Item(1).title, c.title);
+    }
+}
+
 TEST_F(FileViewTest, QuickMovesListOnlyTheLastNode) {
     for (int i = 0; i < 10; ++i) {
         const std::wstring folder = scratch + L"w" + std::to_wstring(i);
