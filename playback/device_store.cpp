@@ -219,6 +219,13 @@ void ZrDeviceStore::Load() {
             known = true;
             currentPlugin = plugin;
             int device = name[0] ? lists[plugin]->IndexOf(name, id) : -1;
+            if (device < 0 || lists[plugin]->Count() == 0) {
+                // A device named before its plug-in's devices were ever listed
+                // (set up before the first start) is looked for among the
+                // devices the plug-in reports; otherwise the player has none.
+                lists[plugin]->Enumerate();
+                device = name[0] ? lists[plugin]->IndexOf(name, id) : -1;
+            }
             currentDevice = device >= 0 ? device : 0;
         }
     }

@@ -242,6 +242,30 @@ TEST_F(DeviceStoreTest, SaveAndLoadRememberDevicesAndTheCurrentOne) {
     EXPECT_EQ(ReadString(L"Device\\DirectSound", L"P_Name"), L"");
 }
 
+// A device named in the registry before the player ever listed its plug-in's
+// devices (a set-up script choosing the output before the first start) is
+// found among what the plug-in reports, not lost.
+TEST_F(DeviceStoreTest, ADeviceNamedBeforeTheFirstListingIsFound) {
+    host.outputs = {
+        {L"Device\\ds.gix", L"DirectSound", true, {{L"Speakers", L"{1}"}}},
+        {L"Device\\wav.gix", L"Wave file", true, {{L"File 1", L"w1"}, {L"File 2", L"w2"}}}};
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"Device", true));
+        key.SetStr(L"WaveDevicePath_x64", L"Device\\wav.gix");
+        key.SetStr(L"WaveDeviceName_x64", L"File 2");
+        key.SetStr(L"WaveDeviceId_x64", L"w2");
+    }
+    ZrDeviceStore store(&host);
+    store.Load();
+    ZrDeviceRecord current;
+    ASSERT_NE(store.GetCurrent(&current), nullptr);
+    EXPECT_EQ(std::wstring(current.pluginPath), L"Device\\wav.gix");
+    EXPECT_STREQ(current.deviceName, L"File 2");
+    store.Save();
+    EXPECT_EQ(ReadString(L"Device", L"WaveDeviceName_x64"), L"File 2");
+}
+
 // The longest name, id, template name and port the store keeps come back
 // whole after a save (a value that filled its buffer with its terminator
 // once came back empty, and the next save lost it for good).
