@@ -13,10 +13,10 @@
 #define IDS_PLAYLIST_FILE_HEADER 39
 
 // The play list's progress window.
-#define IDS_PLAYLIST_SEARCHING    40
-#define IDS_PLAYLIST_CALCULATING  41
-#define IDS_PLAYLIST_SONGS_FOUND  43
-#define IDS_PLAYLIST_DONE         46
+#define IDS_PLAYLIST_SEARCHING   40
+#define IDS_PLAYLIST_CALCULATING 41
+#define IDS_PLAYLIST_SONGS_FOUND 43
+#define IDS_PLAYLIST_DONE        46
 
 // Play modes.
 #define IDS_PLAY_MODE_SINGLE     47
@@ -159,12 +159,12 @@
 #define IDS_MIDI_DEVICE_OPEN_FAILED 357
 
 // The play list view's column captions and messages.
-#define IDS_COLUMN_TITLE            225
-#define IDS_COLUMN_ARTIST           226
-#define IDS_COLUMN_KIND             228
-#define IDS_COLUMN_LENGTH           231
-#define IDS_COLUMN_FILE_PATH        232
-#define IDS_COMPACT_PATHS           233
-#define IDS_RESTORE_DEFAULTS        5
-#define IDS_PLAYLIST_LIMIT_REACHED  3001
-#define IDS_CANCEL                  3002
+#define IDS_COLUMN_TITLE           225
+#define IDS_COLUMN_ARTIST          226
+#define IDS_COLUMN_KIND            228
+#define IDS_COLUMN_LENGTH          231
+#define IDS_COLUMN_FILE_PATH       232
+#define IDS_COMPACT_PATHS          233
+#define IDS_RESTORE_DEFAULTS       5
+#define IDS_PLAYLIST_LIMIT_REACHED 3001
+#define IDS_CANCEL                 3002

@@ -4,10 +4,10 @@
 #pragma once
 
 #define ORVAN_VERSION_NUMBERS 0, 1, 0, 0
-#define ORVAN_FILE_VERSION "0.1.0.0"
+#define ORVAN_FILE_VERSION    "0.1.0.0"
 // Four fields, the version number with its letter, the release year and the
 // month and day.
 #define ORVAN_PRODUCT_VERSION "0.1.0.0 0.1a 2026 12/14"
-#define ORVAN_COPYRIGHT "Copyright (C) 2026 Tesmer's Soft"
-#define ORVAN_COMPANY "Tesmer's Soft"
-#define ORVAN_PRODUCT_NAME "Orvane Player"
+#define ORVAN_COPYRIGHT       "Copyright (C) 2026 Tesmer's Soft"
+#define ORVAN_COMPANY         "Tesmer's Soft"
+#define ORVAN_PRODUCT_NAME    "Orvane Player"
