@@ -581,12 +581,12 @@ TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesOrViewsBehind) {
         EXPECT_EQ(failures[i], "") << "decoder " << i;
     ZrShutdownRemotePool();
     // The serving threads of files served to the runners end when the
-    // runners do, a moment after the pool is empty (under a full suite's load
-    // a handle was seen still open after two seconds): what is left after
-    // five seconds is a leak.
+    // runners do, a moment after the pool is empty (on two loaded cores a
+    // handle was seen still open after five seconds): what is left after
+    // twenty seconds is a leak.
     ProcessCounts after = CountProcessObjects();
     for (int wait = 0;
-         wait < 100 && (after.handles > before.handles || after.mappedViews > before.mappedViews);
+         wait < 400 && (after.handles > before.handles || after.mappedViews > before.mappedViews);
          ++wait) {
         Sleep(50);
         after = CountProcessObjects();
