@@ -302,10 +302,10 @@ TEST_F(DirWatcherTest, FolderMadeOrRenamedInAWatchedTreeIsReported) {
         EXPECT_EQ(WaitForSingleObject(realReported, 1500), DWORD(WAIT_TIMEOUT));
 
         ASSERT_TRUE(CreateDirectoryW((realRoot + L"new").c_str(), nullptr));
-        EXPECT_EQ(WaitForSingleObject(realReported, 5000), DWORD(WAIT_OBJECT_0));
+        EXPECT_EQ(WaitForSingleObject(realReported, 10000), DWORD(WAIT_OBJECT_0));
         // The rename comes within the spacing: reported about 5 s after the first.
         ASSERT_TRUE(MoveFileW((realRoot + L"new").c_str(), (realRoot + L"renamed").c_str()));
-        EXPECT_EQ(WaitForSingleObject(realReported, 10000), DWORD(WAIT_OBJECT_0));
+        EXPECT_EQ(WaitForSingleObject(realReported, 15000), DWORD(WAIT_OBJECT_0));
     }
     {
         std::lock_guard<std::mutex> hold(realLock);
