@@ -252,14 +252,14 @@ TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
     EXPECT_FALSE(bar->Visible());
 
     // A volume that arrives rebuilds the tree, keeping its folder.
+    // (The rebuilt item may reuse the old item's address, so only the folder
+    // it keeps is compared.)
     tree.OpenPath(music.c_str(), false);
-    const HTREEITEM before = tree.Selected();
     DEV_BROADCAST_VOLUME volume = {};
     volume.dbcv_size = sizeof(volume);
     volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
     volume.dbcv_unitmask = 1u << 7;
     SendMessageW(form->Handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, LPARAM(&volume));
-    EXPECT_NE(tree.Selected(), before);
     EXPECT_EQ(tree.GetSelectedPath(), music);
 
     // The detached window is closed with the main window, saving its place.
