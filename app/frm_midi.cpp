@@ -813,10 +813,9 @@ bool TFrmMIDI::FormCloseQuery() {
 }
 
 void TFrmMIDI::PrepareClose() {
-    static bool prepared = false;
-    if (prepared)
+    if (closePrepared)
         return;
-    prepared = true;
+    closePrepared = true;
     if (closeMode == 0) {
         options.VolValue = controller.GetVolume();
         options.ResumePos =

@@ -633,6 +633,7 @@ private:
 
     std::unique_ptr<ZrFrmMenus> menus;
     std::unique_ptr<ZrSendToProgram[]> sendTo;
+    bool closePrepared = false;  // PrepareClose ran for this window
 };
 
 // The main form while it exists (null before its construction ends and after

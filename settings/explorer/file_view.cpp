@@ -218,7 +218,16 @@ bool TZrFileView::Create(const TWindowArgs& base) {
 }
 
 void TZrFileView::SetArchiveSearch(uint32_t mode) {
-    archiveSearch = mode >= 3 ? 0 : mode;
+    mode = mode >= 3 ? 0 : mode;
+    if (archiveSearch == mode)
+        return;
+    archiveSearch = mode;
+    if (tree) {
+        // A tree without archive leaves is rebuilt around its selection.
+        tree->SetArchiveSearch(mode);
+        if (tree->Count() > 0)
+            tree->RelistSelected();
+    }
 }
 
 void TZrFileView::SetMultiSongList(bool on) {

@@ -87,6 +87,8 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
             CoTaskMemFree(data->itemIds);
             delete data;
         }
+        if (reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.hItem == keptTop)
+            keptTop = nullptr;
         *result = 0;
         return true;
     }
@@ -183,8 +185,10 @@ void TZrFolderView::BuildRoot() {
 bool TZrFolderView::IsContainerFile(const wchar_t* ext) const {
     if (ZrIsMultiSongFile(ext))
         return multiSongAsFolder || !multiSongList;
-    return (showArchiveAsFolder && ZrIsArchivePath(ext)) || ZrIsCueFile(ext) ||
-           ZrIsPlayListExt(ext);
+    if (ZrIsArchivePath(ext))
+        return showArchiveAsFolder || archiveSearch == 0 ||
+               (archiveSearch == 2 && ZrIsArchiveMultiSongPath(ext));
+    return ZrIsCueFile(ext) || ZrIsPlayListExt(ext);
 }
 
 bool TZrFolderView::HasContainerChild(PCIDLIST_ABSOLUTE itemIds) {
@@ -414,6 +418,7 @@ void TZrFolderView::SetFileView(TZrFileView* view) {
     if (view) {
         view->SetFolderView(this);
         multiSongList = view->MultiSongList();
+        archiveSearch = view->ArchiveSearch();
     }
 }
 
@@ -430,6 +435,14 @@ void TZrFolderView::SetMultiSongList(bool on) {
         return;
     multiSongList = on;
     if (Count() > 0 && !multiSongAsFolder)
+        Refresh(nullptr);
+}
+
+void TZrFolderView::SetArchiveSearch(uint32_t mode) {
+    if (archiveSearch == mode)
+        return;
+    archiveSearch = mode;
+    if (Count() > 0 && !showArchiveAsFolder)
         Refresh(nullptr);
 }
 
@@ -459,6 +472,10 @@ void TZrFolderView::Refresh(const wchar_t* path) {
     TZrFileView* linked = fileView;
     fileView = nullptr;  // nothing passed on the way is listed
     const std::wstring selected = GetSelectedPath();
+    // A branch's refresh keeps the top node on top, found again by its path
+    // when the branch held it.
+    keptTop = path ? TreeView_GetFirstVisible(Handle()) : nullptr;
+    const std::wstring topPath = keptTop ? GetNodePath(keptTop) : std::wstring();
     if (!path) {
         BuildRoot();
     } else if (HTREEITEM node = SelectPath(path, false)) {
@@ -496,6 +513,12 @@ void TZrFolderView::Refresh(const wchar_t* path) {
             building = false;
         }
     }
+    HTREEITEM top = keptTop           ? keptTop
+                    : topPath.empty() ? nullptr
+                                      : SelectPath(topPath.c_str(), false);
+    keptTop = nullptr;
+    if (top)
+        TreeView_SelectSetFirstVisible(Handle(), top);
     fileView = linked;
     refreshing = false;
     if (fileView && GetSelectedPath() != selected)

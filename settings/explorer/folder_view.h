@@ -8,6 +8,7 @@
 
 #include <shlobj.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,11 @@ public:
     void SetMultiSongAsFolder(bool on);
     bool MultiSongAsFolder() const { return multiSongAsFolder; }
     void SetMultiSongList(bool on);
+    // Archives not shown as folders are leaves by the file list's search mode
+    // (a copy of it): 0 every archive, 1 none, 2 those whose plug-in lists
+    // them as holding several songs. A change rebuilds the tree.
+    void SetArchiveSearch(uint32_t mode);
+    uint32_t ArchiveSearch() const { return archiveSearch; }
     // Links a file list both ways (the previous one is unlinked): selections
     // are listed there.
     void SetFileView(TZrFileView* view);
@@ -95,4 +101,7 @@ private:
     bool showArchiveAsFolder = true;
     bool multiSongAsFolder = false;
     bool multiSongList = true;
+    uint32_t archiveSearch = 1;
+    // The top node while a branch is filled again; null once it is deleted.
+    HTREEITEM keptTop = nullptr;
 };

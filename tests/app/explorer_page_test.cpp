@@ -170,6 +170,26 @@ TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
     EXPECT_EQ(std::wstring(order), L"1,0,2,3,4,5,6");
 }
 
+TEST_F(ExplorerPage, EveryMainWindowOfAProcessSavesItsFolderAtClose) {
+    // Two main windows one after the other, each closed on its own folder.
+    const std::wstring other = folders->root() + L"other";
+    ZrCreateFolders(other.c_str(), true);
+    for (const std::wstring& folder : {music, other}) {
+        SCOPED_TRACE(folder);
+        auto* form = new TFrmMIDI();
+        ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+        form->ShowExplorerViews(folder.c_str());
+        ASSERT_TRUE(PumpUntil([&] {
+            return form->ExplorerTree() && form->ExplorerTree()->GetSelectedPath() == folder;
+        }));
+        form->PrepareClose();
+        delete form;
+        ZrExplorerOptions stored;
+        stored.LoadSave(true);
+        EXPECT_EQ(std::wstring(stored.Path), folder);
+    }
+}
+
 TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
     auto* form = new TFrmMIDI();
     ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));

@@ -67,6 +67,12 @@ protected:
         const std::wstring plugins = Environment("ORVAN_TEST_PLUGINS");
         CopyFileW((plugins + L"\\gix_test_unarc.gix").c_str(), (unarc + L"tar.gix").c_str(), FALSE);
         WriteBytes(unarc + L"tar.gix.recipe", "exts=.tar\n");
+        // The same plug-in for ".mtar", listed as archives that hold several songs.
+        const std::wstring multiArc = folders->program() + L"UnArc\\mtar\\";
+        ZrCreateFolders(multiArc.c_str(), true);
+        CopyFileW((plugins + L"\\gix_test_unarc.gix").c_str(), (multiArc + L"mtar.gix").c_str(),
+                  FALSE);
+        WriteBytes(multiArc + L"mtar.gix.recipe", "exts=.mtar\nsecond=.mtar\n");
         CopyFileW((plugins + L"\\gix_test_decoder.gix").c_str(), (decoder + L"tdec.gix").c_str(),
                   FALSE);
         WriteBytes(decoder + L"tdec.gix.recipe", "exts=.tdec\nframes=777\n");
@@ -671,6 +677,45 @@ TEST_F(FolderTreeTest, MultiSongFilesAreLeavesWhenShownAsFoldersOrNotListedInPla
     EXPECT_EQ(view.ItemCount(), 3);
 }
 
+TEST_F(FolderTreeTest, ArchivesAreLeavesByTheListsSearchModeWhenNotShownAsFolders) {
+    // A folder with both kinds of archive, and one folder with each kind alone.
+    const std::wstring tar = scratch + L"nest3.tar";
+    for (const wchar_t* copy :
+         {L"arcs\\plain.tar", L"arcs\\multi.mtar", L"onlytar\\a.tar", L"onlymtar\\b.mtar"}) {
+        const std::wstring target = scratch + copy;
+        ZrCreateFolders(target.substr(0, target.find_last_of(L'\\')).c_str(), true);
+        ASSERT_TRUE(CopyFileW(tar.c_str(), target.c_str(), FALSE));
+    }
+    struct Case {
+        bool asFolders;
+        uint32_t mode;
+        std::vector<std::wstring> leaves;  // in arcs
+        bool tarButton, multiButton;       // onlytar and onlymtar have expand buttons
+    };
+    const Case cases[] = {
+        {true, 1, {L"multi.mtar", L"plain.tar"}, true, true},
+        {false, 0, {L"multi.mtar", L"plain.tar"}, true, true},
+        {false, 1, {}, false, false},
+        {false, 2, {L"multi.mtar"}, false, true},
+        {true, 2, {L"multi.mtar", L"plain.tar"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asFolders);
+        SCOPED_TRACE(c.mode);
+        // The list hands its mode to the tree, which is rebuilt by itself.
+        tree.SetShowArchiveAsFolder(c.asFolders);
+        view.SetArchiveSearch(c.mode);
+        EXPECT_EQ(tree.ArchiveSearch(), c.mode);
+        HTREEITEM arcs = tree.SelectPath((scratch + L"arcs").c_str(), false);
+        ASSERT_NE(arcs, nullptr);
+        EXPECT_EQ(Children(arcs), c.leaves);
+        EXPECT_EQ(tree.HasChildrenFlag(tree.SelectPath((scratch + L"onlytar").c_str(), false)),
+                  c.tarButton);
+        EXPECT_EQ(tree.HasChildrenFlag(tree.SelectPath((scratch + L"onlymtar").c_str(), false)),
+                  c.multiButton);
+    }
+}
+
 // A drive that calls itself a CD drive, with a disc of three tracks.
 UINT WINAPI EveryDriveIsCd(const wchar_t*) {
     return DRIVE_CDROM;
@@ -744,6 +789,28 @@ TEST_F(FolderTreeTest, FolderReportRebuildsTheDriveBranch) {
         EXPECT_EQ(tree.GetSelectedPath(), folder);
         EXPECT_EQ(TZrFileViewTestAccess::Started(view), listed);
     }
+}
+
+TEST_F(FolderTreeTest, FolderReportKeepsTheTopNodeOnTop) {
+    ZrDirWatchCalls.getLogicalDrives = NoDrives;
+    tree.SetDirWatch(true);
+    const std::wstring many = scratch + L"many";
+    for (int i = 0; i < 40; ++i)
+        ZrCreateFolders((many + L"\\f" + std::to_wstring(10 + i)).c_str(), true);
+    form.Show();
+    HTREEITEM node = tree.SelectPath(many.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    tree.Expand(node, true);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    // A node of the rebuilt branch on top, with the selection far above it.
+    const std::wstring top = many + L"\\f30";
+    TreeView_SelectSetFirstVisible(tree.Handle(), tree.SelectPath(top.c_str(), false));
+    ASSERT_EQ(tree.GetNodePath(TreeView_GetFirstVisible(tree.Handle())), top);
+    const wchar_t drive = wchar_t(towupper(many[0]));
+    ASSERT_TRUE(PostMessageW(tree.Handle(), ZrMsgFolderChanged, 0, LPARAM(drive)));
+    Settle(600);
+    EXPECT_EQ(tree.GetNodePath(TreeView_GetFirstVisible(tree.Handle())), top);
+    EXPECT_EQ(tree.GetSelectedPath(), many);
 }
 
 }  // namespace
