@@ -30,6 +30,7 @@
 #include "app/play_list.h"
 #include "app/play_list_form.h"
 #include "app/play_list_view.h"
+#include "app/frm_tag.h"
 #include "base/settings/app_options.h"
 #include "base/threads/window_timer.h"
 #include "gix/host/gix_system.h"
@@ -634,6 +635,9 @@ private:
     std::unique_ptr<ZrFrmMenus> menus;
     std::unique_ptr<ZrSendToProgram[]> sendTo;
     bool closePrepared = false;  // PrepareClose ran for this window
+
+    // The song-list and tag-file maker (made on first use).
+    std::unique_ptr<TFrmTag> tagMaker;
 };
 
 // The main form while it exists (null before its construction ends and after

@@ -3,6 +3,5 @@
 #include "app/frm_midi.h"
 
 void TFrmMIDI::ShowPluginSettings() {}  // replaced when settings lands
-void TFrmMIDI::ShowTagMaker() {}        // replaced when playlist lands
 // Replaced when the plug-in settings window lands.
 void TFrmMIDI::ShowPluginSettingsAt(const std::wstring&, const std::wstring&) {}

@@ -821,6 +821,20 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
     EXPECT_EQ(contexts, (std::vector<int64_t>{0, 40, 41, 42, 43, 31, 30}));
 }
 
+// The tag-file maker's command shows its window, and the same one again.
+TEST_F(MainMenus, TagMakerCommandShowsItsWindow) {
+    // As the item is when its setting is on.
+    form->FindMenuItem(L"miPlsTag")->SetEnabled(true);
+    Command(L"miPlsTag");
+    HWND window = FindWindowW(L"TFrmTag", nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    Command(L"miPlsTag");
+    EXPECT_EQ(FindWindowW(L"TFrmTag", nullptr), window);
+    ShowWindow(window, SW_HIDE);
+    form->FindMenuItem(L"miPlsTag")->SetEnabled(form->Options().PLS2TAG != 0);
+}
+
 // Send-to parameters: the file command for a file, the folder command for a
 // folder or a file without its own command; a path no file can have runs
 // nothing.

@@ -1,0 +1,281 @@
+// The song-list and tag-file maker under the test display, driven as a user
+// drives it: its buttons clicked by messages, its real file dialogs answered
+// from a helper thread, its message boxes through the message-box seam. The
+// songs come from the test decoder configured as a multi-song kind: song 1
+// ends after 0.5 s, song 2 cannot be selected, song 3 never ends.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <dlgs.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "app/frm_tag.h"
+#include "base/files/zr_path.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "tests/base/shell/message_box_recorder.h"
+#include "tests/gix/kinds/kind_test_support.h"
+#include "tests/media/media_test_files.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/screenshot.h"
+
+namespace {
+
+// Generous: file dialogs take a while to come up on a loaded machine.
+constexpr DWORD DialogWaitMs = 60000;
+
+struct DialogSearch {
+    DWORD process;
+    HWND found;
+};
+
+// A visible file dialog of this process (it has a file-name box), else null.
+HWND OwnFileDialog() {
+    DialogSearch search = {GetCurrentProcessId(), nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* search = reinterpret_cast<DialogSearch*>(context);
+            wchar_t name[16] = L"";
+            GetClassNameW(window, name, 16);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == search->process && lstrcmpW(name, L"#32770") == 0 &&
+                IsWindowVisible(window) &&
+                (GetDlgItem(window, cmb13) || GetDlgItem(window, edt1))) {
+                search->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Answers the next file dialog from a thread of its own: types the name
+// (when one is given) and presses OK, as a user confirms a choice.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(std::wstring name)
+        : thread([this, name]() {
+              const DWORD start = GetTickCount();
+              HWND dialog = nullptr;
+              while (!(dialog = OwnFileDialog()) && GetTickCount() - start < DialogWaitMs)
+                  Sleep(50);
+              if (!dialog)
+                  return;
+              Sleep(200);  // let it finish laying itself out
+              if (!name.empty()) {
+                  SetDlgItemTextW(dialog, edt1, name.c_str());
+                  if (HWND combo = GetDlgItem(dialog, cmb13))
+                      SetWindowTextW(combo, name.c_str());
+              }
+              PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+              answered = true;
+          }) {}
+    ~FileDialogAnswer() { Finish(); }
+    // The dialog was answered and has gone.
+    bool Done() const { return answered && !OwnFileDialog(); }
+    bool Finish() {
+        if (thread.joinable())
+            thread.join();
+        return answered;
+    }
+
+private:
+    std::atomic<bool> answered{false};
+    std::thread thread;
+};
+
+class TagMakerTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        tree.Add(KindTree::TestPlugin(L"gix_test_decoder.gix"), L"Plugins\\three\\three.gix",
+                 "exts=.tsng\nmulti=.tsng\nsongs=3\nframes=22050\nframes2=44100\nlooplen=30000\n"
+                 "skip=2");
+        ASSERT_TRUE(decoders.Load(nullptr, nullptr, nullptr));
+        ZrDecoderManager = &decoders;
+        ASSERT_TRUE(form.Create());
+        form.Show();
+        Settle();
+    }
+    void TearDown() override {
+        form.Hide();
+        UiTest::TearDown();
+        ZrDecoderManager = nullptr;
+    }
+
+    TWindow* Control(const wchar_t* name) {
+        TWindow* control = form.FindControl(name);
+        EXPECT_NE(control, nullptr) << "no control named " << testing::PrintToString(name);
+        return control;
+    }
+    std::wstring Text(const wchar_t* name) { return Control(name)->Text(); }
+    void Type(const wchar_t* edit, const wchar_t* text) { Control(edit)->SetText(text); }
+    void Click(const wchar_t* button) { PostMessageW(Control(button)->Handle(), BM_CLICK, 0, 0); }
+
+    // Opens the file through the first button and its dialog.
+    void OpenSong(const std::wstring& path) {
+        FileDialogAnswer answer(path);
+        Click(L"Button1");
+        ASSERT_TRUE(PumpUntil([&]() { return answer.Done(); }, DialogWaitMs));
+        Settle();
+    }
+
+    KindTree tree;
+    TestFolder songs;
+    ZrDecGixManager decoders;
+    TFrmTag form;
+};
+
+// Opening: a multi-song file is taken and the start button enabled; any other
+// file is refused with the message and leaves nothing opened.
+TEST_F(TagMakerTest, OpeningTakesOnlyMultiSongFiles) {
+    const std::wstring song = songs.Write(L"game.tsng", "TSNG");
+    const std::wstring other = songs.Write(L"notes.txt", "just text");
+    EXPECT_FALSE(Control(L"Button2")->Enabled());
+    {
+        MessageBoxRecorder boxes(IDOK);
+        OpenSong(song);
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+    EXPECT_EQ(Text(L"Label1"), song);
+    EXPECT_TRUE(Control(L"Button2")->Enabled());
+
+    MessageBoxRecorder boxes(IDOK);
+    OpenSong(other);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, L"エラー");
+    EXPECT_EQ(boxes.boxes[0].text,
+              L"ファイルのオープンに失敗しました。\nデータが壊れているか、１ファイルに複数曲含む"
+              L"データではないのかもしれません。");
+    EXPECT_EQ(Text(L"Label1"), L"");
+    EXPECT_FALSE(Control(L"Button2")->Enabled());
+}
+
+// The whole run: the settings typed into the edits reach the song list and
+// the tag file beside the song; a negative fade shows "-1" and writes none.
+TEST_F(TagMakerTest, StartWritesTheSongListAndTheTagFile) {
+    const std::wstring song = songs.Write(L"game.tsng", "TSNG");
+    OpenSong(song);
+    Type(L"Edit1", L"2");    // measure 2 s of each song
+    Type(L"Edit2", L"200");  // an endless song lasts 200 s
+    Type(L"Edit3", L"-7");
+    Type(L"Edit4", L"Game");
+    Type(L"Edit5", L"Composer");
+    Type(L"Edit6", L"Album");
+    Type(L"Edit7", L"Chip");
+    Type(L"Edit8", L"1987");
+    FileDialogAnswer answer(L"");  // the proposed name: the song's, as ".pls"
+    Click(L"Button2");
+    ASSERT_TRUE(PumpUntil([&]() { return Text(L"Label3") == L"完了"; }, DialogWaitMs));
+    EXPECT_TRUE(answer.Finish());
+    EXPECT_EQ(Text(L"Edit3"), L"-1");
+    EXPECT_EQ(Text(L"Label2"), songs.Path() + L"game.pls");
+    EXPECT_TRUE(Control(L"Button1")->Enabled());
+    EXPECT_TRUE(Control(L"Button2")->Enabled());
+    EXPECT_FALSE(Control(L"Button3")->Enabled());
+    EXPECT_TRUE(ZrSaveWindowPng(form.Handle(), (ArtifactsFolder() + L"\\tag_maker.png").c_str()));
+
+    // Song 1 lasts 0.5 s and fades by nothing; song 2 cannot be selected;
+    // song 3 never ends: the given 200 s and no fade-out.
+    EXPECT_EQ(ReadBytes(songs.Path() + L"game.pls"),
+              "[playlist]\r\nVersion=2\r\nNumberOfEntries=2\r\n"
+              "File1=game.tsng::TSNG,0,Game (  1),0'50,,0\r\n"
+              "File2=game.tsng::TSNG,2,Game (  3),3:20\r\n");
+    EXPECT_EQ(ReadBytes(songs.Path() + L"game.tag"),
+              "[game.tsng]\r\nTitle=Game\r\nArtist=Composer\r\nAlbum=Album\r\nGenre=Chip\r\n"
+              "Date=1987\r\n@Song1=Game (  1),0'50,,0\r\n@Song3=Game (  3),3:20\r\n");
+}
+
+// Abort during the measurement: no tag file, the status and output emptied,
+// the buttons back.
+TEST_F(TagMakerTest, AbortLeavesNoTagFile) {
+    const std::wstring song = songs.Write(L"game.tsng", "TSNG");
+    OpenSong(song);
+    Type(L"Edit1", L"36000");  // song 3 would be measured for ten hours
+    HWND status = Control(L"Label3")->Handle();
+    HWND abort = Control(L"Button3")->Handle();
+    std::atomic<bool> pressed{false};
+    std::thread user([&]() {
+        // Presses abort once the measurement shows its progress.
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < DialogWaitMs) {
+            wchar_t text[64] = L"";
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(status, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text),
+                                SMTO_ABORTIFHUNG, 1000, &ignored);
+            if (wcsncmp(text, L"曲の長さを調べています", 11) == 0) {
+                PostMessageW(abort, BM_CLICK, 0, 0);
+                pressed = true;
+                return;
+            }
+            Sleep(20);
+        }
+    });
+    FileDialogAnswer answer(L"");
+    Click(L"Button2");
+    const bool ended = PumpUntil([&]() { return pressed && !form.Busy(); }, DialogWaitMs * 2);
+    user.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Text(L"Label2"), L"");
+    EXPECT_EQ(Text(L"Label3"), L"");
+    EXPECT_EQ(GetFileAttributesW((songs.Path() + L"game.tag").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Control(L"Button1")->Enabled());
+    EXPECT_TRUE(Control(L"Edit1")->Enabled());
+    EXPECT_FALSE(Control(L"Button3")->Enabled());
+}
+
+// Converting a song list: M3U and PLS lists (any case) are asked about and,
+// on yes, written as a tag file beside them; other files ask nothing.
+TEST_F(TagMakerTest, ConvertTurnsSongListsIntoTagFiles) {
+    const std::string m3u = "game.kss::KSS,0,Opening,1:30,,5\r\ngame.kss::KSS,2,Ending,0:45\r\n";
+    struct Case {
+        const wchar_t* list;
+        const char* bytes;
+        int answer;
+        bool asked;
+        const char* tag;  // null: none written
+    } cases[] = {
+        {L"game.m3u", m3u.c_str(), IDYES, true,
+         "[game.kss]\r\nArtist=Composer\r\n@Song1=Opening,1:30,,5\r\n@Song3=Ending,45\r\n"},
+        {L"intro.PLS", "[playlist]\r\nFile1=intro.kss::KSS,0,Intro,0:10\r\n", IDYES, true,
+         "[intro.kss]\r\nArtist=Composer\r\n@Song1=Intro,10\r\n"},
+        {L"LOUD.M3U", m3u.c_str(), IDNO, true, nullptr},
+        {L"notes.txt", m3u.c_str(), IDYES, false, nullptr},
+    };
+    Type(L"Edit5", L"Composer");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.list));
+        const std::wstring list = songs.Write(c.list, c.bytes);
+        MessageBoxRecorder boxes(c.answer);
+        FileDialogAnswer answer(list);
+        Click(L"Button4");
+        ASSERT_TRUE(PumpUntil([&]() { return answer.Done(); }, DialogWaitMs));
+        Settle();
+        const size_t expected = c.asked ? (c.answer == IDYES ? 2u : 1u) : 0u;
+        ASSERT_EQ(boxes.boxes.size(), expected);
+        if (c.asked) {
+            EXPECT_EQ(boxes.boxes[0].text, L"TAG 形式に変換しますか？");
+            EXPECT_EQ(boxes.boxes[0].type, UINT(MB_YESNO | MB_ICONQUESTION));
+        }
+        if (expected == 2) {
+            EXPECT_EQ(boxes.boxes[1].text, L"完了");
+        }
+        wchar_t tag[MAX_PATH];
+        const std::wstring tagPath =
+            std::wstring(ZrChangeExt(tag, list.c_str(), L".tag", sizeof(tag)));
+        if (c.tag) {
+            EXPECT_EQ(ReadBytes(tagPath), c.tag);
+        } else {
+            EXPECT_EQ(GetFileAttributesW(tagPath.c_str()), INVALID_FILE_ATTRIBUTES);
+        }
+    }
+}
+
+}  // namespace
