@@ -54,12 +54,24 @@ int ResetOfKind(uint8_t kind) {
 
 // A pause, stop or wait never lasts longer than this for the main thread.
 constexpr DWORD ZrSeqAckWaitMs = 10000;
+// While it waits, the main thread looks this often for a device error box to
+// answer.
+constexpr DWORD ZrSeqBoxPollMs = 50;
 
 // Waiting for a cell, the thread sleeps whole milliseconds as long as the
 // wake-up lands no more than this after the cell's time, and otherwise gives
 // the processor up until the cell is due: messages stay well within a
 // millisecond of their time while the thread sleeps most of the song.
 constexpr uint64_t ZrSeqLateSlackUs = 750;
+
+// Answers Cancel on a dialog box (the device error box) of the thread.
+BOOL CALLBACK AnswerCancel(HWND window, LPARAM) {
+    wchar_t className[16] = L"";
+    GetClassNameW(window, className, 16);
+    if (wcscmp(className, L"#32770") == 0)
+        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
 
 uint64_t NowUs() {
     return ZrSeqClock.microseconds();
@@ -101,7 +113,8 @@ int32_t ZrSeqThread::SongModule() const {
 ZrSeqThread::~ZrSeqThread() {
     Terminate();
     SetEvent(wake);
-    Wait(INFINITE);
+    while (Wait(ZrSeqBoxPollMs) == WAIT_TIMEOUT)
+        CancelDeviceBox();
     CloseHandle(wake);
     CloseHandle(ack);
     DeleteCriticalSection(&lock);
@@ -165,9 +178,21 @@ bool ZrSeqThread::Stop() {
     SetEvent(wake);
     ZrThread::Start();
     // Bounded: a thread stuck in a device call must not hang the main thread.
-    WaitForSingleObject(ack, ZrSeqAckWaitMs);
+    // A device error box the thread shows meanwhile is answered with Cancel:
+    // the stop wins whatever the user would answer.
+    const DWORD started = GetTickCount();
+    while (WaitForSingleObject(ack, ZrSeqBoxPollMs) == WAIT_TIMEOUT &&
+           GetTickCount() - started < ZrSeqAckWaitMs)
+        CancelDeviceBox();
     PurgeWave();
     return true;
+}
+
+void ZrSeqThread::CancelDeviceBox() {
+    const DWORD owner = boxThread;
+    if (!owner)
+        return;
+    EnumThreadWindows(owner, AnswerCancel, 0);
 }
 
 bool ZrSeqThread::Pause() {
@@ -905,8 +930,12 @@ bool ZrSeqThread::OpenDevices() {
         const wchar_t* format = ZrLoadStr(IDS_MIDI_DEVICE_OPEN_FAILED);
         std::wstring text(size_t(2048 + names.size()), L'\0');
         ZrSPrintf(text.data(), int(text.size() * sizeof(wchar_t)), format, names.c_str());
-        int answer = ZrTimedMessageBox(nullptr, text.c_str(), L"MIDI Device Error",
-                                       MB_ICONERROR | MB_RETRYCANCEL | MB_TOPMOST, 15000);
+        boxThread = GetCurrentThreadId();
+        int answer = stopCmd || terminated
+                         ? IDCANCEL
+                         : ZrTimedMessageBox(nullptr, text.c_str(), L"MIDI Device Error",
+                                             MB_ICONERROR | MB_RETRYCANCEL | MB_TOPMOST, 15000);
+        boxThread = 0;
         if (answer == -1)
             boxTimedOut = true;
         if (answer == IDRETRY && !stopCmd)

@@ -81,6 +81,8 @@ private:
     int32_t LastResetBeforeFirstNote() const;
     bool CommandPending() const { return stopCmd || pauseCmd || seekCmd || playCmd; }
     void PurgeWave();
+    // Main thread: answers Cancel on the device error box the thread shows.
+    void CancelDeviceBox();
 
     ZrPlayer* player;
     ZrPlayStatus* status;
@@ -118,4 +120,6 @@ private:
     uint32_t pass = 1;
     uint32_t passLimit = 0;
     bool boxTimedOut = false;
+    // The thread showing the device error box; 0 when none is shown.
+    std::atomic<DWORD> boxThread{0};
 };

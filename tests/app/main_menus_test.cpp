@@ -20,6 +20,8 @@
 #include "tests/app/main_form_support.h"
 #include "tests/app/send_to_hooks.h"
 #include "tests/gix/host/host_test_support.h"
+#include "tests/midi/midi_out_recorder.h"
+#include "tests/midi/smf_builder.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/application.h"
 #include "ui/screenshot.h"
@@ -102,6 +104,9 @@ protected:
         WriteBytes(program + L"Device\\zrwavout\\zrwavout.gix.recipe",
                    "depths=16\nfolder=" + out + "\n");
         UseJapaneseMenuFace();
+        // MIDI songs play on recorded ports that outlive every sequencer.
+        midiPorts = new MidiOutRecorder({L"Dev0"});
+        midiPorts->realClock = true;
         savedBoxes = ZrMessageBoxes;
         ZrMessageBoxes.show = AnswerBox;
         form = new TFrmMIDI();
@@ -114,6 +119,7 @@ protected:
             delete form;
         }
         ZrMessageBoxes = savedBoxes;
+        delete midiPorts;
         if (savedMetrics.cbSize)
             SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(savedMetrics), &savedMetrics, 0);
         delete folders;
@@ -163,6 +169,7 @@ protected:
 
     static inline TFrmMIDI* form = nullptr;
     static inline HostFolders* folders = nullptr;
+    static inline MidiOutRecorder* midiPorts = nullptr;
     static inline ZrMessageBoxApi savedBoxes = {};
 };
 
@@ -577,6 +584,48 @@ TEST_F(MainMenus, PlaybackCommandsAndTheirKeys) {
     EXPECT_FALSE(form->FindMenuItem(L"miNext")->Enabled());
     EXPECT_FALSE(form->FindMenuItem(L"miPrev")->Enabled());
     Command(L"miStop");
+}
+
+// The stop command ends a MIDI song at once: one playing on its ports, and
+// one whose ports cannot be opened while the real device error box is up
+// (Cancel is answered for the user; the ports are tried first so that the
+// second case opens them afresh).
+TEST_F(MainMenus, StopEndsAMidiSongAtOnce) {
+    TrackBuilder track;
+    track.Tempo(0, 500000).Event(0, {0x90, 60, 100}).Event(480 * 240, {0x80, 60, 0}).End();
+    const Bytes bytes = Smf(0, 480, {track});
+    const std::wstring song = folders->root() + L"two minutes.mid";
+    WriteBytes(song, std::string(bytes.begin(), bytes.end()));
+    auto box = [] { return FindWindowW(L"#32770", L"MIDI Device Error"); };
+    auto noteSent = [] {
+        for (const MidiOutRecorder::Sent& sent : midiPorts->Messages())
+            if (sent.bytes.size() == 3 && sent.bytes[0] == 0x90 && sent.bytes[2])
+                return true;
+        return false;
+    };
+    const struct {
+        const char* what;
+        bool portsOpen;
+    } cases[] = {{"device box up", false}, {"ports open", true}};
+    for (const auto& c : cases) {
+        midiPorts->failOpen = c.portsOpen ? std::vector<int>{} : std::vector<int>{-1};
+        midiPorts->Clear();
+        ZrMessageBoxes = savedBoxes;
+        form->ProcessCommandLine((L"/clear \"" + song + L"\"").c_str());
+        if (c.portsOpen)
+            ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1 && noteSent(); }, 10000))
+                << c.what;
+        else
+            ASSERT_TRUE(PumpUntil([&] { return box() && IsWindowVisible(box()); }, 10000))
+                << c.what;
+        const DWORD start = GetTickCount();
+        Command(L"miStop");
+        EXPECT_LT(GetTickCount() - start, 3000u) << c.what;
+        EXPECT_TRUE(PumpUntil([] { return form->PlayState() != 1; }, 3000)) << c.what;
+        EXPECT_EQ(box(), nullptr) << c.what;
+        EXPECT_EQ(noteSent(), c.portsOpen) << c.what;
+        ZrMessageBoxes.show = AnswerBox;
+    }
 }
 
 // The tray icon's menu: shown at a click, its restore item named by the

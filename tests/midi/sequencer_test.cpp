@@ -256,6 +256,34 @@ TEST_F(SequencerTest, UnpluggedDeviceShowsTheErrorBox) {
     EXPECT_TRUE(NoteOns().empty());
 }
 
+// The device error box is the real one here; a stop or a close while it is
+// up answers it with Cancel and comes back at once, not after the box's own
+// time-out.
+TEST_F(SequencerTest, StopOrCloseWhileTheDeviceBoxIsUpAnswersAtOnce) {
+    out.SetPort(2, L"Unplugged");
+    const struct {
+        const char* what;
+        bool close;
+    } cases[] = {{"stop", false}, {"close", true}};
+    for (const auto& c : cases) {
+        Open(TwoPortSong());
+        ASSERT_TRUE(sequencer->Play(0, 0, 0)) << c.what;
+        auto box = [] { return FindWindowW(L"#32770", L"MIDI Device Error"); };
+        ASSERT_TRUE(WaitFor([&] { return box() && IsWindowVisible(box()); })) << c.what;
+        const auto start = std::chrono::steady_clock::now();
+        if (c.close)
+            sequencer.reset();
+        else
+            sequencer->Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.what;
+        EXPECT_TRUE(WaitFor([&] { return box() == nullptr; })) << c.what;
+        if (!c.close) {
+            EXPECT_EQ(sequencer->GetState(), 3) << c.what;
+        }
+        EXPECT_TRUE(NoteOns().empty()) << c.what;
+    }
+}
+
 TEST_F(SequencerTest, PortsBeyondTheTableGoToTheFirstColumn) {
     TrackBuilder t;
     t.Event(0, {0xFF, 0x21, 0x01, 0xC8}).Event(0, {0x90, 60, 100}).Event(10, {0xB0, 7, 50});
