@@ -88,8 +88,33 @@ std::wstring MixingDeviceLog(const InstalledTree& tree) {
     return tree.Output() + L"mixing.log";
 }
 
+namespace {
+
+// The device appends each log line by opening the file anew: a reader that
+// denied it writing would lose the device's lines, and a read refused while
+// a line is written tells nothing. False when the log could not be read.
+bool ReadGrowingLog(const std::wstring& path, std::string* bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bytes->clear();
+    char chunk[65536];
+    DWORD got = 0;
+    bool read = true;
+    while ((read = ReadFile(file, chunk, sizeof(chunk), &got, nullptr) != FALSE) && got)
+        bytes->append(chunk, got);
+    CloseHandle(file);
+    return read;
+}
+
+}  // namespace
+
 bool MixingDevicesEnded(const InstalledTree& tree, size_t from) {
-    const std::string log = ReadBytes(MixingDeviceLog(tree));
+    std::string log;
+    if (!ReadGrowingLog(MixingDeviceLog(tree), &log))
+        return false;
     std::set<unsigned long> wrote, ended;
     size_t at = std::min(from, log.size());
     while (at < log.size()) {

@@ -60,7 +60,7 @@ double FadeInFactor(uint32_t length, uint32_t k);
 void AddMixingDevice(InstalledTree* tree);
 // The mixing device's call log; whether every device that wrote to it after
 // the log's first `from` bytes has been reset or closed since (its song has
-// ended, also in the finishing pool).
+// ended, also in the finishing pool); false while the log cannot be read.
 std::wstring MixingDeviceLog(const InstalledTree& tree);
 bool MixingDevicesEnded(const InstalledTree& tree, size_t from);
 void MixingDevice(ZrDeviceRecord* device);
