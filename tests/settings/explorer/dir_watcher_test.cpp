@@ -241,6 +241,13 @@ std::wstring realRoot;
 std::mutex realLock;
 std::vector<wchar_t> realReports;
 HANDLE realReported = nullptr;
+// The watcher thread runs at idle priority: on loaded cores it may open its
+// watches, or take a change up, long after the test made it. The test waits
+// for the temporary folder's watch to be opened and, after a change in it,
+// re-armed, before it makes the next change.
+HANDLE realTempWatch = nullptr;
+HANDLE realTempOpened = nullptr;
+HANDLE realTempRearmed = nullptr;
 
 DWORD WINAPI OnlyQ() {
     return 1 << ('Q' - 'A');
@@ -255,7 +262,18 @@ DWORD WINAPI TempInRoot(DWORD size, wchar_t* buffer) {
 }
 HANDLE WINAPI WatchInRoot(const wchar_t* path, BOOL subtree, DWORD filter) {
     const std::wstring local = realRoot + (path + 3);
-    return FindFirstChangeNotificationW(local.c_str(), subtree, filter);
+    HANDLE handle = FindFirstChangeNotificationW(local.c_str(), subtree, filter);
+    if (wcscmp(path, L"Q:\\tmp") == 0) {
+        realTempWatch = handle;
+        SetEvent(realTempOpened);
+    }
+    return handle;
+}
+BOOL WINAPI RearmInRoot(HANDLE handle) {
+    const BOOL rearmed = FindNextChangeNotification(handle);
+    if (handle == realTempWatch)
+        SetEvent(realTempRearmed);
+    return rearmed;
 }
 BOOL WINAPI RecordPost(HWND, UINT, WPARAM, LPARAM lParam) {
     std::lock_guard<std::mutex> hold(realLock);
@@ -268,6 +286,13 @@ TEST_F(DirWatcherTest, FolderMadeOrRenamedInAWatchedTreeIsReported) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     realRoot = std::wstring(temp) + L"OrvanWatch" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    // What a run ended early left (Wine gives out process ids again).
+    const auto removeTree = [] {
+        for (const wchar_t* folder :
+             {L"renamed", L"new", L"probe", L"a\\b\\c", L"a\\b", L"a", L"tmp\\work", L"tmp", L""})
+            RemoveDirectoryW((realRoot + folder).c_str());
+    };
+    removeTree();
     for (const wchar_t* folder : {L"", L"tmp", L"a", L"a\\b", L"a\\b\\c"})
         ASSERT_TRUE(CreateDirectoryW((realRoot + folder).c_str(), nullptr) ||
                     GetLastError() == ERROR_ALREADY_EXISTS);
@@ -277,43 +302,49 @@ TEST_F(DirWatcherTest, FolderMadeOrRenamedInAWatchedTreeIsReported) {
         HANDLE probe =
             FindFirstChangeNotificationW(realRoot.c_str(), TRUE, FILE_NOTIFY_CHANGE_DIR_NAME);
         CreateDirectoryW((realRoot + L"probe").c_str(), nullptr);
-        const DWORD seen = WaitForSingleObject(probe, 2000);
+        const DWORD seen = WaitForSingleObject(probe, 10000);
         FindCloseChangeNotification(probe);
         RemoveDirectoryW((realRoot + L"probe").c_str());
         if (seen != WAIT_OBJECT_0) {
-            for (const wchar_t* folder : {L"a\\b\\c", L"a\\b", L"a", L"tmp", L""})
-                RemoveDirectoryW((realRoot + folder).c_str());
+            removeTree();
             GTEST_SKIP() << "this Wine signals no change notification for a new folder";
         }
     }
     realReported = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    realTempOpened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    realTempRearmed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    realTempWatch = nullptr;
     realReports.clear();
     ZrDirWatchCalls.getLogicalDrives = OnlyQ;
     ZrDirWatchCalls.getDriveType = QIsFixed;
     ZrDirWatchCalls.getTempPath = TempInRoot;
     ZrDirWatchCalls.findFirst = WatchInRoot;
+    ZrDirWatchCalls.findNext = RearmInRoot;
     ZrDirWatchCalls.post = RecordPost;
     {
         ZrDirWatcher watcher(nullptr, WM_APP + 22);
         watcher.Start();
-        Sleep(200);
-        // A folder made inside the temporary folder is not reported.
+        ASSERT_EQ(WaitForSingleObject(realTempOpened, 30000), DWORD(WAIT_OBJECT_0));
+        // A folder made inside the temporary folder is taken up and not
+        // reported.
         ASSERT_TRUE(CreateDirectoryW((realRoot + L"tmp\\work").c_str(), nullptr));
+        EXPECT_EQ(WaitForSingleObject(realTempRearmed, 30000), DWORD(WAIT_OBJECT_0));
         EXPECT_EQ(WaitForSingleObject(realReported, 1500), DWORD(WAIT_TIMEOUT));
 
         ASSERT_TRUE(CreateDirectoryW((realRoot + L"new").c_str(), nullptr));
-        EXPECT_EQ(WaitForSingleObject(realReported, 10000), DWORD(WAIT_OBJECT_0));
+        EXPECT_EQ(WaitForSingleObject(realReported, 30000), DWORD(WAIT_OBJECT_0));
         // The rename comes within the spacing: reported about 5 s after the first.
         ASSERT_TRUE(MoveFileW((realRoot + L"new").c_str(), (realRoot + L"renamed").c_str()));
-        EXPECT_EQ(WaitForSingleObject(realReported, 15000), DWORD(WAIT_OBJECT_0));
+        EXPECT_EQ(WaitForSingleObject(realReported, 30000), DWORD(WAIT_OBJECT_0));
     }
     {
         std::lock_guard<std::mutex> hold(realLock);
         EXPECT_EQ(realReports, std::vector<wchar_t>({L'Q', L'Q'}));
     }
     CloseHandle(realReported);
-    for (const wchar_t* folder : {L"renamed", L"a\\b\\c", L"a\\b", L"a", L"tmp\\work", L"tmp", L""})
-        RemoveDirectoryW((realRoot + folder).c_str());
+    CloseHandle(realTempOpened);
+    CloseHandle(realTempRearmed);
+    removeTree();
 }
 
 }  // namespace
