@@ -203,6 +203,11 @@ public:
     const std::wstring& InfoRowLabel(int row) const { return infoRows[row].label; }
     const std::wstring& InfoRowText(int row) const { return infoRows[row].text; }
     const std::wstring& TitleText() const { return titleText; }
+    // The hint a row's value shows when the mouse rests on it.
+    std::wstring InfoRowHint(int row) const;
+    // The caption: the kept title text, cut from its end until it fits the
+    // caption bar with the suffix after it.
+    void ShowTitleWith(const std::wstring& suffix);
     const ZrDisplayHeights& DisplayHeights() const { return heights; }
     // The play list page's status bar (only while that page is shown): list
     // name, changed and sorted marks, play mode, times (recomputed when
@@ -438,6 +443,12 @@ private:
     void PaintInfoBack(TCanvas& canvas);
     void InfoMouseDown(TMouseButton button, int x, int y);
     void PathDoubleClick();
+    void PluginDoubleClick();
+    // Lets go of the song's pictures (and the folder they came from).
+    void ClearAlbumArt();
+    // The favourites bar: as high as a tool-bar button, its buttons inside.
+    void PlaceFavPanel();
+    void SetInfoHint(int row, const std::wstring& hint);
     void SVMoved(int size);
     void PageCtrlChange();
     void CollectAlbumArt();
@@ -591,7 +602,10 @@ private:
     int pluginRow = -1;
     bool startNamesItems = false;     // the start-up command line names something to show
     TMainMenu* hiddenMenu = nullptr;  // the menu bar while mini mode hides it
-    bool pathHintShown = false;
+    HWND infoHints = nullptr;         // the value labels' hint window
+    // The double-click hints go once the user has double-clicked the row.
+    bool folderHintDone = false;
+    bool pluginHintDone = false;
     int scrollBarLast = 0;
     int lengthUnknown = 0;  // -1: the next position display updates the panel
     ZrAlbumArtList albumArt;

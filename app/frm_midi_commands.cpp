@@ -282,7 +282,7 @@ void TFrmMIDI::SetVolumeTo(int32_t volume) {
     if (startupState < 0) {
         wchar_t suffix[32];
         swprintf(suffix, 32, L"(Vol=%d)", volume);
-        SetWindowTextW(Handle(), (titleText + suffix).c_str());
+        ShowTitleWith(suffix);
         if (keySeekTarget == 0)
             trayKeySeek.Start(CaptionRestoreMs);
     }
@@ -864,6 +864,7 @@ void TFrmMIDI::UninstallExit() {
     if (answer != IDYES)
         return;
     control.StopPlayback();
+    ClearAlbumArt();
     controller.Close(true);
     for (int n = 0; ZrGixManagers[n]; ++n)
         ZrGixManagers[n]->UnloadIdle(0);

@@ -176,6 +176,7 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     ZrApplyListColumns(v.list.Handle(), settings.ColWidth, settings.MxColOrder);
     v.tree.SetFileView(&v.list);
     explorer = std::move(views);
+    PlaceFavPanel();
     SetExplorerPopupMenu(menus ? &menus->pmFolView : nullptr);
     tsFolderView->Realign();
     return true;

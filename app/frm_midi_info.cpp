@@ -8,11 +8,16 @@
 
 #include "app/about_box.h"
 #include "app/document_memo.h"
+#include "app/explorer_views.h"
 #include "app/frm_midi.h"
+#include "app/send_to.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 #include "base/files/folders.h"
 #include "gix/files/arc_node.h"
+#include "gix/host/out_device_record.h"
+#include "gix/host/unarc_record.h"
 #include "base/shell/path_compact.h"
 #include "base/text/string_table.h"
 #include "base/text/zr_string.h"
@@ -32,6 +37,7 @@ double scaleY = 1.0;
 
 const wchar_t TitleSuffix[] = L" - Orvane Player(x64) - ";
 const wchar_t FolderHint[] = L"\r\nDoubleClick to folder";
+const wchar_t PluginHint[] = L"\r\nDoubleClick to plugin info";
 constexpr int MaxAlbumArtInterval = 600000;
 constexpr int SplitterHeight = 4;
 
@@ -142,7 +148,7 @@ void TFrmMIDI::CreateInfoPanel() {
             if (k != pluginRow || infoRows[k].text.empty())
                 return false;
             if (message == WM_LBUTTONDBLCLK)
-                ShowPluginSettings();
+                PluginDoubleClick();
             else if (message == WM_SETCURSOR)
                 SetCursor(LoadCursorW(nullptr, IDC_HAND));
             else
@@ -150,6 +156,13 @@ void TFrmMIDI::CreateInfoPanel() {
             return true;
         };
     }
+    infoHints = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    // A width makes the hint window break its lines at "\r\n".
+    SendMessageW(infoHints, TTM_SETMAXTIPWIDTH, 0, 800);
+
     TWindowArgs back;
     back.parent = &ScrollBox;
     back.name = L"pb1";
@@ -301,6 +314,8 @@ void TFrmMIDI::UpdateInfoPanel(bool setCaption) {
         }
         infoRows[0].label = StringText(IDS_LABEL_FILE_PATH);
         infoRows[1].label = L"Title";
+        for (int k = 0; k < InfoRowCount; ++k)
+            SetInfoHint(k, L"");
         PlaceInfoRows();
         if (setCaption)
             SetWindowTextW(Handle(), titleText.c_str());
@@ -356,6 +371,12 @@ void TFrmMIDI::UpdateInfoPanel(bool setCaption) {
         row.value.SetText(k == 0 ? L"" : row.text);
         row.name.SetVisible(k < 2 || (!row.label.empty() && !pendingShown));
         row.value.SetVisible(k < 2 || !row.text.empty());
+        std::wstring hint = row.text;
+        if (k == 0 && !folderHintDone)
+            hint += FolderHint;
+        else if (k == pluginRow && !pendingShown && !pluginHintDone)
+            hint += PluginHint;
+        SetInfoHint(k, hint);
     }
     titleText = infoRows[1].text + TitleSuffix;
     PlaceInfoRows();
@@ -792,13 +813,109 @@ void TFrmMIDI::CollectAlbumArt() {
     pb1.Invalidate();
 }
 
+void TFrmMIDI::ClearAlbumArt() {
+    albumArtTimer.Stop();
+    albumArt.Clear();
+    albumArtIndex = 0;
+    PlaceInfoRows();
+    pb1.Invalidate();
+}
+
 void TFrmMIDI::PathDoubleClick() {
     const std::wstring path = infoRows[0].text;
     if (path.empty())
         return;
+    folderHintDone = true;
+    SetInfoHint(0, path);
+    // An archive's member is shown as the archive.
     const ZrFileName item(path.c_str());
-    const std::wstring parameters = L"/select,\"" + std::wstring(item.container) + L"\"";
-    ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    ZrRunSendToProgram(ZrExplorerSendTo(), item.container);
+}
+
+// The plug-in settings open at the plug-in that plays the song, else the
+// output device's, else the archive's.
+void TFrmMIDI::PluginDoubleClick() {
+    pluginHintDone = true;
+    if (pluginRow >= 0)
+        SetInfoHint(pluginRow, infoRows[pluginRow].text);
+    std::wstring path;
+    if (ZrGix* decoder = controller.GetPlayingGix(0)) {
+        path = decoder->GetRelativePath();
+    } else if (ZrDevGix* device = controller.GetOutputDeviceGix()) {
+        path = device->GetRelativePath();
+    } else if (ZrArcGix* archive = controller.GetArchiveGixes(nullptr)) {
+        path = archive->GetRelativePath();
+    }
+    ShowPluginSettingsAt(path, L"");
+}
+
+void TFrmMIDI::PlaceFavPanel() {
+    if (!explorer || !explorer->favPanel.Handle())
+        return;
+    const int height = static_cast<int>(toolBarButtonSize * scaleY) + 2;
+    TPanel& bar = explorer->favPanel;
+    const RECT place = bar.BoundsRect();
+    bar.SetBounds(place.left, place.top, place.right - place.left, height);
+    for (TSpeedButton* button : {&explorer->sbFav, &explorer->sbDrv, &explorer->sbFavClose}) {
+        const RECT bounds = button->BoundsRect();
+        button->SetBounds(bounds.left, 1, bounds.right - bounds.left, height - 2);
+    }
+}
+
+void TFrmMIDI::SetInfoHint(int row, const std::wstring& hint) {
+    TOOLINFOW tool = {};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(infoRows[row].value.Handle());
+    std::wstring text = hint;
+    tool.lpszText = text.empty() ? nullptr : &text[0];
+    SendMessageW(infoHints, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!text.empty())
+        SendMessageW(infoHints, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::wstring TFrmMIDI::InfoRowHint(int row) const {
+    wchar_t text[1024] = L"";
+    TOOLINFOW tool = {};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(infoRows[row].value.Handle());
+    tool.lpszText = text;
+    SendMessageW(infoHints, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
+// The caption bar's room for text: the window's width less its frame, icon
+// and buttons.
+void TFrmMIDI::ShowTitleWith(const std::wstring& suffix) {
+    const RECT window = BoundsRect();
+    const LONG style = GetWindowLongW(Handle(), GWL_STYLE);
+    int buttons = 1;
+    if (style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX))
+        buttons += 2;
+    const int frame = GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+    const int room = (window.right - window.left) - 2 * frame - GetSystemMetrics(SM_CXSMICON) -
+                     buttons * GetSystemMetrics(SM_CXSIZE) - 8;
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    std::wstring title = titleText;
+    for (;;) {
+        const std::wstring caption = title + suffix;
+        SIZE extent = {};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+        if (extent.cx <= room || title.empty())
+            break;
+        title.pop_back();
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    SetWindowTextW(Handle(), (title + suffix).c_str());
 }
 
 void TFrmMIDI::SwitchMiniMode(bool on) {

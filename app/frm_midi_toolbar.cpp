@@ -321,6 +321,7 @@ void TFrmMIDI::SetToolBarButtonSize(int size) {
         entry->button.SetBounds(left, top, width, buttonHeight);
         left += width + 1;
     }
+    PlaceFavPanel();
     Realign();
     Relayout();
 }

@@ -2,6 +2,10 @@
 // song, its title, its embedded cover drawn beside the rows, the display
 // heights and mini mode.
 #include "app/document_memo.h"
+#include "tests/app/send_to_hooks.h"
+#include "tests/base/shell/message_box_recorder.h"
+#include "base/settings/reg_key.h"
+#include "tests/base/shell/message_box_recorder.h"
 #include "tests/app/main_form_support.h"
 #include "ui/scroll_box.h"
 #include "ui/menu.h"
@@ -307,6 +311,100 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_FALSE(ControlVisible(form, L"lbName2"));
     form->PrepareClose();
     delete form;
+}
+
+// The window title over the saved-song settings: nothing saved, a saved song
+// shown but not opened (its saved title), a saved song resumed (the playing
+// song's own title). A volume change shows "(Vol=n)" after the title, which
+// is cut from its end to fit the caption bar, until the caption comes back.
+TEST_F(MainForm, TitleForTheSavedSongSettingsAndAVolumeChange) {
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc";
+    struct Case {
+        const char* name;
+        std::wstring fileName;
+        int resumeFlag;
+        std::wstring caption;
+    };
+    const Case cases[] = {
+        {"nothing saved", L"", 1, L" - Orvane Player(x64) - "},
+        {"a saved song shown", song, 0, L"Saved Title - Orvane Player(x64) - "},
+        {"a saved song resumed", song, 1, L"Tagged Song - Orvane Player(x64) - "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        {
+            ZrRegKey key;
+            ASSERT_TRUE(key.Open(L"", true));
+            key.SetStr(L"FileName", c.fileName.c_str());
+            key.SetStr(L"Title", L"Saved Title");
+            ASSERT_TRUE(key.Open(L"Effect", true));
+            key.SetInt(L"ResumeFlag", c.resumeFlag);
+            key.SetInt(L"ResumePos", 500);
+        }
+        auto* form = new TFrmMIDI();
+        form->ShowMain();
+        EXPECT_TRUE(PumpUntil([&] { return form->Caption() == c.caption; }, 10000))
+            << form->Caption();
+        EXPECT_EQ(form->TitleText(), c.caption);
+        if (c.fileName.empty() || !c.resumeFlag) {
+            form->PrepareClose();
+            delete form;
+            continue;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+        TMenuItem* down = form->FindMenuItem(L"miDown");
+        ASSERT_NE(down, nullptr);
+        const struct {
+            int width;
+            bool whole;
+        } widths[] = {{900, true}, {200, false}};
+        for (const auto& w : widths) {
+            SetWindowPos(form->Handle(), nullptr, 0, 0, w.width, 400,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(down->Command(), 0), 0);
+            const std::wstring suffix = L"(Vol=" + std::to_wstring(form->Options().VolValue) + L")";
+            const std::wstring shown = form->Caption();
+            ASSERT_GT(shown.size(), suffix.size()) << w.width;
+            EXPECT_EQ(shown.substr(shown.size() - suffix.size()), suffix) << w.width;
+            const std::wstring title = shown.substr(0, shown.size() - suffix.size());
+            EXPECT_EQ(c.caption.rfind(title, 0), 0u) << "cut from its end: " << shown.c_str();
+            EXPECT_EQ(title == c.caption, w.whole) << w.width << ": " << shown.c_str();
+            EXPECT_TRUE(PumpUntil([&] { return form->Caption() == c.caption; }, 10000))
+                << "the title comes back";
+        }
+        form->PrepareClose();
+        delete form;
+    }
+}
+
+// The uninstall exit lets go of the song's pictures (and of the folder they
+// came from) before it unloads the plug-ins and deletes the settings.
+TEST_F(MainForm, TheUninstallExitClearsTheAlbumArt) {
+    auto* const shell = zrShellExecute;
+    zrShellExecute = [](HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, int) {
+        return reinterpret_cast<HINSTANCE>(33);
+    };
+    auto* form = new TFrmMIDI();
+    form->ShowMain();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc";
+    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+    RECT art = {};
+    ASSERT_TRUE(form->AlbumArtRect(&art));
+    {
+        MessageBoxRecorder boxes(IDYES);
+        SendMessageW(form->Handle(), WM_COMMAND,
+                     MAKEWPARAM(form->FindMenuItem(L"miUninst")->Command(), 0), 0);
+        EXPECT_EQ(boxes.boxes.size(), 2u) << "the question and the notice";
+    }
+    EXPECT_EQ(form->closeMode, 2);
+    EXPECT_FALSE(form->AlbumArtRect(&art));
+    form->PrepareClose();
+    delete form;
+    zrShellExecute = shell;
 }
 
 }  // namespace

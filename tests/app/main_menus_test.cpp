@@ -755,13 +755,21 @@ TEST_F(MainMenus, ToolBarButtonsHintsSizesAndCommands) {
     const std::wstring bad = folders->root() + L"tool700.bmp";
     WriteToolBarBitmap(good, 720, 30);
     WriteToolBarBitmap(bad, 700, 30);
+    // The favourites bar is as high as a button.
+    form->ShowExplorerViews(nullptr);
+    TWindow* favourites = form->FindControl(L"FavPanel");
+    ASSERT_NE(favourites, nullptr);
+    EXPECT_EQ(favourites->Height(), 26);
     form->SetToolBarBitmap(good, false, false);
     EXPECT_EQ(form->ToolBarButtonSize(), 30);
     EXPECT_EQ(bar->Height(), 34);
     EXPECT_EQ(form->ToolButton(L"sbOpen")->Height(), 32);
+    EXPECT_EQ(favourites->Height(), 32);
+    EXPECT_EQ(form->FindControl(L"sbDrv")->Height(), 30);
     form->SetToolBarBitmap(bad, false, false);
     EXPECT_EQ(form->ToolBarButtonSize(), 24);
     EXPECT_EQ(bar->Height(), 32);
+    EXPECT_EQ(favourites->Height(), 26);
     form->SetToolBarBitmap(L"", false, false);
 
     // Buttons act as the user clicks them.
