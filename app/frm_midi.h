@@ -259,7 +259,9 @@ public:
     void BuildMidiDeviceMenu();
     // Enables the previous and next commands while the list has entries.
     void UpdatePrevNext();
-    // Plug-ins rescanned first when not asked from a menu or key.
+    // The refresh command. Asked from a menu or key it also re-reads the
+    // explorer trees and the play list's status bar; asked by the plug-in
+    // and device windows (not from the user) it first rescans the plug-ins.
     void Refresh(bool fromUser);
     // The tool bar (frm_midi_toolbar.cpp): a button by name, its hint.
     TSpeedButton* ToolButton(const wchar_t* name);
@@ -281,6 +283,8 @@ public:
     void ShowDeviceForm() override;
     void ShowPluginSettings();
     void ShowTagMaker();
+    // Fills the plug-in settings window again (after a rescan) when it exists.
+    void RefreshPluginSettingsWindow();
     // The copy menu's and the tray menu's information items at the top of
     // menu, and the copy of one of them (or of all).
     void FillInfoMenu(TMenuItem* menu);

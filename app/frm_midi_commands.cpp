@@ -30,6 +30,7 @@
 #include "playback/device_store.h"
 #include "resources/string_ids.h"
 #include "settings/config/cfg_dlg.h"
+#include "settings/config/frm_dev.h"
 #include "ui/application.h"
 #include "ui/error_boxes.h"
 #include "ui/screen.h"
@@ -626,7 +627,6 @@ void TFrmMIDI::OpenMakerSite() {
     ZrEndWaitCursor();
 }
 
-// Refresh: without a user the plug-ins are looked for again first.
 void TFrmMIDI::Refresh(bool fromUser) {
     ZrBeginWaitCursor();
     if (!fromUser) {
@@ -636,6 +636,7 @@ void TFrmMIDI::Refresh(bool fromUser) {
         ZrShutdownRemotePool();
         for (int n = 0; ZrGixManagers[n]; ++n)
             ZrGixManagers[n]->Rescan(PluginProgress, this);
+        RefreshPluginSettingsWindow();
         SetWindowTextW(Handle(), caption);
     }
     ZrRestartLyricSearcher();
@@ -643,8 +644,14 @@ void TFrmMIDI::Refresh(bool fromUser) {
         FindMenuItem(L"WAVE1")->Clear();
         FindMenuItem(L"MIDI1")->Clear();
     }
+    if (TFrmDev* deviceWindow = TFrmDev::Current())
+        deviceWindow->FillTree();
     Invalidate();
     view.Invalidate();
+    if (fromUser) {
+        RefreshExplorers();
+        UpdatePlaylistStatus(true);
+    }
     ZrEndWaitCursor();
 }
 

@@ -5,3 +5,4 @@
 void TFrmMIDI::ShowPluginSettings() {}  // replaced when settings lands
 // Replaced when the plug-in settings window lands.
 void TFrmMIDI::ShowPluginSettingsAt(const std::wstring&, const std::wstring&) {}
+void TFrmMIDI::RefreshPluginSettingsWindow() {}  // replaced when settings lands

@@ -145,9 +145,7 @@ void TFrmMIDI::StopForProbe() {
 }
 
 void TFrmMIDI::RefreshPlugins() {
-    Refresh(true);
-    if (TFrmDev* form = TFrmDev::Current())
-        form->FillTree();
+    Refresh(false);
 }
 
 void TFrmMIDI::SetToolBarBitmap(const std::wstring& file, bool explorerIcon, bool volumeIcon) {

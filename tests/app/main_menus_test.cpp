@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "base/settings/reg_key.h"
 #include "base/shell/message_box.h"
 #include "settings/config/cfg_dlg.h"
+#include "settings/config/frm_dev.h"
+#include "settings/explorer/folder_view.h"
 #include "tests/app/main_form_support.h"
 #include "tests/app/send_to_hooks.h"
 #include "tests/gix/host/host_test_support.h"
@@ -24,7 +28,9 @@
 #include "tests/midi/smf_builder.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/application.h"
+#include "ui/page_control.h"
 #include "ui/screenshot.h"
+#include "ui/status_bar.h"
 
 namespace {
 
@@ -626,6 +632,104 @@ TEST_F(MainMenus, StopEndsAMidiSongAtOnce) {
         EXPECT_EQ(noteSent(), c.portsOpen) << c.what;
         ZrMessageBoxes.show = AnswerBox;
     }
+}
+
+int PlugInCount() {
+    int count = 0;
+    for (int n = 0; ZrGixManagers[n]; ++n)
+        count += ZrGixManagers[n]->GetCount();
+    return count;
+}
+
+BOOL CALLBACK CountTreeNodes(HWND window, LPARAM count) {
+    wchar_t className[32] = L"";
+    GetClassNameW(window, className, 32);
+    if (wcscmp(className, WC_TREEVIEWW) == 0)
+        *reinterpret_cast<int*>(count) += TreeView_GetCount(window);
+    return TRUE;
+}
+
+// The refresh command. Asked by the user (key, menu bar, explorer menu) it
+// re-reads the explorer tree (a folder made meanwhile shows, the folder
+// watcher being off) and the play list's status bar; asked by the device
+// window's button it looks for the plug-ins again (one copied in meanwhile
+// is found) and the device window lists the new plug-in's devices. Either
+// way the device menus are made again when next opened.
+TEST_F(MainMenus, RefreshRereadsTheViewsOrLooksForThePlugInsAgain) {
+    const std::wstring root = folders->root();
+    const std::wstring music = root + L"refreshed";
+    ZrCreateFolders(music.c_str(), true);
+    form->ProcessCommandLine((L"/mx:\"" + music + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return form->ExplorerTree() && !form->ExplorerTree()->IsBusy() &&
+                   form->ExplorerTree()->GetSelectedPath() == music;
+        },
+        10000));
+    TZrFolderView& tree = *form->ExplorerTree();
+    tree.SetDirWatch(false);
+    auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    ASSERT_NE(pages, nullptr);
+    pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+    auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
+    ASSERT_NE(status, nullptr);
+    Command(L"miDev");
+    TFrmDev* deviceWindow = TFrmDev::Current();
+    ASSERT_NE(deviceWindow, nullptr);
+    auto deviceNodes = [&] {
+        int count = 0;
+        EnumChildWindows(deviceWindow->Handle(), CountTreeNodes, reinterpret_cast<LPARAM>(&count));
+        return count;
+    };
+    // Folders beside the one shown, as the refreshed tree lists them.
+    auto listed = [&](const std::wstring& path) {
+        const HTREEITEM parent = tree.ParentOf(tree.Selected());
+        for (HTREEITEM node = tree.FirstChild(parent); node; node = tree.NextSibling(node))
+            if (tree.GetNodePath(node) == path)
+                return true;
+        return false;
+    };
+    const std::wstring program = folders->program();
+    Copy(Env(L"ORVAN_ZRMPC"), program + L"Plugins\\extra\\", L"extra.gix");
+    Copy(Env(L"ORVAN_ZRWAVOUT"), program + L"Device\\extra\\", L"extra.gix");
+
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        bool fromUser;
+    } cases[] = {
+        {"F5", [] { Press(VK_F5, false, false); }, true},
+        {"miRefresh", [] { Command(L"miRefresh"); }, true},
+        {"piRefresh", [] { Command(L"piRefresh"); }, true},
+        {"device window's button",
+         [&] {
+             TWindow* button = deviceWindow->FindControl(L"btnRef");
+             ASSERT_NE(button, nullptr);
+             SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+         },
+         false},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        const std::wstring fresh = root + L"fresh" + std::to_wstring(++made);
+        ZrCreateFolders(fresh.c_str(), true);
+        const int plugIns = PlugInCount();
+        const int nodes = deviceNodes();
+        Open(L"mnTool");
+        ASSERT_GT(form->FindMenuItem(L"WAVE1")->Count(), 0u) << c.what;
+        status->SetPanelText(0, L"stale");
+        c.run();
+        EXPECT_TRUE(PumpUntil([&] { return !tree.IsBusy(); }, 10000)) << c.what;
+        EXPECT_EQ(form->FindMenuItem(L"WAVE1")->Count(), 0u) << c.what;
+        EXPECT_EQ(form->FindMenuItem(L"MIDI1")->Count(), 0u) << c.what;
+        EXPECT_EQ(tree.GetSelectedPath(), music) << c.what;
+        EXPECT_EQ(listed(fresh), c.fromUser) << c.what;
+        EXPECT_EQ(status->PanelText(0) != L"stale", c.fromUser) << c.what;
+        EXPECT_EQ(PlugInCount(), plugIns + (c.fromUser ? 0 : 2)) << c.what;
+        EXPECT_EQ(deviceNodes() > nodes, !c.fromUser) << c.what;
+    }
+    deviceWindow->Close();
+    PumpUntil([] { return TFrmDev::Current() == nullptr; }, 3000);
 }
 
 // The tray icon's menu: shown at a click, its restore item named by the
