@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,65 @@ std::wstring DismissBoxes() {
         seen += caption + L": " + text + L"\n";
     }
     return seen;
+}
+
+// A menu command of the main window's menu bar chosen as a user does: by its
+// id where the menus can be read from another process; Wine keeps menus
+// inside their process, so there from the keyboard (Alt and the menu's
+// letter, then the item's).
+void ChooseMenuCommand(HWND window, const wchar_t* caption, UINT menuKey, UINT itemKey) {
+    const int id = player_driver::MenuItemId(window, caption);
+    if (id >= 0) {
+        ASSERT_TRUE(player_driver::Command(window, id));
+        return;
+    }
+    SetForegroundWindow(window);
+    Pump(300);
+    ASSERT_TRUE(player_driver::PressKey(MOD_ALT, menuKey));
+    Pump(300);
+    ASSERT_TRUE(player_driver::PressKey(0, itemKey));
+}
+
+// The text of another process's control (WM_GETTEXT is carried across).
+std::wstring ControlText(HWND control) {
+    wchar_t text[512] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                        SMTO_BLOCK, 5000, &copied);
+    return text;
+}
+
+// The first control of the class whose text is text, at any depth below
+// parent; null when there is none.
+HWND FindControl(HWND parent, const wchar_t* className, const wchar_t* text) {
+    struct Search {
+        const wchar_t* className;
+        const wchar_t* text;
+        HWND found;
+    } search = {className, text, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) {
+            auto* search = reinterpret_cast<Search*>(data);
+            wchar_t name[64] = {};
+            GetClassNameW(child, name, std::size(name));
+            if (_wcsicmp(name, search->className) != 0 || ControlText(child) != search->text)
+                return TRUE;
+            search->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The edit box a label names: the control made right after it.
+HWND EditAfterLabel(HWND dialog, const wchar_t* label) {
+    HWND caption = FindControl(dialog, L"Static", label);
+    HWND edit = caption ? GetWindow(caption, GW_HWNDNEXT) : nullptr;
+    wchar_t name[64] = {};
+    if (edit)
+        GetClassNameW(edit, name, std::size(name));
+    return _wcsicmp(name, L"Edit") == 0 ? edit : nullptr;
 }
 
 class Scenario : public ::testing::Test {
@@ -272,22 +334,11 @@ TEST_F(Scenario, DISABLED_AHugePlayListFileAddedToAListKeepsThePlayerUp) {
 
 // A menu command opens its window: the help menu's version item opens the
 // about box, whose picture is kept; closing it leaves the player answering.
-// The item is found by its id where the menus can be read from another
-// process; Wine keeps menus inside their process, so there it is chosen
-// from the keyboard as a user does (Alt+H, then A).
+// The item is chosen as ChooseMenuCommand says (Alt+H, then A under Wine).
 TEST_F(Scenario, AMenuCommandOpensItsWindow) {
     HWND window = StartPlayer(L"");
     ASSERT_NE(window, nullptr);
-    const int id = player_driver::MenuItemId(window, L"\u30D0\u30FC\u30B8\u30E7\u30F3\u60C5\u5831");
-    if (id >= 0) {
-        ASSERT_TRUE(player_driver::Command(window, id));
-    } else {
-        SetForegroundWindow(window);
-        Pump(300);
-        ASSERT_TRUE(player_driver::PressKey(MOD_ALT, 'H'));
-        Pump(300);
-        ASSERT_TRUE(player_driver::PressKey(0, 'A'));
-    }
+    ChooseMenuCommand(window, L"\u30D0\u30FC\u30B8\u30E7\u30F3\u60C5\u5831", 'H', 'A');
     HWND about = player_driver::WaitForWindow(L"TAboutBox", nullptr, 10000);
     ASSERT_NE(about, nullptr);
     Pump(300);
@@ -337,6 +388,77 @@ TEST_F(Scenario, APlayListOfAThousandEntriesSurvivesACloseAndAStart) {
     window = StartPlayer(L"");
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(WaitFor(L"ListCount", Is(count), 30000, &last)) << Narrow(last);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// Values changed on two pages of the settings dialog, opened through its menu
+// command, and confirmed with OK are in the registry once the player closed,
+// and the dialog of the next start shows them again.
+TEST_F(Scenario, SettingsChangedInTheSettingsDialogSurviveACloseAndAStart) {
+    struct Value {
+        int page;              // the dialog's tab
+        const wchar_t* label;  // the caption before the edit box
+        const wchar_t* typed;
+        const wchar_t* name;  // under the settings key's "Advanced" subkey
+        DWORD stored;
+    } values[] = {
+        {3, L"\u30E1\u30C9\u30EC\u30FC\u518D\u751F\u6642\u9593(\u79D2)", L"90", L"MedleyTimeMS",
+         90000},
+        {2, L"\u5148\u8AAD\u307F\u30D0\u30C3\u30D5\u30A1\u306E\u30B5\u30A4\u30BA(ms)", L"900",
+         L"PreloadBufSizeMS", 900},
+    };
+    const wchar_t* const settingsItem = L"\u74B0\u5883\u8A2D\u5B9A";
+    HWND window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    ChooseMenuCommand(window, settingsItem, 'T', 'C');
+    HWND dialog = player_driver::WaitForWindow(L"TCfgDlg", nullptr, 10000);
+    ASSERT_NE(dialog, nullptr);
+    HWND tabs = FindControl(dialog, WC_TABCONTROLW, L"");
+    ASSERT_NE(tabs, nullptr);
+    for (const Value& value : values) {
+        SCOPED_TRACE(Narrow(value.name));
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(tabs, TCM_SETCURFOCUS, value.page, 0, SMTO_BLOCK, 5000, &result);
+        HWND edit = EditAfterLabel(dialog, value.label);
+        ASSERT_NE(edit, nullptr);
+        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.typed), SMTO_BLOCK,
+                            5000, &result);
+        Pump(200);
+        KeepScreenshot(dialog,
+                       (L"scenario_settings_" + std::wstring(value.name) + L".png").c_str());
+    }
+    HWND ok = FindControl(dialog, L"Button", L"OK");
+    ASSERT_NE(ok, nullptr);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(ok, BM_CLICK, 0, 0, SMTO_BLOCK, 5000, &result);
+    const DWORD start = GetTickCount();
+    while (IsWindow(dialog) && GetTickCount() - start < 10000)
+        Pump(20);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+
+    for (const Value& value : values) {
+        DWORD stored = 0;
+        DWORD bytes = sizeof(stored);
+        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER,
+                               L"Software\\Tesmer's Soft\\ZrMIDI Player\\Advanced", value.name,
+                               RRF_RT_REG_DWORD, nullptr, &stored, &bytes),
+                  ERROR_SUCCESS)
+            << Narrow(value.name);
+        EXPECT_EQ(stored, value.stored) << Narrow(value.name);
+    }
+
+    window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    ChooseMenuCommand(window, settingsItem, 'T', 'C');
+    dialog = player_driver::WaitForWindow(L"TCfgDlg", nullptr, 10000);
+    ASSERT_NE(dialog, nullptr);
+    for (const Value& value : values) {
+        HWND edit = EditAfterLabel(dialog, value.label);
+        ASSERT_NE(edit, nullptr) << Narrow(value.name);
+        EXPECT_EQ(ControlText(edit), value.typed) << Narrow(value.name);
+    }
+    EXPECT_TRUE(player_driver::Post(dialog, WM_CLOSE, 0, 0));
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
@@ -406,8 +528,9 @@ TEST_F(Scenario, TheDriverToolAnswersWithOneLineAndItsExitCode) {
         SCOPED_TRACE(Narrow(call.arguments));
         std::string line;
         EXPECT_EQ(run(call.arguments, &line), call.code) << line;
-        if (call.line != "*")
+        if (call.line != "*") {
             EXPECT_EQ(line, call.line);
+        }
     }
     EXPECT_GT(ReadBytes(picture).size(), 1000u);
 }
