@@ -71,6 +71,13 @@ std::wstring Format(UINT id, const wchar_t* argument) {
     return text;
 }
 
+// The item of a combined text ("songs.tar>in/a.mpc"): split at its first '>'.
+ZrFileName ItemOf(const std::wstring& full) {
+    ZrFileName item;
+    item.FromFullName(full.c_str());
+    return item;
+}
+
 }  // namespace
 
 TFrmMIDI::AppReference::AppReference() {
@@ -431,7 +438,7 @@ void TFrmMIDI::PlayFrom(int32_t positionMs, int32_t fadeInMs) {
 void TFrmMIDI::StepSong(bool forward) {
     if (playList.PlayMode() == ZrPlayModeSingle)
         return;
-    ZrFileName item = pending.full && pending.full[0] ? pending : ZrFileName(CurrentItem().c_str());
+    ZrFileName item = pending.full && pending.full[0] ? pending : ItemOf(CurrentItem());
     ZrFileName next;
     bool found = false;
     if (playList.IndexOf(item) >= 0) {
@@ -775,7 +782,7 @@ void TFrmMIDI::ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) {
     const int state = controller.GetState();
     const uint32_t position = controller.GetPosition();
     if (releasePlugins) {
-        const ZrFileName item(CurrentItem().c_str());
+        const ZrFileName item = ItemOf(CurrentItem());
         controller.Close(true);
         for (int n = 0; ZrGixManagers[n]; ++n)
             ZrGixManagers[n]->UnloadIdle(0);
@@ -851,7 +858,7 @@ void TFrmMIDI::PrepareClose() {
 void TFrmMIDI::SaveSettings() {
     const wchar_t* container = L"";
     const wchar_t* member = L"";
-    ZrFileName current(CurrentItem().c_str());
+    const ZrFileName current = ItemOf(CurrentItem());
     const ZrFileName& item = pending.full && pending.full[0] ? pending : current;
     container = item.container ? item.container : L"";
     member = item.member ? item.member : L"";

@@ -19,6 +19,23 @@ namespace {
 // ends there).
 constexpr int MaxFolderDepth = 32;
 
+// The extension that decides whether an item plays: the file's, or for a
+// member of an archive the member's own (the last of nested members; a
+// sub-song number after "::" is no part of it).
+std::wstring PlayableExt(const ZrFileName& path) {
+    const wchar_t* member = path.member ? path.member : L"";
+    if (!*member)
+        return path.GetExt();
+    const wchar_t* name = member;
+    for (const wchar_t* p = member; *p; ++p) {
+        if (*p == L'/' || *p == L'>')
+            name = p + 1;
+    }
+    const wchar_t* dot = wcsrchr(name, L'.');
+    const std::wstring ext = dot ? dot : L"";
+    return ext.substr(0, ext.find(L"::"));
+}
+
 }  // namespace
 
 void ZrPlayList::NewEntry(ZrPlayListItem* entry) {
@@ -35,7 +52,7 @@ int ZrPlayList::AddFile(const ZrFileName& path) {
         return -1;
     }
     const bool cdTrack = path.full && ZrIsCdTrackPath(path.full);
-    if (!cdTrack && !ZrIsSupportedExt(path.GetExt()))
+    if (!cdTrack && !ZrIsSupportedExt(PlayableExt(path).c_str()))
         return -1;
     ZrPlayListItem* entry = items.AddNew();
     entry->path = path;

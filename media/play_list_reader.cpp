@@ -348,7 +348,16 @@ bool ZrPlayListReader::ReadM3uEntry(ZrPlayListEntry& entry) {
         wchar_t resolved[260];
         wchar_t subTitle[1024];
         ResolveM3uLine(line, resolved, sizeof(resolved), subTitle, sizeof(subTitle));
-        entry.path.SetPath(resolved);
+        // A member of an archive is written as the command line and DDE name
+        // it ("songs.tar>dir/a.mpc"): no file name holds a '>'. Its folders
+        // keep their '/'.
+        wchar_t* arrow = IsUrl(resolved) ? nullptr : ZrStrChr(resolved, L'>');
+        if (arrow) {
+            *arrow = 0;
+            entry.path.Set(resolved, ZrBackslashToSlash(arrow + 1));
+        } else {
+            entry.path.SetPath(resolved);
+        }
         entry.length = length;
         entry.SetText(*infoTitle ? infoTitle : subTitle, infoArtist);
         return true;

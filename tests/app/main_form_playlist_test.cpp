@@ -13,6 +13,8 @@
 
 #include "tests/app/main_form_support.h"
 #include "base/shell/message_box.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/unarc_manager.h"
 #include "tests/app/play_list_form_hooks.h"
 
 namespace {
@@ -141,6 +143,70 @@ TEST_F(MainFormPlayList, YesAtCloseSavesTheChangedList) {
         expected += std::string(path.begin(), path.end());
     }
     EXPECT_EQ(ReadBytes(list), expected);
+    delete form;
+}
+
+std::string Ascii(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+int shownBoxes = 0;
+std::wstring boxTexts;
+int WINAPI SayOk(HWND, const wchar_t* text, const wchar_t*, UINT) {
+    ++shownBoxes;
+    boxTexts += std::wstring(text ? text : L"") + L"\n";
+    return IDOK;
+}
+
+// Members of an archive named on a command line or in a list given on one
+// ("songs.tar>in/s2.mpc"): they are listed by their own extension, and the
+// first entry of the addition is the one opened, whatever its kind.
+TEST_F(MainFormPlayList, ArchiveMembersFromACommandLineAreListedAndTheFirstOnePlays) {
+    Copy(Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_unarc.gix",
+         folders->program() + L"UnArc\\test\\", L"gix_test_unarc.gix");
+    const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES") + L"\\";
+    const std::wstring s1 = fixtures + L"s1.mpc";
+    const std::wstring member = fixtures + L"songs.tar>in/s2.mpc";
+    const std::wstring list = songs + L"members.m3u8";
+    WriteBytes(list,
+               "\xEF\xBB\xBF" + Ascii(fixtures) + "songs.tar>in\\s2.mpc\r\n" + Ascii(s1) + "\r\n");
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            return ZrArchiveManager && ZrArchiveManager->GetCount() > 0 && ZrDecoderManager &&
+                   ZrGixManagers[0]->GetCount() > 0;
+        },
+        10000));
+    const auto saved = ZrMessageBoxes.show;
+    ZrMessageBoxes.show = SayOk;
+    struct Case {
+        std::wstring line;
+        std::vector<std::wstring> listed;  // in order; the first one opens
+    } cases[] = {
+        {L"\"" + s1 + L"\" \"" + member + L"\" \"" + fixtures + L"songs.tar>notes.txt\"",
+         {s1, member}},
+        {L"/a \"" + member + L"\"", {member}},
+        {L"\"" + list + L"\"", {member, s1}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(Ascii(test.line));
+        form->ProcessCommandLine(L"/stop /clear");
+        shownBoxes = 0;
+        boxTexts.clear();
+        form->ProcessCommandLine(test.line.c_str());
+        EXPECT_EQ(form->ListCount(), int(test.listed.size()));
+        // Each entry in turn, as the next-song command goes through them.
+        for (size_t n = 0; n < test.listed.size(); ++n) {
+            if (n > 0)
+                form->ProcessCommandLine(L"/next");
+            EXPECT_EQ(form->CurrentItem(), test.listed[n]) << n;
+            EXPECT_EQ(form->PlayState(), 1) << n;
+        }
+        EXPECT_EQ(shownBoxes, 0) << Ascii(boxTexts);
+    }
+    ZrMessageBoxes.show = saved;
+    form->ProcessCommandLine(L"/stop");
+    form->PrepareClose();
     delete form;
 }
 

@@ -228,6 +228,35 @@ TEST(PlayListReader, M3uLists) {
     ExpectEntries(ReadAll(folder.WriteUtf8(L"list.txt", lf, true), &kind), want, folder.Path());
 }
 
+// Archive members in an M3U list are named as on the command line: the
+// container ends at the first '>', the member keeps '/' between folders.
+TEST(PlayListReader, M3uArchiveMembers) {
+    TestFolder folder;
+    const std::string lines = "songs.tar>in\\a.mpc\r\n"
+                              "C:/m/box.zip>x/inner.tar>y.mpc\r\n"
+                              "b.tar>c.nsf::NSF,2\r\n"
+                              "plain.mpc\r\n";
+    struct Case {
+        std::wstring container;  // a leading '*' stands for the list's folder
+        std::wstring member;
+    } cases[] = {{L"*songs.tar", L"in/a.mpc"},
+                 {L"C:\\m\\box.zip", L"x/inner.tar>y.mpc"},
+                 {L"*b.tar", L"c.nsf::0002"},
+                 {L"*plain.mpc", L""}};
+    ZrPlayListReader reader;
+    ASSERT_TRUE(reader.Open(ZrFileName(folder.Write(L"members.m3u", lines).c_str())));
+    ZrPlayListEntry entry;
+    for (const Case& test : cases) {
+        ASSERT_TRUE(reader.ReadNext(entry));
+        std::wstring container = test.container;
+        if (container[0] == L'*')
+            container = folder.Path() + container.substr(1);
+        EXPECT_EQ(std::wstring(entry.path.container), container);
+        EXPECT_EQ(std::wstring(entry.path.member), test.member) << entry.path.full;
+    }
+    EXPECT_FALSE(reader.ReadNext(entry));
+}
+
 TEST(PlayListReader, PlainM3uAndNonLists) {
     TestFolder folder;
     ZrPlayListReader::Kind kind = ZrPlayListReader::KindNone;
