@@ -20,6 +20,7 @@ ZrRunnerDecoderServer::ZrRunnerDecoderServer()
 
 ZrRunnerDecoderServer::~ZrRunnerDecoderServer() {
     ReleaseModule();
+    CloseSamples();
 }
 
 bool ZrRunnerDecoderServer::CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) {
@@ -69,7 +70,10 @@ void ZrRunnerDecoderServer::CloseSamples() {
 }
 
 void ZrRunnerDecoderServer::ReleaseInstance() {
-    CloseSamples();
+    // The sample mapping stays for the next song of the same size: making
+    // it and touching its pages again costs about a millisecond a song.
+    aheadSlot = -1;
+    selected = false;
     ZrRunnerKindServer::ReleaseInstance();
 }
 
@@ -123,13 +127,13 @@ void ZrRunnerDecoderServer::Select() {
         return;
     ZrRemoteTagInfoClient* tags = AttachServedTags();
     const GixSoundInfo* info = nullptr;
-    const uint32_t selected = instance->Select(static_cast<uint32_t>(argument1), &info, tags,
-                                               static_cast<uint32_t>(argument1 >> 32));
+    const uint32_t song = instance->Select(static_cast<uint32_t>(argument1), &info, tags,
+                                           static_cast<uint32_t>(argument1 >> 32));
     if (tags)
         tags->Release();
     unsigned char* samplesField = KindArea() + ZrDecoderSamplesAt;
     memset(samplesField, 0, ZrChannelNameBytes);
-    if (!selected || !info)
+    if (!song || !info)
         return;
     GixSoundInfo copy;
     memcpy(&copy, info, sizeof(copy));
@@ -165,7 +169,8 @@ void ZrRunnerDecoderServer::Select() {
     }
     ZrStrCpy(reinterpret_cast<wchar_t*>(samplesField), samplePath, ZrChannelNameBytes);
     memcpy(KindArea() + ZrDecoderInfoAt, &copy, sizeof(copy));
-    header->argument3 = selected;
+    header->argument3 = song;
+    selected = true;
 }
 
 void ZrRunnerDecoderServer::RenderSlots() {
@@ -210,7 +215,7 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
     case ZrDecoderSelect: Select(); break;
     case ZrDecoderRender: {
         header->argument3 = 0;
-        if (!instance || !samples)
+        if (!instance || !samples || !selected)
             break;
         if (header->argument2 == ZrDecoderRenderSlots) {
             RenderSlots();

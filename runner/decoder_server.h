@@ -35,7 +35,7 @@ protected:
     ~ZrRunnerDecoderServer() override;
     bool CreateModule(GixCreateInstanceProc entry, IGixUnkProvider* provider) override;
     bool CreateOlderModule(HMODULE library, IGixUnkProvider* provider) override;
-    // Also closes the sample mapping.
+    // Keeps the sample mapping for the next song.
     void ReleaseInstance() override;
     void ReleaseModule() override;
     void DispatchKind(int32_t command) override;
@@ -58,6 +58,8 @@ private:
     unsigned char* samples = nullptr;
     uint32_t unitFrames = 0;
     uint32_t frameBytes = 0;
+    // Whether a song of the open instance is selected into the mapping.
+    bool selected = false;
     // The unit rendered ahead: its slot (-1: none) and frames.
     int aheadSlot = -1;
     uint32_t aheadFrames = 0;

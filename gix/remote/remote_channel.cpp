@@ -551,7 +551,10 @@ LONG ZrRemoteClientBase::Release() {
 // ---------------------------------------------------------------------------
 
 ZrRemoteServerBase::ZrRemoteServerBase(uint32_t size, const GUID& channelKind)
-    : ZrRemoteBase(size, channelKind, false) {}
+    : ZrRemoteBase(size, channelKind, false) {
+    InitializeCriticalSection(&wakeLock);
+    InitializeConditionVariable(&wakeAsked);
+}
 
 ZrRemoteServerBase::~ZrRemoteServerBase() {
     SignalExit();
@@ -561,7 +564,53 @@ ZrRemoteServerBase::~ZrRemoteServerBase() {
         CloseHandle(servingThread);
         servingThread = nullptr;
     }
+    StopWaker();
     Close();
+    DeleteCriticalSection(&wakeLock);
+}
+
+void ZrRemoteServerBase::StopWaker() {
+    if (!wakerThread)
+        return;
+    EnterCriticalSection(&wakeLock);
+    wakerEnds = true;
+    LeaveCriticalSection(&wakeLock);
+    WakeConditionVariable(&wakeAsked);
+    WaitForSingleObject(wakerThread, INFINITE);
+    CloseHandle(wakerThread);
+    wakerThread = nullptr;
+}
+
+void ZrRemoteServerBase::WakeLater() {
+    if (!wakerThread) {
+        wakerThread =
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WakerMain, this, 0, nullptr));
+        if (!wakerThread) {
+            SetEvent(doneEvent);
+            return;
+        }
+    }
+    EnterCriticalSection(&wakeLock);
+    wakePending = true;
+    LeaveCriticalSection(&wakeLock);
+    WakeConditionVariable(&wakeAsked);
+}
+
+unsigned __stdcall ZrRemoteServerBase::WakerMain(void* argument) {
+    ZrRemoteServerBase* self = static_cast<ZrRemoteServerBase*>(argument);
+    EnterCriticalSection(&self->wakeLock);
+    for (;;) {
+        while (!self->wakePending && !self->wakerEnds)
+            SleepConditionVariableCS(&self->wakeAsked, &self->wakeLock, INFINITE);
+        if (self->wakerEnds)
+            break;
+        self->wakePending = false;
+        LeaveCriticalSection(&self->wakeLock);
+        SetEvent(self->doneEvent);
+        EnterCriticalSection(&self->wakeLock);
+    }
+    LeaveCriticalSection(&self->wakeLock);
+    return 0;
 }
 
 bool ZrRemoteServerBase::Open(const wchar_t* name, DWORD serving, DWORD requestingProcess,
@@ -600,7 +649,9 @@ void ZrRemoteServerBase::AnswerNow() {
     if (answered)
         return;
     answered = true;
-    PublishAnswer();
+    StoreWord(header->reserved2, sequence);
+    if (LoadWord(header->reserved1) == (sequence | ZrChannelSleeping))
+        WakeLater();
 }
 
 void ZrRemoteServerBase::PublishAnswer() {

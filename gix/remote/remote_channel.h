@@ -240,11 +240,17 @@ protected:
     virtual void Dispatch() = 0;
     virtual void OnStop() {}
     // Inside Dispatch: the answer in argument 3 goes out now, while the work
-    // goes on; the requesting side may read it at once.
+    // goes on; the requesting side may read it at once. A requesting side
+    // that sleeps is woken by the waking thread, so that the work does not
+    // wait for the kernel's wake-up.
     void AnswerNow();
 
 private:
     static unsigned __stdcall ThreadMain(void* self);
+    static unsigned __stdcall WakerMain(void* self);
+    // Has the waking thread set the done event; starts it the first time.
+    void WakeLater();
+    void StopWaker();
     void ServeLoop();
     // The next command's sequence number in the requesting side's word, or
     // the sequence number served last when none is waiting.
@@ -255,6 +261,13 @@ private:
     HANDLE servingThread = nullptr;
     uint8_t initCom = 0;
     bool answered = false;
+    // The waking thread and what it is asked (under wakeLock): set the done
+    // event, end. Its wait costs no kernel object of its own.
+    HANDLE wakerThread = nullptr;
+    CRITICAL_SECTION wakeLock;
+    CONDITION_VARIABLE wakeAsked;
+    bool wakePending = false;
+    bool wakerEnds = false;
 };
 
 // The test hooks of the channel (environment only, read once per process):

@@ -36,6 +36,7 @@ void ZrRemoteDecoderClient::CloseSampleMapping() {
     sampleView = nullptr;
     sampleMapping = nullptr;
     sampleFrames = 0;
+    sampleName[0] = 0;
     DropBlock();
 }
 
@@ -168,16 +169,22 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
     if (answer) {
         // A private copy: the runner can change the kind area at any time.
         memcpy(&soundInfo, KindArea() + ZrDecoderInfoAt, sizeof(soundInfo));
-        CloseSampleMapping();
+        const uint32_t heldBytes = frameBytes;
         frameBytes = ZrDecoderFrameBytes(soundInfo.sampleFormat, soundInfo.channels);
         wchar_t name[ZrChannelNameBytes / 2];
         const bool named = ZrCopyPeerText(
             name, sizeof(name), reinterpret_cast<const wchar_t*>(KindArea() + ZrDecoderSamplesAt),
             ZrChannelNameBytes);
         const uint32_t unit = soundInfo.maxRenderFrames;
+        // The runner keeps its mapping for the next song of the same size:
+        // the view held stays.
+        const bool same = sampleView && named && frameBytes && frameBytes == heldBytes &&
+                          unit == sampleFrames && ZrStrCmp(name, sampleName) == 0;
+        if (!same)
+            CloseSampleMapping();
         if (!frameBytes || !named) {
             answer = 0;
-        } else if (name[0]) {
+        } else if (name[0] && !same) {
             // Only a name of the form the runner makes: never another
             // object of the player's session.
             if (unit == 0 || unit > ZrDecoderMaxRenderUnit || !ZrIsChannelName(name)) {
@@ -188,10 +195,12 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
                 if (sampleMapping)
                     sampleView = static_cast<const unsigned char*>(
                         MapViewOfFile(sampleMapping, FILE_MAP_READ, 0, 0, bytes));
-                if (sampleView)
+                if (sampleView) {
                     sampleFrames = unit;
-                else
+                    ZrStrCpy(sampleName, name, sizeof(sampleName));
+                } else {
                     answer = 0;
+                }
             }
         }
         if (!answer) {

@@ -94,9 +94,10 @@ private:
 
     HANDLE sampleMapping = nullptr;
     const unsigned char* sampleView = nullptr;
-    uint32_t sampleFrames = 0;                 // frames of one of the view's two slots
-    const unsigned char* blockData = nullptr;  // the slot of the current block
-    uint32_t frameBytes = 0;                   // of the selected song, 0 before a Select
+    uint32_t sampleFrames = 0;                          // frames of one of the view's two slots
+    wchar_t sampleName[ZrChannelNameLetters + 1] = {};  // the mapping the view shows
+    const unsigned char* blockData = nullptr;           // the slot of the current block
+    uint32_t frameBytes = 0;                            // of the selected song, 0 before a Select
     // The unit last rendered into the view: its frames, those handed out,
     // and whether the runner answered fewer frames than asked.
     uint32_t blockFrames = 0;

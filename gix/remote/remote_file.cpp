@@ -277,7 +277,7 @@ int64_t ZrRemoteFileClient::SeekTo(int64_t target) {
     return reached;
 }
 
-bool ZrRemoteFileClient::FetchBlock() {
+bool ZrRemoteFileClient::FetchBlock(bool following) {
     if (!bulkTried) {
         // The side mapping of bulk reads, made once; without it the file
         // comes in blocks through the transfer buffer.
@@ -296,14 +296,15 @@ bool ZrRemoteFileClient::FetchBlock() {
     if (bulkView) {
         wchar_t* transfer = reinterpret_cast<wchar_t*>(data + ZrFileTransferAt);
         memcpy(transfer, bulkName, sizeof(bulkName));
-        if (!Call(ZrFileReadBulk, ZrFileBulkBytes, 0, static_cast<uint64_t>(-1)))
+        const uint32_t asked = following ? ZrFileBulkBytes : ZrFileBulkFirstBytes;
+        if (!Call(ZrFileReadBulk, asked, 0, static_cast<uint64_t>(-1)))
             return false;
         const uint64_t got = Answer();
         if (got != static_cast<uint64_t>(-1)) {
             windowData = bulkView;
-            windowBlock = ZrFileBulkBytes;
-            windowLength = got <= ZrFileBulkBytes ? static_cast<uint32_t>(got) : 0;
-            return got <= ZrFileBulkBytes;
+            windowBlock = asked;
+            windowLength = got <= asked ? static_cast<uint32_t>(got) : 0;
+            return got <= asked;
         }
         // A serving side that cannot fill the side mapping: blocks from now on.
         UnmapViewOfFile(bulkView);
@@ -343,9 +344,10 @@ uint32_t ZrRemoteFileClient::ReadAt(int64_t* position, void* buffer, uint32_t n)
             break;
         if (windowLength != 0 && windowLength != windowBlock)
             break;  // the last block was short: the end of the file
+        const bool following = windowLength != 0;
         windowStart += windowLength;
         windowLength = 0;
-        if (!FetchBlock()) {
+        if (!FetchBlock(following)) {
             // A failed call, or more than was asked for (a broken peer):
             // nothing of it is used.
             if (!IsOpen() || !IsAlive())

@@ -1,6 +1,6 @@
 // Files and folders across processes. The side that has an IGixFile or
 // IGixFolder serves it with ZrRemoteFileServer; the other side reads the file
-// through ZrGixRemoteFile (over a ZrRemoteFileClient, in bulk reads of 256 KB
+// through ZrGixRemoteFile (over a ZrRemoteFileClient, in bulk reads of 1 MiB
 // into a side mapping, or blocks of 8192 bytes, with a one-block window) or browses the folder through ZrRemoteFolderClient.
 // The player serves a song's file and folder to a runner; a runner serves
 // back the files a plug-in produces.
@@ -40,8 +40,11 @@ enum : uint32_t {
     ZrFileRealAAt = 1048,
     ZrFileTransferAt = 1568,
     ZrFilePathBytes = 520,
-    // One bulk read: a decoder's reads of a few seconds of music in one round trip.
-    ZrFileBulkBytes = 262144,
+    // One bulk read that follows the one before: a decoder's reads of half
+    // a minute of music or more in one round trip. The first after a seek
+    // asks ZrFileBulkFirstBytes, so that a seek costs little.
+    ZrFileBulkBytes = 1048576,
+    ZrFileBulkFirstBytes = 262144,
     // Files and folders that one served folder (with the folders opened
     // through it) keeps open for the other side at a time.
     ZrServedOpenLimit = 64,
@@ -94,8 +97,9 @@ private:
     int64_t SeekTo(int64_t target);
     bool InWindow(int64_t position) const;
     // The next block after the window becomes the window (a bulk read when
-    // the side mapping works); false when the call failed or the answer is broken.
-    bool FetchBlock();
+    // the side mapping works, a larger one when following a whole window);
+    // false when the call failed or the answer is broken.
+    bool FetchBlock(bool following);
 
     CRITICAL_SECTION lock;
     wchar_t realPath[ZrFilePathBytes / 2] = {};

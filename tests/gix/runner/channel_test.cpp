@@ -68,8 +68,9 @@ void BusyFor(uint64_t microseconds) {
              microseconds * static_cast<uint64_t>(frequency.QuadPart));
 }
 
-// Answers argument 1 times two after working argument 2 microseconds;
-// counts the commands it took.
+// Answers argument 1 times two after working argument 2 microseconds, then
+// (answered already) works on argument 3 microseconds more, as a decoder
+// renders ahead; counts the commands it took.
 class WorkingServer : public ZrRemoteServerBase {
 public:
     WorkingServer() : ZrRemoteServerBase(64, ZrChannelKindHelp) {}
@@ -78,8 +79,13 @@ public:
 protected:
     void Dispatch() override {
         ++taken;
+        const uint64_t after = header->argument3;
         BusyFor(header->argument2);
         header->argument3 = header->argument1 * 2;
+        if (after) {
+            AnswerNow();
+            BusyFor(after);
+        }
     }
 };
 
@@ -246,18 +252,23 @@ TEST(RunnerChannel, ThePoolKeepsOneIdleConnectionOfAKind) {
 
 // Each side watches the other's header word a while before it blocks: the
 // work on the serving side and the pause between calls straddle both
-// watches, so every combination of spinning and sleeping sides meets. Every
-// call gets its own answer and none waits for a wake-up that never comes.
+// watches, so every combination of spinning and sleeping sides meets; a
+// serving side that answers early and works on is still working when the
+// next command comes. Every call gets its own answer and none waits for a
+// wake-up that never comes.
 TEST(RunnerChannel, CallsAreAnsweredWhetherEitherSideSpinsOrSleeps) {
     struct Case {
         uint64_t workMicroseconds;   // on the serving side, per command
         uint64_t pauseMicroseconds;  // on the requesting side, between commands
+        uint64_t afterMicroseconds;  // on the serving side after an early answer
     };
-    const Case cases[] = {{0, 0},   {40, 0},   {300, 0},   {3000, 0},
-                          {0, 200}, {0, 2000}, {300, 800}, {90, 480}};
+    const Case cases[] = {{0, 0, 0},      {40, 0, 0},   {300, 0, 0},   {3000, 0, 0},
+                          {0, 200, 0},    {0, 2000, 0}, {300, 800, 0}, {90, 480, 0},
+                          {300, 0, 2000}, {0, 0, 300},  {3000, 0, 40}, {300, 2000, 300}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "work " << c.workMicroseconds << " us, pause "
-                                        << c.pauseMicroseconds << " us");
+        SCOPED_TRACE(testing::Message()
+                     << "work " << c.workMicroseconds << " us, pause " << c.pauseMicroseconds
+                     << " us, after answering " << c.afterMicroseconds << " us");
         const std::wstring name = NewName();
         WorkingServer* server = new WorkingServer;
         ASSERT_TRUE(server->Open(name.c_str(), self, self, true));
@@ -266,10 +277,12 @@ TEST(RunnerChannel, CallsAreAnsweredWhetherEitherSideSpinsOrSleeps) {
         client.pools = false;
         ASSERT_TRUE(client.OpenChannel(name.c_str(), self, self, false));
         BoxCounter counter(&client);
-        const int calls = c.workMicroseconds + c.pauseMicroseconds > 1000 ? 60 : 300;
+        const int calls =
+            c.workMicroseconds + c.pauseMicroseconds + c.afterMicroseconds > 1000 ? 60 : 300;
         int right = 0;
         for (int i = 0; i < calls; ++i) {
-            if (client.Call(7, i, c.workMicroseconds, 0) && client.Answer() == 2u * i)
+            if (client.Call(7, i, c.workMicroseconds, c.afterMicroseconds) &&
+                client.Answer() == 2u * i)
                 ++right;
             BusyFor(c.pauseMicroseconds);
         }

@@ -94,7 +94,8 @@ TEST(ServedFiles, AFileArrivesByteForByteInAnyChunking) {
     // In bulk reads, and in blocks from a serving side that cannot fill them.
     for (bool bulk : {true, false}) {
         SCOPED_TRACE(bulk ? "bulk reads" : "blocks");
-        const std::string data = Pattern(600 * 1024);  // past two bulk reads
+        // Past a first bulk read and a whole following one, which is larger.
+        const std::string data = Pattern(ZrFileBulkFirstBytes + ZrFileBulkBytes + 100 * 1024);
         IGixFile* file = new ZrGixMemoryFile(data.data(), data.size(), L"C:\\music\\song.bin");
         ZrRemoteFileServer* server = nullptr;
         IGixFile* proxy = ServeAndAttach(file, &server, bulk);
