@@ -28,9 +28,19 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def run_tool(command):
+    """Runs a tool; on failure stops with its exit code and what it wrote to
+    stderr (a tool of ours, Wine starting it, or midicsv)."""
+    run = subprocess.run(command, capture_output=True)
+    if run.returncode != 0:
+        sys.exit(f"{' '.join(command)}: exit {run.returncode}: "
+                 f"{run.stderr.decode('utf-8', 'replace').strip()}")
+    return run
+
+
 def dump(wine, tool, path):
     """mididump's header and events: (time ms, kind, hex bytes)."""
-    run = subprocess.run([wine, tool, windows_path(path)], capture_output=True, check=True)
+    run = run_tool([wine, tool, windows_path(path)])
     lines = run.stdout.decode("utf-8").splitlines()
     head = dict(line.split("=", 1) for line in lines[:6])
     events = []
@@ -41,10 +51,9 @@ def dump(wine, tool, path):
 
 
 def flat(wine, tool, path, out, loops, fade, flags):
-    subprocess.run([wine, tool, windows_path(path), windows_path(out), str(loops), str(fade),
-                    str(flags), "0"], capture_output=True, check=True)
-    rows = subprocess.run(["midicsv", out], capture_output=True, check=True).stdout.decode(
-        "latin-1").splitlines()
+    run_tool([wine, tool, windows_path(path), windows_path(out), str(loops), str(fade), str(flags),
+              "0"])
+    rows = run_tool(["midicsv", out]).stdout.decode("latin-1").splitlines()
     rows = [[field.strip() for field in row.split(",")] for row in rows]
     header = next(r for r in rows if r[2] == "Header")
     division = int(header[5])
