@@ -487,6 +487,12 @@ private:
     void ToolMenuPopup();
     void CheckOtherSettingsMenu();
     void PlayListMenuPopup();
+    // The play list's menu as a button shows it (its length and column items
+    // only) or whole.
+    void ShowPlayListMenuItems(bool whole);
+    // A shortcut of the play list's menu while the list has the focus: its
+    // item runs; false when it is none of them.
+    bool PlayListShortCut(TShortCut key);
     void SetReplayGainCommand(int mode);
     void ToggleCrossFade(bool automatic);
     void ToggleVolumeVisible();

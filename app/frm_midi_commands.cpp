@@ -228,8 +228,10 @@ void TFrmMIDI::ToggleCrossFade(bool automatic) {
 void TFrmMIDI::ShowPlayingEntry() {
     const ZrFileName item(CurrentSongPath().c_str());
     const int index = playList.IndexOf(item);
-    if (index >= 0)
+    if (index >= 0) {
         playList.Select(index);
+        view.SelectOnly(index);
+    }
     view.Invalidate();
 }
 

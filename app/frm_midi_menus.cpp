@@ -283,7 +283,9 @@ void TFrmMIDI::CreateMenus() {
 
     // The play list's pop-up menu.
     TPopupMenu& list = menus->pmPls;
+    list.name = L"pmPls";
     list.OnPopup = [this](TMenuItem*) { PlayListMenuPopup(); };
+    OnShortCut = [this](TShortCut key) { return PlayListShortCut(key); };
     TMenuItem* remove = Add(&list, L"piDel", L"削除(&D)");
     Add(remove, L"piDelSel", L"選択範囲(&D)", VK_DELETE, [this](TMenuItem*) {
         DeleteSelectedEntries();
@@ -362,6 +364,7 @@ void TFrmMIDI::CreateMenus() {
 
     // The media explorer's pop-up menu.
     TPopupMenu& folders = menus->pmFolView;
+    folders.name = L"pmFolView";
     folders.OnPopup = [this](TMenuItem*) { pmFolViewPopup(); };
     Add(&folders, L"piSinglePlay", L"再生(&S)", 0, [this](TMenuItem*) { piSinglePlayClk(); });
     Add(&folders, L"piAddAndPlay", L"追加＋再生(&P)", scCtrl | VK_RETURN,
@@ -530,6 +533,7 @@ void TFrmMIDI::CheckOtherSettingsMenu() {
 }
 
 void TFrmMIDI::PlayListMenuPopup() {
+    ShowPlayListMenuItems(!menus->fromButton);
     CheckPlayMenu();
     const bool entries = playList.Count() > 0;
     FindMenuItem(L"piDelSel")->SetEnabled(playList.Selected() >= 0);
@@ -551,6 +555,29 @@ void TFrmMIDI::PlayListMenuPopup() {
         Separator(sort);
         sort->Add(L"既定の並び順に設定(&G)", [this](TMenuItem*) { MakeOrderDefault(); });
     }
+}
+
+void TFrmMIDI::ShowPlayListMenuItems(bool whole) {
+    TMenuItem& list = menus->pmPls;
+    for (size_t n = 0; n < list.Count(); ++n) {
+        TMenuItem* item = list.Items(n);
+        item->SetVisible(whole || item->name == L"piCalc" || item->name == L"piPlsCol");
+    }
+    TMenuItem* calc = FindMenuItem(L"piCalc");
+    for (size_t n = 0; n < calc->Count(); ++n)
+        calc->Items(n)->SetVisible(whole || calc->Items(n)->name == L"piBG");
+}
+
+bool TFrmMIDI::PlayListShortCut(TShortCut key) {
+    const HWND focus = GetFocus();
+    if (!menus || !view.Handle() || !focus ||
+        (focus != view.Handle() && !IsChild(view.Handle(), focus)))
+        return false;
+    TMenuItem* item = menus->pmPls.FindShortCut(key);
+    if (!item)
+        return false;
+    item->Click();
+    return true;
 }
 
 void TFrmMIDI::OnTrayMenuPopup() {

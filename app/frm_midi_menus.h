@@ -30,6 +30,8 @@ struct ZrFrmMenus {
     bool videoSizesBuilt = false;
     bool lcdColorsBuilt = false;
     bool sortBuilt = false;
+    // Set while a button shows one of the pop-up menus.
+    bool fromButton = false;
 
     // The tool bar's buttons in their order, each with the picture it shows.
     struct ToolButton {

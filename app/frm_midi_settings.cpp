@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "app/frm_midi.h"
+#include "app/frm_midi_menus.h"
 #include "app/send_to.h"
 #include "base/files/zr_path.h"
 #include "base/settings/settings_paths.h"
@@ -127,8 +128,11 @@ void TFrmMIDI::PopupMenuBelow(const wchar_t* menu, const RECT& below) {
     if (TMenuItem* parent = item->ParentItem(); parent && parent->OnPopup)
         parent->OnPopup(parent);
     SetForegroundWindow(Handle());
+    menus->fromButton = true;
     TrackPopupMenuEx(item->Handle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, below.left, below.bottom,
                      Handle(), nullptr);
+    menus->fromButton = false;
+    ShowPlayListMenuItems(true);
     PostMessageW(Handle(), WM_NULL, 0, 0);
 }
 

@@ -15,11 +15,13 @@
 
 #include "app/frm_midi.h"
 #include "app/frm_midi_menus.h"
+#include "app/play_list_view.h"
 #include "app/send_to.h"
 #include "base/settings/reg_key.h"
 #include "base/shell/message_box.h"
 #include "settings/config/cfg_dlg.h"
 #include "settings/config/frm_dev.h"
+#include "settings/config/cfg_dlg_host.h"
 #include "settings/explorer/folder_view.h"
 #include "tests/app/main_form_support.h"
 #include "tests/app/send_to_hooks.h"
@@ -150,19 +152,25 @@ protected:
         ASSERT_NE(item, nullptr) << name;
         SendMessageW(form->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(item->Handle()), 0);
     }
-    // A key pressed with the modifiers held, as the message loop meets it.
-    static void Press(WORD key, bool ctrl, bool alt) {
+    // A key pressed with the modifiers held, as the message loop meets it,
+    // in the window that has the focus (the form when none is given).
+    static void Press(WORD key, bool ctrl, bool alt, HWND to = nullptr) {
         BYTE keys[256] = {};
         GetKeyboardState(keys);
         keys[VK_CONTROL] = ctrl ? 0x80 : 0;
         keys[VK_MENU] = alt ? 0x80 : 0;
         keys[VK_SHIFT] = 0;
         SetKeyboardState(keys);
-        PostMessageW(form->Handle(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
+        PostMessageW(to ? to : form->Handle(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
         Application.ProcessMessages();
         keys[VK_CONTROL] = 0;
         keys[VK_MENU] = 0;
         SetKeyboardState(keys);
+    }
+    static void ShowPlayListPage() {
+        auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+        ASSERT_NE(pages, nullptr);
+        pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
     }
     static std::wstring Fixture(const wchar_t* name) {
         return Env(L"ORVAN_APP_FIXTURES") + L"\\" + name;
@@ -668,9 +676,7 @@ TEST_F(MainMenus, RefreshRereadsTheViewsOrLooksForThePlugInsAgain) {
         10000));
     TZrFolderView& tree = *form->ExplorerTree();
     tree.SetDirWatch(false);
-    auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
-    ASSERT_NE(pages, nullptr);
-    pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+    ShowPlayListPage();
     auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
     ASSERT_NE(status, nullptr);
     Command(L"miDev");
@@ -730,6 +736,106 @@ TEST_F(MainMenus, RefreshRereadsTheViewsOrLooksForThePlugInsAgain) {
     }
     deviceWindow->Close();
     PumpUntil([] { return TFrmDev::Current() == nullptr; }, 3000);
+}
+
+// The play list's menu from the settings dialog's button shows its length
+// and column items only; a right click in the list shows it whole again.
+TEST_F(MainMenus, PlayListMenuFromAButtonShowsOnlyItsLengthAndColumnItems) {
+    static std::vector<std::wstring> shownItems;
+    static std::vector<std::wstring> shownCalcItems;
+    static int menuRows = 0;
+    static std::wstring picture;
+    auto inspectSoon = [] {
+        shownItems.clear();
+        shownCalcItems.clear();
+        menuRows = 0;
+        SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu)) {
+                TMenuItem& list = form->Menus().pmPls;
+                menuRows = GetMenuItemCount(list.Handle());
+                for (size_t n = 0; n < list.Count(); ++n)
+                    if (list.Items(n)->Visible())
+                        shownItems.push_back(list.Items(n)->name);
+                TMenuItem* calc = form->FindMenuItem(L"piCalc");
+                for (size_t n = 0; n < calc->Count(); ++n)
+                    if (calc->Items(n)->Visible())
+                        shownCalcItems.push_back(calc->Items(n)->name);
+                if (!picture.empty())
+                    ZrSaveWindowPng(menu, (ArtifactsFolder() + picture).c_str());
+            }
+            EndMenu();
+        });
+    };
+    form->ShowSettingsDialog(ZrCfgPageOthers);
+    TCfgDlg* dialog = TCfgDlg::Current();
+    ASSERT_NE(dialog, nullptr);
+    TWindow* button = dialog->FindControl(L"btnPls");
+    ASSERT_NE(button, nullptr);
+    picture = L"\\play_list_menu_from_button.png";
+    inspectSoon();
+    SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+    Application.ProcessMessages();
+    EXPECT_EQ(shownItems, (std::vector<std::wstring>{L"piCalc", L"piPlsCol"}));
+    EXPECT_EQ(shownCalcItems, (std::vector<std::wstring>{L"piBG"}));
+    EXPECT_EQ(menuRows, 2);
+    dialog->Close();
+    PumpUntil([] { return TCfgDlg::Current() == nullptr; }, 3000);
+    // Its items are there again for their shortcuts.
+    EXPECT_TRUE(form->FindMenuItem(L"piPlsPlaying")->Visible());
+
+    picture.clear();
+    inspectSoon();
+    TWindow* list = form->FindControl(L"view");
+    ASSERT_NE(list, nullptr);
+    SendMessageW(form->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list->Handle()),
+                 MAKELPARAM(100, 200));
+    EXPECT_EQ(menuRows, int(form->Menus().pmPls.Count()));
+    EXPECT_EQ(shownCalcItems.size(), form->FindMenuItem(L"piCalc")->Count());
+}
+
+// The play list menu's shortcuts act while the list has the focus, and only
+// then.
+TEST_F(MainMenus, PlayListShortcutsActWhileTheListHasTheFocus) {
+    PlayTwoSongs();
+    auto* list = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+    ASSERT_NE(list, nullptr);
+    ShowPlayListPage();
+    const std::wstring second = Fixture(L"long.mpc");
+    auto savedEx = zrShellExecuteEx;
+    zrShellExecuteEx = RecordShellEx;
+    const struct {
+        const char* what;
+        WORD key;
+        bool alt;
+        TWindow* focus;
+        std::function<bool()> acted;
+    } cases[] = {
+        {"Ins", VK_INSERT, false, list, [&] { return list->Selection() == std::vector<int>{0}; }},
+        {"Alt+Enter", VK_RETURN, true, list,
+         [&] { return shellExFiles == std::vector<std::wstring>{second}; }},
+        {"Ins elsewhere", VK_INSERT, false, form,
+         [&] { return list->Selection() == std::vector<int>{0}; }},
+        {"Alt+Enter elsewhere", VK_RETURN, true, form, [] { return !shellExFiles.empty(); }},
+        {"Del", VK_DELETE, false, list, [] { return form->ListCount() == 1; }},
+        {"Alt+M", 'M', true, list,
+         [&] {
+             return form->ExplorerTree() &&
+                    form->ExplorerTree()->GetSelectedPath() + L"\\long.mpc" == second;
+         }},
+    };
+    for (const auto& c : cases) {
+        if (form->ListCount() < 2)
+            PlayTwoSongs();
+        list->SelectOnly(1);
+        shellExFiles.clear();
+        c.focus->SetFocus();
+        Press(c.key, false, c.alt, c.focus->Handle());
+        EXPECT_EQ(PumpUntil(c.acted, c.focus == list ? 5000 : 300), c.focus == list) << c.what;
+    }
+    zrShellExecuteEx = savedEx;
+    Command(L"miStop");
 }
 
 // The tray icon's menu: shown at a click, its restore item named by the
