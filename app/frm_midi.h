@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/album_art_list.h"
 #include "app/command_line.h"
@@ -296,6 +297,8 @@ public:
     void RemoveMissingEntries();
     // 0 the selection, 1 the entries without a length, 2 all.
     void CalcLengths(int which);
+    // A modal job of the play list's progress window (not while an addition runs).
+    void RunPlayListJob(int kind, const std::vector<int>& rows, bool recomputeAll);
     int BackgroundCalcMode();
     void SetBackgroundCalcMode(int mode);
     // -1 the order of addition, else the column.

@@ -67,50 +67,14 @@ void TFrmMIDI::DeleteSelectedEntries() {
 }
 
 void TFrmMIDI::RemoveMissingEntries() {
-    if (playList.RemoveMissing() > 0)
-        view.Refresh();
+    RunPlayListJob(TPlayListForm::JobMissingFiles, {}, false);
 }
 
 void TFrmMIDI::CalcLengths(int which) {
-    if (playList.Busy() || listJob.Running())
-        return;
-    std::vector<std::wstring> paths;
-    if (which == 0) {
-        for (int row : view.Selection())
-            paths.push_back(playList.Get(row)->path.full);
-    } else {
-        for (int index = 0; index < playList.Count(); ++index) {
-            const ZrPlayListItem* entry = playList.Get(index);
-            if (which == 2 || entry->length < 0)
-                paths.push_back(entry->path.full);
-        }
-    }
-    // Members of one archive follow each other.
-    std::stable_sort(paths.begin(), paths.end(), [](const std::wstring& a, const std::wstring& b) {
-        return ZrStrCmpI(a.c_str(), b.c_str()) < 0;
-    });
-    listJob.Begin();
-    listJob.SetJobCaption(ZrPlayListText(IDS_PLAYLIST_CALCULATING));
-    ZrMediaPlayer player;
-    int done = 0;
-    for (const std::wstring& text : paths) {
-        if (!listJob.Step(text.c_str(), done))
-            break;
-        ZrFileName path;
-        path.FromFullName(text.c_str());
-        const ZrPlayListItem* entry = playList.Get(playList.IndexOf(path));
-        // Gone meanwhile, or measured while waiting.
-        if (!entry || (which == 1 && entry->length >= 0))
-            continue;
-        if (player.Open(path, nullptr, false, nullptr)) {
-            playList.UpdateEntryFromPlayer(player, path);
-            player.Close(false);
-        }
-        ++done;
-    }
-    listJob.End();
-    if (playList.OnArranged)
-        playList.OnArranged();
+    if (which == 0)
+        RunPlayListJob(TPlayListForm::JobSelectedLengths, view.Selection(), true);
+    else
+        RunPlayListJob(TPlayListForm::JobLengths, {}, which == 2);
 }
 
 int TFrmMIDI::BackgroundCalcMode() {

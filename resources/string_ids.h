@@ -15,7 +15,10 @@
 // The play list's progress window.
 #define IDS_PLAYLIST_SEARCHING   40
 #define IDS_PLAYLIST_CALCULATING 41
+#define IDS_PLAYLIST_SEEKING_MISSING 42
 #define IDS_PLAYLIST_SONGS_FOUND 43
+#define IDS_PLAYLIST_SONGS_REMOVED 44
+#define IDS_PLAYLIST_REMOVING    45
 #define IDS_PLAYLIST_DONE        46
 
 // Play modes.
