@@ -178,6 +178,7 @@ void TFrmMIDI::LoadSettings() {
         options.MedleyTimeMS = 10000;
     if (options.MedleyTimeMS > 300000)
         options.MedleyTimeMS = 300000;
+    ApplyListLook();
 }
 
 void TFrmMIDI::ShowMain() {

@@ -402,6 +402,9 @@ private:
     void ShowStartPage();
     bool CreateExplorerViews(const ZrExplorerOptions& settings);
     void ApplyExplorerOptions(const ZrExplorerOptions& settings);
+    // The list look of the settings ("MxFont", its size and colours) on the
+    // play list view and every explorer view that exists.
+    void ApplyListLook();
     void ShowExplorerFolder(const wchar_t* folder);
     void OnOpenFolder(WPARAM watch, LPARAM block);
     void SaveExplorerSettings();

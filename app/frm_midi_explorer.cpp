@@ -177,6 +177,7 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     v.tree.SetFileView(&v.list);
     explorer = std::move(views);
     PlaceFavPanel();
+    ApplyListLook();
     SetExplorerPopupMenu(menus ? &menus->pmFolView : nullptr);
     tsFolderView->Realign();
     return true;
@@ -235,6 +236,24 @@ void TFrmMIDI::ApplyExplorerOptions(const ZrExplorerOptions& settings) {
             continue;
         tree->SetShowArchiveAsFolder(settings.ShowArchiveAsFolder != 0);
         tree->SetMultiSongAsFolder(settings.MultiSongAsFolder != 0);
+    }
+}
+
+void TFrmMIDI::ApplyListLook() {
+    const wchar_t* face = options.MxFont;
+    const int size = options.MxFontSize;
+    const TColor text = options.MxFontColor, back = options.MxBackColor;
+    const TColor selectedText = options.MxSelColor, selectedBack = options.MxSelBkColor;
+    view.SetListStyle(face, size, text, back, selectedText, selectedBack);
+    if (!explorer)
+        return;
+    explorer->tree.SetFont(face, size, text, back, selectedText, selectedBack);
+    explorer->list.SetFont(face, size, text, back, selectedText, selectedBack);
+    if (explorer->frmFav)
+        explorer->frmFav->List().SetFont(face, size, text, back, selectedText, selectedBack);
+    if (explorer->detached) {
+        explorer->detached->Tree().SetFont(face, size, text, back, selectedText, selectedBack);
+        explorer->detached->List().SetFont(face, size, text, back, selectedText, selectedBack);
     }
 }
 
@@ -411,6 +430,7 @@ TFrmFav* TFrmMIDI::FavoritesWindow() {
         ZrFitToMonitor(left, top, width, height);
         window->SetBounds(left, top, width, height);
         explorer->frmFav = std::move(window);
+        ApplyListLook();
     }
     return explorer->frmFav.get();
 }
@@ -545,6 +565,7 @@ void TFrmMIDI::ShowDetachedExplorer() {
     window->Tree().OnEnter = [this, window] { explorer->focused = &window->Tree(); };
     window->Tree().popupMenu = explorer->popupMenu;
     list->popupMenu = explorer->popupMenu;
+    ApplyListLook();
     for (int column = 0; column < explorer->list.ColumnCount(); ++column)
         window->List().SetColumnWidth(column, explorer->list.ColumnWidth(column));
     window->List().SetColumnOrder(explorer->list.ColumnOrder());

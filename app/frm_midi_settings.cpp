@@ -38,15 +38,16 @@ ZrEchoSetting TFrmMIDI::GetEcho() {
 }
 
 void TFrmMIDI::SetListLook(const ZrListLook& look) {
-    // An empty name keeps the font the lists show now.
-    if (!look.fontName.empty())
-        ZrStrCpy(options.MxFont, look.fontName.substr(0, 128).c_str(), sizeof(options.MxFont));
+    // An empty name keeps the font the play list shows now.
+    const std::wstring face =
+        look.fontName.empty() && view.Font() ? view.Font()->Name() : look.fontName;
+    ZrStrCpy(options.MxFont, face.substr(0, 128).c_str(), sizeof(options.MxFont));
     options.MxFontSize = look.fontSize;
     options.MxFontColor = look.textColour;
     options.MxBackColor = look.backColour;
     options.MxSelColor = look.selectionColour;
     options.MxSelBkColor = look.selectionBackColour;
-    view.Invalidate();
+    ApplyListLook();
 }
 
 ZrDocumentLook TFrmMIDI::GetDocumentLook() {

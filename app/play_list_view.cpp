@@ -244,6 +244,15 @@ void TZrPlayListView::MakeImages() {
     SetSmallImages(&images);
 }
 
+void TZrPlayListView::SetListStyle(const wchar_t* face, int size, TColor text, TColor back,
+                                   TColor selectedText, TColor selectedBack) {
+    ZrApplyListStyle(*this, lookFont, painter, face, size, text, back, selectedText, selectedBack);
+    if (boldFont) {
+        DeleteObject(boldFont);  // made again from the new font
+        boldFont = nullptr;
+    }
+}
+
 void TZrPlayListView::SetImageList(HIMAGELIST list) {
     if (!Handle() || list == shownImages)
         return;

@@ -64,6 +64,10 @@ public:
     // The row icons (companion kinds, then the two frames of the playing
     // row); null keeps the view's own.
     void SetImageList(HIMAGELIST list);
+    // The list look: font face and size (an empty face keeps the font), text
+    // and back colours, the selected rows' text and back colours.
+    void SetListStyle(const wchar_t* face, int size, TColor text, TColor back, TColor selectedText,
+                      TColor selectedBack);
     // Where Refresh takes the row icons from (they are made again when the
     // look changes).
     std::function<HIMAGELIST()> ImageSource;
@@ -99,6 +103,7 @@ private:
     ZrPlayList& list;
     TImageList images;
     ZrListViewPainter painter;
+    TFont lookFont;
     ZrWindowTimer blink;
     ZrWindowTimer dragScroll;
     HFONT boldFont = nullptr;

@@ -20,8 +20,22 @@ public:
                   TColor selectedBack);
     // Answers NM_CUSTOMDRAW in *result. listView may be null.
     void CustomDraw(NMLVCUSTOMDRAW* record, LRESULT* result, HWND listView);
+    // The same for a tree view's nodes.
+    void CustomDraw(NMTVCUSTOMDRAW* record, LRESULT* result);
 
     TFont* font;
     TColor selectedTextColor;
     TColor selectedBackColor;
+
+private:
+    void PaintItem(NMCUSTOMDRAW& draw, COLORREF* text, COLORREF* back, bool selected,
+                   LRESULT* result);
 };
+
+class TWindow;
+
+// Gives a list or tree view the list look: its own font own in face and size
+// (an empty face keeps the view's present font), its text and back colours,
+// and the painter the selected rows' font and colours.
+void ZrApplyListStyle(TWindow& view, TFont& own, ZrListViewPainter& painter, const wchar_t* face,
+                      int size, TColor text, TColor back, TColor selectedText, TColor selectedBack);

@@ -19,6 +19,12 @@ constexpr size_t MaxName = 63;
 
 }  // namespace
 
+void TZrFavView::SetFont(const wchar_t* face, int size, TColor text, TColor back,
+                         TColor selectedText, TColor selectedBack) {
+    ZrApplyListStyle(*this, lookFont, painter, face, size, text, back, selectedText, selectedBack);
+    styled = true;
+}
+
 bool TZrFavView::Create(const TWindowArgs& base) {
     TListViewArgs args;
     static_cast<TWindowArgs&>(args) = base;
@@ -37,6 +43,12 @@ bool TZrFavView::Create(const TWindowArgs& base) {
         buffer[size - 1] = 0;
     };
     OnDblClick = [this](int row) { OpenInTree(row); };
+    OnCustomDraw = [this](NMLVCUSTOMDRAW* draw, LRESULT* result) {
+        if (!styled)
+            return false;
+        painter.CustomDraw(draw, result, Handle());
+        return true;
+    };
     OnColumnClick = [this](int column) { Sort(column); };
     OnStartDrag = [this](int row) {
         if (row < 0 || row >= Count())

@@ -12,6 +12,7 @@
 
 #include "base/files/zr_file_name.h"
 #include "ui/list_view.h"
+#include "ui/list_view_painter.h"
 
 class TZrFolderView;
 
@@ -56,6 +57,11 @@ public:
     // Opens the entry in the folder tree (selected, opened, the top node).
     void OpenInTree(int index);
     int SelectedIndex() const { return NextSelected(-1); }
+    // The list look: font face and size (an empty face keeps the font), text
+    // and back colours, the selected rows' text and back colours.
+    using TWindow::SetFont;
+    void SetFont(const wchar_t* face, int size, TColor text, TColor back, TColor selectedText,
+                 TColor selectedBack);
     // Set by every change; the owner clears it when it rebuilt its menu.
     bool modified = false;
 
@@ -73,6 +79,9 @@ private:
     int directions[2] = {0, 0};
     bool loading = false;
     bool dragging = false;
+    ZrListViewPainter painter;
+    TFont lookFont;
+    bool styled = false;  // a look was given: the painter draws the selected rows
 };
 
 // Ends a drag of source at a screen point: the favourites list under the

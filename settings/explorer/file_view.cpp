@@ -197,6 +197,12 @@ TZrFileView::TZrFileView() : timer(OnTimer, this) {
     OnData = [this](int row, int column, wchar_t* buffer, int size) {
         CellText(row, column, buffer, size);
     };
+    OnCustomDraw = [this](NMLVCUSTOMDRAW* draw, LRESULT* result) {
+        if (!styled)
+            return false;
+        painter.CustomDraw(draw, result, Handle());
+        return true;
+    };
 }
 
 TZrFileView::~TZrFileView() {
@@ -243,6 +249,12 @@ void TZrFileView::SetMultiSongList(bool on) {
 void TZrFileView::SetAutoColumnWidth(bool on) {
     autoColumnWidth = on;
     FitColumns();
+}
+
+void TZrFileView::SetFont(const wchar_t* face, int size, TColor text, TColor back,
+                          TColor selectedText, TColor selectedBack) {
+    ZrApplyListStyle(*this, lookFont, painter, face, size, text, back, selectedText, selectedBack);
+    styled = true;
 }
 
 void TZrFileView::SetRowSelect(bool on) {

@@ -22,6 +22,7 @@
 #include "base/files/zr_file_name.h"
 #include "base/threads/window_timer.h"
 #include "ui/list_view.h"
+#include "ui/list_view_painter.h"
 
 class ZrArcNode;
 class TZrFileViewTestAccess;
@@ -153,6 +154,11 @@ public:
     // than their minimum; hidden columns stay hidden).
     void SetAutoColumnWidth(bool on);
     void SetRowSelect(bool on);
+    // The list look: font face and size (an empty face keeps the font), text
+    // and back colours, the selected rows' text and back colours.
+    using TWindow::SetFont;
+    void SetFont(const wchar_t* face, int size, TColor text, TColor back, TColor selectedText,
+                 TColor selectedBack);
     bool MultiSongList() const { return multiSongList; }
     uint32_t ArchiveSearch() const { return archiveSearch; }
 
@@ -217,6 +223,9 @@ private:
     int sortColumn = 0;
     int sortDirection = 0;
     int32_t sortValue = 0;
+    ZrListViewPainter painter;
+    TFont lookFont;
+    bool styled = false;  // a look was given: the painter draws the selected rows
     int listingsStarted = 0;
     int listingsFinished = 0;
 };

@@ -55,6 +55,18 @@ TZrFolderView::TZrFolderView() {
         return true;
     };
     OnChange = [this](HTREEITEM node) { OnSelected(node); };
+    OnCustomDraw = [this](NMTVCUSTOMDRAW* draw, LRESULT* result) {
+        if (!styled)
+            return false;
+        painter.CustomDraw(draw, result);
+        return true;
+    };
+}
+
+void TZrFolderView::SetFont(const wchar_t* face, int size, TColor text, TColor back,
+                            TColor selectedText, TColor selectedBack) {
+    ZrApplyListStyle(*this, lookFont, painter, face, size, text, back, selectedText, selectedBack);
+    styled = true;
 }
 
 TZrFolderView::~TZrFolderView() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/list_view_painter.h"
 #include "ui/tree_view.h"
 
 class TZrFileView;
@@ -74,6 +75,11 @@ public:
     // WM_DEVICECHANGE of the owning window: a volume that came or went
     // rebuilds the tree.
     void OnDeviceChange(WPARAM event, LPARAM data);
+    // The list look of the nodes: font face and size (an empty face keeps the font), text
+    // and back colours, the selected rows' text and back colours.
+    using TWindow::SetFont;
+    void SetFont(const wchar_t* face, int size, TColor text, TColor back, TColor selectedText,
+                 TColor selectedBack);
     // The node shows an expand button.
     bool HasChildrenFlag(HTREEITEM node) const;
 
@@ -104,4 +110,7 @@ private:
     uint32_t archiveSearch = 1;
     // The top node while a branch is filled again; null once it is deleted.
     HTREEITEM keptTop = nullptr;
+    ZrListViewPainter painter;
+    TFont lookFont;
+    bool styled = false;  // a look was given: the painter draws the selected nodes
 };

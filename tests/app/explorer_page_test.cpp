@@ -23,6 +23,10 @@
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/screenshot.h"
+#include "base/settings/reg_key.h"
+#include "settings/config/cfg_dlg_host.h"
+#include <commctrl.h>
+#include <ostream>
 
 namespace {
 
@@ -188,6 +192,135 @@ TEST_F(ExplorerPage, EveryMainWindowOfAProcessSavesItsFolderAtClose) {
         stored.LoadSave(true);
         EXPECT_EQ(std::wstring(stored.Path), folder);
     }
+}
+
+// The look a list or tree view shows: its font's face and size in points,
+// and the colours its control draws text and background with.
+struct ShownLook {
+    std::wstring face;
+    int size;
+    COLORREF text, back;
+    bool operator==(const ShownLook& other) const {
+        return face == other.face && size == other.size && text == other.text && back == other.back;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const ShownLook& look) {
+    return out << std::string(look.face.begin(), look.face.end()) << " " << look.size << "pt "
+               << std::hex << look.text << " on " << look.back << std::dec;
+}
+
+ShownLook LookOf(TWindow* view) {
+    ShownLook look = {};
+    if (!view || !view->Handle())
+        return look;
+    LOGFONTW font = {};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(view->Handle(), WM_GETFONT, 0, 0)),
+               sizeof(font), &font);
+    look.face = font.lfFaceName;
+    HDC screen = GetDC(nullptr);
+    look.size = MulDiv(-font.lfHeight, 72, GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    wchar_t kind[32] = {};
+    GetClassNameW(view->Handle(), kind, 32);
+    const bool tree = lstrcmpiW(kind, WC_TREEVIEWW) == 0;
+    look.text =
+        tree ? TreeView_GetTextColor(view->Handle()) : ListView_GetTextColor(view->Handle());
+    look.back = tree ? TreeView_GetBkColor(view->Handle()) : ListView_GetBkColor(view->Handle());
+    return look;
+}
+
+// The colour of a client point of a view (the capture holds its frame too).
+COLORREF PixelAt(TWindow& view, int x, int y) {
+    TBitmap shot;
+    if (!ZrCaptureWindow(view.Handle(), &shot))
+        return CLR_INVALID;
+    RECT outer = {};
+    POINT client = {0, 0};
+    GetWindowRect(view.Handle(), &outer);
+    ClientToScreen(view.Handle(), &client);
+    x += client.x - outer.left;
+    y += client.y - outer.top;
+    const uint8_t* row = shot.ScanLine(y);
+    return row ? PixelOf(row, x) : CLR_INVALID;
+}
+
+TEST_F(ExplorerPage, ListLookReachesThePlayListAndEveryExplorerView) {
+    std::wstring face = JapaneseFace();
+    if (face.empty())
+        face = L"Tahoma";
+    const COLORREF selectedBack = RGB(0x80, 0x10, 0x10);
+    {
+        // The look stored before the start.
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"Skin2", true));
+        key.SetStr(L"MxFont", face.c_str());
+        key.SetInt(L"MxFontSize", 11);
+        key.SetInt(L"MxFontColor", RGB(0x20, 0x30, 0x90));
+        key.SetInt(L"MxBackColor", RGB(0xF0, 0xF0, 0xC0));
+        key.SetInt(L"MxSelColor", RGB(0xFF, 0xFF, 0xFF));
+        key.SetInt(L"MxSelBkColor", selectedBack);
+    }
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+    form->ShowMain();
+    form->ShowExplorerViews(music.c_str());
+    ASSERT_TRUE(PumpUntil([&] {
+        return form->ExplorerList() && form->ExplorerList()->ItemCount() == 2 &&
+               !form->ExplorerList()->IsListing();
+    }));
+    form->ShowFavoritesWindow();
+    form->ShowDetachedExplorer();
+    Settle(100);
+    auto* detached = static_cast<TFrmMIDIExplore*>(
+        TWindow::FromHandle(FindWindowW(L"TFrmMIDIExplore", nullptr)));
+    ASSERT_NE(detached, nullptr);
+    TWindow* favorites = TWindow::FromHandle(FindWindowW(L"TFrmFav", nullptr));
+    ASSERT_NE(favorites, nullptr);
+    TWindow* views[] = {form->FindControl(L"view"), form->ExplorerTree(),
+                        form->ExplorerList(),       favorites->FindControl(L"FavView"),
+                        &detached->Tree(),          &detached->List()};
+    const ShownLook stored = {face, 11, RGB(0x20, 0x30, 0x90), RGB(0xF0, 0xF0, 0xC0)};
+    for (TWindow* view : views) {
+        SCOPED_TRACE(view ? view->Name() : L"?");
+        EXPECT_EQ(LookOf(view), stored);
+    }
+
+    // A selected row in the selection's back colour, the others in the list's.
+    TZrFileView& list = *form->ExplorerList();
+    list.SelectAll(false);
+    list.SetSelected(0, true);
+    Settle(100);
+    const int x = list.ColumnWidth(0) - 4;
+    const RECT first = list.RowRect(0), second = list.RowRect(1);
+    EXPECT_EQ(PixelAt(list, x, (first.top + first.bottom) / 2), selectedBack);
+    EXPECT_EQ(PixelAt(list, x, (second.top + second.bottom) / 2), RGB(0xF0, 0xF0, 0xC0));
+    // The tree's selected node too, at the edge of its caption.
+    TZrFolderView& tree = *form->ExplorerTree();
+    RECT caption = {};
+    ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), tree.Selected(), &caption, TRUE));
+    EXPECT_EQ(PixelAt(tree, caption.left + 1, caption.top + 1), selectedBack);
+
+    // A look from the settings dialog without a face keeps the play list's
+    // font and stores its name.
+    ZrListLook look;
+    look.fontSize = 14;
+    look.textColour = RGB(0x10, 0x10, 0x10);
+    look.backColour = RGB(0xE0, 0xFF, 0xE0);
+    look.selectionColour = RGB(0xFF, 0xFF, 0x00);
+    look.selectionBackColour = RGB(0x00, 0x40, 0x00);
+    form->SetListLook(look);
+    EXPECT_EQ(std::wstring(form->Options().MxFont), face);
+    const ShownLook applied = {face, 14, look.textColour, look.backColour};
+    for (TWindow* view : views) {
+        SCOPED_TRACE(view ? view->Name() : L"?");
+        EXPECT_EQ(LookOf(view), applied);
+    }
+    Settle(100);
+    EXPECT_EQ(PixelAt(list, x, (list.RowRect(0).top + list.RowRect(0).bottom) / 2),
+              COLORREF(look.selectionBackColour));
+    form->PrepareClose();
+    delete form;
 }
 
 TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
