@@ -311,7 +311,7 @@ TEST_F(ExplorerPage, ListLookReachesThePlayListAndEveryExplorerView) {
     look.selectionBackColour = RGB(0x00, 0x40, 0x00);
     form->SetListLook(look);
     EXPECT_EQ(std::wstring(form->Options().MxFont), face);
-    const ShownLook applied = {face, 14, look.textColour, look.backColour};
+    const ShownLook applied = {face, 14, COLORREF(look.textColour), COLORREF(look.backColour)};
     for (TWindow* view : views) {
         SCOPED_TRACE(view ? view->Name() : L"?");
         EXPECT_EQ(LookOf(view), applied);
