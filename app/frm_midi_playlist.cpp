@@ -104,27 +104,5 @@ void TFrmMIDI::MakeOrderDefault() {
 }
 
 void TFrmMIDI::FillPlayListColumnMenu(TMenuItem* menu) {
-    menu->Clear();
-    const int captions[] = {IDS_COLUMN_TITLE, IDS_COLUMN_ARTIST, IDS_COLUMN_LENGTH, IDS_COLUMN_KIND,
-                            IDS_COLUMN_FILE_PATH};
-    for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {
-        const std::wstring caption =
-            L"&" + std::to_wstring(column) + L" " + ZrPlayListText(captions[column]);
-        menu->Add(caption,
-                  [this, column](TMenuItem*) {
-                      view.SetColumnWidth(
-                          column, view.ColumnWidth(column) > 0 ? 0 : LVSCW_AUTOSIZE_USEHEADER);
-                  })
-            ->SetChecked(view.ColumnWidth(column) > 0);
-    }
-    menu->Add(L"-");
-    menu->Add(ZrPlayListText(IDS_COMPACT_PATHS),
-              [this](TMenuItem*) {
-                  view.compactPaths = !view.compactPaths;
-                  view.Invalidate();
-              })
-        ->SetChecked(view.compactPaths);
-    menu->Add(L"-");
-    menu->Add(ZrPlayListText(IDS_RESTORE_DEFAULTS),
-              [this](TMenuItem*) { view.RestoreColumnDefaults(); });
+    view.BuildColumnMenu(menu);
 }

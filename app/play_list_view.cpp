@@ -377,6 +377,80 @@ void TZrPlayListView::RestoreColumnDefaults() {
     Invalidate();
 }
 
+void TZrPlayListView::BuildColumnMenu(TMenuItem* menu) {
+    menu->Clear();
+    for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {
+        menu->Add(L"&" + std::to_wstring(column) + L" " + Caption(column),
+                  [this, column](TMenuItem*) {
+                      SetColumnWidth(column,
+                                     ColumnWidth(column) > 0 ? 0 : LVSCW_AUTOSIZE_USEHEADER);
+                  })
+            ->SetChecked(ColumnWidth(column) > 0);
+    }
+    menu->Add(L"-");
+    menu->Add(ZrPlayListText(IDS_COMPACT_PATHS),
+              [this](TMenuItem*) {
+                  compactPaths = !compactPaths;
+                  Invalidate();
+              })
+        ->SetChecked(compactPaths);
+    menu->Add(L"-");
+    menu->Add(ZrPlayListText(IDS_RESTORE_DEFAULTS),
+              [this](TMenuItem*) { RestoreColumnDefaults(); });
+}
+
+void TZrPlayListView::FitColumn(int column) {
+    if (column < 0 || column >= ColumnCount())
+        return;
+    if (column != ColumnTitle) {
+        SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+        return;
+    }
+    // Owner data cannot measure its rows: the titles shown are measured here.
+    const int top = TopItem();
+    const int last = std::min(list.Count(), top + VisibleRowCount() + 1);
+    if (top < 0 || top >= last) {
+        SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+        return;
+    }
+    RECT label = {};
+    label.left = LVIR_LABEL;
+    SendMessageW(Handle(), LVM_GETITEMRECT, WPARAM(top), LPARAM(&label));
+    RECT row = RowRect(top);
+    HDC dc = GetDC(Handle());
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (int index = top; index < last; ++index) {
+        const ZrPlayListItem* entry = list.Get(index);
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, entry->title, ZrStrLen(entry->title), &size);
+        widest = std::max(widest, int(size.cx));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
+    SetColumnWidth(column, label.left - row.left + widest + 4);
+}
+
+bool TZrPlayListView::HeaderNotify(NMHDR* header, LRESULT* result) {
+    if (header->code == NM_RCLICK) {
+        if (!columnMenu)
+            columnMenu = std::make_unique<TPopupMenu>();
+        BuildColumnMenu(columnMenu.get());
+        POINT at;
+        GetCursorPos(&at);
+        columnMenu->Popup(at.x, at.y, this);
+        *result = 1;  // handled: no context menu follows
+        return true;
+    }
+    if (header->code == HDN_DIVIDERDBLCLICKW || header->code == HDN_DIVIDERDBLCLICKA) {
+        FitColumn(reinterpret_cast<NMHEADERW*>(header)->iItem);
+        *result = 0;
+        return true;
+    }
+    return false;
+}
+
 void TZrPlayListView::SelectOnly(int index) {
     if (index < 0 || index >= list.Count())
         return;
@@ -643,6 +717,14 @@ LRESULT TZrPlayListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (dragging && reinterpret_cast<HWND>(lParam) != Handle())
             EndDrag(false, 0);
         break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        LRESULT result = 0;
+        if (header && header->hwndFrom == ListView_GetHeader(Handle()) &&
+            HeaderNotify(header, &result))
+            return result;
+        break;
+    }
     default: break;
     }
     return TListView::WndProc(message, wParam, lParam);

@@ -19,6 +19,7 @@
 #include "ui/image_list.h"
 #include "ui/list_view.h"
 #include "ui/list_view_painter.h"
+#include "ui/menu.h"
 
 class TZrPlayListView : public TListView {
 public:
@@ -79,6 +80,13 @@ public:
     int backgroundMode = 0;
     // Columns in their natural order, each fitted to its header; compact paths.
     void RestoreColumnDefaults();
+    // The column menu (the header's right click, the list menu's column
+    // item): each column checked while shown (a click hides it or shows it
+    // fitted to its header), compact paths, restore defaults.
+    void BuildColumnMenu(TMenuItem* menu);
+    // A double click on the header divider after a column: fitted to its
+    // header and texts; the title column to the widest title shown.
+    void FitColumn(int column);
 
     // The time (timeGetTime) of the latest key or mouse press in the list.
     DWORD lastInput = 0;
@@ -99,6 +107,7 @@ private:
     void ApplyInfo(std::vector<ZrPlayListInfoReader::Result>& results);
     static void BlinkTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     static void ScrollTick(void* owner, UINT, ZrWindowTimer*, DWORD);
+    bool HeaderNotify(NMHDR* header, LRESULT* result);
 
     ZrPlayList& list;
     TImageList images;
@@ -109,6 +118,7 @@ private:
     HFONT boldFont = nullptr;
     HIMAGELIST shownImages = nullptr;  // the row icons given, else null
     std::unique_ptr<ZrPlayListInfoReader> info;
+    std::unique_ptr<TPopupMenu> columnMenu;  // made on first use
     int infoCursor = 0;    // where the next scan for entries without information starts
     int playingImage = 6;  // 6 or 7 while blinking
     int shownSelected = -1;

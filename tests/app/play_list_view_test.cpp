@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,71 @@ TEST_F(PlayListViewTest, InformationFillsInOffTheMainThread) {
         DeleteFileW(file.c_str());
     DeleteFileW(source.c_str());
     RemoveDirectoryW(folder.c_str());
+}
+
+// A right click on the header opens the column menu there: its column
+// items hide and show their column.
+TEST_F(PlayListViewTest, TheHeadersRightClickOpensTheColumnMenu) {
+    Fill(5);
+    HWND header = ListView_GetHeader(view.Handle());
+    RECT rect;
+    Header_GetItemRect(header, 1, &rect);
+    const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    struct Case {
+        wchar_t key;  // the item's access key, typed while the menu is open
+        int column;
+        bool shown;
+    } cases[] = {{L'1', 1, false}, {L'1', 1, true}, {L'3', 3, false}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.column);
+        // Waiting in the queue for the menu's own loop.
+        PostMessageW(view.Handle(), WM_CHAR, test.key, 0);
+        SendMessageW(header, WM_RBUTTONDOWN, MK_RBUTTON, at);
+        SendMessageW(header, WM_RBUTTONUP, 0, at);
+        Settle(50);
+        EXPECT_EQ(view.ColumnWidth(test.column) > 0, test.shown);
+    }
+}
+
+// A double click on a header divider fits the column before it: the title
+// column to the widest title shown (owner data measures no rows itself),
+// the others to their header and texts.
+TEST_F(PlayListViewTest, ADoubleClickOnADividerFitsTheColumn) {
+    Fill(40);
+    list.Get(3)->SetText(L"A title much longer than the others in this list", L"");
+    view.Invalidate();
+    Settle(50);
+    HWND header = ListView_GetHeader(view.Handle());
+    for (int column : {0, 1, 3}) {
+        SCOPED_TRACE(column);
+        view.SetColumnWidth(column, 6);
+        Settle(20);
+        RECT rect;
+        Header_GetItemRect(header, column, &rect);
+        const LPARAM at = MAKELPARAM(rect.right, (rect.top + rect.bottom) / 2);
+        SendMessageW(header, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        SendMessageW(header, WM_LBUTTONUP, 0, at);
+        Settle(20);
+        if (column != 0) {
+            EXPECT_GT(view.ColumnWidth(column), 6);
+            continue;
+        }
+        HDC dc = GetDC(view.Handle());
+        HGDIOBJ old = SelectObject(
+            dc, reinterpret_cast<HFONT>(SendMessageW(view.Handle(), WM_GETFONT, 0, 0)));
+        int widest = 0;
+        for (int row = view.TopItem(); row < view.TopItem() + view.VisibleRowCount(); ++row) {
+            SIZE size = {};
+            GetTextExtentPoint32W(dc, list.Get(row)->title, lstrlenW(list.Get(row)->title), &size);
+            widest = std::max(widest, int(size.cx));
+        }
+        SelectObject(dc, old);
+        ReleaseDC(view.Handle(), dc);
+        RECT label = {};
+        label.left = LVIR_LABEL;
+        SendMessageW(view.Handle(), LVM_GETITEMRECT, 0, LPARAM(&label));
+        EXPECT_EQ(view.ColumnWidth(0), label.left - view.RowRect(0).left + widest + 4);
+    }
 }
 
 }  // namespace
