@@ -534,6 +534,10 @@ private:
     void ToggleTray();
     void CloseListCommand(bool beforeAddNew);
     bool SaveListCommand();
+    // Writes the list under path with the M3U choices of the settings and
+    // shows the saved state in the status bar; false (the user told) when
+    // the file could not be written.
+    bool SaveListFile(const std::wstring& path);
     void OpenListCommand();
     void ShowFileProperties(const std::wstring& path);
     void HelpCommand(int context);

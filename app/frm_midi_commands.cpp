@@ -445,6 +445,7 @@ void TFrmMIDI::ResetOtherSettings() {
                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     options.M3USaveFlag = 0;
+    playList.m3uOptions = 0;
     UnregisterHotKeys();
     options.HotKeyEnable = 0;
 }
@@ -515,7 +516,15 @@ bool TFrmMIDI::SaveListCommand() {
         OpenOrSaveListDialog(false);
         return true;
     }
-    return SavePlayList(name);
+    return SaveListFile(name);
+}
+
+bool TFrmMIDI::SaveListFile(const std::wstring& path) {
+    playList.m3uOptions = options.M3USaveFlag;
+    if (!SavePlayList(path))
+        return false;
+    UpdatePlaylistStatus(false);
+    return true;
 }
 
 void TFrmMIDI::OpenOrSaveListDialog(bool open) {
@@ -596,8 +605,7 @@ void TFrmMIDI::OpenOrSaveListDialog(bool open) {
     if (lost && Application.MessageBox(ZrTableText(IDS_ASK_SAVE_NON_ANSI_PLAYLIST).c_str(), Product,
                                        MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (!SavePlayList(chosen))
-        ZrErrorBox(ZrTableText(IDS_SAVE_FAILED_FILE_IN_USE).c_str(), false);
+    SaveListFile(chosen);
     ZrStrCpy(options.DialogPath, chosen, sizeof(options.DialogPath));
 }
 
@@ -789,6 +797,11 @@ void TFrmMIDI::OpenFolderOf(bool lyric) {
         if (song.container)
             folder = FolderOf(song.container);
     }
+    // Without its closing separator, which would escape the closing quote of
+    // a quoted argument ("C:\a\" reaches the program as C:\a"); a drive's
+    // root keeps it.
+    if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
     if (!folder.empty())
         RunSendTo(0, folder);
 }

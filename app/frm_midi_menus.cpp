@@ -229,8 +229,10 @@ void TFrmMIDI::CreateMenus() {
     const wchar_t* m3uItems[] = {L"M3U2", L"N51", L"N52"};
     const wchar_t* m3uCaptions[] = {L"拡張M3U(&E)", L"相対パス(&R)", L"ドライブレター省略(&D)"};
     for (int bit = 0; bit < 3; ++bit) {
-        Add(m3u, m3uItems[bit], m3uCaptions[bit], 0,
-            [this, bit](TMenuItem*) { options.M3USaveFlag ^= 1 << bit; });
+        Add(m3u, m3uItems[bit], m3uCaptions[bit], 0, [this, bit](TMenuItem*) {
+            options.M3USaveFlag ^= 1 << bit;
+            playList.m3uOptions = options.M3USaveFlag;
+        });
     }
     Separator(others);
     Add(others, L"D2", L"既定値に戻す(&D)", 0, [this](TMenuItem*) { ResetOtherSettings(); });
@@ -466,6 +468,7 @@ void TFrmMIDI::CreateMenus() {
         ZrShowHelp(ZrHelpContextCommand, data);
         return true;
     };
+    playList.m3uOptions = options.M3USaveFlag;
     bar.AttachTo(this);
     SetMenu(&bar);
     CreateToolBar();

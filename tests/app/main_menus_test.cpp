@@ -17,7 +17,9 @@
 #include "app/frm_midi_menus.h"
 #include "app/play_list_view.h"
 #include "app/send_to.h"
+#include "media/lyric_searcher.h"
 #include "base/settings/reg_key.h"
+#include "base/settings/settings_records.h"
 #include "base/shell/message_box.h"
 #include "settings/config/cfg_dlg.h"
 #include "settings/config/frm_dev.h"
@@ -434,8 +436,9 @@ TEST_F(MainMenus, CommandsChangeTheirSettings) {
         },
         3000));
 
-    // With the settings dialog open, the echo goes through its box.
-    form->ShowSettingsDialog(ZrCfgPageEffect);
+    // With the settings dialog open on its effect page, the echo goes
+    // through its box.
+    Command(L"miEchCfg");
     TCfgDlg* dialog = TCfgDlg::Current();
     ASSERT_NE(dialog, nullptr);
     TWindow* echoBox = dialog->FindControl(L"cbEcho");
@@ -738,6 +741,47 @@ TEST_F(MainMenus, RefreshRereadsTheViewsOrLooksForThePlugInsAgain) {
     PumpUntil([] { return TFrmDev::Current() == nullptr; }, 3000);
 }
 
+// Saving under the list's own name writes the M3U choices of the other
+// settings menu and shows the list as saved in the status bar.
+TEST_F(MainMenus, SaveWritesTheListWithTheM3uChoices) {
+    const std::wstring folder = folders->root() + L"m3u\\";
+    Copy(Fixture(L"s1.mpc"), folder, L"s1.mpc");
+    const std::wstring list = folder + L"list.m3u";
+    std::string song;
+    for (wchar_t c : folder + L"s1.mpc")
+        song += static_cast<char>(c);
+    WriteBytes(list, song + "\r\n");
+    form->ProcessCommandLine((L"/clear \"" + list + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return form->ListCount() == 1; }, 10000));
+    ASSERT_EQ(form->ListFileName(), list);
+    ShowPlayListPage();
+    auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
+    ASSERT_NE(status, nullptr);
+    boxAnswers = {IDYES};
+    Command(L"D2");
+    const struct {
+        const wchar_t* item;  // the choice turned on for this save; null: none
+        std::string written;
+    } cases[] = {
+        {nullptr, song + "\r\n"},
+        {L"M3U2", "#EXTM3U\r\n#EXTINF:"},
+        {L"N51", "s1.mpc\r\n"},
+        {L"N52", song.substr(2) + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.item)
+            Command(c.item);
+        status->SetPanelText(1, L"updated");
+        Press('S', true, false);
+        const std::string text = ReadBytes(list);
+        EXPECT_EQ(text.substr(0, c.written.size()), c.written) << text;
+        EXPECT_EQ(status->PanelText(1), L"") << text;
+        if (c.item)
+            Command(c.item);
+    }
+    EXPECT_EQ(form->Options().M3USaveFlag, 0);
+}
+
 // The play list's menu from the settings dialog's button shows its length
 // and column items only; a right click in the list shows it whole again.
 TEST_F(MainMenus, PlayListMenuFromAButtonShowsOnlyItsLengthAndColumnItems) {
@@ -834,7 +878,25 @@ TEST_F(MainMenus, PlayListShortcutsActWhileTheListHasTheFocus) {
         Press(c.key, false, c.alt, c.focus->Handle());
         EXPECT_EQ(PumpUntil(c.acted, c.focus == list ? 5000 : 300), c.focus == list) << c.what;
     }
+    // The file menu's properties are the playing song's, not the selected one's.
+    shellExFiles.clear();
+    Command(L"miProp");
+    EXPECT_EQ(shellExFiles, std::vector<std::wstring>{Fixture(L"s1.mpc")});
     zrShellExecuteEx = savedEx;
+
+    // Songs whose files have gone leave the list after Yes.
+    const std::wstring gone = folders->root() + L"gone\\";
+    Copy(Fixture(L"s1.mpc"), gone, L"gone.mpc");
+    form->ProcessCommandLine(
+        (L"/clear \"" + Fixture(L"s1.mpc") + L"\" \"" + gone + L"gone.mpc\"").c_str());
+    ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 2; }, 10000));
+    ASSERT_TRUE(DeleteFileW((gone + L"gone.mpc").c_str()));
+    boxAnswers = {IDNO, IDYES};
+    Command(L"piDelMissing");
+    EXPECT_EQ(form->ListCount(), 2);
+    Command(L"piDelMissing");
+    EXPECT_EQ(form->ListCount(), 1);
+    EXPECT_EQ(boxTexts.back(), L"ファイルが存在しない曲を全て削除しますか？");
     Command(L"miStop");
 }
 
@@ -1042,6 +1104,22 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
         ASSERT_TRUE(key.Open(L"SearchPath", true));
         key.SetStr(L"zrmassoc", tool.c_str());
     }
+    // The CD title file and the lyric folder that the search paths name.
+    const std::wstring cdTitles = folders->root() + L"cdplayer.ini";
+    WriteBytes(cdTitles, "[cd]\r\n");
+    ZrSearchPathOptions paths;
+    paths.LoadSave(true);
+    wcsncpy(paths.cdplayer_ini, cdTitles.c_str(), 259);
+    paths.LoadSave(false);
+    const std::wstring lyrics = folders->root() + L"lyrics";
+    ZrCreateFolders(lyrics.c_str(), true);
+    ZrSetLyricFolder((lyrics + L"\\").c_str());
+    wchar_t system[MAX_PATH] = L"";
+    GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring volumeControl;
+    for (const wchar_t* name : {L"\\sndvol32.exe", L"\\sndvol.exe"})
+        if (FileExists(system + std::wstring(name)))
+            volumeControl = system + std::wstring(name);
     // The association tool's item is there once the menu saw its program.
     Open(L"mnTool");
     const struct {
@@ -1056,6 +1134,9 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
         {L"miHst", L"", L"", 0},
         {L"N29", tool, L"", SW_SHOWNORMAL},
         {L"zr", L"https://orvanplay.example.org/", L"", SW_SHOWNORMAL},
+        {L"miCdpIni", cdTitles, L"", SW_SHOWNORMAL},
+        {L"miLyr", form->GetSendToProgram(0).path, L"\"" + lyrics + L"\"", SW_SHOWNORMAL},
+        {L"miVolCtrl", volumeControl, L"", SW_SHOWNORMAL},
     };
     for (const auto& c : cases) {
         shellCalls.clear();
