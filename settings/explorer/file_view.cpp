@@ -3,6 +3,7 @@
 #include "settings/explorer/explorer_text.h"
 
 #include <shellapi.h>
+#include <windowsx.h>
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -196,6 +197,13 @@ TZrFileView::TZrFileView() : timer(OnTimer, this) {
     SHGetDesktopFolder(&desktop);
     OnData = [this](int row, int column, wchar_t* buffer, int size) {
         CellText(row, column, buffer, size);
+    };
+    // A drag from a row selects the rows it passes over.
+    OnStartDrag = [this](int row) {
+        if (row < 0 || row >= ItemCount())
+            return;
+        pressRow = dragRow = row;
+        SetCapture(Handle());
     };
     OnCustomDraw = [this](NMLVCUSTOMDRAW* draw, LRESULT* result) {
         if (!styled)
@@ -415,6 +423,23 @@ LRESULT TZrFileView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_KEYDOWN && OnKey(WORD(wParam)))
         return 0;
+    if (pressRow >= 0) {
+        switch (message) {
+        case WM_MOUSEMOVE:
+            if (wParam & MK_LBUTTON)
+                DragSelectTo(GET_Y_LPARAM(lParam));
+            else
+                EndDragSelect();
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_CANCELMODE: EndDragSelect(); break;
+        case WM_CAPTURECHANGED:
+            if (HWND(lParam) != Handle())
+                pressRow = dragRow = -1;
+            break;
+        default: break;
+        }
+    }
     if (message == WM_NOTIFY) {
         // The header's right click shows the column menu instead of the list's.
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -1041,6 +1066,47 @@ void TZrFileView::SelectOnly(int row) {
     SetSelected(row, true);
     SetItemFocused(row);
     MakeVisible(row);
+}
+
+int TZrFileView::RowAtHeight(int y) const {
+    const int count = ItemCount();
+    if (count == 0)
+        return -1;
+    const int top = TopItem();
+    const RECT first = RowRect(top);
+    const int height = first.bottom - first.top;
+    if (height <= 0)
+        return -1;
+    const int offset = y - int(first.top);
+    const int row = top + (offset >= 0 ? offset / height : (offset - height + 1) / height);
+    return row < 0 ? 0 : row >= count ? count - 1 : row;
+}
+
+// Extends the selection from the pressed row toward the row under the
+// pointer, at most five rows a move; rows passed on the way back toward the
+// pressed row are deselected.
+void TZrFileView::DragSelectTo(int y) {
+    constexpr int MostRowsPerMove = 5;
+    const int target = RowAtHeight(y);
+    if (target < 0 || pressRow >= ItemCount())
+        return;
+    const int step = target > dragRow ? 1 : -1;
+    for (int moved = 0; moved < MostRowsPerMove && dragRow != target; ++moved) {
+        const int next = dragRow + step;
+        if ((next - pressRow) * step > 0)
+            SetSelected(next, true);  // away from the pressed row
+        else
+            SetSelected(dragRow, false);  // back toward it
+        dragRow = next;
+    }
+    SetItemFocused(dragRow);
+    MakeVisible(dragRow);
+}
+
+void TZrFileView::EndDragSelect() {
+    pressRow = dragRow = -1;
+    if (GetCapture() == Handle())
+        ReleaseCapture();
 }
 
 bool TZrFileView::FindNext(const wchar_t* text) {

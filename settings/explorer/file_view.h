@@ -192,6 +192,11 @@ private:
     void OnColumnClicked(int column);
     void FitColumns();
     void SelectOnly(int row);
+    // Selecting by dragging: the row under a client height (rows above and
+    // below the view count on), and a step of the drag toward it.
+    int RowAtHeight(int y) const;
+    void DragSelectTo(int y);
+    void EndDragSelect();
     void ShowColumnMenu();
     void ToggleColumn(int column);
     void AddItem(ZrFVItem&& item);
@@ -226,6 +231,8 @@ private:
     ZrListViewPainter painter;
     TFont lookFont;
     bool styled = false;  // a look was given: the painter draws the selected rows
+    int pressRow = -1;    // the row a drag selecting rows began on; -1 without one
+    int dragRow = -1;     // the row the drag selected up to
     int listingsStarted = 0;
     int listingsFinished = 0;
 };

@@ -1036,3 +1036,55 @@ TEST_F(FavouritesTest, DragsKeysEditingAndHeaderSortAsTheUserGivesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileViewTest, DraggingFromARowSelectsTheRowsItPasses) {
+    const std::wstring folder = scratch + L"many";
+    ZrCreateFolders(folder.c_str(), true);
+    for (int i = 10; i < 22; ++i)
+        WriteBytes(folder + L"\\d" + std::to_wstring(i) + L".tdec", TdecBytes);
+    form.Show();
+    ListAndWait(folder);
+    ASSERT_EQ(view.ItemCount(), 12);
+    auto selected = [&] {
+        std::vector<int> rows;
+        for (int row = view.NextSelected(-1); row >= 0; row = view.NextSelected(row))
+            rows.push_back(row);
+        return rows;
+    };
+    auto moveTo = [&](int row) {
+        const RECT place = view.RowRect(row);
+        SendMessageW(view.Handle(), WM_MOUSEMOVE, MK_LBUTTON,
+                     MAKELPARAM(20, (place.top + place.bottom) / 2));
+    };
+    view.SelectAll(false);
+    view.SetSelected(2, true);
+    NMLISTVIEW drag = {};
+    drag.iItem = 2;
+    SendNotify(view, drag, LVN_BEGINDRAG);
+    EXPECT_EQ(GetCapture(), view.Handle());
+    struct Step {
+        int pointer;
+        std::vector<int> rows;  // selected after the move
+    };
+    const Step steps[] = {
+        {9, {2, 3, 4, 5, 6, 7}},  // five rows a move at most
+        {9, {2, 3, 4, 5, 6, 7, 8, 9}},
+        {5, {2, 3, 4, 5}},  // the rows passed on the way back are let go
+        {0, {0, 1, 2}},     // and past the pressed row the other way
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pointer);
+        moveTo(step.pointer);
+        EXPECT_EQ(selected(), step.rows);
+    }
+    EXPECT_EQ(view.ItemFocused(), 0);
+    // Letting the button go ends it: a later move changes nothing.
+    SendMessageW(view.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(20, 5));
+    EXPECT_NE(GetCapture(), view.Handle());
+    moveTo(6);
+    EXPECT_EQ(selected(), std::vector<int>({0, 1, 2}));
+}
+
+}  // namespace
