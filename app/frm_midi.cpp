@@ -837,6 +837,8 @@ void TFrmMIDI::PrepareClose() {
     playList.OnListChanged = nullptr;
     playList.OnArranged = nullptr;
     playList.OnLimitReached = nullptr;
+    if (lengthProbe)
+        lengthProbe->SetMode(0);
     UnregisterHotKeys();
     control.StopPlayback();
     if (closeMode == 0) {

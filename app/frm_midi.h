@@ -32,6 +32,7 @@
 #include "app/play_list_form.h"
 #include "app/play_list_view.h"
 #include "app/frm_tag.h"
+#include "app/play_list_length.h"
 #include "base/settings/app_options.h"
 #include "base/threads/window_timer.h"
 #include "gix/host/gix_system.h"
@@ -299,6 +300,8 @@ public:
     void CalcLengths(int which);
     // A modal job of the play list's progress window (not while an addition runs).
     void RunPlayListJob(int kind, const std::vector<int>& rows, bool recomputeAll);
+    // The view's background mode to the length probe.
+    void ApplyBackgroundCalcMode();
     int BackgroundCalcMode();
     void SetBackgroundCalcMode(int mode);
     // -1 the order of addition, else the column.
@@ -672,6 +675,8 @@ private:
 
     // The song-list and tag-file maker (made on first use).
     std::unique_ptr<TFrmTag> tagMaker;
+    // The lengths found in the background (made when a mode is first set).
+    std::unique_ptr<ZrPlayListLengthProbe> lengthProbe;
 };
 
 // The main form while it exists (null before its construction ends and after

@@ -83,6 +83,7 @@ int TFrmMIDI::BackgroundCalcMode() {
 
 void TFrmMIDI::SetBackgroundCalcMode(int mode) {
     view.backgroundMode = mode >= 0 && mode <= 2 ? mode : 0;
+    ApplyBackgroundCalcMode();
 }
 
 void TFrmMIDI::SortList(int column) {

@@ -1,6 +1,12 @@
 // The main window's song-list and tag-file maker, and the play list's modal jobs
-// (lengths, missing files) on the progress window.
+// (lengths, missing files) on the progress window and the lengths found in the
+// background.
 #include "app/frm_midi.h"
+
+#include <commctrl.h>
+#include <mmsystem.h>
+
+#include "ui/application.h"
 
 void TFrmMIDI::ShowTagMaker() {
     if (!tagMaker) {
@@ -30,4 +36,29 @@ void TFrmMIDI::RunPlayListJob(int kind, const std::vector<int>& rows, bool recom
     if (playList.OnArranged)
         playList.OnArranged();
     view.Refresh();
+}
+
+void TFrmMIDI::ApplyBackgroundCalcMode() {
+    if (!lengthProbe) {
+        if (view.backgroundMode == 0)
+            return;
+        lengthProbe =
+            std::make_unique<ZrPlayListLengthProbe>(playList, [this](int* first, int* count) {
+                *first = int(SendMessageW(view.Handle(), LVM_GETTOPINDEX, 0, 0));
+                *count = int(SendMessageW(view.Handle(), LVM_GETCOUNTPERPAGE, 0, 0));
+            });
+        // Not while the user works in the list, a job or a modal window runs.
+        lengthProbe->Paused = [this]() {
+            return playList.Busy() || listJob.Running() || Application.ModalLevel() > 0 ||
+                   timeGetTime() - view.lastInput < 300;
+        };
+        lengthProbe->OnFound = [this](int row) {
+            SendMessageW(view.Handle(), LVM_REDRAWITEMS, WPARAM(row), LPARAM(row));
+        };
+        lengthProbe->OnDone = [this]() {
+            if (playList.OnArranged)
+                playList.OnArranged();
+        };
+    }
+    lengthProbe->SetMode(view.backgroundMode);
 }

@@ -2,7 +2,7 @@
 // runs them (the window shown modally, the job inside its loop): the lengths
 // of the entries, of the selected rows, cancel, and the removal of entries
 // whose files are gone. Songs come from the test decoder (10 s each) and
-// the test tar plug-in.
+// the test tar plug-in. Also the lengths found in the background, by mode.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 
 #include "app/play_list.h"
 #include "app/play_list_form.h"
+#include "app/play_list_length.h"
 #include "base/text/text_encoding.h"
 #include "gix/host/decoder_manager.h"
 #include "gix/host/gix_system.h"
@@ -181,6 +182,53 @@ TEST_F(PlayListJobs, MissingFileJobRemovesEntriesWhoseFilesAreGone) {
     EXPECT_EQ(seen.item, L"3曲削除しました");
     EXPECT_EQ(seen.count, L"   3/   3");
     EXPECT_EQ(seen.button, L"完了");
+}
+
+// The background lengths: mode 1 looks at the rows shown (and one more),
+// mode 2 at every row; each entry once, a known length left alone, a song
+// that cannot be opened left unknown; then it says it is done.
+TEST_F(PlayListJobs, BackgroundLengthsByMode) {
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 10; ++i)
+        paths.push_back(songs.Path() + L"song" + std::to_wstring(i) + L".tdec");
+    struct Case {
+        int mode;
+        std::vector<int> lengths;
+        std::vector<int> found;  // the rows told, in order
+        int probed;              // entries looked at
+    } cases[] = {
+        {1, {-1, -1, 10000, 10000, 5000, 10000, -1, -1, -1, -1}, {2, 3, 5}, 4},
+        {2,
+         {10000, 10000, 10000, 10000, 5000, 10000, -1, 10000, 10000, 10000},
+         {2, 3, 5, 0, 1, 7, 8, 9},
+         10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (i != 6)
+                songs.Write(paths[i].substr(songs.Path().size()), "x");
+        }
+        Fill(paths);
+        list.Get(4)->length = 5000;
+        ZrPlayListLengthProbe probe(list, [](int* first, int* count) {
+            *first = 2;  // rows 2..4 shown
+            *count = 3;
+        });
+        std::vector<int> found;
+        bool done = false;
+        probe.OnFound = [&](int row) { found.push_back(row); };
+        probe.OnDone = [&]() { done = true; };
+        probe.SetMode(c.mode);
+        ASSERT_TRUE(PumpUntil([&]() { return done; }, 60000));
+        probe.SetMode(0);
+        EXPECT_EQ(Lengths(), c.lengths);
+        EXPECT_EQ(found, c.found);
+        int probed = 0;
+        for (int index = 0; index < list.Count(); ++index)
+            probed += list.Get(index)->lengthProbed ? 1 : 0;
+        EXPECT_EQ(probed, c.probed);
+    }
 }
 
 }  // namespace
