@@ -43,13 +43,48 @@ inline HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
     return drop;
 }
 
+// Menus drawn with a Japanese face while it lives, as on the system of a
+// Japanese user (the test display's default menu face has no Japanese
+// glyphs, and the menu bar is the system's to draw); the metrics of the
+// display are given back at its end.
+class JapaneseMenuFace {
+public:
+    JapaneseMenuFace() {
+        const std::wstring face = JapaneseFace();
+        NONCLIENTMETRICSW metrics = {};
+        metrics.cbSize = sizeof(metrics);
+        if (face.empty() ||
+            !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+            return;
+        saved = metrics;
+        wcsncpy(metrics.lfMenuFont.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+        metrics.lfMenuFont.lfCharSet = SHIFTJIS_CHARSET;
+        SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    }
+    ~JapaneseMenuFace() {
+        if (saved.cbSize)
+            SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(saved), &saved, 0);
+    }
+    JapaneseMenuFace(const JapaneseMenuFace&) = delete;
+    JapaneseMenuFace& operator=(const JapaneseMenuFace&) = delete;
+
+private:
+    NONCLIENTMETRICSW saved = {};
+};
+
 class MainForm : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         Application.Initialize();
         ZrAppInit();
+        menuFace = new JapaneseMenuFace();
     }
-    static void TearDownTestSuite() { ZrAppDone(); }
+    static void TearDownTestSuite() {
+        delete menuFace;
+        menuFace = nullptr;
+        ZrAppDone();
+    }
+    static inline JapaneseMenuFace* menuFace = nullptr;
     void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
         folders = std::make_unique<HostFolders>();

@@ -79,23 +79,6 @@ BOOL RecordShellEx(SHELLEXECUTEINFOW* info) {
     return TRUE;
 }
 
-// Menus drawn with a Japanese face, as on the system of a Japanese user (the
-// test display's default menu face has no Japanese glyphs); the metrics of the
-// display are given back at the end.
-NONCLIENTMETRICSW savedMetrics = {};
-void UseJapaneseMenuFace() {
-    const std::wstring face = JapaneseFace();
-    NONCLIENTMETRICSW metrics = {};
-    metrics.cbSize = sizeof(metrics);
-    if (face.empty() ||
-        !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
-        return;
-    savedMetrics = metrics;
-    wcsncpy(metrics.lfMenuFont.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-    metrics.lfMenuFont.lfCharSet = SHIFTJIS_CHARSET;
-    SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-}
-
 class MainMenus : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -113,7 +96,7 @@ protected:
         ZrCreateFolders((program + L"out\\").c_str(), true);
         WriteBytes(program + L"Device\\zrwavout\\zrwavout.gix.recipe",
                    "depths=16\nfolder=" + out + "\n");
-        UseJapaneseMenuFace();
+        menuFace = new JapaneseMenuFace();
         // MIDI songs play on recorded ports that outlive every sequencer.
         midiPorts = new MidiOutRecorder({L"Dev0"});
         midiPorts->realClock = true;
@@ -130,8 +113,7 @@ protected:
         }
         ZrMessageBoxes = savedBoxes;
         delete midiPorts;
-        if (savedMetrics.cbSize)
-            SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(savedMetrics), &savedMetrics, 0);
+        delete menuFace;
         delete folders;
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
         ZrAppDone();
@@ -186,6 +168,7 @@ protected:
     static inline TFrmMIDI* form = nullptr;
     static inline HostFolders* folders = nullptr;
     static inline MidiOutRecorder* midiPorts = nullptr;
+    static inline JapaneseMenuFace* menuFace = nullptr;
     static inline ZrMessageBoxApi savedBoxes = {};
 };
 
