@@ -26,7 +26,12 @@
 //   5: GetModuleInfo changes the interface version after the first answer,
 //   6: gix_CreateInstance never returns);
 //   extcount (the extension list is ".x0/.x1/..." of that many, for lists
-//   longer than a recipe line).
+//   longer than a recipe line); settings (1: two more settings sections,
+//   "Playback" with one item of every item type and "Engine" whose changes
+//   ask for a reopen; ApplyConfig keeps their values in the host's store);
+//   configlog (a file that gets one line for each ApplyConfig: "apply",
+//   section, key, the integer, the float "%.16g" and the text, TAB-separated,
+//   UTF-8).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -43,6 +48,7 @@
 #include "gix/abi/gix_config.h"
 #include "gix/abi/gix_decoder.h"
 #include "gix/abi/gix_file.h"
+#include "gix/abi/gix_host_services.h"
 #include "gix/abi/gix_out_device.h"
 #include "gix/abi/gix_unk_provider.h"
 #include "gix/abi/gix_unknown_impl.h"
@@ -85,6 +91,8 @@ struct Recipe : TestModuleRecipe {
     uint32_t delegateFile = 0;
     uint32_t misbehave = 0;
     uint32_t extCount = 0;
+    uint32_t settings = 0;
+    wchar_t configLog[MAX_PATH] = L"";
 };
 
 Recipe recipe;
@@ -124,6 +132,8 @@ void ReadRecipe() {
         line.Number(L"delegatefile", &recipe.delegateFile);
         line.Number(L"misbehave", &recipe.misbehave);
         line.Number(L"extcount", &recipe.extCount);
+        line.Number(L"settings", &recipe.settings);
+        line.Text(L"configlog", recipe.configLog);
         line.Text(L"loadlog", recipe.loadLog);
         line.Number(L"wav", &recipe.wav);
     });
@@ -433,17 +443,97 @@ public:
             item.maximum = L"10";
             enumerator->AddItem(&item);
         }
+        if (recipe.settings)
+            EnumSettings(enumerator);
         return 1;
     }
 
-    int32_t GIX_CALL ApplyConfig(const wchar_t*, const wchar_t* key, int64_t, double,
-                                 const wchar_t*) override {
+    int32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t number,
+                                 double real, const wchar_t* text) override {
         if (recipe.applyMs)
             Sleep(recipe.applyMs);
-        return key && !wcscmp(key, L"Reload") ? 3 : 1;
+        if (recipe.configLog[0]) {
+            std::wstring line = std::wstring(L"apply\t") + (section ? section : L"") + L"\t" +
+                                (key ? key : L"") + L"\t" + std::to_wstring(number) + L"\t";
+            wchar_t realText[32];
+            swprintf(realText, 32, L"%.16g", real);
+            line += realText + std::wstring(L"\t") + (text ? text : L"");
+            AppendTestLog(recipe.configLog, "%s", Utf8(line).c_str());
+        }
+        if (recipe.settings && section && key && key[0])
+            Keep(section, key, number, real, text);
+        if (key && !wcscmp(key, L"Reload"))
+            return 3;
+        return section && !wcscmp(section, L"Engine") ? 3 : 1;
     }
 
 private:
+    static std::string Utf8(const std::wstring& text) {
+        std::string bytes(text.size() * 3 + 1, '\0');
+        bytes.resize(
+            size_t(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), bytes.data(),
+                                       int(bytes.size()), nullptr, nullptr)));
+        return bytes;
+    }
+
+    // One item of every type a settings window edits, and a section whose
+    // changes need the song opened again.
+    static void EnumSettings(IGixConfigEnumerator* enumerator) {
+        GixConfigSection playback = {L"Playback", L"再生", L"How the test decoder plays"};
+        enumerator->AddSection(&playback);
+        GixConfigSection engine = {L"Engine", nullptr, L"Changes open the song again"};
+        enumerator->AddSection(&engine);
+        struct Item {
+            const wchar_t* section;
+            uint32_t type;
+            const wchar_t *key, *label, *defaultValue, *minimum, *maximum, *values, *labels;
+        };
+        static const Item items[] = {
+            {L"Playback", 0, L"Loop", L"ループ", L"0"},
+            {L"Playback", 1, L"Gain", L"音量", L"100", L"0", L"200", L"50\t100\t150",
+             L"小\t中\t大"},
+            {L"Playback", 2, L"Mix", L"Mix", L"0.5", L"0", L"1"},
+            {L"Playback", 3, L"Title", L"Title", L"abc", nullptr, L"10"},
+            {L"Playback", 3, L"Mode", L"Mode", L"fast", nullptr, nullptr, L"fast\tslow"},
+            {L"Playback", 4, L"Clear", L"Clear the cache"},
+            {L"Playback", 5, L"Bank", L"Sound bank", L"", L"Sound banks\t*.sf2\tAll files\t*.*"},
+            {L"Playback", 6, L"Cache", L"Cache folder", L""},
+            {L"Playback", 7, L"Exts", L"Extensions", L"", nullptr, L"4096"},
+            {L"Playback", 9, L"Odd", L"Odd", L"x"},
+            {L"Engine", 1, L"Quality", L"Quality", L"1", L"0", L"3"},
+        };
+        for (const Item& i : items) {
+            GixConfigItem item{};
+            item.type = i.type;
+            item.section = i.section;
+            item.key = i.key;
+            item.label = i.label;
+            item.defaultValue = i.defaultValue;
+            item.minimum = i.minimum;
+            item.maximum = i.maximum;
+            item.suggestions = i.values;
+            item.suggestionLabels = i.labels;
+            item.description = L"A test item";
+            enumerator->AddItem(&item);
+        }
+    }
+
+    // Keeps an applied value in the plug-in's store, as its own type.
+    void Keep(const wchar_t* section, const wchar_t* key, int64_t number, double real,
+              const wchar_t* text) {
+        if (!host)
+            return;
+        IGixConfig* store = nullptr;
+        ZrGetGixConfig(host, nullptr, nullptr, &store);
+        if (!wcscmp(key, L"Loop") || !wcscmp(key, L"Gain") || !wcscmp(key, L"Quality"))
+            store->SetInt(section, key, number);
+        else if (!wcscmp(key, L"Mix"))
+            store->SetFloat(section, key, real);
+        else if (wcscmp(key, L"Clear"))
+            store->SetStr(section, key, text ? text : L"");
+        store->Release();
+    }
+
     IGixUnkProvider* host;
 };
 
