@@ -804,6 +804,8 @@ void TFrmMIDI::ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) {
 // Close.
 
 bool TFrmMIDI::FormCloseQuery() {
+    if (TCfgForm* plugins = TCfgForm::Current(); plugins && plugins->BusyCount() > 0)
+        return false;  // a plug-in's settings call is running
     if (!PlayListIdleForClose())
         return false;
     if (closeMode == 0 && playList.modified && !playList.listFileName.empty() && !windowsShutdown) {

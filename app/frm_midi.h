@@ -39,6 +39,7 @@
 #include "midi/lcd_control.h"
 #include "playback/media_player.h"
 #include "settings/config/cfg_dlg_host.h"
+#include "settings/config/cfg_form.h"
 #include "settings/config/frm_dev.h"
 #include "ui/form.h"
 #include "ui/label.h"
@@ -96,7 +97,8 @@ class TFrmMIDI final : public TForm,
                        public ZrDdeServerHost,
                        public ZrCommandLineActions,
                        public ZrCfgDlgHost,
-                       public ZrDevFormHost {
+                       public ZrDevFormHost,
+                       public ZrCfgFormHost {
 public:
     TFrmMIDI();
     ~TFrmMIDI() override;
@@ -127,7 +129,7 @@ public:
     void SetEcho(bool on, int32_t timeMs, int32_t strength) override;
     void GetEcho(bool* on, int32_t* timeMs, int32_t* strength) const;
     void SetAlbumArtInterval(int32_t ms) override;
-    void SetDisableX86Twins(bool disable);
+    void SetDisableX86Twins(bool disable) override;
     // -1 automatic, 0 audio only, 1 audio and video.
     void SetVideoMode(int32_t mode);
     const ZrOptions& Options() const { return options; }
@@ -179,7 +181,11 @@ public:
     void ChangeWaveDevice(int32_t device, int plugin) override;
     void SelectMidiTemplate(int index, bool reopen) override;
     void ChangeMidiTemplate(int index) override;
-    void ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin);
+    void ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) override;
+    // The plug-in settings window's side (app/frm_midi_settings.cpp).
+    ZrMediaPlayer* PlayController() override { return &controller; }
+    void StopPlaybackForPlugins() override;
+    std::wstring CurrentPortA() override;
 
     int closeMode = 0;  // 0 normal, 2 uninstall exit
 

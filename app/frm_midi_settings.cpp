@@ -18,6 +18,8 @@
 #include "media/lyric_searcher.h"
 #include "media/sub_song_table.h"
 #include "playback/decode_ahead_settings.h"
+#include "playback/device_store.h"
+#include "playback/midi_out_settings.h"
 #include "playback/play_status.h"
 #include "playback/wave_in_thread.h"
 #include "settings/config/cfg_dlg.h"
@@ -251,4 +253,30 @@ void TFrmMIDI::ApplyStoredTunables() {
     paths.LoadSave(true);
     ZrSetLyricFolder(paths.Lyric);
     ZrStrCpy(ZrCdTitleFilePath, paths.cdplayer_ini, sizeof(ZrCdTitleFilePath));
+}
+
+void TFrmMIDI::ShowPluginSettings() {
+    ShowPluginSettingsAt(L"", L"");
+}
+
+void TFrmMIDI::RefreshPluginSettingsWindow() {
+    if (TCfgForm* form = TCfgForm::Current())
+        form->FillTree();
+}
+
+void TFrmMIDI::ShowPluginSettingsAt(const std::wstring& relativePath, const std::wstring& section) {
+    if (TCfgForm* form = TCfgForm::Open(*this, relativePath, section))
+        form->SetActivePlugins(&controller);
+}
+
+void TFrmMIDI::StopPlaybackForPlugins() {
+    control.StopPlayback();
+}
+
+std::wstring TFrmMIDI::CurrentPortA() {
+    ZrMidiOutSettings midiTemplate;
+    if (!devices->GetMidiTemplate(devices->currentTemplate, &midiTemplate))
+        return L"";
+    const wchar_t* port = midiTemplate.GetPort(0);
+    return port ? port : L"";
 }

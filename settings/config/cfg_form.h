@@ -1,0 +1,161 @@
+#pragma once
+// The plug-in settings window "プラグイン設定": every plug-in of the five
+// managers in a tree by kind, a plug-in's information, its settings sections
+// edited in the value editor and applied through the plug-in, enabling and
+// disabling, hiding 32-bit twins, and searching by name and extension. At
+// most one exists; it is shown non-modal over the main window and frees
+// itself when closed. Main thread only.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/button.h"
+#include "ui/check_box.h"
+#include "ui/edit.h"
+#include "ui/form.h"
+#include "ui/label.h"
+#include "ui/memo.h"
+#include "ui/panel.h"
+#include "ui/tree_view.h"
+#include "ui/value_editor.h"
+
+class ZrGix;
+class ZrGixConfigEnumerator;
+class ZrMediaPlayer;
+class ZrOptions;
+class ZrPluginChoice;
+struct ZrGixConfigGroup;
+
+// What the plug-in settings window needs of the main window.
+class ZrCfgFormHost {
+public:
+    virtual ~ZrCfgFormHost() = default;
+    virtual TForm* HostForm() = 0;
+    // The settings record: the window's placement and the x86-twin option.
+    virtual ZrOptions& Settings() = 0;
+    // The play controller whose song the window marks; null when none.
+    virtual ZrMediaPlayer* PlayController() = 0;
+    // Stops the song (its output plug-in was disabled).
+    virtual void StopPlaybackForPlugins() = 0;
+    // Opens the song again after a plug-in change, unloading the plug-ins
+    // first when asked; plugin is the changed one (null: the enable states).
+    virtual void ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) = 0;
+    // Stores the x86-twin option and tells every manager.
+    virtual void SetDisableX86Twins(bool disable) = 0;
+    // Port A of the current MIDI port template (a plug-in path or a device).
+    virtual std::wstring CurrentPortA() = 0;
+    virtual void SelectMidiTemplate(int index, bool reopen) = 0;
+    // Rescans the plug-ins (the window fills its tree again).
+    virtual void RefreshPlugins() = 0;
+    virtual void ShowHelp(int context) = 0;
+};
+
+class TCfgForm final : public TForm {
+public:
+    // The window, made when none exists, shown; at the plug-in (its relative
+    // path) and section when given.
+    static TCfgForm* Open(ZrCfgFormHost& host, const std::wstring& relativePath = L"",
+                          const std::wstring& section = L"");
+    static TCfgForm* Current();
+    ~TCfgForm() override;
+
+    // Rebuilds the tree (after a rescan), keeping the selected plug-in.
+    void FillTree(ZrGix* select = nullptr);
+    // Selects a plug-in's node, and one of its sections when named.
+    bool SelectPlugin(const std::wstring& relativePath, const std::wstring& section);
+    // The plug-ins that serve the controller's song (none without one).
+    void SetActivePlugins(ZrMediaPlayer* controller);
+    // Above 0 while a plug-in's settings call runs: the main window does not close.
+    int BusyCount() const { return busy; }
+
+private:
+    // The record a tree node owns.
+    struct Node {
+        ZrGix* record = nullptr;
+        ZrGixConfigEnumerator* items = nullptr;
+        const ZrGixConfigGroup* section = nullptr;
+        bool checked = false;
+        ~Node();
+    };
+
+    explicit TCfgForm(ZrCfgFormHost& host);
+    bool Build();
+    void BuildBottom(TPanel* bottom);
+    Node* NodeOf(HTREEITEM item) const;
+    void ClearTree();
+    bool Included(ZrGix* record, int kind, const std::wstring& search) const;
+    bool Expand(HTREEITEM item);
+    void ShowNode(HTREEITEM item);
+    bool LeaveNode(HTREEITEM from, HTREEITEM to);
+    void FillSection(Node* node);
+    void FillInformation(Node* node, int kind);
+    void ShowItemHelp(int row);
+    int32_t ApplySectionValues(ZrGix* record, const ZrGixConfigGroup* section, bool defaults);
+    int32_t CommitSection(Node* node);
+    void ReadBack(Node* node);
+    void AfterApply(ZrGix* record, int32_t result, ZrPluginChoice* choice);
+    void ApplySection(HTREEITEM item, bool layoutCheck);
+    void ApplyEnableStates();
+    void RevertEnableStates();
+    void ResetSectionToDefaults();
+    void ResetPlugin(Node* node);
+    void RunAction(int row);
+    void PickPath(int row);
+    void ToggleBool(int row);
+    static HIMAGELIST CreateCheckBoxImages();
+    // The node's check box as its checked byte and its plug-in's load say.
+    void SetBox(HTREEITEM item);
+    void ToggleEnabled(HTREEITEM item);
+    // An expand button only where children are (none on a leaf).
+    void ShowButton(HTREEITEM item, bool children);
+    void SetModified(bool values);
+    void UpdateButtons();
+    void BeginBusy();
+    void EndBusy();
+    bool InUse(const ZrGix* record) const;
+    std::wstring Caption(const Node& node) const;
+    void SelectNextInUse();
+    void DeleteSections(HTREEITEM plugin);
+    const struct ZrGixConfigEntry* ItemOf(int row) const;
+    Node* ShownSection() const;
+    std::unique_ptr<ZrPluginChoice> Snapshot();
+    std::vector<HTREEITEM> PluginNodes() const;
+
+    template <class Control, class Args>
+    Control* Make(const Args& args) {
+        auto control = std::make_unique<Control>();
+        control->Create(args);
+        Control* made = control.get();
+        owned.push_back(std::move(control));
+        return made;
+    }
+
+    ZrCfgFormHost& host;
+    TFont font;
+    std::vector<std::unique_ptr<TWindow>> owned;
+    std::vector<std::unique_ptr<Node>> nodes;
+    TTreeView tree;
+    TValueEditor editor;
+    TMemo* memo = nullptr;
+    TEdit* eSch = nullptr;
+    TCheckBox* cbPlatform = nullptr;
+    TButton* btnApply = nullptr;
+    TButton* btnUndo = nullptr;
+    TButton* btnPfEnable = nullptr;
+    TButton* btnPfDisable = nullptr;
+    TLabel* lbdecgix = nullptr;
+    TPanel* left = nullptr;
+    HIMAGELIST boxes = nullptr;
+    HTREEITEM kinds[5] = {};
+    HTREEITEM shown = nullptr;
+    std::vector<ZrGix*> inUse;
+    int busy = 0;
+    bool valuesModified = false;
+    bool enableModified = false;
+    bool filling = false;
+    DWORD lastApply = 0;
+};

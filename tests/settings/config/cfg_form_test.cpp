@@ -1,0 +1,324 @@
+// The plug-in settings window over copies of the test decoder (one of them
+// with a settings section of every item type, logging what it is given) and
+// zrwavout, a song of the first one open in a play controller: the tree by
+// kind with its marks, hiding and searching; values typed, picked and
+// clicked reaching the plug-in and read back; and the changes that reopen or
+// stop the song.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "base/settings/app_options.h"
+#include "playback/media_player.h"
+#include "settings/config/cfg_form.h"
+#include "tests/playback/controller_rig.h"
+#include "tests/settings/config/cfg_dlg_driver.h"
+
+namespace {
+
+// The main window's side, recorded.
+class RecordingHost : public ZrCfgFormHost {
+public:
+    RecordingHost() { options.Defaults(); }
+    // After the application's start.
+    void Create() {
+        TFormArgs args;
+        args.className = L"TFrmPluginHost";
+        owner.Create(args);
+    }
+    TForm* HostForm() override { return &owner; }
+    ZrOptions& Settings() override { return options; }
+    ZrMediaPlayer* PlayController() override { return controller; }
+    void StopPlaybackForPlugins() override { calls.push_back("stop"); }
+    void ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) override {
+        calls.push_back(std::string("reopen") + (releasePlugins ? " unloading" : "") +
+                        (plugin ? "" : " (enable states)"));
+    }
+    void SetDisableX86Twins(bool disable) override { options.DisableRevGixX64 = disable ? 1 : 0; }
+    std::wstring CurrentPortA() override { return L""; }
+    void SelectMidiTemplate(int, bool) override {}
+    void RefreshPlugins() override {}
+    void ShowHelp(int context) override { calls.push_back("help " + std::to_string(context)); }
+
+    TForm owner;
+    ZrOptions options;
+    ZrMediaPlayer* controller = nullptr;
+    std::vector<std::string> calls;
+};
+
+class PluginSettingsWindow : public UiTest, public CfgDlgDriver {
+protected:
+    TWindow* DrivenWindow() override { return TCfgForm::Current(); }
+
+    void SetUp() override {
+        UiTest::SetUp();
+        host.Create();
+        log = rig.tree.Root(L"config.log");
+        rig.AddDecoder(L"first.gix", "exts=.cnt\nformat=-64\nrate=8000\nframes=4000000\n"
+                                     "settings=1\nconfiglog=" +
+                                         rig.tree.RootNarrow(L"config.log"));
+        rig.AddDecoder(L"second.gix", "exts=.oth/.flac\nformat=-64\nrate=8000\nframes=3000");
+        rig.AddDecoder(L"third.gix", "exts=.mp3\nformat=-64\nrate=8000\nframes=3000");
+        rig.Start();
+        controller.SetDeviceRecord(rig.record);
+        ASSERT_TRUE(controller.Open(rig.Song(L"a.cnt"), nullptr, false, nullptr));
+        ASSERT_TRUE(controller.Play(0, false, -1));
+        controller.Pause();
+        host.controller = &controller;
+    }
+    void TearDown() override {
+        if (TCfgForm* form = TCfgForm::Current())
+            delete form;
+        controller.Close(true);
+        UiTest::TearDown();
+    }
+
+    TCfgForm* Open(const std::wstring& path = L"", const std::wstring& section = L"") {
+        TCfgForm* form = TCfgForm::Open(host, path, section);
+        Settle(50);
+        return form;
+    }
+    HWND Tree() { return Control(L"TreeView"); }
+    static std::wstring First() {
+        return ZrDecoderManager->FindForFile(L".cnt")->GetRelativePath();
+    }
+    TValueEditor& Editor() {
+        return *static_cast<TValueEditor*>(DrivenWindow()->FindControl(L"ValLstEditor"));
+    }
+    std::wstring Caption(HTREEITEM item) {
+        wchar_t text[300] = {};
+        TVITEMW data = {};
+        data.mask = TVIF_TEXT;
+        data.hItem = item;
+        data.pszText = text;
+        data.cchTextMax = 300;
+        SendMessageW(Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+        return text;
+    }
+    // The kinds and their plug-ins as "Kind: a b c" lines.
+    std::vector<std::wstring> Listed() {
+        std::vector<std::wstring> lines;
+        for (HTREEITEM kind = TreeView_GetRoot(Tree()); kind;
+             kind = TreeView_GetNextSibling(Tree(), kind)) {
+            std::wstring line = Caption(kind) + L":";
+            for (HTREEITEM item = TreeView_GetChild(Tree(), kind); item;
+                 item = TreeView_GetNextSibling(Tree(), item))
+                line += L" " + Caption(item);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    HTREEITEM Plugin(const std::wstring& caption) {
+        for (HTREEITEM kind = TreeView_GetRoot(Tree()); kind;
+             kind = TreeView_GetNextSibling(Tree(), kind))
+            for (HTREEITEM item = TreeView_GetChild(Tree(), kind); item;
+                 item = TreeView_GetNextSibling(Tree(), item))
+                if (Caption(item) == caption)
+                    return item;
+        ADD_FAILURE() << "no plug-in node " << caption.size();
+        return nullptr;
+    }
+    void Search(const wchar_t* text) {
+        Type(L"eSch", text);
+        SendMessageW(Control(L"eSch"), WM_KEYDOWN, VK_RETURN, 1);
+        Settle(10);
+    }
+    // A click on a node's check box (where the tree says it is), as the user makes it.
+    void ClickCheckBox(HTREEITEM item) {
+        RECT text = {};
+        *reinterpret_cast<HTREEITEM*>(&text) = item;
+        SendMessageW(Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
+        TVHITTESTINFO hit = {};
+        hit.pt.y = (text.top + text.bottom) / 2;
+        for (hit.pt.x = text.left; hit.pt.x > 0; --hit.pt.x)
+            if (TreeView_HitTest(Tree(), &hit) == item && (hit.flags & TVHT_ONITEMSTATEICON))
+                break;
+        ASSERT_GT(hit.pt.x, 0) << "no check box";
+        // The release waits in the queue: the tree looks for it while the button is down.
+        const LPARAM at = MAKELPARAM(hit.pt.x, hit.pt.y);
+        PostMessageW(Tree(), WM_LBUTTONUP, 0, at);
+        SendMessageW(Tree(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        Settle(20);
+    }
+    // Types into a row's value cell as the user does.
+    void TypeValue(const wchar_t* key, const std::wstring& text) {
+        TValueEditor& editor = Editor();
+        const int row = editor.FindRow(key);
+        ASSERT_GE(row, 0) << std::wstring(key).size();
+        RECT cell = editor.CellRect(row, 1);
+        const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        SendMessageW(editor.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(editor.Handle(), WM_LBUTTONUP, 0, at);
+        HWND field = editor.InplaceEditor();
+        ASSERT_NE(field, nullptr);
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        for (wchar_t c : text)
+            SendMessageW(field, WM_CHAR, c, 1);
+        Settle(10);
+    }
+    std::vector<std::string> LogLines() {
+        std::vector<std::string> lines = ReadLines(log);
+        return lines;
+    }
+
+    ControllerRig rig;
+    ZrMediaPlayer controller;
+    RecordingHost host;
+    std::wstring log;
+};
+
+TEST_F(PluginSettingsWindow, TheTreeListsPlugInsByKindHidesTwinsSearchesAndMarksTheSong) {
+    ZrGix* third = ZrDecoderManager->FindForFile(L".mp3");
+    ASSERT_NE(third, nullptr);
+    third->hiddenTwin = 1;  // as the manager marks a 32-bit plug-in with a 64-bit twin
+    host.options.DisableRevGixX64 = 0;
+    Open();
+    ASSERT_NE(TCfgForm::Current(), nullptr);
+    EXPECT_EQ(Open(), TCfgForm::Current()) << "one window at a time";
+    const std::vector<std::wstring> all = {L"Decoder: **first.gix second.gix third.gix", L"Player:",
+                                           L"Device: **zrwavout.gix", L"Archive:"};
+    EXPECT_EQ(Listed(), all);
+    EXPECT_EQ(Text(L"lbdecgix"),
+              std::wstring(ZrDecoderManager->FindForFile(L".cnt")->GetRelativePath()) + L" /" +
+                  ZrDeviceManager->GetAt(0)->GetRelativePath());
+
+    // The twin goes with the box, and comes back with it.
+    Click(L"cbPlatform");
+    EXPECT_EQ(Listed()[0], L"Decoder: **first.gix second.gix");
+    EXPECT_FALSE(Enabled(L"btnPfEnable"));
+    Click(L"cbPlatform");
+    EXPECT_EQ(Listed()[0], L"Decoder: **first.gix second.gix third.gix");
+
+    struct Case {
+        const wchar_t* search;
+        const wchar_t* decoders;
+    } cases[] = {
+        {L"SECOND", L"Decoder: second.gix"},
+        {L".mp3|flac", L"Decoder: second.gix third.gix"},
+        {L" thi | .cnt ", L"Decoder: **first.gix third.gix"},
+        {L"::active::", L"Decoder: **first.gix"},
+        {L"nothing", L"Decoder:"},
+    };
+    for (const Case& c : cases) {
+        Search(c.search);
+        EXPECT_EQ(Listed()[0], c.decoders) << std::wstring(c.search).size();
+    }
+    Click(L"btnSchAll");
+    EXPECT_EQ(Listed(), all);
+}
+
+TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {
+    Open(First(), L"Playback");
+    TValueEditor& editor = Editor();
+    ASSERT_EQ(editor.RowCount(), 10);
+    EXPECT_FALSE(Enabled(L"btnApply"));
+    EXPECT_EQ(editor.Value(editor.FindRow(L"Gain")), L"100");
+
+    // The check box at the end of the key cell.
+    const int loop = editor.FindRow(L"Loop");
+    RECT key = editor.CellRect(loop, 0);
+    const LPARAM box = MAKELPARAM(key.right - 6, (key.top + key.bottom) / 2);
+    SendMessageW(editor.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, box);
+    SendMessageW(editor.Handle(), WM_LBUTTONUP, 0, box);
+    EXPECT_TRUE(Enabled(L"btnApply"));
+    TypeValue(L"Gain", L"大");
+    TypeValue(L"Mix", L"5");
+    TypeValue(L"Title", L"0123456789abc");
+    TypeValue(L"Mode", L"slow");
+    TypeValue(L"Bank", L"C:\\banks\\x.sf2");
+    TypeValue(L"Cache", L"C:\\cache\\");
+    TypeValue(L"Exts", L"MP3/.mp3/ogg/../a*b");
+    TypeValue(L"Odd", L"y");
+    editor.SelectCell(editor.FindRow(L"Mix"), 0);
+    EXPECT_EQ(Text(L"Memo"), L"Section=Playback\r\nKey=Mix\r\nType=float\r\nDefault=0.5\r\n"
+                             L"Min=0\r\nMax=1\r\n\r\nA test item");
+    Screenshot(L"plugin_settings_window.png");
+    Click(L"btnApply");
+
+    const std::vector<std::string> applied = {
+        "apply\tPlayback\tLoop\t1\t1\t1",
+        "apply\tPlayback\tGain\t150\t150\t150",
+        "apply\tPlayback\tMix\t1\t1\t1",
+        "apply\tPlayback\tTitle\t0\t0\t012345678",
+        "apply\tPlayback\tMode\t0\t0\tslow",
+        "apply\tPlayback\tBank\t0\t0\tC:\\banks\\x.sf2",
+        "apply\tPlayback\tCache\t0\t0\tC:\\cache\\",
+        "apply\tPlayback\tExts\t0\t0\t.mp3/.ogg",
+        "apply\tPlayback\tOdd\t0\t0\ty",
+        "apply\tPlayback\t\t0\t0\t",
+    };
+    EXPECT_EQ(LogLines(), applied);
+    EXPECT_FALSE(Enabled(L"btnApply"));
+    EXPECT_EQ(host.calls, std::vector<std::string>{}) << "the plug-in asked for nothing more";
+
+    // Applying again without changes tells the plug-in nothing.
+    TypeValue(L"Gain", L"150");
+    Click(L"btnApply");
+    EXPECT_EQ(LogLines().size(), applied.size());
+
+    // The action runs at once; the values come back from the store in a new window.
+    const int clear = editor.FindRow(L"Clear");
+    RECT cell = editor.CellRect(clear, 1);
+    SendMessageW(editor.Handle(), WM_LBUTTONDOWN, MK_LBUTTON,
+                 MAKELPARAM(cell.left + 5, (cell.top + cell.bottom) / 2));
+    Settle(120);
+    HWND action = FindWindowExW(editor.Handle(), nullptr, L"Button", L"...");
+    ASSERT_NE(action, nullptr);
+    SendMessageW(action, BM_CLICK, 0, 0);
+    Settle(10);
+    ASSERT_EQ(LogLines().size(), applied.size() + 1);
+    EXPECT_EQ(LogLines().back(), "apply\tPlayback\tClear\t0\t0\t");
+    Click(L"btnCancel");
+    ASSERT_TRUE(PumpUntil([] { return TCfgForm::Current() == nullptr; }));
+    Open(First(), L"Playback");
+    TValueEditor& again = Editor();
+    const struct {
+        const wchar_t* key;
+        const wchar_t* value;
+    } stored[] = {{L"Loop", L"1"},
+                  {L"Gain", L"150"},
+                  {L"Mix", L"1"},
+                  {L"Title", L"012345678"},
+                  {L"Mode", L"slow"},
+                  {L"Bank", L"C:\\banks\\x.sf2"},
+                  {L"Cache", L"C:\\cache\\"},
+                  {L"Exts", L".mp3/.ogg"},
+                  {L"Odd", L"y"}};
+    for (const auto& s : stored)
+        EXPECT_EQ(again.Value(again.FindRow(s.key)), s.value) << std::wstring(s.key).size();
+}
+
+TEST_F(PluginSettingsWindow, ChangesToTheSongsPlugInsReopenOrStopIt) {
+    Open(First(), L"Engine");
+    ASSERT_EQ(Editor().RowCount(), 1);
+    TypeValue(L"Quality", L"2");
+    Click(L"btnApply");
+    EXPECT_EQ(host.calls, std::vector<std::string>{"reopen unloading"});
+    EXPECT_EQ(LogLines().back(), "apply\tEngine\t\t0\t0\t");
+
+    // Toggled and cancelled: nothing changes.
+    host.calls.clear();
+    HTREEITEM device = Plugin(L"**zrwavout.gix");
+    ClickCheckBox(device);
+    EXPECT_EQ(TreeView_GetCheckState(Tree(), device), 0u);
+    EXPECT_TRUE(Enabled(L"btnApply"));
+    Click(L"btnCancel");
+    ASSERT_TRUE(PumpUntil([] { return TCfgForm::Current() == nullptr; }));
+    EXPECT_EQ(ZrDeviceManager->GetAt(0)->Enabled, 1);
+
+    // The song's output plug-in disabled by Apply stops it.
+    Open();
+    device = Plugin(L"**zrwavout.gix");
+    ClickCheckBox(device);
+    Click(L"btnApply");
+    EXPECT_EQ(ZrDeviceManager->GetAt(0)->Enabled, 0);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"stop"});
+    ZrDeviceManager->GetAt(0)->Enabled = 1;
+}
+
+}  // namespace
