@@ -362,6 +362,15 @@ void ZrRemoteBase::Close() {
         if (thread)
             CloseHandle(thread);
     }
+    if (requesting && runnerBits && peerProcess) {
+        // A runner this side started, told to exit, ends with its channel: one
+        // that does not end in time (a plug-in that hangs at its end) is
+        // ended, so that none outlives the player's use of it.
+        if (WaitForSingleObject(peerProcess, CloseWaitMs) != WAIT_OBJECT_0) {
+            TerminateProcess(peerProcess, 1);
+            WaitForSingleObject(peerProcess, CloseWaitMs);
+        }
+    }
     if (header) {
         UnmapViewOfFile(header);
         header = nullptr;

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr DWORD ZrServerEndWaitMs = 5000;
+
 // Reads a field of a module record at a 64-bit layout offset (the records
 // may lie on 4-byte boundaries, so fields are copied).
 template <class T>
@@ -45,11 +47,14 @@ void CommonFrom(ZrGixCommonModuleInfo* out, const void* record, size_t settingsA
     out->secondList = secondList ? FieldAt<const wchar_t*>(record, at(secondAt)) : nullptr;
 }
 
-// Ends a serving object that this client owns: its thread drops the last reference.
+// Ends a serving object that this client owns: its thread drops the last
+// reference; with wait, after the thread ended (at most a few seconds).
 template <class Server>
-void DropServer(Server*& server) {
+void DropServer(Server*& server, bool wait = false) {
     if (server) {
         server->SignalExit();
+        if (wait)
+            server->WaitEnd(ZrServerEndWaitMs);
         server->Release();
         server = nullptr;
     }
@@ -104,8 +109,11 @@ ZrRemoteGixClient::~ZrRemoteGixClient() {
     Call(ZrModuleReleaseAll, 0, 0, 0);
     Unlock();
     SignalExit();
-    DropServers();
-    DropServer(configServer);
+    // The runner and the objects served to it end here, not some time after.
+    DropServer(fileServer, true);
+    DropServer(folderServer, true);
+    DropServer(tagServer, true);
+    DropServer(configServer, true);
     DeleteCriticalSection(&lock);
     CloseSettingsEvents();
     Close();

@@ -5,22 +5,66 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cwchar>
 
 struct ProcessCounts {
     DWORD handles = 0;
     DWORD mappedViews = 0;
 };
 
-// Open handles, found by probing handle values: GetProcessHandleCount
-// answers 0 under Wine. Handle values are multiples of 4 and are given out
-// from the lowest free one, so a long run of unused values ends the table.
+// Whether the object behind handle is of a kind the runner layer makes:
+// mappings, processes, named events, and threads other than running ones of
+// this process. Left out are what the system and the C run time make
+// lazily on their own (a handle of the main thread, an unnamed event, the
+// debug-output mutex), which would make a count flaky.
+inline bool IsRunnerLayerObject(HANDLE handle) {
+    typedef LONG(WINAPI * QueryObjectProc)(HANDLE, int, void*, ULONG, ULONG*);
+    static const QueryObjectProc query = reinterpret_cast<QueryObjectProc>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    if (!query)
+        return true;
+    // The UNICODE_STRING at the start of the type and name information.
+    struct Text {
+        USHORT length;
+        USHORT capacity;
+        const wchar_t* buffer;
+    };
+    alignas(8) unsigned char type[1024] = {};
+    ULONG length = 0;
+    if (query(handle, 2, type, sizeof(type), &length) < 0)
+        return true;
+    const Text* typeName = reinterpret_cast<const Text*>(type);
+    auto is = [typeName](const wchar_t* name) {
+        const size_t letters = wcslen(name);
+        return typeName->buffer && typeName->length == letters * 2 &&
+               wcsncmp(typeName->buffer, name, letters) == 0;
+    };
+    if (is(L"Section") || is(L"Process"))
+        return true;
+    if (is(L"Event")) {
+        alignas(8) unsigned char name[2048] = {};
+        if (query(handle, 1, name, sizeof(name), &length) < 0)
+            return true;
+        return reinterpret_cast<const Text*>(name)->length != 0;
+    }
+    if (is(L"Thread"))
+        return GetProcessIdOfThread(handle) != GetCurrentProcessId() ||
+               WaitForSingleObject(handle, 0) != WAIT_TIMEOUT;
+    return false;
+}
+
+// Open handles of the runner layer's kinds, found by probing handle values:
+// GetProcessHandleCount answers 0 under Wine. Handle values are multiples
+// of 4 and are given out from the lowest free one, so a long run of unused
+// values ends the table.
 inline DWORD CountOpenHandles() {
     DWORD count = 0;
     DWORD unused = 0;
     for (uintptr_t value = 4; unused < 4096; value += 4) {
         DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
-            ++count;
+        HANDLE handle = reinterpret_cast<HANDLE>(value);
+        if (GetHandleInformation(handle, &flags)) {
+            count += IsRunnerLayerObject(handle) ? 1 : 0;
             unused = 0;
         } else {
             ++unused;

@@ -554,8 +554,13 @@ TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesOrViewsBehind) {
     std::vector<IGixDecoderWrapper*> opened(12);
     // What went wrong with each decoder, empty when it decoded every sample.
     std::vector<std::string> failures(12);
-    for (int i = 0; i < 12; ++i)
+    // The runners, to see that none outlives the pool.
+    std::vector<HANDLE> runners;
+    for (int i = 0; i < 12; ++i) {
         opened[i] = OpenSong(L".tdr");  // made on this thread, as the player does
+        if (opened[i])
+            runners.push_back(OpenProcess(SYNCHRONIZE, FALSE, RunnerId(opened[i])));
+    }
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = t; i < 12; i += 4) {
@@ -580,13 +585,16 @@ TEST_F(RunnerDecoders, DecodersInSeveralThreadsLeaveNoHandlesOrViewsBehind) {
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(failures[i], "") << "decoder " << i;
     ZrShutdownRemotePool();
-    // The serving threads of files served to the runners end when the
-    // runners do, a moment after the pool is empty (on two loaded cores a
-    // handle was seen still open after five seconds): what is left after
-    // twenty seconds is a leak.
+    for (HANDLE runner : runners) {
+        ASSERT_NE(runner, nullptr);
+        EXPECT_EQ(WaitForSingleObject(runner, 0), WAIT_OBJECT_0) << "a runner outlived the pool";
+        CloseHandle(runner);
+    }
+    // The runners and the objects served to them have ended with the pool;
+    // what is still open after five seconds is a leak.
     ProcessCounts after = CountProcessObjects();
     for (int wait = 0;
-         wait < 400 && (after.handles > before.handles || after.mappedViews > before.mappedViews);
+         wait < 100 && (after.handles > before.handles || after.mappedViews > before.mappedViews);
          ++wait) {
         Sleep(50);
         after = CountProcessObjects();
