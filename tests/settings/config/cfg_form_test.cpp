@@ -16,6 +16,7 @@
 #include "base/settings/app_options.h"
 #include "playback/media_player.h"
 #include "settings/config/cfg_form.h"
+#include "tests/base/shell/message_box_recorder.h"
 #include "tests/playback/controller_rig.h"
 #include "tests/settings/config/cfg_dlg_driver.h"
 
@@ -296,9 +297,24 @@ TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {
 TEST_F(PluginSettingsWindow, ChangesToTheSongsPlugInsReopenOrStopIt) {
     Open(First(), L"Engine");
     ASSERT_EQ(Editor().RowCount(), 1);
-    TypeValue(L"Quality", L"2");
-    Click(L"btnApply");
-    EXPECT_EQ(host.calls, std::vector<std::string>{"reopen unloading"});
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {L"%ORVANPLAY%", L"Volume", L"150", {}},
+        {L"%ORVANPLAY%", L"SampleRate", L"48000", {"reopen"}},
+        {L"Engine", L"Quality", L"2", {"reopen unloading"}},
+    };
+    for (const Case& c : cases) {
+        host.calls.clear();
+        ASSERT_TRUE(TCfgForm::Current()->SelectPlugin(First(), c.section));
+        Settle(10);
+        TypeValue(c.key, c.value);
+        Click(L"btnApply");
+        EXPECT_EQ(host.calls, c.calls) << std::wstring(c.key).size();
+    }
     EXPECT_EQ(LogLines().back(), "apply\tEngine\t\t0\t0\t");
 
     // Toggled and cancelled: nothing changes.
@@ -319,6 +335,36 @@ TEST_F(PluginSettingsWindow, ChangesToTheSongsPlugInsReopenOrStopIt) {
     EXPECT_EQ(ZrDeviceManager->GetAt(0)->Enabled, 0);
     EXPECT_EQ(host.calls, std::vector<std::string>{"stop"});
     ZrDeviceManager->GetAt(0)->Enabled = 1;
+}
+
+TEST_F(PluginSettingsWindow, LeavingAChangedSectionAsksWhetherToApplyIt) {
+    Open(First(), L"Playback");
+    HTREEITEM playback = TreeView_GetSelection(Tree());
+    HTREEITEM engine = TreeView_GetNextSibling(Tree(), playback);
+    ASSERT_EQ(Caption(engine), L"Engine");
+
+    // Undo takes the typed value back without asking or applying.
+    TypeValue(L"Gain", L"50");
+    Click(L"btnUndo");
+    EXPECT_EQ(Editor().Value(Editor().FindRow(L"Gain")), L"100");
+
+    struct Case {
+        int answer;
+        bool moved;
+        bool applied;
+    } cases[] = {{IDCANCEL, false, false}, {IDNO, true, false}, {IDYES, true, true}};
+    for (const Case& c : cases) {
+        SendMessageW(Tree(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(playback));
+        Settle(10);
+        TypeValue(L"Gain", c.answer == IDYES ? L"150" : L"50");
+        MessageBoxRecorder boxes(c.answer);
+        SendMessageW(Tree(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(engine));
+        Settle(10);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << c.answer;
+        EXPECT_NE(boxes.boxes[0].text.find(L"セクション: 再生"), std::wstring::npos);
+        EXPECT_EQ(TreeView_GetSelection(Tree()) == engine, c.moved) << c.answer;
+        EXPECT_EQ(LogLines().size(), c.applied ? 2u : 0u) << c.answer;
+    }
 }
 
 }  // namespace

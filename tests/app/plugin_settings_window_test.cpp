@@ -1,0 +1,108 @@
+// The plug-in settings window as the real main window opens it: from the
+// tools menu, from the settings dialog's button and at a plug-in's section,
+// over a scratch program folder with a test decoder and zrwavout.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "app/frm_midi.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/settings/config/cfg_dlg_driver.h"
+
+namespace {
+
+const wchar_t kProgramKey[] = L"Software\\Tesmer's Soft\\ZrMIDI Player";
+
+std::wstring Env(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? value : L"";
+}
+
+class PluginSettingsFromTheMainWindow : public UiTest, public CfgDlgDriver {
+protected:
+    TWindow* DrivenWindow() override { return TCfgForm::Current(); }
+    void SetUp() override {
+        UiTest::SetUp();
+        ZrAppInit();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
+        folders = std::make_unique<HostFolders>();
+        const std::wstring device = folders->program() + L"Device\\zrwavout\\";
+        ZrCreateFolders(device.c_str(), true);
+        CopyFileW(Env(L"ORVAN_ZRWAVOUT").c_str(), (device + L"zrwavout.gix").c_str(), FALSE);
+        const std::wstring decoders = folders->program() + L"Plugins\\";
+        ZrCreateFolders(decoders.c_str(), true);
+        CopyFileW((Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_decoder.gix").c_str(),
+                  (decoders + L"first.gix").c_str(), FALSE);
+        WriteBytes(decoders + L"first.gix.recipe", "exts=.cnt\nsettings=1\n");
+    }
+    void TearDown() override {
+        folders.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
+        ZrAppDone();
+        UiTest::TearDown();
+    }
+    void CloseWindow() {
+        if (TCfgForm::Current())
+            Click(L"btnCancel");
+        ASSERT_TRUE(PumpUntil([] { return TCfgForm::Current() == nullptr; }));
+    }
+    std::wstring SelectedCaption() {
+        HWND tree = Control(L"TreeView");
+        wchar_t text[300] = {};
+        TVITEMW data = {};
+        data.mask = TVIF_TEXT;
+        data.hItem = TreeView_GetSelection(tree);
+        data.pszText = text;
+        data.cchTextMax = 300;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+        return text;
+    }
+
+    std::unique_ptr<HostFolders> folders;
+};
+
+// One main window per process (its close runs once): one test walks the ways in.
+TEST_F(PluginSettingsFromTheMainWindow, TheMenuTheDialogAndAPlugInsSectionOpenIt) {
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(PumpUntil(
+        [] { return ZrDecoderManager && ZrDecoderManager->FindForFile(L".cnt") != nullptr; },
+        10000));
+    Settle(300);
+
+    TMenuItem* menu = form->FindMenuItem(L"miGix");
+    ASSERT_NE(menu, nullptr);
+    SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(menu->Command(), 0), 0);
+    Settle(50);
+    ASSERT_NE(TCfgForm::Current(), nullptr) << "プラグイン設定 opens the window";
+    EXPECT_EQ(GetWindow(TCfgForm::Current()->Handle(), GW_OWNER), form->Handle());
+    CloseWindow();
+
+    form->ShowSettingsDialog();
+    ASSERT_NE(TCfgDlg::Current(), nullptr);
+    SendMessageW(TCfgDlg::Current()->FindControl(L"btnGix")->Handle(), BM_CLICK, 0, 0);
+    Settle(50);
+    ASSERT_NE(TCfgForm::Current(), nullptr) << "the dialog's button opens the window";
+    CloseWindow();
+    TCfgDlg::Current()->Close();
+    Settle(50);
+
+    const std::wstring path = ZrDecoderManager->FindForFile(L".cnt")->GetRelativePath();
+    form->ShowPluginSettingsAt(path, L"Playback");
+    ASSERT_NE(TCfgForm::Current(), nullptr);
+    EXPECT_EQ(SelectedCaption(), L"再生");
+    TValueEditor* editor =
+        static_cast<TValueEditor*>(TCfgForm::Current()->FindControl(L"ValLstEditor"));
+    EXPECT_GE(editor->FindRow(L"Gain"), 0);
+    CloseWindow();
+
+    form->PrepareClose();
+    delete form;
+}
+
+}  // namespace
