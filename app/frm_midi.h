@@ -414,6 +414,8 @@ private:
     // The list look of the settings ("MxFont", its size and colours) on the
     // play list view and every explorer view that exists.
     void ApplyListLook();
+    // The row icons (companion images) to the explorer file lists that exist.
+    void ApplyExplorerIcons();
     void ShowExplorerFolder(const wchar_t* folder);
     void OnOpenFolder(WPARAM watch, LPARAM block);
     void SaveExplorerSettings();

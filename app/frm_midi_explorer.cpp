@@ -178,6 +178,7 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     explorer = std::move(views);
     PlaceFavPanel();
     ApplyListLook();
+    ApplyExplorerIcons();
     SetExplorerPopupMenu(menus ? &menus->pmFolView : nullptr);
     tsFolderView->Realign();
     return true;
@@ -255,6 +256,14 @@ void TFrmMIDI::ApplyListLook() {
         explorer->detached->Tree().SetFont(face, size, text, back, selectedText, selectedBack);
         explorer->detached->List().SetFont(face, size, text, back, selectedText, selectedBack);
     }
+}
+
+void TFrmMIDI::ApplyExplorerIcons() {
+    if (!explorer)
+        return;
+    explorer->list.SetIconImageList(iconList.Handle());
+    if (explorer->detached)
+        explorer->detached->List().SetIconImageList(iconList.Handle());
 }
 
 void TFrmMIDI::ShowExplorerFolder(const wchar_t* folder) {
@@ -566,6 +575,7 @@ void TFrmMIDI::ShowDetachedExplorer() {
     window->Tree().popupMenu = explorer->popupMenu;
     list->popupMenu = explorer->popupMenu;
     ApplyListLook();
+    ApplyExplorerIcons();
     for (int column = 0; column < explorer->list.ColumnCount(); ++column)
         window->List().SetColumnWidth(column, explorer->list.ColumnWidth(column));
     window->List().SetColumnOrder(explorer->list.ColumnOrder());

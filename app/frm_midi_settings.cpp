@@ -191,6 +191,7 @@ void TFrmMIDI::SetToolBarBitmap(const std::wstring& file, bool explorerIcon, boo
 void TFrmMIDI::SetIconFile(const std::wstring& file) {
     ZrStrCpy(options.Icons, file.c_str(), sizeof(options.Icons));
     iconList.Load(options.Icons);
+    ApplyExplorerIcons();
 }
 
 void TFrmMIDI::SetSequencerPriority(int32_t level) {

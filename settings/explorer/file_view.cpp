@@ -15,6 +15,7 @@
 #include "gix/abi/gix_file.h"
 #include "gix/files/arc_node.h"
 #include "gix/files/archive_paths.h"
+#include "media/companion_files.h"
 #include "media/cue_sheet.h"
 #include "media/file_types.h"
 #include "media/media_info.h"
@@ -176,6 +177,12 @@ void ZrReleaseRequest(ZrFVRequest* request) {
     delete request;
 }
 
+HIMAGELIST ZrSystemSmallImages() {
+    SHFILEINFOW info = {};
+    return reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoW(L"C:\\", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+}
+
 std::wstring ZrFVSizeText(int64_t size) {
     wchar_t text[32];
     if (size < 0)
@@ -228,7 +235,70 @@ bool TZrFileView::Create(const TWindowArgs& base) {
         args.columns.push_back({ColumnNames[column], 100, ColumnFormats[column]});
     args.ownerData = true;
     args.multiSelect = true;
-    return TListView::Create(args);
+    if (!TListView::Create(args))
+        return false;
+    // The shell's icons and the main window's companion images stay theirs.
+    SetWindowLongPtrW(Handle(), GWL_STYLE,
+                      GetWindowLongPtrW(Handle(), GWL_STYLE) | LVS_SHAREIMAGELISTS);
+    ListView_SetImageList(Handle(), ZrSystemSmallImages(), LVSIL_SMALL);
+    ListView_SetCallbackMask(Handle(), LVIS_STATEIMAGEMASK);
+    OnDataImage = [this](int row) { return RowIcon(row); };
+    OnDataStateImage = [this](int row) { return RowStateImage(row); };
+    return true;
+}
+
+void TZrFileView::SetIconImageList(HIMAGELIST list) {
+    companionImages = list;
+    if (!Handle())
+        return;
+    if (companionsShown)
+        ListView_SetImageList(Handle(), list, LVSIL_STATE);
+    Invalidate();
+}
+
+// The shell's icon of the row's file name (cut at its first "::"), by its
+// name alone; once per row.
+int TZrFileView::RowIcon(int row) {
+    if (row < 0 || row >= ItemCount())
+        return -1;
+    ZrFVItem& item = items[row];
+    if (item.icon < 0) {
+        std::wstring name = ShortName(item.path.substr(0, item.path.find(L"::")));
+        if (name.empty())
+            name = item.name;
+        const bool folder = item.enterable && !ZrIsPlayListExt(ZrGetExt(name.c_str())) &&
+                            !ZrIsCueFile(ZrGetExt(name.c_str()));
+        SHFILEINFOW info = {};
+        if (SHGetFileInfoW(name.c_str(), folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL,
+                           &info, sizeof(info),
+                           SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+            item.icon = info.iIcon;
+    }
+    return item.icon;
+}
+
+// The state image (1-based) of a song's first companion kind; songs in
+// archives and rows that are no songs have none.
+int TZrFileView::RowStateImage(int row) {
+    if (row < 0 || row >= ItemCount())
+        return 0;
+    ZrFVItem& item = items[row];
+    if (!item.companionsLooked) {
+        item.companionsLooked = true;
+        const bool song = !item.enterable && !item.shellItem &&
+                          item.path.find(L'>') == std::wstring::npos &&
+                          ZrIsSupportedExt(ZrGetExt(item.path.c_str()));
+        item.companion =
+            song ? ZrCompanionFlagsToIndex(ZrFindCompanionFiles(item.path.c_str(), nullptr, false))
+                 : -1;
+    }
+    if (item.companion < 0 || !companionImages)
+        return 0;
+    if (!companionsShown && Handle()) {
+        ListView_SetImageList(Handle(), companionImages, LVSIL_STATE);
+        companionsShown = true;
+    }
+    return item.companion + 1;
 }
 
 void TZrFileView::SetArchiveSearch(uint32_t mode) {
@@ -889,6 +959,10 @@ bool TZrFileView::ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode) {
 void TZrFileView::ClearRows() {
     items.clear();
     SetRowCount(0);
+    if (companionsShown && Handle()) {
+        ListView_SetImageList(Handle(), nullptr, LVSIL_STATE);
+        companionsShown = false;
+    }
 }
 
 ZrFileName TZrFileView::GetPath(int index) const {

@@ -52,6 +52,9 @@ struct ZrFVItem {
     bool marked = false;     // selected, while a sort runs
     bool shellItem = false;  // a namespace item that is no file-system object
     bool enterable = false;  // a folder, play list or CUE sheet
+    int icon = -1;           // in the system's small image list, looked up when first shown
+    int companion = -1;      // the companions' image (ZrCompanionFlagsToIndex)
+    bool companionsLooked = false;
 };
 
 // A waiting listing: the node's absolute item-ID list (owned), and for a
@@ -81,6 +84,10 @@ struct ZrExplorerDriveApi {
                    int n);
 };
 extern ZrExplorerDriveApi ZrExplorerDrives;
+
+// The system's small image list of shell icons (shared: never destroyed);
+// null when the shell gives none.
+HIMAGELIST ZrSystemSmallImages();
 
 // The text of an audio CD's node in the tree and of its tracks' paths.
 extern const wchar_t ZrAudioCdName[];
@@ -154,6 +161,9 @@ public:
     // than their minimum; hidden columns stay hidden).
     void SetAutoColumnWidth(bool on);
     void SetRowSelect(bool on);
+    // The companion images (the main window's row icons, shared): a row with
+    // lyrics or WRD screens beside it shows the first kind's as its state image.
+    void SetIconImageList(HIMAGELIST list);
     // The list look: font face and size (an empty face keeps the font), text
     // and back colours, the selected rows' text and back colours.
     using TWindow::SetFont;
@@ -203,6 +213,8 @@ private:
     bool ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode);
     void ClearRows();
     void CellText(int row, int column, wchar_t* buffer, int size);
+    int RowIcon(int row);
+    int RowStateImage(int row);
 
     std::vector<ZrFVItem> items;
     IShellFolder* desktop = nullptr;
@@ -231,8 +243,10 @@ private:
     ZrListViewPainter painter;
     TFont lookFont;
     bool styled = false;  // a look was given: the painter draws the selected rows
-    int pressRow = -1;    // the row a drag selecting rows began on; -1 without one
-    int dragRow = -1;     // the row the drag selected up to
+    HIMAGELIST companionImages = nullptr;
+    bool companionsShown = false;  // the companion images are the state image list
+    int pressRow = -1;             // the row a drag selecting rows began on; -1 without one
+    int dragRow = -1;              // the row the drag selected up to
     int listingsStarted = 0;
     int listingsFinished = 0;
 };

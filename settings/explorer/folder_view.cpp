@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/files/zr_path.h"
+#include "base/shell/shell_items.h"
 #include "base/text/zr_string.h"
 #include "gix/files/archive_paths.h"
 #include "media/file_types.h"
@@ -42,6 +43,24 @@ int CALLBACK CompareNodes(LPARAM a, LPARAM b, LPARAM folder) {
         return *first ? 1 : *second ? -1 : 0;
     const HRESULT result = reinterpret_cast<IShellFolder*>(folder)->CompareIDs(0, *first, *second);
     return short(HRESULT_CODE(result));
+}
+
+// The shell's icons of a child, closed and open: the folder's own when it
+// tells them, else the system image list's of the absolute item-ID list.
+void ChildIcons(IShellIcon* icons, PCIDLIST_ABSOLUTE parent, PCUITEMID_CHILD child, int* image,
+                int* openImage) {
+    int closed = -1, open = -1;
+    if (icons && SUCCEEDED(icons->GetIconOf(child, GIL_FORSHELL, &closed)) &&
+        SUCCEEDED(icons->GetIconOf(child, GIL_FORSHELL | GIL_OPENICON, &open)) && closed >= 0 &&
+        open >= 0) {
+        *image = closed;
+        *openImage = open;
+        return;
+    }
+    PIDLIST_ABSOLUTE full = parent ? ILCombine(parent, child) : nullptr;
+    *image = ZrShellGetIconIndex(full, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+    *openImage = ZrShellGetIconIndex(full, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
+    CoTaskMemFree(full);
 }
 
 }  // namespace
@@ -84,7 +103,22 @@ bool TZrFolderView::Create(const TTreeViewArgs& base) {
     args.showLines = false;
     args.showRoot = false;
     args.rowSelect = true;
-    return TTreeView::Create(args);
+    if (!TTreeView::Create(args))
+        return false;
+    // The shell's icons; a tree never destroys its image list.
+    TreeView_SetImageList(Handle(), ZrSystemSmallImages(), TVSIL_NORMAL);
+    return true;
+}
+
+void TZrFolderView::SetNodeImages(HTREEITEM node, int image, int openImage) {
+    if (!node || image < 0)
+        return;
+    TVITEMW item = {};
+    item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    item.hItem = node;
+    item.iImage = image;
+    item.iSelectedImage = openImage >= 0 ? openImage : image;
+    TreeView_SetItem(Handle(), &item);
 }
 
 TZrFolderView::Node* TZrFolderView::DataOf(HTREEITEM node) const {
@@ -189,6 +223,8 @@ void TZrFolderView::BuildRoot() {
         CoTaskMemFree(text);
     }
     HTREEITEM node = Add(nullptr, caption, LPARAM(data), -1, true);
+    SetNodeImages(node, ZrShellGetIconIndex(root, SHGFI_SYSICONINDEX | SHGFI_SMALLICON),
+                  ZrShellGetIconIndex(root, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON));
     building = false;
     FillChildren(node);
     Expand(node, true);
@@ -251,6 +287,9 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     IEnumIDList* children = nullptr;
     bool added = false;
+    IShellIcon* icons = nullptr;
+    if (FAILED(folder->QueryInterface(IID_IShellIcon, reinterpret_cast<void**>(&icons))))
+        icons = nullptr;
     if (folder->EnumObjects(nullptr, EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), &children) ==
             S_OK &&
         children) {
@@ -288,6 +327,9 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
                                      LPARAM(childData), -1, hasChildren);
                 if (made && !hasChildren)
                     SetChildrenFlag(made, false);
+                int image = -1, openImage = -1;
+                ChildIcons(icons, ids, child, &image, &openImage);
+                SetNodeImages(made, image, openImage);
                 added = true;
             } else {
                 CoTaskMemFree(child);
@@ -296,6 +338,8 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
         children->Release();
         building = false;
     }
+    if (icons)
+        icons->Release();
     SetErrorMode(oldMode);
     // A CD drive's root gets the node of its audio disc.
     const std::wstring path = ParentOf(node) ? GetNodePath(node) : std::wstring();
@@ -305,8 +349,14 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
         cdData->cd = true;
         cdData->filled = true;
         HTREEITEM made = Add(node, ZrAudioCdName, LPARAM(cdData), -1, false);
-        if (made)
+        if (made) {
             SetChildrenFlag(made, false);
+            TVITEMW parent = {};
+            parent.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+            parent.hItem = node;
+            if (TreeView_GetItem(Handle(), &parent))
+                SetNodeImages(made, parent.iImage, parent.iSelectedImage);
+        }
         added = true;
     }
     if (added) {

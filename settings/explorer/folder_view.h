@@ -97,6 +97,8 @@ private:
     HTREEITEM FindChild(HTREEITEM parent, PCUITEMID_CHILD item);
     void OnSelected(HTREEITEM node);
     void SetChildrenFlag(HTREEITEM node, bool on);
+    // The shell's icon of a node, closed and open.
+    void SetNodeImages(HTREEITEM node, int image, int openImage);
 
     IShellFolder* desktop = nullptr;
     TZrFileView* fileView = nullptr;

@@ -245,7 +245,7 @@ COLORREF PixelAt(TWindow& view, int x, int y) {
     return row ? PixelOf(row, x) : CLR_INVALID;
 }
 
-TEST_F(ExplorerPage, ListLookReachesThePlayListAndEveryExplorerView) {
+TEST_F(ExplorerPage, ListLookAndRowIconsReachThePlayListAndEveryExplorerView) {
     std::wstring face = JapaneseFace();
     if (face.empty())
         face = L"Tahoma";
@@ -261,6 +261,7 @@ TEST_F(ExplorerPage, ListLookReachesThePlayListAndEveryExplorerView) {
         key.SetInt(L"MxSelColor", RGB(0xFF, 0xFF, 0xFF));
         key.SetInt(L"MxSelBkColor", selectedBack);
     }
+    WriteBytes(music + L"\\s1.lrc", "[00:01.00]lyrics\n");
     auto* form = new TFrmMIDI();
     ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
     form->ShowMain();
@@ -286,8 +287,12 @@ TEST_F(ExplorerPage, ListLookReachesThePlayListAndEveryExplorerView) {
         EXPECT_EQ(LookOf(view), stored);
     }
 
-    // A selected row in the selection's back colour, the others in the list's.
+    // The main window's row icons show a song's lyrics beside it.
     TZrFileView& list = *form->ExplorerList();
+    EXPECT_EQ(ListView_GetItemState(list.Handle(), 0, LVIS_STATEIMAGEMASK) >> 12, 2u);
+    EXPECT_EQ(ListView_GetItemState(list.Handle(), 1, LVIS_STATEIMAGEMASK) >> 12, 0u);
+
+    // A selected row in the selection's back colour, the others in the list's.
     list.SelectAll(false);
     list.SetSelected(0, true);
     Settle(100);

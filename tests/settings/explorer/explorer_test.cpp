@@ -6,6 +6,7 @@
 // and a folder report rebuilds the drive's branch of the tree.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -714,6 +716,84 @@ TEST_F(FolderTreeTest, ArchivesAreLeavesByTheListsSearchModeWhenNotShownAsFolder
         EXPECT_EQ(tree.HasChildrenFlag(tree.SelectPath((scratch + L"onlymtar").c_str(), false)),
                   c.multiButton);
     }
+}
+
+TEST_F(FolderTreeTest, NodesAndRowsShowShellIconsAndSongsTheirCompanions) {
+    const std::wstring folder = scratch + L"icons";
+    ZrCreateFolders((folder + L"\\inner").c_str(), true);
+    for (const wchar_t* name : {L"a.tdec", L"a.lrc", L"b.tdec", L"b.kra", L"c.tdec", L"d.m3u"})
+        WriteBytes(folder + L"\\" + name, TdecBytes);
+    // The companion images: their state image is the kind's index + 1.
+    HIMAGELIST companions = ImageList_Create(16, 16, ILC_COLOR32, 8, 0);
+    HDC screen = GetDC(nullptr);
+    for (int kind = 0; kind < 8; ++kind) {
+        HBITMAP square = CreateCompatibleBitmap(screen, 16, 16);
+        HDC dc = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(dc, square);
+        HBRUSH brush = CreateSolidBrush(RGB(40 * kind, 200 - 20 * kind, 120));
+        const RECT all = {0, 0, 16, 16};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        ImageList_Add(companions, square, nullptr);
+        DeleteObject(square);
+    }
+    ReleaseDC(nullptr, screen);
+    view.SetIconImageList(companions);
+    // Japanese headers in a face that has them.
+    view.SetFont(JapaneseFace().c_str(), 9, clWindowText, clWindow, clHighlightText, clHighlight);
+    tree.SetFont(JapaneseFace().c_str(), 9, clWindowText, clWindow, clHighlightText, clHighlight);
+    form.Show();
+    HTREEITEM node = tree.SelectPath(folder.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    ASSERT_EQ(view.ItemCount(), 5);
+    struct Row {
+        const wchar_t* name;
+        int state;
+    };
+    const Row rows[] = {
+        {L"a.tdec", 2}, {L"b.tdec", 3}, {L"c.tdec", 0}, {L"d.m3u", 0}, {L"inner", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int at = RowNamed(row.name);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(int(ListView_GetItemState(view.Handle(), at, LVIS_STATEIMAGEMASK) >> 12),
+                  row.state);
+    }
+    EXPECT_EQ(ListView_GetImageList(view.Handle(), LVSIL_STATE), companions);
+    const HIMAGELIST shell = ZrSystemSmallImages();
+    if (!shell) {
+        std::printf("The shell gives no system image list here: no icons to compare.\n");
+    } else {
+        // Every row and node has a shell icon; a folder's differs from a song's.
+        EXPECT_EQ(ListView_GetImageList(view.Handle(), LVSIL_SMALL), shell);
+        EXPECT_EQ(TreeView_GetImageList(tree.Handle(), TVSIL_NORMAL), shell);
+        auto rowIcon = [&](const wchar_t* name) {
+            LVITEMW item = {};
+            item.mask = LVIF_IMAGE;
+            item.iItem = RowNamed(name);
+            ListView_GetItem(view.Handle(), &item);
+            return item.iImage;
+        };
+        for (const Row& row : rows)
+            EXPECT_GE(rowIcon(row.name), 0) << row.name;
+        EXPECT_NE(rowIcon(L"inner"), rowIcon(L"a.tdec"));
+        for (HTREEITEM at : {node, tree.SelectPath((folder + L"\\d.m3u").c_str(), false)}) {
+            TVITEMW item = {};
+            item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+            item.hItem = at;
+            ASSERT_TRUE(TreeView_GetItem(tree.Handle(), &item));
+            EXPECT_GE(item.iImage, 0);
+            EXPECT_GE(item.iSelectedImage, 0);
+        }
+    }
+    Settle(100);
+    EXPECT_TRUE(
+        ZrSaveWindowPng(form.Handle(), (ArtifactsFolder() + L"\\explorer_icons.png").c_str()));
+    view.SetIconImageList(nullptr);
+    ImageList_Destroy(companions);
 }
 
 // A drive that calls itself a CD drive, with a disc of three tracks.
