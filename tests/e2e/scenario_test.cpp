@@ -145,41 +145,64 @@ protected:
 };
 
 // A play list of two Musepack songs that join, a track of a CUE sheet and a
-// member of a tar archive: the DDE answers follow each song in turn.
-// Disabled: today the player starts such a list at its second-to-last entry
-// and stops after that one, and the tar member given on a command line is
-// not listed; to be turned on when the play list's start is settled.
-TEST_F(Scenario, DISABLED_SongToSongAcrossMusepackACueTrackAndAnArchiveMember) {
+// member of a tar archive: the DDE answers follow each song in turn. The
+// player names a song that joins the one playing up to a second before it is
+// heard, so the songs last 4 s each; and it is asked from before the list's
+// first song: it waits, answering, until a second start hands it the list
+// (as opening the list file while it runs does), and its file name and title
+// are sampled together until the list has stopped.
+TEST_F(Scenario, SongToSongAcrossMusepackACueTrackAndAnArchiveMember) {
     rig.AddPlugin(Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_unarc.gix",
                   L"UnArc\\test\\gix_test_unarc.gix");
     ProgramRig::WriteSetting(L"Repeat", 0);
     const std::wstring list = rig.Output() + L"kinds.m3u8";
     std::string lines;
-    for (const wchar_t* entry : {L"a.mpc", L"b.mpc", L"album.cue::2", L"songs.tar>d.mpc"}) {
+    for (const wchar_t* entry : {L"p.mpc", L"q.mpc", L"four.cue::2", L"slow.tar>s.mpc"}) {
         const std::wstring path = E2eFixture(entry);
         lines += Narrow(path) + "\r\n";
     }
     WriteBytes(list, lines);
-    HWND window = StartPlayer(Quoted(list));
+    HWND window = StartPlayer(L"");
     ASSERT_NE(window, nullptr);
+    HANDLE second = rig.Start(Quoted(list));
+    ASSERT_NE(second, nullptr);
+    // What the player answered, each change once: file name and title.
+    std::vector<std::pair<std::wstring, std::wstring>> heard;
+    bool played = false;
+    bool stopped = false;
+    const DWORD start = GetTickCount();
+    while (!stopped && GetTickCount() - start < 60000) {
+        const std::wstring status = Answer(L"Status");
+        const std::pair<std::wstring, std::wstring> now(Answer(L"FileName"), Answer(L"Title"));
+        if (heard.empty() || heard.back() != now)
+            heard.push_back(now);
+        played = played || status == L"Playing";
+        stopped = played && status == L"Stop";
+        if (!stopped)
+            Pump(20);
+    }
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    EXPECT_TRUE(stopped) << "the list did not play to its end within 60 s";
+    std::string told;
+    for (const auto& [file, title] : heard)
+        told += "\n  " + Narrow(file) + " | " + Narrow(title);
     struct Song {
         const wchar_t* fileTail;
         const wchar_t* title;
-    } songs[] = {{L"a.mpc", L"Song a"},
-                 {L"b.mpc", L"Song b"},
-                 {L"album.cue::2", L"Two"},
-                 {L"d.mpc", L"Song d"}};
+    } songs[] = {{L"p.mpc", L"Song p"},
+                 {L"q.mpc", L"Song q"},
+                 {L"four.cue::0002", L"Second Four"},
+                 {L"slow.tar>s.mpc", L"Song s"}};
+    size_t at = 0;
     for (const Song& song : songs) {
-        SCOPED_TRACE(Narrow(song.fileTail));
-        std::wstring last;
-        EXPECT_TRUE(WaitFor(L"FileName", EndsWith(song.fileTail), 20000, &last))
-            << "last answer: " << Narrow(last);
-        EXPECT_TRUE(WaitFor(L"Title", Is(song.title), 3000, &last))
-            << "last answer: " << Narrow(last);
+        while (at < heard.size() &&
+               !(EndsWith(song.fileTail)(heard[at].first) && heard[at].second == song.title))
+            ++at;
+        EXPECT_LT(at, heard.size())
+            << Narrow(song.fileTail) << " with its title \"" << Narrow(song.title)
+            << "\" not answered in its turn; the answers:" << told;
     }
     KeepScreenshot(window, L"scenario_song_to_song.png");
-    std::wstring last;
-    EXPECT_TRUE(WaitFor(L"Status", Is(L"Stop"), 20000, &last)) << Narrow(last);
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
