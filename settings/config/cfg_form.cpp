@@ -58,10 +58,18 @@ const wchar_t kSaveQuestion[] =
 const wchar_t kResetQuestion[] =
     L"%s\r\nに関する全ての設定を初期値に戻しますか?\r\nこの操作は元に戻せません。";
 
+const wchar_t kResetAllHostQuestion[] =
+    L"全てのプラグインの %ORVANPLAY% セクションの設定を既定値に戻しますか?\r\nこの操作は元に戻せ"
+    L"ません。\r\nこの操作ではプラグイン自体の設定は変更されません。\r\nどのプラグインの拡張子を無"
+    L"効化したか分からなくなってしまった場合などに実行してみて下さい。";
+const wchar_t kResetAllQuestion[] =
+    L"全てのプラグインの設定を既定値に戻しますか?\r\nこの操作は元に戻せません。";
+
 TCfgForm* window = nullptr;
-// What the last window showed, for the next one.
+// What the last window showed, and its sort order, for the next one.
 std::wstring lastPath;
 std::wstring lastSection;
+int sortOrder = 0;
 
 ZrGixManager* Kind(int index) {
     ZrGixManager* const kinds[5] = {ZrDecoderManager, ZrPlayerManager, ZrConverterManager,
@@ -174,6 +182,7 @@ TCfgForm::~TCfgForm() {
     }
     tree.OnChanging = nullptr;
     tree.OnChange = nullptr;
+    tree.popupMenu = nullptr;
     ClearTree();
     if (tree.HandleAllocated())
         TreeView_SetImageList(tree.Handle(), nullptr, TVSIL_STATE);
@@ -200,6 +209,13 @@ bool TCfgForm::Build() {
     leftArgs.align = alLeft;
     leftArgs.bevelOuter = bvNone;
     left = Make<TPanel>(leftArgs);
+    TButtonArgs headArgs = ZrPlaced<TButtonArgs>(left, L"HeadCtrl", L"", 0, 0, 100, 22);
+    headArgs.align = alTop;
+    headCtrl = Make<TButton>(headArgs);
+    headCtrl->OnClick = [this] {
+        if (!busy)
+            SortTree((sortOrder + 1) % 4);
+    };
     TPanelArgs searchArgs = ZrPlaced<TPanelArgs>(left, L"SearchPanel", L"", 0, 0, 100, 30);
     searchArgs.align = alTop;
     searchArgs.bevelOuter = bvNone;
@@ -212,8 +228,10 @@ bool TCfgForm::Build() {
             return true;
         }
         if (message == WM_KEYDOWN && wParam == VK_RETURN) {
-            if (!busy)
+            if (!busy) {
                 FillTree();
+                SortTree(sortOrder);
+            }
             *result = 0;
             return true;
         }
@@ -235,6 +253,7 @@ bool TCfgForm::Build() {
                 return;
             eSch->SetText(text);
             FillTree();
+            SortTree(sortOrder);
         };
     }
 
@@ -370,9 +389,74 @@ bool TCfgForm::Build() {
     if (options.GixCfgListHeight > 0 && options.GixCfgListHeight < tree.Height())
         editor.SetBounds(0, 0, editor.Width(), options.GixCfgListHeight);
     Realign();
+    BuildResetMenu();
     SetActivePlugins(host.PlayController());
     FillTree();
+    SortTree(sortOrder);
     return true;
+}
+
+void TCfgForm::BuildResetMenu() {
+    struct Entry {
+        const wchar_t* name;
+        const wchar_t* caption;
+    } entries[] = {{L"miResetSection", L"Reset section"},
+                   {L"miResetGix", L"Reset gix"},
+                   {L"miResetAllHost", L"Reset all %ORVANPLAY% section"},
+                   {L"miResetAll", L"Reset all gix"}};
+    for (int tag = 0; tag < 4; ++tag) {
+        TMenuItem* item = resetMenu.Add(entries[tag].caption, [this, tag](TMenuItem*) {
+            if (busy)
+                return;
+            Node* node = NodeOf(shown);
+            switch (tag) {
+            case 0: ResetSectionToDefaults(); break;
+            case 1:
+                if (node)
+                    ResetPlugin(node);
+                break;
+            default: ResetAll(tag == 2);
+            }
+        });
+        item->name = entries[tag].name;
+    }
+    resetMenu.OnPopup = [this](TMenuItem*) {
+        Node* node = NodeOf(shown);
+        resetMenu.Items(0)->SetEnabled(node && node->section);
+        resetMenu.Items(1)->SetEnabled(node != nullptr);
+    };
+    tree.popupMenu = &resetMenu;
+}
+
+void TCfgForm::SortTree(int order) {
+    sortOrder = order;
+    headCtrl->SetText(std::wstring(order % 2 ? L"▼" : L"▲") +
+                      (order < 2 ? L"使用優先度順" : L"名前順"));
+    for (int k = 0; k < 5; ++k) {
+        if (!kinds[k])
+            continue;
+        TVSORTCB sort = {};
+        sort.hParent = kinds[k];
+        sort.lParam = LPARAM(order | (k << 4));
+        sort.lpfnCompare = [](LPARAM a, LPARAM b, LPARAM how) -> int {
+            const ZrGix* first = reinterpret_cast<Node*>(a)->record;
+            const ZrGix* second = reinterpret_cast<Node*>(b)->record;
+            const int order = int(how & 15);
+            const int kind = int(how >> 4);
+            int result = 0;
+            if (order >= 2) {
+                result = _wcsicmp(FileNameOf(first->GetRelativePath()).c_str(),
+                                  FileNameOf(second->GetRelativePath()).c_str());
+            } else if (kind <= 1) {
+                result = Kind(kind)->IndexOf(first) - Kind(kind)->IndexOf(second);
+            } else if (kind == 3) {
+                result = Kind(kind)->IndexOfPath(first->GetRelativePath()) -
+                         Kind(kind)->IndexOfPath(second->GetRelativePath());
+            }
+            return order % 2 ? -result : result;
+        };
+        TreeView_SortChildrenCB(tree.Handle(), &sort, FALSE);
+    }
 }
 
 void TCfgForm::BuildBottom(TPanel* bottom) {
@@ -405,6 +489,7 @@ void TCfgForm::BuildBottom(TPanel* bottom) {
         btnPfEnable->SetEnabled(!hidden);
         btnPfDisable->SetEnabled(!hidden);
         FillTree();
+        SortTree(sortOrder);
         enableModified = true;
         UpdateButtons();
     };
@@ -445,7 +530,7 @@ void TCfgForm::BuildBottom(TPanel* bottom) {
         int width;
     } actions[] = {{L"btnRefresh", L"最新の情報に更新", 8, 120},
                    {L"btnReset", L"既定値に戻す", 132, 96},
-                   {L"btnHelp", L"ヘルプ", 232, 70},
+                   {L"btnHelp", L"ヘルプ", 258, 70},
                    {L"btnOK", L"OK", 436, 80},
                    {L"btnCancel", L"キャンセル", 520, 80},
                    {L"btnApply", L"適用", 604, 80},
@@ -467,8 +552,19 @@ void TCfgForm::BuildBottom(TPanel* bottom) {
         host.RefreshPlugins();
         if (!tree.Count())
             FillTree();
+        SortTree(sortOrder);
         if (!path.empty())
             SelectPlugin(path, section);
+    };
+    TButton* btnReset2 =
+        Make<TButton>(ZrPlaced<TButtonArgs>(bottom, L"btnReset2", L"▼", 228, 38, 24, 26));
+    btnReset2->OnClick = [this, btnReset2] {
+        if (busy)
+            return;
+        RECT below = btnReset2->BoundsRect();
+        MapWindowPoints(btnReset2->Parent()->Handle(), nullptr, reinterpret_cast<POINT*>(&below),
+                        2);
+        resetMenu.Popup(below.left, below.bottom, this);
     };
     buttons[1]->OnClick = [this] {
         if (busy)
@@ -1191,6 +1287,35 @@ void TCfgForm::ResetPlugin(Node* node) {
             host.ReopenAfterPluginChange(uint32_t(largest) > 2, record);
     }
     ShowNode(tree.Selected());
+}
+
+void TCfgForm::ResetAll(bool hostOnly) {
+    if (Application.MessageBox(hostOnly ? kResetAllHostQuestion : kResetAllQuestion, L"",
+                               MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return;
+    ZrGix* live = nullptr;
+    BeginBusy();
+    for (int k = 0; k < 5; ++k) {
+        ZrGixManager* manager = Kind(k);
+        if (!manager)
+            continue;
+        manager->BeginUpdate();
+        for (int i = 0; i < manager->GetCount(); ++i) {
+            ZrGix* record = manager->GetAt(i);
+            if (hostOnly)
+                record->ResetHostSettings();
+            else
+                record->ResetConfig();
+            if (!live && record->HasLiveWrappers())
+                live = record;
+        }
+        manager->EndUpdate();
+    }
+    EndBusy();
+    if (live)
+        host.ReopenAfterPluginChange(false, live);
+    ShowNode(tree.Selected());
+    tree.Invalidate();
 }
 
 void TCfgForm::RunAction(int row) {

@@ -19,6 +19,7 @@
 #include "ui/form.h"
 #include "ui/label.h"
 #include "ui/memo.h"
+#include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/tree_view.h"
 #include "ui/value_editor.h"
@@ -103,6 +104,11 @@ private:
     void RevertEnableStates();
     void ResetSectionToDefaults();
     void ResetPlugin(Node* node);
+    void ResetAll(bool hostOnly);
+    void BuildResetMenu();
+    // Orders 0 and 1: the managers' order of use, ascending and descending;
+    // 2 and 3: by name.
+    void SortTree(int order);
     void RunAction(int row);
     void PickPath(int row);
     void ToggleBool(int row);
@@ -141,6 +147,8 @@ private:
     TTreeView tree;
     TValueEditor editor;
     TMemo* memo = nullptr;
+    TButton* headCtrl = nullptr;
+    TPopupMenu resetMenu;
     TEdit* eSch = nullptr;
     TCheckBox* cbPlatform = nullptr;
     TButton* btnApply = nullptr;

@@ -10,6 +10,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,7 +134,7 @@ protected:
     // A click on a node's check box (where the tree says it is), as the user makes it.
     void ClickCheckBox(HTREEITEM item) {
         RECT text = {};
-        *reinterpret_cast<HTREEITEM*>(&text) = item;
+        memcpy(&text, &item, sizeof(item));  // the message's way of naming the node
         SendMessageW(Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
         TVHITTESTINFO hit = {};
         hit.pt.y = (text.top + text.bottom) / 2;
@@ -160,6 +162,14 @@ protected:
         SendMessageW(field, EM_SETSEL, 0, -1);
         for (wchar_t c : text)
             SendMessageW(field, WM_CHAR, c, 1);
+        Settle(10);
+    }
+    // A command of the reset menu (the tree's context menu), as the menu sends it.
+    void ResetCommand(const wchar_t* name) {
+        auto* tree = static_cast<TTreeView*>(DrivenWindow()->FindControl(L"TreeView"));
+        TMenuItem* item = tree->popupMenu ? tree->popupMenu->Find(name) : nullptr;
+        ASSERT_NE(item, nullptr);
+        SendMessageW(DrivenWindow()->Handle(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
         Settle(10);
     }
     std::vector<std::string> LogLines() {
@@ -211,6 +221,33 @@ TEST_F(PluginSettingsWindow, TheTreeListsPlugInsByKindHidesTwinsSearchesAndMarks
     }
     Click(L"btnSchAll");
     EXPECT_EQ(Listed(), all);
+
+    // The header cycles the order: of use, reversed, by name, reversed.
+    std::wstring byUse = L"Decoder:";
+    for (int i = 0; i < ZrDecoderManager->GetCount(); ++i) {
+        const std::wstring name = ZrDecoderManager->GetAt(i)->GetRelativePath();
+        byUse += (name.find(L"first") != std::wstring::npos ? L" **" : L" ") +
+                 name.substr(name.rfind(L'\\') + 1);
+    }
+    EXPECT_EQ(Listed()[0], byUse);
+    EXPECT_EQ(Text(L"HeadCtrl"), L"▲使用優先度順");
+    struct Order {
+        const wchar_t* header;
+        const wchar_t* decoders;
+    } orders[] = {
+        {L"▼使用優先度順", nullptr},
+        {L"▲名前順", L"Decoder: **first.gix second.gix third.gix"},
+        {L"▼名前順", L"Decoder: third.gix second.gix **first.gix"},
+        {L"▲使用優先度順", byUse.c_str()},
+    };
+    for (const Order& o : orders) {
+        Click(L"HeadCtrl");
+        EXPECT_EQ(Text(L"HeadCtrl"), o.header);
+        if (o.decoders)
+            EXPECT_EQ(Listed()[0], o.decoders);
+        else
+            EXPECT_NE(Listed()[0], byUse);
+    }
 }
 
 TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {
@@ -365,6 +402,35 @@ TEST_F(PluginSettingsWindow, LeavingAChangedSectionAsksWhetherToApplyIt) {
         EXPECT_EQ(TreeView_GetSelection(Tree()) == engine, c.moved) << c.answer;
         EXPECT_EQ(LogLines().size(), c.applied ? 2u : 0u) << c.answer;
     }
+}
+
+TEST_F(PluginSettingsWindow, ResetsGoBackToTheDefaults) {
+    Open(First(), L"Playback");
+    TypeValue(L"Gain", L"150");
+    Click(L"btnApply");
+    const size_t applied = LogLines().size();
+
+    // The section's rows take their defaults; nothing is applied yet.
+    ResetCommand(L"miResetSection");
+    EXPECT_EQ(Editor().Value(Editor().FindRow(L"Gain")), L"100");
+    EXPECT_TRUE(Enabled(L"btnApply"));
+    EXPECT_EQ(LogLines().size(), applied);
+
+    // The whole plug-in, after the question: every section's defaults reach
+    // it, and the section that asks for a reopen has it.
+    {
+        MessageBoxRecorder boxes(IDYES);
+        ResetCommand(L"miResetGix");
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+    }
+    const std::vector<std::string> lines = LogLines();
+    const std::vector<std::string> reset(lines.begin() + applied, lines.end());
+    EXPECT_NE(std::find(reset.begin(), reset.end(), "apply\tPlayback\tGain\t100\t100\t100"),
+              reset.end());
+    EXPECT_NE(std::find(reset.begin(), reset.end(), "apply\tEngine\tQuality\t1\t1\t1"),
+              reset.end());
+    EXPECT_EQ(host.calls, std::vector<std::string>{"reopen unloading"});
+    EXPECT_EQ(Editor().Value(Editor().FindRow(L"Gain")), L"100");
 }
 
 }  // namespace
