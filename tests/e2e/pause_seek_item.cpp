@@ -22,6 +22,11 @@ constexpr uint32_t SeekMs = 12000;
 constexpr int32_t BarSeekFadeInMs = 1000;
 constexpr uint32_t SeekFrame = static_cast<uint32_t>(uint64_t{SeekMs} * Rate / 1000);
 constexpr uint32_t SeekFadeFrames = BarSeekFadeInMs * Rate / 1000;
+// The song stands for seconds at the decoder's stall. On the virtual clock
+// it gets there within a fraction of a second, so a loaded harness may see
+// it first so late that 500 ms more would pass the stall: it then seeks
+// once the song stands at the stall.
+constexpr uint32_t StallMs = static_cast<uint32_t>(uint64_t{LongSongStall} * 1000 / Rate);
 
 // What the device must have received: the counter up to the block at which
 // the seek was taken up, then the counter from the seek's target on, faded
@@ -99,7 +104,7 @@ bool RunPauseSeekItem(const InstalledTree& tree, const std::wstring& fixtures) {
                 step = Resumed;
                 return;
             case Resumed:
-                if (controller.GetPosition() < pausedAt + 500)
+                if (controller.GetPosition() < std::min(pausedAt + 500, StallMs - 500))
                     return;
                 control.PlayFrom(SeekMs, BarSeekFadeInMs);
                 step = Sought;
