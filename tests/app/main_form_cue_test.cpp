@@ -1,6 +1,11 @@
 // A track of a CUE sheet in the main window on the test display. Its own
 // process: the screenshot needs the picture library, which a main window
 // gives back for the rest of the process when it closes.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "settings/config/cfg_form.h"
 #include "tests/app/main_form_support.h"
 #include "tests/app/send_to_hooks.h"
 #include "tests/base/shell/message_box_recorder.h"
@@ -20,7 +25,8 @@ HINSTANCE RecordLaunch(HWND, const wchar_t*, const wchar_t* file, const wchar_t*
 // A track of a CUE sheet: its rows come from the sheet (the track's title, the
 // sheet's performer and album, the file it plays from where), its length is
 // the track's. The path and plug-in rows carry their double-click hints until
-// the first double-click on each; the path's opens the Explorer at the sheet.
+// the first double-click on each; the path's opens the Explorer at the sheet,
+// the plug-in's the plug-in settings at the plug-in.
 TEST_F(MainForm, InfoRowsOfACueTrackAndTheDoubleClickHints) {
     const std::wstring folder = folders->root();
     ASSERT_TRUE(CopyFileW((Env(L"ORVAN_APP_FIXTURES") + L"\\s1.mpc").c_str(),
@@ -79,8 +85,36 @@ TEST_F(MainForm, InfoRowsOfACueTrackAndTheDoubleClickHints) {
         << launched[0].c_str();
     EXPECT_EQ(form->InfoRowHint(0), track);
     EXPECT_EQ(form->InfoRowHint(6), plugin + L"\r\nDoubleClick to plugin info");
+    // The plug-in settings, open at another plug-in, move to the one that
+    // plays the song.
+    SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(form->FindMenuItem(L"miGix")->Command(), 0),
+                 0);
+    TCfgForm* settings = TCfgForm::Current();
+    ASSERT_NE(settings, nullptr);
+    HWND tree = settings->FindControl(L"TreeView")->Handle();
+    auto caption = [tree](HTREEITEM node) {
+        wchar_t text[300] = {};
+        TVITEMW item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = node;
+        item.pszText = text;
+        item.cchTextMax = 300;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        return std::wstring(text);
+    };
+    for (HTREEITEM kind = TreeView_GetRoot(tree); kind;
+         kind = TreeView_GetNextSibling(tree, kind)) {
+        for (HTREEITEM node = TreeView_GetChild(tree, kind); node;
+             node = TreeView_GetNextSibling(tree, node)) {
+            if (caption(node).find(L"zrwavout.gix") != std::wstring::npos)
+                TreeView_SelectItem(tree, node);
+        }
+    }
+    ASSERT_NE(caption(TreeView_GetSelection(tree)).find(L"zrwavout.gix"), std::wstring::npos);
     doubleClick(L"lbValue6");
     EXPECT_EQ(form->InfoRowHint(6), plugin);
+    EXPECT_EQ(TCfgForm::Current(), settings);
+    EXPECT_EQ(caption(TreeView_GetSelection(tree)), L"**zrmpc.gix");
 
     // The hints stay off for the next song.
     const std::wstring first = folder + L"album.cue::0001";
