@@ -100,6 +100,7 @@ bool SpinUntil(Done done, int microseconds) {
         return frequency.QuadPart > 0 ? frequency.QuadPart : int64_t{1000000};
     }();
     const int64_t limit = ticksPerSecond * microseconds / 1000000;
+    const int64_t shortLimit = ticksPerSecond * ZrRequesterSpinMicroseconds / 1000000;
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
     for (unsigned round = 1;; ++round) {
@@ -109,8 +110,13 @@ bool SpinUntil(Done done, int microseconds) {
         if ((round & 31) == 0) {
             LARGE_INTEGER now;
             QueryPerformanceCounter(&now);
-            if (now.QuadPart - start.QuadPart >= limit)
+            const int64_t spent = now.QuadPart - start.QuadPart;
+            if (spent >= limit)
                 return done();
+            // A long watch lets a thread waiting for this processor (the
+            // peer itself, on a busy machine) run between its looks.
+            if (spent >= shortLimit)
+                SwitchToThread();
         }
     }
 }
@@ -475,7 +481,7 @@ bool ZrRemoteClientBase::IsAnswered() const {
 }
 
 bool ZrRemoteClientBase::Call(int32_t command, uint64_t argument1, uint64_t argument2,
-                              uint64_t argument3) {
+                              uint64_t argument3, int spinMicroseconds) {
     if (!header || !exitEvent || givenUp)
         return false;
     header->command = command;
@@ -486,7 +492,9 @@ bool ZrRemoteClientBase::Call(int32_t command, uint64_t argument1, uint64_t argu
     StoreWord(header->reserved1, sequence);
     if (LoadWord(header->reserved2) & ZrChannelSleeping)
         SetEvent(commandEvent);
-    if (SpinUntil([this] { return IsAnswered(); }, ZrRequesterSpinMicroseconds))
+    if (spinMicroseconds > ZrRequesterLongSpinMicroseconds)
+        spinMicroseconds = ZrRequesterLongSpinMicroseconds;
+    if (SpinUntil([this] { return IsAnswered(); }, spinMicroseconds))
         return true;
     StoreWord(header->reserved1, sequence | ZrChannelSleeping);
     // The done event may be left set by earlier answers that came while this

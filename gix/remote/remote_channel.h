@@ -127,6 +127,10 @@ constexpr uint32_t ZrChannelSleeping = 1;
 // the next command after an answer, before it blocks.
 constexpr int ZrRequesterSpinMicroseconds = 100;
 constexpr int ZrServerSpinMicroseconds = 500;
+// The longest a requesting side watches when it expects the answer soon
+// (the next render unit of a fast plug-in): waking a sleeping requester
+// costs the serving side a kernel call, and the wake-up the requester.
+constexpr int ZrRequesterLongSpinMicroseconds = 4000;
 
 // One end of one channel.
 class ZrRemoteBase {
@@ -208,7 +212,10 @@ public:
     virtual bool ReturnToPool();
 
     // True when the serving side signalled done; the answer is then Answer().
-    bool Call(int32_t command, uint64_t argument1, uint64_t argument2, uint64_t argument3);
+    // This side watches for the answer about spinMicroseconds (at most
+    // ZrRequesterLongSpinMicroseconds) before it blocks.
+    bool Call(int32_t command, uint64_t argument1, uint64_t argument2, uint64_t argument3,
+              int spinMicroseconds = ZrRequesterSpinMicroseconds);
     uint64_t Answer() const;
     LONG Release();
 

@@ -240,6 +240,22 @@ uint32_t ZrRemoteDecoderClient::RenderInline(void* buffer, uint32_t frames) {
     return static_cast<uint32_t>(count);
 }
 
+namespace {
+
+int64_t MicrosecondsNow() {
+    static const int64_t ticksPerSecond = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return frequency.QuadPart > 0 ? frequency.QuadPart : int64_t{1000000};
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart / ticksPerSecond * 1000000 +
+           now.QuadPart % ticksPerSecond * 1000000 / ticksPerSecond;
+}
+
+}  // namespace
+
 uint32_t ZrRemoteDecoderClient::RenderFromBlocks(unsigned char* buffer, uint32_t frames) {
     uint32_t copied = 0;
     while (copied < frames) {
@@ -250,8 +266,16 @@ uint32_t ZrRemoteDecoderClient::RenderFromBlocks(unsigned char* buffer, uint32_t
             if (blockShort && copied)
                 break;
             DropBlock();
-            if (!Call(ZrDecoderRender, sampleFrames, ZrDecoderRenderSlots, 0))
+            // The next unit of a fast plug-in is watched for rather than
+            // slept for; one that took longer than the longest watch is not.
+            const int64_t spin = unitWait > ZrRequesterLongSpinMicroseconds
+                                     ? ZrRequesterSpinMicroseconds
+                                     : unitWait + unitWait / 2 + ZrRequesterSpinMicroseconds;
+            const int64_t asked = MicrosecondsNow();
+            if (!Call(ZrDecoderRender, sampleFrames, ZrDecoderRenderSlots, 0,
+                      static_cast<int>(spin)))
                 break;
+            unitWait = MicrosecondsNow() - asked;
             const uint64_t answer = Answer();
             const uint64_t slot = answer >> 32;
             const uint32_t frames = static_cast<uint32_t>(answer);

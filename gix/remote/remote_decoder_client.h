@@ -103,5 +103,8 @@ private:
     uint32_t blockFrames = 0;
     uint32_t blockTaken = 0;
     bool blockShort = false;
+    // How long the latest render unit took to come back, in microseconds:
+    // the watch for the next one follows it.
+    int64_t unitWait = ZrRequesterLongSpinMicroseconds / 2;
     GixSoundInfo soundInfo = {};
 };

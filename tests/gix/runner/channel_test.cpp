@@ -261,14 +261,30 @@ TEST(RunnerChannel, CallsAreAnsweredWhetherEitherSideSpinsOrSleeps) {
         uint64_t workMicroseconds;   // on the serving side, per command
         uint64_t pauseMicroseconds;  // on the requesting side, between commands
         uint64_t afterMicroseconds;  // on the serving side after an early answer
+        int spinMicroseconds = ZrRequesterSpinMicroseconds;  // the requester's watch
     };
-    const Case cases[] = {{0, 0, 0},      {40, 0, 0},   {300, 0, 0},   {3000, 0, 0},
-                          {0, 200, 0},    {0, 2000, 0}, {300, 800, 0}, {90, 480, 0},
-                          {300, 0, 2000}, {0, 0, 300},  {3000, 0, 40}, {300, 2000, 300}};
+    // The last cases watch long: the answer comes within the watch, after
+    // it, or the watch asked for is longer than the longest.
+    const Case cases[] = {{0, 0, 0},
+                          {40, 0, 0},
+                          {300, 0, 0},
+                          {3000, 0, 0},
+                          {0, 200, 0},
+                          {0, 2000, 0},
+                          {300, 800, 0},
+                          {90, 480, 0},
+                          {300, 0, 2000},
+                          {0, 0, 300},
+                          {3000, 0, 40},
+                          {300, 2000, 300},
+                          {1500, 0, 0, 3000},
+                          {3000, 0, 300, 1000},
+                          {300, 0, 2000, ZrRequesterLongSpinMicroseconds * 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "work " << c.workMicroseconds << " us, pause " << c.pauseMicroseconds
-                     << " us, after answering " << c.afterMicroseconds << " us");
+                     << " us, after answering " << c.afterMicroseconds << " us, watch "
+                     << c.spinMicroseconds << " us");
         const std::wstring name = NewName();
         WorkingServer* server = new WorkingServer;
         ASSERT_TRUE(server->Open(name.c_str(), self, self, true));
@@ -281,7 +297,7 @@ TEST(RunnerChannel, CallsAreAnsweredWhetherEitherSideSpinsOrSleeps) {
             c.workMicroseconds + c.pauseMicroseconds + c.afterMicroseconds > 1000 ? 60 : 300;
         int right = 0;
         for (int i = 0; i < calls; ++i) {
-            if (client.Call(7, i, c.workMicroseconds, c.afterMicroseconds) &&
+            if (client.Call(7, i, c.workMicroseconds, c.afterMicroseconds, c.spinMicroseconds) &&
                 client.Answer() == 2u * i)
                 ++right;
             BusyFor(c.pauseMicroseconds);
