@@ -14,7 +14,9 @@
 #include "base/shell/path_compact.h"
 #include "base/text/string_table.h"
 #include "base/text/zr_string.h"
+#include "media/file_types.h"
 #include "resources/string_ids.h"
+#include "settings/explorer/fav_view.h"
 
 namespace {
 
@@ -682,7 +684,20 @@ void TZrPlayListView::EndDrag(bool drop, int y) {
         MoveSelection(target);
 }
 
+void TZrPlayListView::DropPath(const wchar_t* path) {
+    const ZrFileName item(path);
+    if (ZrIsPlayListExt(item.GetExt()) && list.LoadList(item, true))
+        return;
+    ZrFileNameList files;
+    files.AddPath(path);
+    list.AddFiles(files, false);
+}
+
 LRESULT TZrPlayListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == ZrFolderItemDropMessage() && lParam) {
+        DropPath(reinterpret_cast<const wchar_t*>(lParam));
+        return 1;
+    }
     switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

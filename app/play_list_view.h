@@ -108,6 +108,9 @@ private:
     static void BlinkTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     static void ScrollTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     bool HeaderNotify(NMHDR* header, LRESULT* result);
+    // A folder-tree node dropped here: a list file is appended, anything
+    // else added.
+    void DropPath(const wchar_t* path);
 
     ZrPlayList& list;
     TImageList images;

@@ -72,8 +72,21 @@ bool ZrTrackFavoritesDrag(TWindow* source, bool* dragging, UINT message, LPARAM 
     ReleaseCapture();
     POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ClientToScreen(source->Handle(), &at);
-    ZrDropOnFavorites(source, at);
+    if (!ZrDropOnFavorites(source, at)) {
+        // A tree node elsewhere: the window there may take its path.
+        auto* tree = dynamic_cast<TZrFolderView*>(source);
+        const std::wstring path = tree ? tree->GetSelectedPath() : std::wstring();
+        HWND target = path.empty() ? nullptr : WindowFromPoint(at);
+        // Only this thread's windows: the path is a pointer into this process.
+        if (target && GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId())
+            SendMessageW(target, ZrFolderItemDropMessage(), 0, LPARAM(path.c_str()));
+    }
     return true;
+}
+
+UINT ZrFolderItemDropMessage() {
+    static const UINT message = RegisterWindowMessageW(L"ZrFolderItemDrop");
+    return message;
 }
 
 bool ZrDropOnFavorites(TWindow* source, POINT screen) {

@@ -19,6 +19,7 @@
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
 #include "settings/config/cfg_lists.h"
+#include "settings/explorer/folder_view.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/screenshot.h"
@@ -468,6 +469,55 @@ TEST_F(PlayListViewTest, ADoubleClickOnADividerFitsTheColumn) {
         SendMessageW(view.Handle(), LVM_GETITEMRECT, 0, LPARAM(&label));
         EXPECT_EQ(view.ColumnWidth(0), label.left - view.RowRect(0).left + widest + 4);
     }
+}
+
+// A folder-tree node dragged onto the list: a list file's entries are
+// appended; released elsewhere nothing is added.
+TEST_F(PlayListViewTest, AFolderTreeNodeDroppedOnTheListIsAdded) {
+    Fill(3);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"orvan_view_tree_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring more = folder + L"\\more.m3u";
+    WriteBytes(more, "C:\\music\\x1.mpc\r\nC:\\music\\x2.mpc\r\n");
+    TZrFolderView tree;
+    TTreeViewArgs args;
+    args.parent = &form;
+    args.align = alLeft;
+    args.width = 200;
+    ASSERT_TRUE(tree.Create(args));
+    form.Realign();
+    Settle(50);
+    HTREEITEM node = tree.SelectPath(more.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(tree.GetSelectedPath(), more);
+    auto dragTo = [&](HWND window, POINT at) {
+        NMTREEVIEWW begin = {};
+        begin.hdr.hwndFrom = tree.Handle();
+        begin.hdr.idFrom = UINT_PTR(GetDlgCtrlID(tree.Handle()));
+        begin.hdr.code = TVN_BEGINDRAGW;
+        begin.itemNew.hItem = node;
+        SendMessageW(form.Handle(), WM_NOTIFY, begin.hdr.idFrom, LPARAM(&begin));
+        ASSERT_EQ(GetCapture(), tree.Handle());
+        MapWindowPoints(window, tree.Handle(), &at, 1);
+        SendMessageW(tree.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        Settle(50);
+    };
+    // Let go over the tree itself: nothing.
+    dragTo(tree.Handle(), {5, 5});
+    EXPECT_EQ(list.Count(), 3);
+    const RECT row = view.RowRect(1);
+    dragTo(view.Handle(), {(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_STREQ(list.Get(3)->path.full, L"C:\\music\\x1.mpc");
+    EXPECT_STREQ(list.Get(4)->path.full, L"C:\\music\\x2.mpc");
+    EXPECT_EQ(view.RowCount(), 5);
+    EXPECT_TRUE(
+        ZrSaveWindowPng(form.Handle(), (ArtifactsFolder() + L"\\playlist_tree_drop.png").c_str()));
+    DeleteFileW(more.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
