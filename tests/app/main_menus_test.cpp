@@ -763,6 +763,19 @@ TEST_F(MainMenus, SaveWritesTheListWithTheM3uChoices) {
             Command(c.item);
     }
     EXPECT_EQ(form->Options().M3USaveFlag, 0);
+
+    // The list changed: opening another asks to save it first, and Cancel
+    // leaves it as it is.
+    auto* view = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+    ASSERT_NE(view, nullptr);
+    view->SelectOnly(0);
+    view->DeleteSelected();
+    boxAnswers = {IDCANCEL};
+    boxTexts.clear();
+    Command(L"miOpen");
+    EXPECT_EQ(boxTexts, std::vector<std::wstring>{L"演奏リスト\r\n" + list +
+                                                  L"\r\n\r\nの変更を保存しますか？"});
+    EXPECT_EQ(form->ListFileName(), list);
 }
 
 // The play list's menu from the settings dialog's button shows its length
