@@ -708,7 +708,13 @@ TEST_F(MainMenus, RefreshRereadsTheViewsOrLooksForThePlugInsAgain) {
         const int plugIns = PlugInCount();
         const int nodes = deviceNodes();
         Open(L"mnTool");
+        const DWORD menuRead = GetTickCount();
         ASSERT_GT(form->FindMenuItem(L"WAVE1")->Count(), 0u) << c.what;
+        // The device lists are read again at most once a second: the device
+        // window shows a new plug-in's devices when the menu's reading is
+        // that old.
+        if (!c.fromUser)
+            PumpUntil([&] { return GetTickCount() - menuRead > 1100; }, 2000);
         status->SetPanelText(0, L"stale");
         c.run();
         EXPECT_TRUE(PumpUntil([&] { return !tree.IsBusy(); }, 10000)) << c.what;
@@ -888,11 +894,14 @@ TEST_F(MainMenus, PlayListShortcutsActWhileTheListHasTheFocus) {
     ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 2; }, 10000));
     ASSERT_TRUE(DeleteFileW((gone + L"gone.mpc").c_str()));
     boxAnswers = {IDNO, IDYES};
-    Command(L"piDelMissing");
-    EXPECT_EQ(form->ListCount(), 2);
-    Command(L"piDelMissing");
-    EXPECT_EQ(form->ListCount(), 1);
-    EXPECT_EQ(boxTexts.back(), L"ファイルが存在しない曲を全て削除しますか？");
+    boxTexts.clear();
+    for (int expected : {2, 1}) {
+        Open(L"pmPls");  // the menu as it opens: its items enabled by the list
+        Command(L"piDelMissing");
+        EXPECT_TRUE(PumpUntil([&] { return form->ListCount() == expected; }, 10000));
+    }
+    const std::wstring question = L"ファイルが存在しない曲を全て削除しますか？";
+    EXPECT_EQ(boxTexts, (std::vector<std::wstring>{question, question}));
     Command(L"miStop");
 }
 
