@@ -8,7 +8,9 @@
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
 #include "base/threads/zr_random.h"
+#include "gix/files/arc_node.h"
 #include "gix/files/archive_paths.h"
+#include "media/cue_sheet.h"
 #include "media/file_types.h"
 #include "media/play_list_reader.h"
 #include "playback/media_player.h"
@@ -54,11 +56,48 @@ int ZrPlayList::AddFile(const ZrFileName& path) {
     const bool cdTrack = path.full && ZrIsCdTrackPath(path.full);
     if (!cdTrack && !ZrIsSupportedExt(PlayableExt(path).c_str()))
         return -1;
+    if (ZrIsCueFile(PlayableExt(path).c_str()) && !wcsstr(path.full, L"::"))
+        return AddCueSheet(path);
     ZrPlayListItem* entry = items.AddNew();
     entry->path = path;
     entry->infoLoaded = false;
     NewEntry(entry);
     return Count() - 1;
+}
+
+// A sheet named without a track number stands for its tracks: each is an
+// entry of its own, with its title, artist and length.
+int ZrPlayList::AddCueSheet(const ZrFileName& sheetPath) {
+    auto* node = new ZrArcNode;
+    IGixFile* file = nullptr;
+    ZrCueSheet sheet;
+    int last = -1;
+    if (node->OpenMember(sheetPath.container, sheetPath.member ? sheetPath.member : L"") &&
+        node->OpenFile(&file, node->GetMemberSize()) && sheet.Open(file)) {
+        for (int i = 0; i < sheet.GetTrackCount(); ++i) {
+            if (Count() >= ZrPlayListRemovalMark) {
+                limitReached = true;
+                break;
+            }
+            const ZrCueTrack* track = sheet.GetTrack(i);
+            wchar_t number[16];
+            swprintf(number, 16, L"::%04d", track->trackNumber);
+            ZrPlayListItem* entry = items.AddNew();
+            entry->path = ZrFileName((std::wstring(sheetPath.full) + number).c_str());
+            entry->SetText(track->info->Lookup(L"Title"), track->info->GetDisplayArtist());
+            const int64_t start = track->GetStartTime();
+            const int64_t end = track->GetEndTime();
+            if (end >= 0 && end >= start)
+                entry->length = static_cast<int32_t>((end - start) / 10000);
+            entry->infoLoaded = true;
+            NewEntry(entry);
+            last = Count() - 1;
+        }
+    }
+    if (file)
+        file->Release();
+    node->Release();
+    return last;
 }
 
 bool ZrPlayList::AddFolder(const wchar_t* folder, int depth) {

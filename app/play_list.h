@@ -165,6 +165,8 @@ private:
     void Rearrange(std::vector<int>* selection, const std::function<void()>& sort);
     // False when the addition was stopped.
     bool AddFolder(const wchar_t* folder, int depth);
+    // One entry per track of the sheet; -1 when it does not read.
+    int AddCueSheet(const ZrFileName& sheet);
     int PickRandom(int start);
     void NewEntry(ZrPlayListItem* entry);
 

@@ -116,10 +116,15 @@ TEST_F(MainForm, InfoRowsOfACueTrackAndTheDoubleClickHints) {
     EXPECT_EQ(TCfgForm::Current(), settings);
     EXPECT_EQ(caption(TreeView_GetSelection(tree)), L"**zrmpc.gix");
 
-    // The hints stay off for the next song.
+    // The whole sheet given stands for its tracks: both are listed (the one
+    // listed before once) and the first plays, with no box; the hints stay
+    // off for it.
     const std::wstring first = folder + L"album.cue::0001";
-    form->ProcessCommandLine((L"\"" + first + L"\"").c_str());
+    form->ProcessCommandLine((L"\"" + folder + L"album.cue\"").c_str());
     ASSERT_TRUE(PumpUntil([&] { return form->CurrentItem() == first; }, 10000));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.c_str();
+    EXPECT_EQ(form->ListCount(), 2);
+    EXPECT_EQ(form->Caption(), L"One - Orvane Player(x64) - ");
     EXPECT_EQ(form->InfoRowHint(0), first);
     EXPECT_EQ(form->InfoRowHint(6), form->InfoRowText(6));
     form->PrepareClose();
