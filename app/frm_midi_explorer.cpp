@@ -574,6 +574,9 @@ void TFrmMIDI::ShowDetachedExplorer() {
     window->Tree().OnEnter = [this, window] { explorer->focused = &window->Tree(); };
     window->Tree().popupMenu = explorer->popupMenu;
     list->popupMenu = explorer->popupMenu;
+    // The page's Japanese face, kept by a look without a face of its own.
+    window->Tree().SetFont(&ExplorerFont());
+    list->SetFont(&ExplorerFont());
     ApplyListLook();
     ApplyExplorerIcons();
     for (int column = 0; column < explorer->list.ColumnCount(); ++column)

@@ -903,6 +903,9 @@ TEST_F(DetachedExplorerTest, RemembersItsFolderPaneWidthAndPlace) {
     const std::wstring archive = scratch + L"nest3.tar";
     TFrmMIDIExplore* window = new TFrmMIDIExplore(nullptr);
     ASSERT_TRUE(window->Create());
+    // Japanese headers in a face that has them, as the main window's look gives.
+    window->List().SetFont(JapaneseFace().c_str(), 9, clWindowText, clWindow, clHighlightText,
+                           clHighlight);
     TZrFileView& list = window->List();
     ASSERT_NE(window->Tree().SelectPath(archive.c_str(), true), nullptr);
     EXPECT_TRUE(
