@@ -17,50 +17,21 @@
 #include "playback/device_store.h"
 #include "playback/midi_out_settings.h"
 #include "tests/base/shell/message_box_recorder.h"
-#include "tests/gix/host/host_test_support.h"
-#include "tests/settings/config/cfg_dlg_driver.h"
+#include "tests/app/scratch_main_window.h"
 
 namespace {
 
-const wchar_t kProgramKey[] = L"Software\\Tesmer's Soft\\ZrMIDI Player";
-
-std::wstring Env(const wchar_t* name) {
-    const wchar_t* value = _wgetenv(name);
-    return value ? value : L"";
-}
-
-class DeviceWindow : public UiTest, public CfgDlgDriver {
+class DeviceWindow : public ScratchMainWindowTest {
 protected:
     TWindow* DrivenWindow() override { return TFrmDev::Current(); }
     void SetUp() override {
-        UiTest::SetUp();
-        ZrAppInit();
-        RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
-        folders = std::make_unique<HostFolders>();
-        const std::wstring device = folders->program() + L"Device\\zrwavout\\";
-        ZrCreateFolders(device.c_str(), true);
-        CopyFileW(Env(L"ORVAN_ZRWAVOUT").c_str(), (device + L"zrwavout.gix").c_str(), FALSE);
+        ScratchMainWindowTest::SetUp();
         // The second device takes 32-bit float and 16-bit integer only.
-        WriteBytes(device + L"zrwavout.gix.recipe", "depths2=-32,16\n");
-    }
-    void TearDown() override {
-        folders.reset();
-        RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
-        ZrAppDone();
-        UiTest::TearDown();
+        WriteBytes(deviceFolder + L"zrwavout.gix.recipe", "depths2=-32,16\n");
     }
 
     HWND Tree() { return Control(L"TreeView"); }
-    std::wstring Caption(HTREEITEM item) {
-        wchar_t text[300] = {};
-        TVITEMW data = {};
-        data.mask = TVIF_TEXT;
-        data.hItem = item;
-        data.pszText = text;
-        data.cchTextMax = 300;
-        SendMessageW(Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
-        return text;
-    }
+    std::wstring Caption(HTREEITEM item) { return NodeText(Tree(), item); }
     // Every node in tree order with its depth, as "  caption".
     void Walk(HTREEITEM item, int depth, std::vector<std::pair<HTREEITEM, std::wstring>>* out) {
         for (; item; item = TreeView_GetNextSibling(Tree(), item)) {
@@ -85,8 +56,6 @@ protected:
         Settle(10);
     }
     HTREEITEM Selected() { return TreeView_GetSelection(Tree()); }
-
-    std::unique_ptr<HostFolders> folders;
 };
 
 TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {

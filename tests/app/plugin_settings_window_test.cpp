@@ -12,40 +12,20 @@
 #include "app/frm_midi.h"
 #include "gix/host/decoder_manager.h"
 #include "gix/host/gix_system.h"
-#include "tests/gix/host/host_test_support.h"
-#include "tests/settings/config/cfg_dlg_driver.h"
+#include "tests/app/scratch_main_window.h"
 
 namespace {
 
-const wchar_t kProgramKey[] = L"Software\\Tesmer's Soft\\ZrMIDI Player";
-
-std::wstring Env(const wchar_t* name) {
-    const wchar_t* value = _wgetenv(name);
-    return value ? value : L"";
-}
-
-class PluginSettingsFromTheMainWindow : public UiTest, public CfgDlgDriver {
+class PluginSettingsFromTheMainWindow : public ScratchMainWindowTest {
 protected:
     TWindow* DrivenWindow() override { return TCfgForm::Current(); }
     void SetUp() override {
-        UiTest::SetUp();
-        ZrAppInit();
-        RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
-        folders = std::make_unique<HostFolders>();
-        const std::wstring device = folders->program() + L"Device\\zrwavout\\";
-        ZrCreateFolders(device.c_str(), true);
-        CopyFileW(Env(L"ORVAN_ZRWAVOUT").c_str(), (device + L"zrwavout.gix").c_str(), FALSE);
+        ScratchMainWindowTest::SetUp();
         const std::wstring decoders = folders->program() + L"Plugins\\";
         ZrCreateFolders(decoders.c_str(), true);
-        CopyFileW((Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_decoder.gix").c_str(),
+        CopyFileW((EnvironmentText(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_decoder.gix").c_str(),
                   (decoders + L"first.gix").c_str(), FALSE);
         WriteBytes(decoders + L"first.gix.recipe", "exts=.cnt\nsettings=1\n");
-    }
-    void TearDown() override {
-        folders.reset();
-        RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
-        ZrAppDone();
-        UiTest::TearDown();
     }
     void CloseWindow() {
         if (TCfgForm::Current())
@@ -54,17 +34,8 @@ protected:
     }
     std::wstring SelectedCaption() {
         HWND tree = Control(L"TreeView");
-        wchar_t text[300] = {};
-        TVITEMW data = {};
-        data.mask = TVIF_TEXT;
-        data.hItem = TreeView_GetSelection(tree);
-        data.pszText = text;
-        data.cchTextMax = 300;
-        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
-        return text;
+        return NodeText(tree, TreeView_GetSelection(tree));
     }
-
-    std::unique_ptr<HostFolders> folders;
 };
 
 // One main window per process (its close runs once): one test walks the ways in.

@@ -55,6 +55,17 @@ public:
         SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position),
                      reinterpret_cast<LPARAM>(bar));
     }
+    // The text of a tree view's node.
+    static std::wstring NodeText(HWND tree, HTREEITEM item) {
+        wchar_t text[300] = {};
+        TVITEMW data = {};
+        data.mask = TVIF_TEXT;
+        data.hItem = item;
+        data.pszText = text;
+        data.cchTextMax = 300;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+        return text;
+    }
     void Screenshot(const wchar_t* file) {
         std::wstring path = ArtifactsFolder() + L"\\" + file;
         EXPECT_TRUE(ZrSaveWindowPng(DrivenWindow()->Handle(), path.c_str()));

@@ -93,16 +93,7 @@ protected:
     TValueEditor& Editor() {
         return *static_cast<TValueEditor*>(DrivenWindow()->FindControl(L"ValLstEditor"));
     }
-    std::wstring Caption(HTREEITEM item) {
-        wchar_t text[300] = {};
-        TVITEMW data = {};
-        data.mask = TVIF_TEXT;
-        data.hItem = item;
-        data.pszText = text;
-        data.cchTextMax = 300;
-        SendMessageW(Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
-        return text;
-    }
+    std::wstring Caption(HTREEITEM item) { return NodeText(Tree(), item); }
     // The kinds and their plug-ins as "Kind: a b c" lines.
     std::vector<std::wstring> Listed() {
         std::vector<std::wstring> lines;
