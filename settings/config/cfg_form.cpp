@@ -21,6 +21,7 @@
 #include "gix/host/player_manager.h"
 #include "gix/host/unarc_manager.h"
 #include "gix/remote/remote_pool.h"
+#include "media/file_types.h"
 #include "playback/media_player.h"
 #include "settings/config/cfg_item_text.h"
 #include "settings/config/cfg_lists.h"
@@ -221,7 +222,7 @@ bool TCfgForm::Build() {
     searchArgs.bevelOuter = bvNone;
     TPanel* search = Make<TPanel>(searchArgs);
     Make<TLabel>(ZrPlaced<TLabelArgs>(search, L"Label3", L"検索", 6, 8, 32, 18));
-    eSch = Make<TEdit>(ZrPlaced<TEditArgs>(search, L"eSch", L"", 40, 4, 96, 22));
+    eSch = Make<TEdit>(ZrPlaced<TEditArgs>(search, L"eSch", L"", 40, 4, 80, 22));
     eSch->OnMessage = [this](UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
         if (message == WM_GETDLGCODE && wParam == VK_RETURN) {
             *result = DLGC_WANTALLKEYS;
@@ -242,11 +243,32 @@ bool TCfgForm::Build() {
         const wchar_t* text;
         int left;
         const wchar_t* search;
-    } searchButtons[] = {{L"btnSchAll", L"全て", 140, L""},
-                         {L"btnSchAct", L"使用中", 206, L"::active::"}};
+    } searchButtons[] = {{L"btnSchAll", L"全て", 124, L""},
+                         {L"btnSchAct", L"使用中", 228, L"::active::"}};
+    // The song's extension (a MIDI one with ".mid" beside it), what the
+    // plug-in choice goes by.
+    TButton* playing =
+        Make<TButton>(ZrPlaced<TButtonArgs>(search, L"btnSchPly", L"再生中", 176, 3, 50, 24));
+    playing->OnClick = [this] {
+        if (busy)
+            return;
+        auto choice = Snapshot();
+        std::wstring extension = choice ? choice->Extension() : L"";
+        if (ControllerPath().find(L"::AudioCD::") != std::wstring::npos)
+            extension = L".cda";
+        extension = extension.substr(0, extension.find(L"::"));
+        for (wchar_t& c : extension)
+            if (c >= L'A' && c <= L'Z')
+                c = wchar_t(c - L'A' + L'a');
+        if (ZrIsMidiExt(extension.c_str()) && extension != L".mid")
+            extension += L"|.mid";
+        eSch->SetText(extension);
+        FillTree();
+        SortTree(sortOrder);
+    };
     for (const SearchButton& b : searchButtons) {
         TButton* button =
-            Make<TButton>(ZrPlaced<TButtonArgs>(search, b.name, b.text, b.left, 3, 62, 24));
+            Make<TButton>(ZrPlaced<TButtonArgs>(search, b.name, b.text, b.left, 3, 50, 24));
         const std::wstring text = b.search;
         button->OnClick = [this, text] {
             if (busy)
@@ -1095,6 +1117,13 @@ int32_t TCfgForm::CommitSection(Node* node) {
     const int32_t result = ApplySectionValues(node->record, node->section, false);
     ReadBack(node);
     return result;
+}
+
+std::wstring TCfgForm::ControllerPath() {
+    ZrMediaPlayer* controller = host.PlayController();
+    if (!controller || !controller->path.container)
+        return L"";
+    return controller->path.container;
 }
 
 std::unique_ptr<ZrPluginChoice> TCfgForm::Snapshot() {

@@ -129,6 +129,8 @@ private:
     const struct ZrGixConfigEntry* ItemOf(int row) const;
     Node* ShownSection() const;
     std::unique_ptr<ZrPluginChoice> Snapshot();
+    // The play controller's file (empty without one).
+    std::wstring ControllerPath();
     std::vector<HTREEITEM> PluginNodes() const;
 
     template <class Control, class Args>

@@ -210,6 +210,9 @@ TEST_F(PluginSettingsWindow, TheTreeListsPlugInsByKindHidesTwinsSearchesAndMarks
         Search(c.search);
         EXPECT_EQ(Listed()[0], c.decoders) << std::wstring(c.search).size();
     }
+    Click(L"btnSchPly");
+    EXPECT_EQ(Text(L"eSch"), L".cnt");
+    EXPECT_EQ(Listed()[0], L"Decoder: **first.gix");
     Click(L"btnSchAll");
     EXPECT_EQ(Listed(), all);
 
