@@ -45,24 +45,6 @@ int CALLBACK CompareNodes(LPARAM a, LPARAM b, LPARAM folder) {
     return short(HRESULT_CODE(result));
 }
 
-// The shell's icons of a child, closed and open: the folder's own when it
-// tells them, else the system image list's of the absolute item-ID list.
-void ChildIcons(IShellIcon* icons, PCIDLIST_ABSOLUTE parent, PCUITEMID_CHILD child, int* image,
-                int* openImage) {
-    int closed = -1, open = -1;
-    if (icons && SUCCEEDED(icons->GetIconOf(child, GIL_FORSHELL, &closed)) &&
-        SUCCEEDED(icons->GetIconOf(child, GIL_FORSHELL | GIL_OPENICON, &open)) && closed >= 0 &&
-        open >= 0) {
-        *image = closed;
-        *openImage = open;
-        return;
-    }
-    PIDLIST_ABSOLUTE full = parent ? ILCombine(parent, child) : nullptr;
-    *image = ZrShellGetIconIndex(full, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-    *openImage = ZrShellGetIconIndex(full, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
-    CoTaskMemFree(full);
-}
-
 }  // namespace
 
 TZrFolderView::TZrFolderView() {
@@ -110,8 +92,34 @@ bool TZrFolderView::Create(const TTreeViewArgs& base) {
     return true;
 }
 
+// A node's icons when it is first shown: the system image list's of its
+// item-ID list, closed and open; the audio CD's node takes its drive's.
+void TZrFolderView::ShowNodeImages(TVITEMW& item) {
+    if (!(item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)))
+        return;
+    int image = -1, openImage = -1;
+    Node* data = DataOf(item.hItem);
+    if (data && data->cd) {
+        TVITEMW parent = {};
+        parent.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        parent.hItem = ParentOf(item.hItem);
+        if (parent.hItem && TreeView_GetItem(Handle(), &parent)) {
+            image = parent.iImage;
+            openImage = parent.iSelectedImage;
+        }
+    } else if (PIDLIST_ABSOLUTE ids = AbsoluteIds(item.hItem)) {
+        image = ZrShellGetIconIndex(ids, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+        openImage = ZrShellGetIconIndex(ids, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
+        CoTaskMemFree(ids);
+    }
+    // Kept by the control; a node without an icon is not asked again.
+    item.iImage = image >= 0 ? image : I_IMAGENONE;
+    item.iSelectedImage = openImage >= 0 ? openImage : item.iImage;
+    item.mask |= TVIF_DI_SETITEM;
+}
+
 void TZrFolderView::SetNodeImages(HTREEITEM node, int image, int openImage) {
-    if (!node || image < 0)
+    if (!node)
         return;
     TVITEMW item = {};
     item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
@@ -135,6 +143,11 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
         }
         if (reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.hItem == keptTop)
             keptTop = nullptr;
+        *result = 0;
+        return true;
+    }
+    if (header->code == TVN_GETDISPINFOW) {
+        ShowNodeImages(reinterpret_cast<NMTVDISPINFOW*>(header)->item);
         *result = 0;
         return true;
     }
@@ -287,9 +300,6 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     IEnumIDList* children = nullptr;
     bool added = false;
-    IShellIcon* icons = nullptr;
-    if (FAILED(folder->QueryInterface(IID_IShellIcon, reinterpret_cast<void**>(&icons))))
-        icons = nullptr;
     if (folder->EnumObjects(nullptr, EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), &children) ==
             S_OK &&
         children) {
@@ -327,9 +337,8 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
                                      LPARAM(childData), -1, hasChildren);
                 if (made && !hasChildren)
                     SetChildrenFlag(made, false);
-                int image = -1, openImage = -1;
-                ChildIcons(icons, ids, child, &image, &openImage);
-                SetNodeImages(made, image, openImage);
+                // Its icons are looked up when it is first shown.
+                SetNodeImages(made, I_IMAGECALLBACK, I_IMAGECALLBACK);
                 added = true;
             } else {
                 CoTaskMemFree(child);
@@ -338,8 +347,6 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
         children->Release();
         building = false;
     }
-    if (icons)
-        icons->Release();
     SetErrorMode(oldMode);
     // A CD drive's root gets the node of its audio disc.
     const std::wstring path = ParentOf(node) ? GetNodePath(node) : std::wstring();
@@ -351,11 +358,7 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
         HTREEITEM made = Add(node, ZrAudioCdName, LPARAM(cdData), -1, false);
         if (made) {
             SetChildrenFlag(made, false);
-            TVITEMW parent = {};
-            parent.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-            parent.hItem = node;
-            if (TreeView_GetItem(Handle(), &parent))
-                SetNodeImages(made, parent.iImage, parent.iSelectedImage);
+            SetNodeImages(made, I_IMAGECALLBACK, I_IMAGECALLBACK);
         }
         added = true;
     }
@@ -534,6 +537,7 @@ void TZrFolderView::Refresh(const wchar_t* path) {
     TZrFileView* linked = fileView;
     fileView = nullptr;  // nothing passed on the way is listed
     const std::wstring selected = GetSelectedPath();
+    const bool selectedOpen = Selected() && Expanded(Selected());
     // A branch's refresh keeps the top node on top, found again by its path
     // when the branch held it.
     keptTop = path ? TreeView_GetFirstVisible(Handle()) : nullptr;
@@ -573,6 +577,9 @@ void TZrFolderView::Refresh(const wchar_t* path) {
             building = true;
             Select(again);
             building = false;
+            // A rebuilt tree opens the selected folder again when it was open.
+            if (!path && selectedOpen && GetNodePath(again) == selected)
+                Expand(again, true);
         }
     }
     HTREEITEM top = keptTop           ? keptTop

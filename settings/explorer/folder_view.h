@@ -97,8 +97,10 @@ private:
     HTREEITEM FindChild(HTREEITEM parent, PCUITEMID_CHILD item);
     void OnSelected(HTREEITEM node);
     void SetChildrenFlag(HTREEITEM node, bool on);
-    // The shell's icon of a node, closed and open.
+    // The shell's icon of a node, closed and open (I_IMAGECALLBACK: looked
+    // up by ShowNodeImages when the node is first shown).
     void SetNodeImages(HTREEITEM node, int image, int openImage);
+    void ShowNodeImages(TVITEMW& item);
 
     IShellFolder* desktop = nullptr;
     TZrFileView* fileView = nullptr;

@@ -871,6 +871,19 @@ TEST_F(FolderTreeTest, FolderReportRebuildsTheDriveBranch) {
     }
 }
 
+TEST_F(FolderTreeTest, ARebuildKeepsTheSelectedFolderOpenOrClosed) {
+    const std::wstring folder = scratch.substr(0, scratch.size() - 1);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open);
+        HTREEITEM node = tree.SelectPath(folder.c_str(), true);
+        ASSERT_NE(node, nullptr);
+        tree.Expand(node, open);
+        tree.Refresh(nullptr);
+        EXPECT_EQ(tree.GetSelectedPath(), folder);
+        EXPECT_EQ(tree.Expanded(tree.Selected()), open);
+    }
+}
+
 TEST_F(FolderTreeTest, FolderReportKeepsTheTopNodeOnTop) {
     ZrDirWatchCalls.getLogicalDrives = NoDrives;
     tree.SetDirWatch(true);
