@@ -333,8 +333,9 @@ TEST_F(Scenario, HostileInputThroughThePublicDoorsLeavesThePlayerUp) {
 
 // A play list file of 1,048,577 lines (songs that do not exist) added to a
 // list that has entries: the list stops at its limit and the player stays up.
-// Disabled: today the player ends with a page fault here (an empty list takes
-// the same file and stops at 1,048,576 entries); to be turned on with the mend.
+// Disabled: the player now stays up and lists 1,048,576 entries, but adding
+// them keeps it from answering for about two minutes and "/quit" does not end
+// it within five; to be turned on when both are quick.
 TEST_F(Scenario, DISABLED_AHugePlayListFileAddedToAListKeepsThePlayerUp) {
     HWND window = StartPlayer(L"/a " + Quoted(ProgramRig::Fixture(L"s1.mpc")));
     ASSERT_NE(window, nullptr);
