@@ -6,16 +6,13 @@ every note on (within 1 ms). Exit 77 (skipped) when the package is missing.
     compare_with_mido.py MIDIDUMP.exe WINE-EXEC"""
 import glob
 import os
-import subprocess
 import sys
 
 import mido
 
+from windows_tool import run_windows_tool, windows_path
+
 SONGS = "/usr/share/games/openttd/baseset/openmsx"
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
 
 
 def mido_note_ons(path):
@@ -37,10 +34,11 @@ def main():
         return 77
     failures = 0
     for path in songs:
-        run = subprocess.run([wine, dump, windows_path(path)], capture_output=True)
+        run = run_windows_tool([wine, dump, windows_path(path)])
         name = os.path.basename(path)
         if run.returncode != 0:
-            print(f"{name}: mididump failed: {run.stderr.decode(errors='replace')}")
+            print(f"{name}: mididump failed with exit code {run.returncode:#x}: "
+                  f"{run.stderr.decode(errors='replace')}")
             failures += 1
             continue
         lines = run.stdout.decode("utf-8").splitlines()

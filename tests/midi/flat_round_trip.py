@@ -11,11 +11,12 @@ lowers every channel volume and the file ends with all sound off. Exit 77
 import glob
 import math
 import os
-import subprocess
 import sys
 import tempfile
 
 import mido
+
+from windows_tool import run_windows_tool, windows_path
 
 SONGS = "/usr/share/games/openttd/baseset/openmsx"
 NOTE_ON = 17
@@ -24,14 +25,10 @@ LOOPS = 2
 FADE = 3000
 
 
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
 def run_tool(command):
     """Runs a tool; on failure stops with its exit code and what it wrote to
     stderr (a tool of ours, Wine starting it, or midicsv)."""
-    run = subprocess.run(command, capture_output=True)
+    run = run_windows_tool(command)
     if run.returncode != 0:
         sys.exit(f"{' '.join(command)}: exit {run.returncode}: "
                  f"{run.stderr.decode('utf-8', 'replace').strip()}")
