@@ -50,6 +50,8 @@ void TFrmMIDI::SetListLook(const ZrListLook& look) {
     options.MxSelColor = look.selectionColour;
     options.MxSelBkColor = look.selectionBackColour;
     ApplyListLook();
+    if (TCfgForm* plugins = TCfgForm::Current())
+        plugins->SetFont(options.MxFont, options.MxFontSize);
 }
 
 ZrDocumentLook TFrmMIDI::GetDocumentLook() {

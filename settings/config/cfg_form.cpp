@@ -390,8 +390,12 @@ bool TCfgForm::Build() {
         const ZrGixConfigEntry* item = ItemOf(row);
         if (!item || item->type != ZrCfgBool)
             return;
+        // A square of the row's height at the cell's right end, the box inside it.
         const int side = cell.bottom - cell.top;
-        RECT box = {cell.right - side + 3, cell.top + 3, cell.right - 4, cell.bottom - 4};
+        const int size = std::max(9, side - 4);
+        const int left = cell.right - side + (side - size) / 2;
+        const int top = cell.top + (side - size) / 2;
+        RECT box = {left, top, left + size, top + size};
         const bool on = ZrCfgItemText(editor.Value(row), *item, false) == L"1";
         DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (on ? DFCS_CHECKED : 0));
     };
@@ -412,10 +416,27 @@ bool TCfgForm::Build() {
         editor.SetBounds(0, 0, editor.Width(), options.GixCfgListHeight);
     Realign();
     BuildResetMenu();
+    SetFont(options.MxFont, options.MxFontSize);
     SetActivePlugins(host.PlayController());
     FillTree();
     SortTree(sortOrder);
     return true;
+}
+
+void TCfgForm::SetFont(const std::wstring& name, int size) {
+    listFont.SetName(name.empty() ? font.Name() : name);
+    if (size > 0)
+        listFont.SetSize(size);
+    tree.SetFont(&listFont);
+    editor.SetFont(&listFont);
+    HDC dc = GetDC(editor.Handle());
+    HGDIOBJ old = SelectObject(dc, listFont.Handle());
+    SIZE letter = {};
+    GetTextExtentPoint32W(dc, L"A", 1, &letter);
+    SelectObject(dc, old);
+    ReleaseDC(editor.Handle(), dc);
+    if (letter.cy > 0)
+        editor.SetRowHeight(letter.cy + 2);
 }
 
 void TCfgForm::BuildResetMenu() {

@@ -70,6 +70,10 @@ public:
     bool SelectPlugin(const std::wstring& relativePath, const std::wstring& section);
     // The plug-ins that serve the controller's song (none without one).
     void SetActivePlugins(ZrMediaPlayer* controller);
+    // The list font (the main window's "MxFont", "MxFontSize") for the tree
+    // and the value editor, whose rows fit it; an empty name or a size below
+    // 1 keeps that part.
+    void SetFont(const std::wstring& name, int size);
     // Above 0 while a plug-in's settings call runs: the main window does not close.
     int BusyCount() const { return busy; }
 
@@ -144,6 +148,7 @@ private:
 
     ZrCfgFormHost& host;
     TFont font;
+    TFont listFont;
     std::vector<std::unique_ptr<TWindow>> owned;
     std::vector<std::unique_ptr<Node>> nodes;
     TTreeView tree;

@@ -427,4 +427,31 @@ TEST_F(PluginSettingsWindow, ResetsGoBackToTheDefaults) {
     EXPECT_EQ(Editor().Value(Editor().FindRow(L"Gain")), L"100");
 }
 
+TEST_F(PluginSettingsWindow, LookAndPlaceComeFromTheSettings) {
+    int rowHeights[2] = {};
+    const int sizes[2] = {9, 18};
+    for (int i = 0; i < 2; ++i) {
+        host.options.MxFontSize = sizes[i];
+        Open();
+        rowHeights[i] = Editor().RowHeight();
+        Click(L"btnCancel");
+        ASSERT_TRUE(PumpUntil([] { return TCfgForm::Current() == nullptr; }));
+    }
+    EXPECT_GT(rowHeights[1], rowHeights[0]) << "rows fit the list font";
+
+    // Where the window was left is where the next one opens.
+    Open();
+    TCfgForm::Current()->SetBounds(40, 50, 700, 520);
+    Click(L"btnCancel");
+    ASSERT_TRUE(PumpUntil([] { return TCfgForm::Current() == nullptr; }));
+    EXPECT_EQ(host.options.GixCfgLeft, 40);
+    EXPECT_EQ(host.options.GixCfgTop, 50);
+    EXPECT_EQ(host.options.GixCfgWidth, 700);
+    EXPECT_EQ(host.options.GixCfgHeight, 520);
+    Open();
+    const RECT place = TCfgForm::Current()->BoundsRect();
+    EXPECT_EQ(place.left, 40);
+    EXPECT_EQ(place.right - place.left, 700);
+}
+
 }  // namespace
