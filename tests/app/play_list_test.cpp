@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,10 @@ protected:
         path =
             std::wstring(temp) + L"orvan_list_" + std::to_wstring(GetCurrentProcessId()) + L".m3u";
     }
-    void TearDown() override { DeleteFileW(path.c_str()); }
+    void TearDown() override {
+        DeleteFileW(path.c_str());
+        DeleteFileW((path + L"0.m3u").c_str());
+    }
     // A plain M3U list of the paths.
     void Write(const std::vector<std::string>& entries) {
         std::string text;
@@ -183,6 +187,56 @@ TEST_F(PlayListFile, NextEntryFollowsThePlayModeAndThePlayedMarks) {
     for (int draw = 0; draw < 50; ++draw) {
         ASSERT_TRUE(list.GetNext(true, &next));
         EXPECT_STRNE(next.full, L"C:\\4.mpc");
+    }
+}
+
+// The entry an addition starts with: in random and medley play a random one
+// of the added entries (only unplayed ones with played marks), else the
+// first added, or with played marks the first unplayed one from there on.
+TEST_F(PlayListFile, TheFirstEntryOfAnAdditionFollowsThePlayMode) {
+    Write({"C:\\n1.mpc", "C:\\n2.mpc", "C:\\n3.mpc", "C:\\n4.mpc"});
+    struct Case {
+        int mode;
+        bool marks;
+        std::vector<int> playedNew;  // added entries (0..3) already played
+        std::vector<int> allowed;    // added entries that may come first
+    } cases[] = {
+        {0, false, {0}, {0}},
+        {0, true, {0, 1}, {2}},
+        {0, true, {0, 1, 2, 3}, {0}},  // all played: the first added
+        {1, false, {}, {0, 1, 2, 3}},
+        {2, true, {0, 2}, {1, 3}},
+        {1, true, {0, 1, 2, 3}, {0, 1, 2, 3}},  // none unplayed: any added one
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.mode << " " << test.marks);
+        std::vector<int> seen(4, 0);
+        for (int draw = 0; draw < 60; ++draw) {
+            ZrPlayList list;
+            // Two entries and the songs to add, some of them played, one
+            // of the two playing; adding the songs again merges them, the
+            // new entries keeping the marks.
+            WriteBytes(path + L"0.m3u", "C:\\old1.mpc\r\nC:\\old2.mpc\r\n");
+            ASSERT_TRUE(list.LoadList(ZrFileName((path + L"0.m3u").c_str()), false));
+            ASSERT_TRUE(list.LoadList(ZrFileName(path.c_str()), true));
+            for (int n : test.playedNew)
+                list.MarkPlayed(2 + n, true);
+            ASSERT_TRUE(list.SetPlaying(ZrFileName(L"C:\\old2.mpc")));
+            list.SetPlayMode(test.mode, test.marks);
+            std::vector<std::wstring> firsts;
+            list.OnFirstAdd = [&](const ZrFileName& entry) { firsts.push_back(entry.full); };
+            ASSERT_TRUE(list.LoadList(ZrFileName(path.c_str()), true));
+            ASSERT_EQ(list.Count(), 6);
+            ASSERT_EQ(firsts.size(), 1u);
+            const int chosen = int(firsts[0][4] - L'1');
+            ASSERT_TRUE(std::find(test.allowed.begin(), test.allowed.end(), chosen) !=
+                        test.allowed.end())
+                << std::string(firsts[0].begin(), firsts[0].end());
+            ++seen[size_t(chosen)];
+        }
+        // A random choice reaches every allowed entry.
+        for (int n : test.allowed)
+            EXPECT_GT(seen[size_t(n)], 0) << n;
     }
 }
 
