@@ -66,13 +66,21 @@ int ZrPlayList::AddFile(const ZrFileName& path) {
 }
 
 // A sheet named without a track number stands for its tracks: each is an
-// entry of its own, with its title, artist and length.
+// entry of its own, with its title, artist and length; the songs they cut
+// are queued to leave the list.
 int ZrPlayList::AddCueSheet(const ZrFileName& sheetPath) {
     auto* node = new ZrArcNode;
     IGixFile* file = nullptr;
     ZrCueSheet sheet;
     int last = -1;
-    if (node->OpenMember(sheetPath.container, sheetPath.member ? sheetPath.member : L"") &&
+    const std::wstring member = sheetPath.member ? sheetPath.member : L"";
+    // The folder of the sheet: on disk, or inside its archive.
+    std::wstring folder = sheetPath.container;
+    if (member.empty())
+        folder.resize(folder.rfind(L'\\') + 1);
+    else
+        folder += L">" + member.substr(0, member.rfind(L'/') + 1);
+    if (node->OpenMember(sheetPath.container, member.c_str()) &&
         node->OpenFile(&file, node->GetMemberSize()) && sheet.Open(file)) {
         for (int i = 0; i < sheet.GetTrackCount(); ++i) {
             if (Count() >= ZrPlayListRemovalMark) {
@@ -83,7 +91,12 @@ int ZrPlayList::AddCueSheet(const ZrFileName& sheetPath) {
             wchar_t number[16];
             swprintf(number, 16, L"::%04d", track->trackNumber);
             ZrPlayListItem* entry = items.AddNew();
-            entry->path = ZrFileName((std::wstring(sheetPath.full) + number).c_str());
+            if (member.empty())
+                entry->path.SetPath((std::wstring(sheetPath.container) + number).c_str());
+            else
+                entry->path.Set(sheetPath.container, (member + number).c_str());
+            // The whole song the track plays, beside the sheet, leaves the list.
+            removals.Add((folder + track->filePath).c_str());
             entry->SetText(track->info->Lookup(L"Title"), track->info->GetDisplayArtist());
             const int64_t start = track->GetStartTime();
             const int64_t end = track->GetEndTime();

@@ -210,4 +210,63 @@ TEST_F(MainFormPlayList, ArchiveMembersFromACommandLineAreListedAndTheFirstOnePl
     delete form;
 }
 
+// A folder holding a CUE sheet and the song it cuts: the sheet gives one
+// entry per track with its title, artist and length, and the whole song
+// leaves the list; the other songs stay.
+TEST_F(MainFormPlayList, ACueSheetAddsItsTracksInPlaceOfItsSong) {
+    const std::wstring album = folders->root() + L"album\\";
+    ZrCreateFolders(album.c_str(), true);
+    CopyFileW((Env(L"ORVAN_APP_FIXTURES") + L"\\s3.mpc").c_str(), (album + L"s3.mpc").c_str(),
+              FALSE);
+    CopyFileW((Env(L"ORVAN_APP_FIXTURES") + L"\\s1.mpc").c_str(), (album + L"s1.mpc").c_str(),
+              FALSE);
+    WriteBytes(album + L"sheet.cue", "PERFORMER \"Orvan Test\"\r\n"
+                                     "FILE \"s3.mpc\" WAVE\r\n"
+                                     "  TRACK 01 AUDIO\r\n"
+                                     "    TITLE \"One\"\r\n"
+                                     "    INDEX 01 00:00:00\r\n"
+                                     "  TRACK 02 AUDIO\r\n"
+                                     "    TITLE \"Two\"\r\n"
+                                     "    PERFORMER \"Someone\"\r\n"
+                                     "    INDEX 01 00:01:00\r\n");
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    SendMessageW(form->Handle(), WM_DROPFILES, WPARAM(DropOf({album.substr(0, album.size() - 1)})),
+                 0);
+    ASSERT_EQ(form->ListCount(), 3);
+    HWND list = nullptr;
+    EnumChildWindows(
+        form->Handle(),
+        [](HWND child, LPARAM found) {
+            wchar_t name[32] = {};
+            GetClassNameW(child, name, 32);
+            if (lstrcmpW(name, L"SysListView32") != 0 ||
+                Header_GetItemCount(ListView_GetHeader(child)) != 5)
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        LPARAM(&list));
+    ASSERT_NE(list, nullptr);
+    auto cell = [list](int row, int column) {
+        wchar_t text[300] = {};
+        ListView_GetItemText(list, row, column, text, 300);
+        return std::wstring(text);
+    };
+    // Rows in name order: s1.mpc, then the sheet's tracks where s3.mpc was.
+    EXPECT_NE(cell(0, 4).find(L"s1.mpc"), std::wstring::npos);
+    const std::wstring tracks[][4] = {{L"One", L"Orvan Test", L"00:01", L"sheet.cue::0001"},
+                                      {L"Two", L"Someone", L"", L"sheet.cue::0002"}};
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(cell(1 + n, 0), tracks[n][0]);
+        EXPECT_EQ(cell(1 + n, 1), tracks[n][1]);
+        EXPECT_EQ(cell(1 + n, 2), tracks[n][2]);
+        const std::wstring path = cell(1 + n, 4);
+        EXPECT_EQ(path.substr(path.size() - tracks[n][3].size()), tracks[n][3]);
+    }
+    delete form;
+}
+
 }  // namespace
