@@ -436,12 +436,10 @@ void TZrPlayListView::FitColumn(int column) {
 
 bool TZrPlayListView::HeaderNotify(NMHDR* header, LRESULT* result) {
     if (header->code == NM_RCLICK) {
-        if (!columnMenu)
-            columnMenu = std::make_unique<TPopupMenu>();
-        BuildColumnMenu(columnMenu.get());
-        POINT at;
-        GetCursorPos(&at);
-        columnMenu->Popup(at.x, at.y, this);
+        // At the mouse where the header was clicked.
+        BuildColumnMenu(&columnMenu);
+        const DWORD at = GetMessagePos();
+        columnMenu.Popup(GET_X_LPARAM(at), GET_Y_LPARAM(at), this);
         *result = 1;  // handled: no context menu follows
         return true;
     }

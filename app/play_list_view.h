@@ -121,9 +121,9 @@ private:
     HFONT boldFont = nullptr;
     HIMAGELIST shownImages = nullptr;  // the row icons given, else null
     std::unique_ptr<ZrPlayListInfoReader> info;
-    std::unique_ptr<TPopupMenu> columnMenu;  // made on first use
-    int infoCursor = 0;    // where the next scan for entries without information starts
-    int playingImage = 6;  // 6 or 7 while blinking
+    TPopupMenu columnMenu;  // the header's
+    int infoCursor = 0;     // where the next scan for entries without information starts
+    int playingImage = 6;   // 6 or 7 while blinking
     int shownSelected = -1;
     int dropRow = -1;
     int updateDepth = 0;
