@@ -8,7 +8,9 @@
 
 bool TListView::Create(const TListViewArgs& args) {
     ownerData = args.ownerData;
-    DWORD style = WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
+    // Image lists belong to their TImageList (or the system): a control that
+    // owned them too would destroy them a second time, or under another view.
+    DWORD style = WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS |
                   (args.ownerData ? LVS_OWNERDATA : 0) | (args.multiSelect ? 0 : LVS_SINGLESEL) |
                   (args.showColumnHeaders ? 0 : LVS_NOCOLUMNHEADER);
     if (!CreateControl(WC_LISTVIEWW, args, style, WS_EX_CLIENTEDGE))

@@ -274,4 +274,27 @@ TEST_F(ListViewTest, StoredRowsWithoutOwnerData) {
     EXPECT_EQ(list.AddRow({L"x"}), -1);
 }
 
+// Image lists stay their owner's: a view that goes keeps neither the lists it
+// showed nor another view from showing them.
+TEST_F(ListViewTest, ImageListsOutliveTheViewsThatShowedThem) {
+    TImageList images;
+    ASSERT_TRUE(images.Create(16, 16));
+    ASSERT_EQ(images.AddIcon(LoadIconW(nullptr, IDI_APPLICATION)), 0);
+    list.SetSmallImages(&images);
+    list.SetStateImages(&images);
+    {
+        TListViewArgs args;
+        args.parent = &form;
+        args.columns = {{L"Name", 100}};
+        TListView other;
+        ASSERT_TRUE(other.Create(args));
+        other.SetSmallImages(&images);
+        other.SetStateImages(&images);
+    }
+    EXPECT_EQ(ImageList_GetImageCount(images.Handle()), 1);
+    EXPECT_EQ(ListView_GetImageList(list.Handle(), LVSIL_SMALL), images.Handle());
+    list.SetSmallImages(nullptr);
+    list.SetStateImages(nullptr);
+}
+
 }  // namespace
