@@ -378,6 +378,8 @@ private:
     // False (and the close tried again once the addition stopped) while an
     // addition to the list runs.
     bool PlayListIdleForClose();
+    // The same while the tag-file maker measures songs (it is told to stop).
+    bool TagMakerIdleForClose();
 
     // ZrCommandLineActions: the switches that act at once.
     void Stop() override;

@@ -19,6 +19,16 @@ void TFrmMIDI::ShowTagMaker() {
     SetForegroundWindow(tagMaker->Handle());
 }
 
+bool TFrmMIDI::TagMakerIdleForClose() {
+    if (!tagMaker || !tagMaker->Busy())
+        return true;
+    // Its measurement runs in a loop of messages below this one: it ends
+    // first, then the close comes again.
+    tagMaker->Button3Click();
+    PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    return false;
+}
+
 void TFrmMIDI::RunPlayListJob(int kind, const std::vector<int>& rows, bool recomputeAll) {
     if (playList.Busy() || listJob.Running())
         return;

@@ -158,6 +158,36 @@ TEST_F(TagMakerTest, OpeningTakesOnlyMultiSongFiles) {
     EXPECT_FALSE(Control(L"Button2")->Enabled());
 }
 
+// The numbers of the edits as the writer gets them: seconds times 1000 for
+// the measuring limit and song length, milliseconds for the fade; a negative
+// entry, one that is no number or one whose milliseconds leave 32 bits shows
+// "-1" and passes -1.
+TEST_F(TagMakerTest, SettingsNumbersReachTheWriter) {
+    const struct {
+        const wchar_t* edit;
+        const wchar_t* typed;
+        int32_t ZrSongListWriter::*field;
+        int32_t passed;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"Edit1", L"90", &ZrSongListWriter::measureLimit, 90000, L"90"},
+        {L"Edit1", L"-3", &ZrSongListWriter::measureLimit, -1, L"-1"},
+        {L"Edit1", L"ninety", &ZrSongListWriter::measureLimit, -1, L"-1"},
+        {L"Edit2", L"2147483", &ZrSongListWriter::defaultLength, 2147483000, L"2147483"},
+        {L"Edit2", L"2147484", &ZrSongListWriter::defaultLength, -1, L"-1"},
+        {L"Edit3", L"2147483647", &ZrSongListWriter::defaultFade, 2147483647, L"2147483647"},
+        {L"Edit3", L"-7", &ZrSongListWriter::defaultFade, -1, L"-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.edit) + L" " + c.typed));
+        Type(c.edit, c.typed);
+        ZrSongListWriter writer;
+        form.ApplySettings(writer);
+        EXPECT_EQ(writer.*c.field, c.passed);
+        EXPECT_EQ(Text(c.edit), c.shown);
+    }
+}
+
 // The whole run: the settings typed into the edits reach the song list and
 // the tag file beside the song; a negative fade shows "-1" and writes none.
 TEST_F(TagMakerTest, StartWritesTheSongListAndTheTagFile) {
@@ -191,44 +221,66 @@ TEST_F(TagMakerTest, StartWritesTheSongListAndTheTagFile) {
     EXPECT_EQ(ReadBytes(songs.Path() + L"game.tag"),
               "[game.tsng]\r\nTitle=Game\r\nArtist=Composer\r\nAlbum=Album\r\nGenre=Chip\r\n"
               "Date=1987\r\n@Song1=Game (  1),0'50,,0\r\n@Song3=Game (  3),3:20\r\n");
+
+    // A tag file that cannot be written (a folder has its name): no "完了".
+    songs.Remove(L"game.tag");
+    songs.Remove(L"game.pls");  // no question about replacing it
+    ASSERT_TRUE(CreateDirectoryW((songs.Path() + L"game.tag").c_str(), nullptr));
+    FileDialogAnswer again(L"");
+    Click(L"Button2");
+    ASSERT_TRUE(PumpUntil([&]() { return again.Done() && !form.Busy(); }, DialogWaitMs));
+    EXPECT_EQ(Text(L"Label3"), L"");
+    EXPECT_EQ(Text(L"Label2"), L"");
+    RemoveDirectoryW((songs.Path() + L"game.tag").c_str());
 }
 
-// Abort during the measurement: no tag file, the status and output emptied,
-// the buttons back.
+// Abort during the measurement, by its button or by closing the window: no
+// tag file, the status and output emptied, the buttons back.
 TEST_F(TagMakerTest, AbortLeavesNoTagFile) {
     const std::wstring song = songs.Write(L"game.tsng", "TSNG");
     OpenSong(song);
     Type(L"Edit1", L"36000");  // song 3 would be measured for ten hours
+    const struct {
+        const char* how;
+        HWND target;
+        UINT message;
+    } cases[] = {
+        {"abort button", Control(L"Button3")->Handle(), BM_CLICK},
+        {"window closed", form.Handle(), WM_CLOSE},
+    };
     HWND status = Control(L"Label3")->Handle();
-    HWND abort = Control(L"Button3")->Handle();
-    std::atomic<bool> pressed{false};
-    std::thread user([&]() {
-        // Presses abort once the measurement shows its progress.
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < DialogWaitMs) {
-            wchar_t text[64] = L"";
-            DWORD_PTR ignored = 0;
-            SendMessageTimeoutW(status, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text),
-                                SMTO_ABORTIFHUNG, 1000, &ignored);
-            if (wcsncmp(text, L"曲の長さを調べています", 11) == 0) {
-                PostMessageW(abort, BM_CLICK, 0, 0);
-                pressed = true;
-                return;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::atomic<bool> sent{false};
+        std::thread user([&]() {
+            // Acts once the measurement shows its progress.
+            const DWORD start = GetTickCount();
+            while (GetTickCount() - start < DialogWaitMs) {
+                wchar_t text[64] = L"";
+                DWORD_PTR ignored = 0;
+                SendMessageTimeoutW(status, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text),
+                                    SMTO_ABORTIFHUNG, 1000, &ignored);
+                if (wcsncmp(text, L"曲の長さを調べています", 11) == 0) {
+                    PostMessageW(c.target, c.message, 0, 0);
+                    sent = true;
+                    return;
+                }
+                Sleep(20);
             }
-            Sleep(20);
-        }
-    });
-    FileDialogAnswer answer(L"");
-    Click(L"Button2");
-    const bool ended = PumpUntil([&]() { return pressed && !form.Busy(); }, DialogWaitMs * 2);
-    user.join();
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(Text(L"Label2"), L"");
-    EXPECT_EQ(Text(L"Label3"), L"");
-    EXPECT_EQ(GetFileAttributesW((songs.Path() + L"game.tag").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(Control(L"Button1")->Enabled());
-    EXPECT_TRUE(Control(L"Edit1")->Enabled());
-    EXPECT_FALSE(Control(L"Button3")->Enabled());
+        });
+        FileDialogAnswer answer(L"");
+        Click(L"Button2");
+        const bool ended = PumpUntil([&]() { return sent && !form.Busy(); }, DialogWaitMs * 2);
+        user.join();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(Text(L"Label2"), L"");
+        EXPECT_EQ(Text(L"Label3"), L"");
+        EXPECT_EQ(GetFileAttributesW((songs.Path() + L"game.tag").c_str()),
+                  INVALID_FILE_ATTRIBUTES);
+        EXPECT_TRUE(Control(L"Button1")->Enabled());
+        EXPECT_TRUE(Control(L"Edit1")->Enabled());
+        EXPECT_FALSE(Control(L"Button3")->Enabled());
+    }
 }
 
 // Converting a song list: M3U and PLS lists (any case) are asked about and,
