@@ -23,6 +23,21 @@ int32_t ReadTime(TEdit& edit, int32_t scale) {
     return value * scale;
 }
 
+// Creation arguments with the parent, name, text and place filled in.
+template <typename Args>
+Args Placed(TWindow* parent, const wchar_t* name, const wchar_t* text, int left, int top, int width,
+            int height) {
+    Args args;
+    args.parent = parent;
+    args.name = name;
+    args.text = text;
+    args.left = left;
+    args.top = top;
+    args.width = width;
+    args.height = height;
+    return args;
+}
+
 void ReadText(const TEdit& edit, wchar_t* target, int bytes) {
     ZrStrCpy(target, edit.Text().c_str(), bytes);
 }
@@ -69,42 +84,20 @@ bool TFrmTag::Create() {
 
     auto label = [](TLabel& target, TWindow* parent, const wchar_t* name, const wchar_t* text,
                     int left, int top, int width) {
-        TLabelArgs args;
-        args.parent = parent;
-        args.name = name;
-        args.text = text;
-        args.left = left;
-        args.top = top;
-        args.width = width;
-        args.height = 15;
+        TLabelArgs args = Placed<TLabelArgs>(parent, name, text, left, top, width, 15);
         args.noPrefix = true;
         target.Create(args);
     };
     auto edit = [](TEdit& target, TWindow* parent, const wchar_t* name, const wchar_t* text,
                    int left, int top, int width) {
-        TEditArgs args;
-        args.parent = parent;
-        args.name = name;
-        args.text = text;
-        args.left = left;
-        args.top = top;
-        args.width = width;
-        args.height = 20;
+        TEditArgs args = Placed<TEditArgs>(parent, name, text, left, top, width, 20);
         args.maxLength = 1023;
         args.exStyle = WS_EX_CLIENTEDGE;
         target.Create(args);
     };
     auto button = [](TButton& target, TWindow* parent, const wchar_t* name, const wchar_t* text,
                      int left, int top, bool enabled) {
-        TButtonArgs args;
-        args.parent = parent;
-        args.name = name;
-        args.text = text;
-        args.left = left;
-        args.top = top;
-        args.width = 75;
-        args.height = 24;
-        target.Create(args);
+        target.Create(Placed<TButtonArgs>(parent, name, text, left, top, 75, 24));
         target.SetEnabled(enabled);
     };
 

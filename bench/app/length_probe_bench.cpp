@@ -20,20 +20,6 @@
 #include "gix/host/gix_system.h"
 #include "ui/application.h"
 
-namespace {
-
-double lastTick = 0;
-double longestGap = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    const double now = NowMs();
-    if (lastTick > 0 && now - lastTick > longestGap)
-        longestGap = now - lastTick;
-    lastTick = now;
-}
-
-}  // namespace
-
 int main() {
     ZrAppInit();
     ZrStringTableCreate();
@@ -90,9 +76,8 @@ int main() {
         }
         return true;
     };
-    const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+    const UINT_PTR timer = MessageGaps::Start();
     const double start = NowMs();
-    lastTick = start;
     probe.SetMode(2);
     while (!done() && NowMs() - start < 600000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
@@ -122,7 +107,7 @@ int main() {
     std::printf("playlist_length_probe_found: %d of %d songs\n", foundInBackground, Count);
     std::printf("playlist_length_probe_rate: %.1f songs/s\n", foundInBackground * 1000.0 / elapsed);
     std::printf("playlist_length_probe_longest_step: %.1f ms\n", longestStep);
-    std::printf("playlist_length_probe_longest_stall: %.1f ms\n", longestGap);
+    std::printf("playlist_length_probe_longest_stall: %.1f ms\n", MessageGaps::longest);
     ZrDecoderManager = nullptr;
     decoders.reset();
     ZrDeleteFolderTree(root.substr(0, root.size() - 1).c_str(), true);

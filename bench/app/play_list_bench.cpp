@@ -22,16 +22,6 @@
 
 namespace {
 
-double lastTick = 0;
-double longestGap = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    const double now = NowMs();
-    if (lastTick > 0 && now - lastTick > longestGap)
-        longestGap = now - lastTick;
-    lastTick = now;
-}
-
 std::wstring WriteList(const std::wstring& folder, int count) {
     const std::wstring path = folder + L"\\list" + std::to_wstring(count) + L".m3u";
     std::string text;
@@ -119,9 +109,8 @@ int main() {
     args.align = alClient;
     view.Create(args);
     form.Show();
-    const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+    const UINT_PTR timer = MessageGaps::Start();
     start = NowMs();
-    lastTick = start;
     view.Refresh();
     while (view.InfoPending() > 0 || fresh.Get(Count - 1)->title[0] == 0) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
@@ -129,7 +118,7 @@ int main() {
     }
     KillTimer(nullptr, timer);
     std::printf("playlist_info_100000: %.1f ms\n", NowMs() - start);
-    std::printf("playlist_info_100000_longest_stall: %.1f ms\n", longestGap);
+    std::printf("playlist_info_100000_longest_stall: %.1f ms\n", MessageGaps::longest);
 
     // A page of a million rows.
     const std::wstring million = WriteList(folder, 1000000);
