@@ -33,7 +33,12 @@ public:
     bool Create(TFont* font);
 
     // The jobs: an addition, and the modal ones.
-    enum Kind { JobAdd = 0, JobLengths = 1, JobSelectedLengths = 2, JobMissingFiles = 3 };
+    enum Kind {
+        JobAdd = 0,
+        JobLengths = 1,
+        JobSelectedLengths = 2,
+        JobMissingFiles = 3
+    };
     // Prepares a modal job over the list (rows: the selected rows of kind
     // 2); ShowModal then runs it. Kind 2 always measures every row given;
     // kind 1 only entries of unknown length unless recomputeAll.
