@@ -106,13 +106,23 @@ HWND FindControl(HWND parent, const wchar_t* className, const wchar_t* text) {
 }
 
 // The edit box a label names: the control made right after it.
+// The edit box after a caption. The dialog's window is found as soon as it
+// is made, and the player fills it in afterwards: on loaded cores the box
+// may come a moment later, so this looks for up to 10 s.
 HWND EditAfterLabel(HWND dialog, const wchar_t* label) {
-    HWND caption = FindControl(dialog, L"Static", label);
-    HWND edit = caption ? GetWindow(caption, GW_HWNDNEXT) : nullptr;
-    wchar_t name[64] = {};
-    if (edit)
-        GetClassNameW(edit, name, std::size(name));
-    return _wcsicmp(name, L"Edit") == 0 ? edit : nullptr;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HWND caption = FindControl(dialog, L"Static", label);
+        HWND edit = caption ? GetWindow(caption, GW_HWNDNEXT) : nullptr;
+        wchar_t name[64] = {};
+        if (edit)
+            GetClassNameW(edit, name, std::size(name));
+        if (_wcsicmp(name, L"Edit") == 0)
+            return edit;
+        if (GetTickCount() - start >= 10000 || !IsWindow(dialog))
+            return nullptr;
+        Pump(50);
+    }
 }
 
 class Scenario : public ::testing::Test {
@@ -437,7 +447,9 @@ TEST_F(Scenario, SettingsChangedInTheSettingsDialogSurviveACloseAndAStart) {
     ChooseMenuCommand(window, settingsItem, 'T', 'C');
     HWND dialog = player_driver::WaitForWindow(L"TCfgDlg", nullptr, 10000);
     ASSERT_NE(dialog, nullptr);
-    HWND tabs = FindControl(dialog, WC_TABCONTROLW, L"");
+    HWND tabs = nullptr;
+    for (DWORD start = GetTickCount(); !tabs && GetTickCount() - start < 10000; Pump(50))
+        tabs = FindControl(dialog, WC_TABCONTROLW, L"");
     ASSERT_NE(tabs, nullptr);
     for (const Value& value : values) {
         SCOPED_TRACE(Narrow(value.name));
