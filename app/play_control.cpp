@@ -276,7 +276,10 @@ void ZrPlayControl::OnAdvance(int reason) {
             }
             if (!found && !host->FirstEntry(&candidate)) {
                 controller->SetEndWait(false);
-                StopPlayback();
+                // An empty list: while only the next song was looked for,
+                // the current one still sounds and its end stops playback.
+                if (reason != ZrAdvancePreOpen)
+                    StopPlayback();
                 return;
             }
         }

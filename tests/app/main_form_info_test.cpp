@@ -315,10 +315,13 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
 
 // The window title over the saved-song settings: nothing saved, a saved song
 // shown but not opened (its saved title), a saved song resumed (the playing
-// song's own title). A volume change shows "(Vol=n)" after the title, which
-// is cut from its end to fit the caption bar, until the caption comes back.
+// song's own title; it plays from the saved position, and long enough to be
+// seen playing on a loaded machine). A volume change shows "(Vol=n)" after
+// the title, which is cut from its end to fit the caption bar, until the
+// caption comes back.
 TEST_F(MainForm, TitleForTheSavedSongSettingsAndAVolumeChange) {
     const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc";
+    const std::wstring longSong = Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc";
     struct Case {
         const char* name;
         std::wstring fileName;
@@ -328,7 +331,7 @@ TEST_F(MainForm, TitleForTheSavedSongSettingsAndAVolumeChange) {
     const Case cases[] = {
         {"nothing saved", L"", 1, L" - Orvane Player(x64) - "},
         {"a saved song shown", song, 0, L"Saved Title - Orvane Player(x64) - "},
-        {"a saved song resumed", song, 1, L"Tagged Song - Orvane Player(x64) - "},
+        {"a saved song resumed", longSong, 1, L"Long Song - Orvane Player(x64) - "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,6 +356,7 @@ TEST_F(MainForm, TitleForTheSavedSongSettingsAndAVolumeChange) {
             continue;
         }
         ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+        EXPECT_GE(form->PlayPosition(), 500u) << "resumed at the saved position";
         TMenuItem* down = form->FindMenuItem(L"miDown");
         ASSERT_NE(down, nullptr);
         const struct {

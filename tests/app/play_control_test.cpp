@@ -140,6 +140,28 @@ TEST_F(PlayControlTest, TheNextEntryIsPreOpenedOnceDecodingEnds) {
     controller.Close(false);
 }
 
+// A song played with an empty list (a saved song resumed at start-up, a file
+// played alone): once its decoding ended there is nothing to pre-open, and
+// the song still plays to its end, whether the list repeats or not.
+TEST_F(PlayControlTest, ASongWithNothingToPreOpenPlaysToItsEnd) {
+    StartWaitingDevice();
+    const ZrFileName song = rig.Song(L"a.cnt");
+    for (const bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "repeat on" : "repeat off");
+        ListHost host;
+        ZrPlayControl control(&controller, &host);
+        host.control = &control;
+        control.settings.repeat = repeat;
+        ASSERT_TRUE(control.OpenEntry(song, true, true, false));
+        ASSERT_TRUE(RunToListEnd(host));
+        controller.Close(false);
+        const WavContents wav = rig.Wav(repeat ? 2 : 1);
+        ASSERT_TRUE(wav.valid);
+        EXPECT_TRUE(ControllerRig::Frames(wav) == Counting({3000}))
+            << ControllerRig::Frames(wav).size() << " frames";
+    }
+}
+
 TEST_F(PlayControlTest, SingleRepeatRestartsTheSameSong) {
     StartWaitingDevice();
     ListHost host;
