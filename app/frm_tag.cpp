@@ -97,21 +97,23 @@ bool TFrmTag::Create() {
     };
     auto button = [](TButton& target, TWindow* parent, const wchar_t* name, const wchar_t* text,
                      int left, int top, bool enabled) {
-        target.Create(Placed<TButtonArgs>(parent, name, text, left, top, 75, 24));
+        target.Create(Placed<TButtonArgs>(parent, name, text, left, top, 64, 24));
         target.SetEnabled(enabled);
     };
 
     TWindow* one = &GroupBox1;
-    label(Label4, one, L"Label4", L"曲長計算", 8, 22, 64);
-    edit(Edit1, one, L"Edit1", L"90", 76, 18, 48);
-    label(Label5, one, L"Label5", L"（秒）調べる（大きいほど処理に時間がかかります）", 130, 22,
-          280);
-    label(Label6, one, L"Label6", L"曲の長さ（埋め込まない場合は-1）", 8, 46, 214);
-    edit(Edit2, one, L"Edit2", L"-1", 226, 42, 64);
-    label(Label8, one, L"Label8", L"（秒）", 296, 46, 100);
-    label(Label9, one, L"Label9", L"フェードアウト時間（埋め込まない場合は-1）", 8, 70, 214);
-    edit(Edit3, one, L"Edit3", L"-1", 226, 66, 64);
-    label(Label10, one, L"Label10", L"（ミリ秒）", 296, 70, 100);
+    // Wide enough for the texts in a 9-point Japanese face, whose full-width
+    // characters take 12 pixels each.
+    label(Label4, one, L"Label4", L"曲長計算", 8, 22, 52);
+    edit(Edit1, one, L"Edit1", L"90", 62, 18, 42);
+    label(Label5, one, L"Label5", L"（秒）調べる（大きいほど処理に時間がかかります）", 108, 22,
+          302);
+    label(Label6, one, L"Label6", L"曲の長さ（埋め込まない場合は-1）", 8, 46, 256);
+    edit(Edit2, one, L"Edit2", L"-1", 266, 42, 56);
+    label(Label8, one, L"Label8", L"（秒）", 328, 46, 82);
+    label(Label9, one, L"Label9", L"フェードアウト時間（埋め込まない場合は-1）", 8, 70, 256);
+    edit(Edit3, one, L"Edit3", L"-1", 266, 66, 56);
+    label(Label10, one, L"Label10", L"（ミリ秒）", 328, 70, 82);
     struct TextRow {
         TLabel* label;
         const wchar_t* labelName;
@@ -131,9 +133,10 @@ bool TFrmTag::Create() {
         top += 22;
     }
     button(Button1, one, L"Button1", L"開く", 8, 204, true);
-    button(Button2, one, L"Button2", L"開始", 88, 204, false);
-    button(Button3, one, L"Button3", L"中断", 168, 204, false);
-    label(Label3, one, L"Label3", L"", 250, 209, 160);
+    button(Button2, one, L"Button2", L"開始", 76, 204, false);
+    button(Button3, one, L"Button3", L"中断", 144, 204, false);
+    // The status while measuring: "曲の長さを調べています...999/999".
+    label(Label3, one, L"Label3", L"", 214, 209, 196);
     label(Label1, one, L"Label1", L"", 8, 234, 403);
     label(Label2, one, L"Label2", L"", 8, 250, 403);
     TProgressBarArgs bar;

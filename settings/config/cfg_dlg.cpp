@@ -306,10 +306,7 @@ TWindow* TCfgDlg::AddLabel(TWindow* parent, const std::wstring& text, int left, 
 
 TWindow* TCfgDlg::AddGroup(TWindow* parent, const std::wstring& text, int left, int top, int width,
                            int height) {
-    TGroupBox* group =
-        Make<TGroupBox>(Placed<TWindowArgs>(parent, nullptr, text, left, top, width, height));
-    ZrPaintGroupInside(group);
-    return group;
+    return Make<TGroupBox>(Placed<TWindowArgs>(parent, nullptr, text, left, top, width, height));
 }
 
 TEdit* TCfgDlg::AddEdit(TWindow* parent, const wchar_t* name, int left, int top, int width,

@@ -190,18 +190,6 @@ std::wstring ZrMultiSongExtsText(bool defaults) {
     return result;
 }
 
-void ZrPaintGroupInside(TWindow* group) {
-    group->OnMessage = [](UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
-        if (message != WM_ERASEBKGND)
-            return false;
-        RECT area;
-        GetClientRect(WindowFromDC(reinterpret_cast<HDC>(wParam)), &area);
-        FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
-        *result = 1;
-        return true;
-    };
-}
-
 void ZrRememberedPlace::Apply(TForm& form) {
     if (known) {
         SetWindowPos(form.Handle(), nullptr, left, top, 0, 0,

@@ -45,10 +45,8 @@ std::vector<std::wstring> ZrFontFamilies(uint8_t charSet);
 // else the first installed face with the Japanese character set.
 std::wstring ZrJapaneseUiFace();
 
-// A group box on a page that clips its children paints its own inside.
 class TWindow;
 class TForm;
-void ZrPaintGroupInside(TWindow* group);
 
 // Creation arguments of a control placed on a parent.
 template <class Args>

@@ -315,7 +315,6 @@ void TFrmDev::BuildWave() {
     groupArgs.width = kPageWidth;
     groupArgs.height = 130;
     TGroupBox* group = Make<TGroupBox>(groupArgs);
-    ZrPaintGroupInside(group);
     const wchar_t* depthNames[] = {L"cb64f", L"cb32f", L"cb32i", L"cb24", L"cb16", L"cb8"};
     const wchar_t* depthCaptions[] = {L"64bit FLOAT", L"32bit FLOAT", L"32bit INT ",
                                       L"24bit INT",   L"16bit INT",   L"8bit UINT"};

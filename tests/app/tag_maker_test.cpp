@@ -12,6 +12,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/frm_tag.h"
 #include "base/files/zr_path.h"
@@ -132,6 +133,46 @@ protected:
     ZrDecGixManager decoders;
     TFrmTag form;
 };
+
+// The window as it first shows: every control lies inside its group's frame
+// and clear of its neighbours, and every label's text fits its label in the
+// label's own font (the status label with the longest text it shows while
+// measuring).
+TEST_F(TagMakerTest, EveryControlAndTextHasRoomInItsGroup) {
+    Control(L"Label3")->SetText(L"曲の長さを調べています...999/999");
+    for (const wchar_t* groupName : {L"GroupBox1", L"GroupBox2"}) {
+        TWindow* group = Control(groupName);
+        const RECT frame = group->ClientRect();
+        const std::vector<TWindow*>& inside = group->Controls();
+        ASSERT_FALSE(inside.empty()) << "nothing in " << testing::PrintToString(groupName);
+        for (size_t i = 0; i < inside.size(); ++i) {
+            const std::wstring name = inside[i]->Name();
+            const RECT place = inside[i]->BoundsRect();
+            EXPECT_TRUE(place.left >= frame.left + 2 && place.right <= frame.right - 2 &&
+                        place.top >= frame.top + 12 && place.bottom <= frame.bottom - 2)
+                << testing::PrintToString(name) << " leaves its group";
+            for (size_t j = i + 1; j < inside.size(); ++j) {
+                const RECT other = inside[j]->BoundsRect();
+                RECT common = {};
+                EXPECT_FALSE(IntersectRect(&common, &place, &other))
+                    << testing::PrintToString(name) << " overlaps "
+                    << testing::PrintToString(inside[j]->Name());
+            }
+            if (name.compare(0, 5, L"Label") != 0)
+                continue;
+            const std::wstring text = inside[i]->Text();
+            HWND label = inside[i]->Handle();
+            HDC dc = GetDC(label);
+            HGDIOBJ before = SelectObject(dc, HGDIOBJ(SendMessageW(label, WM_GETFONT, 0, 0)));
+            SIZE extent = {};
+            GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
+            SelectObject(dc, before);
+            ReleaseDC(label, dc);
+            EXPECT_LE(extent.cx, place.right - place.left)
+                << testing::PrintToString(name) << " cuts off " << testing::PrintToString(text);
+        }
+    }
+}
 
 // Opening: a multi-song file is taken and the start button enabled; any other
 // file is refused with the message and leaves nothing opened.

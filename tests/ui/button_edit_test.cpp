@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui/ui_test_support.h"
@@ -16,6 +17,7 @@
 #include "ui/panel.h"
 #include "ui/status_bar.h"
 #include "ui/radio_button.h"
+#include "ui/screenshot.h"
 
 namespace {
 
@@ -272,6 +274,90 @@ TEST_F(ControlTest, LabelColoursAndGroupedControlsReachTheirCallbacks) {
     SendMessageW(check.Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(form.FindControl(L"exclusive"), &check);
+}
+
+// A group box that holds controls, shown as the user sees it: its inside is
+// the face colour wherever no control covers it, and the clicks and typing
+// in the controls reach both their own handlers (once) and the form, as they
+// would on the form itself.
+TEST_F(ControlTest, AGroupBoxHoldingControlsPaintsItsInsideAndPassesTheirNotificationsOn) {
+    std::vector<std::pair<UINT, HWND>> seen;
+    form.OnMessage = [&](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+        if (message == WM_COMMAND || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORBTN ||
+            message == WM_CTLCOLORSTATIC)
+            seen.push_back({message, reinterpret_cast<HWND>(lParam)});
+        return false;
+    };
+    TWindowArgs groupArgs = On<TWindowArgs>();
+    groupArgs.width = 360;
+    groupArgs.height = 260;
+    groupArgs.text = L"Output";
+    TGroupBox group;
+    ASSERT_TRUE(group.Create(groupArgs));
+    TCheckBoxArgs checkArgs;
+    checkArgs.parent = &group;
+    checkArgs.text = L"Exclusive";
+    checkArgs.left = 10;
+    checkArgs.top = 20;
+    checkArgs.width = 150;
+    checkArgs.height = 24;
+    TCheckBox check;
+    ASSERT_TRUE(check.Create(checkArgs));
+    int clicks = 0;
+    check.OnClick = [&] { ++clicks; };
+    TEditArgs editArgs;
+    editArgs.parent = &group;
+    editArgs.left = 10;
+    editArgs.top = 56;
+    editArgs.width = 150;
+    editArgs.height = 22;
+    TEdit edit;
+    ASSERT_TRUE(edit.Create(editArgs));
+    int changes = 0;
+    edit.OnChange = [&] { ++changes; };
+
+    form.Show();
+    form.Update();
+    auto sawFrom = [&](UINT message, HWND control) {
+        for (const auto& [what, from] : seen) {
+            if (what == message && from == control)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return sawFrom(WM_CTLCOLOREDIT, edit.Handle()); }));
+    TBitmap picture;
+    ASSERT_TRUE(ZrCaptureWindow(group.Handle(), &picture));
+    GdiFlush();
+    // Right of the controls and below them, clear of the frame.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const RECT clear[] = {{170, 24, 340, 240}, {12, 90, 170, 240}};
+    for (const RECT& area : clear) {
+        int other = 0;
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x)
+                other += PixelOf(picture.ScanLine(y), x) != face;
+        }
+        EXPECT_EQ(other, 0) << "inside the group at " << area.left << "," << area.top;
+    }
+
+    RECT box = {};
+    GetClientRect(check.Handle(), &box);
+    const LPARAM middle = MAKELPARAM(8, (box.bottom - box.top) / 2);
+    PostMessageW(check.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    PostMessageW(check.Handle(), WM_LBUTTONUP, 0, middle);
+    EXPECT_TRUE(PumpUntil([&] { return clicks > 0; }));
+    edit.SetFocus();
+    PostMessageW(edit.Handle(), WM_CHAR, L'7', 1);
+    EXPECT_TRUE(PumpUntil([&] { return changes > 0; }));
+    Settle();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(check.Checked());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(edit.Text(), L"7");
+    EXPECT_TRUE(sawFrom(WM_COMMAND, check.Handle()));
+    EXPECT_TRUE(sawFrom(WM_COMMAND, edit.Handle()));
+    EXPECT_TRUE(ZrSaveWindowPng(form.Handle(), (ArtifactsFolder() + L"\\group_box.png").c_str()));
 }
 
 }  // namespace
