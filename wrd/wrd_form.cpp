@@ -245,9 +245,11 @@ void TWRDForm::LoadPlacement() {
 void TWRDForm::SavePlacement() {
     if (!Handle())
         return;
-    WINDOWPLACEMENT placement = {sizeof(placement)};
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof(placement);
     GetWindowPlacement(Handle(), &placement);
-    MONITORINFO monitor = {sizeof(monitor)};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
     RECT workArea = {0, 0, 0, 0};
     if (GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor))
         workArea = monitor.rcWork;
@@ -282,7 +284,8 @@ void TWRDForm::ApplyTopMost(bool value, bool show) {
 
 void TWRDForm::MouseDown(bool doubleClick) {
     if (doubleClick) {
-        WINDOWPLACEMENT placement = {sizeof(placement)};
+        WINDOWPLACEMENT placement = {};
+        placement.length = sizeof(placement);
         GetWindowPlacement(Handle(), &placement);
         ShowWindow(Handle(), placement.showCmd != SW_SHOWNORMAL ? SW_RESTORE : SW_SHOWMAXIMIZED);
         return;
@@ -314,7 +317,8 @@ void TWRDForm::PopupMenuPopup() {
         const int width = ZrWrdSizeWidths[index];
         sizeItems[index]->SetChecked(width == client.right && width * h / 640 == client.bottom);
     }
-    WINDOWPLACEMENT placement = {sizeof(placement)};
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof(placement);
     GetWindowPlacement(Handle(), &placement);
     miRestore->SetEnabled(placement.showCmd != SW_SHOWNORMAL);
     miMax->SetEnabled(!IsZoomed(Handle()));
@@ -343,7 +347,8 @@ LRESULT TWRDForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOVING: {
         RECT* rect = reinterpret_cast<RECT*>(lParam);
-        MONITORINFO monitor = {sizeof(monitor)};
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof(monitor);
         if (GetMonitorInfoW(MonitorFromRect(rect, MONITOR_DEFAULTTONEAREST), &monitor))
             ZrWrdSnapToWorkArea(rect, monitor.rcWork, SnapDistance);
         break;

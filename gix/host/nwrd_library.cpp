@@ -37,7 +37,8 @@ ZrNwrdEngine* ZrNwrdNeedEngine() {
     }
     if (!library->module)
         return nullptr;
-    library->create = reinterpret_cast<ZrCreateNwrd>(GetProcAddress(library->module, "CreateNWRD"));
+    library->create = reinterpret_cast<ZrCreateNwrd>(
+        reinterpret_cast<void*>(GetProcAddress(library->module, "CreateNWRD")));
     if (!library->create) {
         FreeLibrary(library->module);
         library->module = nullptr;

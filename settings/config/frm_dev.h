@@ -71,9 +71,9 @@ private:
     };
     struct Node {
         NodeKind kind;
-        std::wstring name;
-        std::wstring id;
-        std::wstring pluginPath;
+        std::wstring name{};
+        std::wstring id{};
+        std::wstring pluginPath{};
         int templateIndex = -1;
     };
 

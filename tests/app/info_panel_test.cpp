@@ -31,7 +31,7 @@ TEST(InfoPanelTexts, AlbumLineWithDiscAndTrackNumbers) {
         {L"Discovery 2", L"", L"", L"2", L"x", 1, L"Discovery 2 Disc 2"},
         {L"Disc 2b", L"", L"", L"2", L"", 1, L"Disc 2b Disc 2"},
         // Unknown track number: one '?' per character of the total.
-        {L"Best", L"", L"12", L"", L"", 1, L"Best Track ??/12"},
+        {L"Best", L"", L"12", L"", L"", 1, L"Best Track \?\?/12"},
         {L"", L"7", L"", L"", L"", 1, L"Track 7"},
     };
     for (const Case& c : cases) {

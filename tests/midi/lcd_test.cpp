@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -53,7 +52,8 @@ ZrMidiEvent SysExEvent(uint32_t time, uint8_t kind, const std::vector<uint8_t>& 
 
 std::vector<uint8_t> RolandMessage(uint8_t a1, uint8_t a2, uint8_t a3, const char* text) {
     std::vector<uint8_t> bytes = {0xF0, 0x41, 0x10, 0x45, 0x12, a1, a2, a3};
-    bytes.insert(bytes.end(), text, text + strlen(text));
+    for (const char* at = text; *at; ++at)
+        bytes.push_back(static_cast<uint8_t>(*at));
     bytes.push_back(0x00);  // checksum, not checked by the display
     bytes.push_back(0xF7);
     return bytes;

@@ -303,8 +303,9 @@ TEST(SwrdThread, LateModeSkipsTheSteps) {
         EXPECT_EQ(steps, c.wantSteps) << c.client.right << " at " << c.position;
         // Having caught up, the whole screen is shown once more.
         ASSERT_FALSE(shown.empty());
-        if (c.wantSteps == 0)
+        if (c.wantSteps == 0) {
             EXPECT_TRUE(EqualRect(&shown.back().rect, &c.client)) << c.position;
+        }
     }
 }
 

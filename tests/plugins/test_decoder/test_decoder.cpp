@@ -486,7 +486,13 @@ private:
         struct Item {
             const wchar_t* section;
             uint32_t type;
-            const wchar_t *key, *label, *defaultValue, *minimum, *maximum, *values, *labels;
+            const wchar_t* key = nullptr;
+            const wchar_t* label = nullptr;
+            const wchar_t* defaultValue = nullptr;
+            const wchar_t* minimum = nullptr;
+            const wchar_t* maximum = nullptr;
+            const wchar_t* values = nullptr;
+            const wchar_t* labels = nullptr;
         };
         static const Item items[] = {
             {L"Playback", 0, L"Loop", L"ループ", L"0"},
