@@ -1,9 +1,10 @@
 // zrmpc decoding the same file in process and through the runner, in one
 // run: seconds of audio per second for both and their ratio (the medians of
-// five interleaved runs), and the read commands the runner sends per render
-// unit; then the round trip of an empty command to the runner in
-// microseconds; then decoders in four threads through runners for 30
-// seconds with the handle count before and after.
+// five interleaved runs), the read commands the runner sends per render
+// unit, and where the time of a song goes on either side (select, seek, the
+// first render call and the others); then the round trip of an empty command
+// to the runner in microseconds; then decoders in four threads through
+// runners for 30 seconds with the handle count before and after.
 #include <windows.h>
 
 #include <algorithm>
@@ -32,24 +33,47 @@ const wchar_t* const PluginPath = RUNNER_BENCH_WIDE(RUNNER_BENCH_PLUGIN);
 
 constexpr uint32_t FramesPerRender = 8192;
 
-// Frames of song 1, -1 on failure; seconds of audio in *seconds.
-int64_t DecodeAll(IGixDecoder* decoder, double* seconds) {
+// Where the time of one song goes, in milliseconds: selecting it, seeking
+// to its start, the first render call (the first unit through a runner) and
+// every render call after it.
+struct SongTimes {
+    double select = 0;
+    double seek = 0;
+    double first = 0;
+    double rest = 0;
+};
+
+// Frames of song 1, -1 on failure; seconds of audio in *seconds and, when
+// asked, where the time went in *times.
+int64_t DecodeAll(IGixDecoder* decoder, double* seconds, SongTimes* times = nullptr) {
+    SongTimes spent;
+    double mark = NowMs();
+    const auto lap = [&mark](double* into) {
+        const double now = NowMs();
+        *into += now - mark;
+        mark = now;
+    };
     const GixSoundInfo* info = nullptr;
     if (decoder->Select(1, &info, nullptr, 0) != 1 || !info)
         return -1;
+    lap(&spent.select);
     // A decoder played before is at its end: start again from the first frame.
     decoder->Seek(0, 0);
+    lap(&spent.seek);
     const uint32_t frameBytes = ZrDecoderFrameBytes(info->sampleFormat, info->channels);
     const uint32_t rate = info->sampleRate;
     std::vector<unsigned char> buffer(static_cast<size_t>(FramesPerRender) * frameBytes);
     int64_t frames = 0;
     for (;;) {
         const uint32_t got = decoder->Render(buffer.data(), FramesPerRender);
+        lap(frames ? &spent.rest : &spent.first);
         frames += got;
         if (got < FramesPerRender)
             break;
     }
     *seconds = rate ? static_cast<double>(frames) / rate : 0;
+    if (times)
+        *times = spent;
     return frames;
 }
 
@@ -140,38 +164,57 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Interleaved, so that both ways see the same machine load; each run's
-    // ratio is taken, and the medians printed.
+    // ratio is taken, and the medians printed. A run plays the song a few
+    // times each way, one after the other, and lasts about a second: one
+    // play of the one-minute song takes about a tenth of a second, over
+    // which a virtual machine's speed alone varies by a tenth.
+    constexpr int SongsPerRun = 4;
     std::vector<double> localRates;
     std::vector<double> remoteRates;
     std::vector<double> ratios;
+    std::vector<SongTimes> localTimes;
+    std::vector<SongTimes> remoteTimes;
     double readsPerUnit = 0;
     for (int round = 0; round < 5; ++round) {
-        IGixFile* file = OpenMusic();
-        IGixDecoder* decoder = nullptr;
-        if (!file || !module->Open(nullptr, file, nullptr, &decoder)) {
-            fprintf(stderr, "bench_runner: the music cannot be opened\n");
-            return 1;
-        }
-        file->Release();
-        double seconds = 0;
-        double start = BenchSeconds();
-        DecodeAll(decoder, &seconds);
-        const double local = seconds / (BenchSeconds() - start);
-        decoder->Release();
+        double localSeconds = 0;
+        double localTime = 0;
+        double remoteSeconds = 0;
+        double remoteTime = 0;
+        for (int song = 0; song < SongsPerRun; ++song) {
+            IGixFile* file = OpenMusic();
+            IGixDecoder* decoder = nullptr;
+            if (!file || !module->Open(nullptr, file, nullptr, &decoder)) {
+                fprintf(stderr, "bench_runner: the music cannot be opened\n");
+                return 1;
+            }
+            file->Release();
+            double seconds = 0;
+            SongTimes times;
+            double start = BenchSeconds();
+            DecodeAll(decoder, &seconds, &times);
+            localTime += BenchSeconds() - start;
+            localSeconds += seconds;
+            decoder->Release();
+            localTimes.push_back(times);
 
-        ZrRemoteDecoderClient* client = OpenInRunner();
-        if (!client) {
-            fprintf(stderr, "bench_runner: the runner cannot decode the music\n");
-            return 1;
+            ZrRemoteDecoderClient* client = OpenInRunner();
+            if (!client) {
+                fprintf(stderr, "bench_runner: the runner cannot decode the music\n");
+                return 1;
+            }
+            musicReads = 0;
+            start = BenchSeconds();
+            const int64_t frames = DecodeAll(client, &seconds, &times);
+            remoteTime += BenchSeconds() - start;
+            remoteSeconds += seconds;
+            if (frames > 0)
+                readsPerUnit = static_cast<double>(musicReads.load()) *
+                               double{ZrDecoderDefaultRenderUnit} / static_cast<double>(frames);
+            client->Release();
+            remoteTimes.push_back(times);
         }
-        musicReads = 0;
-        start = BenchSeconds();
-        const int64_t frames = DecodeAll(client, &seconds);
-        const double remote = seconds / (BenchSeconds() - start);
-        if (frames > 0)
-            readsPerUnit = static_cast<double>(musicReads.load()) *
-                           double{ZrDecoderDefaultRenderUnit} / static_cast<double>(frames);
-        client->Release();
+        const double local = localSeconds / localTime;
+        const double remote = remoteSeconds / remoteTime;
         localRates.push_back(local);
         remoteRates.push_back(remote);
         ratios.push_back(remote / local);
@@ -180,6 +223,22 @@ int main(int argc, char** argv) {
     printf("runner_zrmpc_via_runner_speed: %.1f audio-s/s\n", Median(remoteRates));
     printf("runner_zrmpc_via_runner_to_in_process: %.3f ratio\n", Median(ratios));
     printf("runner_read_commands_per_unit: %.2f commands\n", readsPerUnit);
+    // Where the time of a song goes on either side (medians of the songs).
+    const auto print = [](const char* name, const std::vector<SongTimes>& times,
+                          double SongTimes::*part) {
+        std::vector<double> values;
+        for (const SongTimes& one : times)
+            values.push_back(one.*part);
+        printf("runner_song_%s: %.3f ms\n", name, Median(values));
+    };
+    print("select_in_process", localTimes, &SongTimes::select);
+    print("select_via_runner", remoteTimes, &SongTimes::select);
+    print("seek_in_process", localTimes, &SongTimes::seek);
+    print("seek_via_runner", remoteTimes, &SongTimes::seek);
+    print("first_render_in_process", localTimes, &SongTimes::first);
+    print("first_render_via_runner", remoteTimes, &SongTimes::first);
+    print("other_renders_in_process", localTimes, &SongTimes::rest);
+    print("other_renders_via_runner", remoteTimes, &SongTimes::rest);
 
     // The empty command: the idle command that stops the idle timer, which
     // the runner answers without calling into the plug-in.

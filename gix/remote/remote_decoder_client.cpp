@@ -36,12 +36,16 @@ void ZrRemoteDecoderClient::CloseSampleMapping() {
     sampleView = nullptr;
     sampleMapping = nullptr;
     sampleFrames = 0;
+    sampleFrameBytes = 0;
     sampleName[0] = 0;
     DropBlock();
 }
 
 void ZrRemoteDecoderClient::ResetKind() {
-    CloseSampleMapping();
+    // The view of the runner's sample mapping stays for the next song the
+    // pooled channel plays: the runner keeps the mapping, and opening and
+    // mapping it again costs a few hundred microseconds a song under Wine.
+    DropBlock();
     frameBytes = 0;
     midiSet = false;
 }
@@ -164,12 +168,12 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
     Lock();
     DropBlock();
     uint32_t answer = 0;
-    if (Call(ZrDecoderSelect, (static_cast<uint64_t>(flags) << 32) | song, info ? 1 : 0, 0))
+    if (Call(ZrDecoderSelect, (static_cast<uint64_t>(flags) << 32) | song, info ? 1 : 0, 0,
+             ZrDecoderSongCallSpinMicroseconds))
         answer = static_cast<uint32_t>(Answer());
     if (answer) {
         // A private copy: the runner can change the kind area at any time.
         memcpy(&soundInfo, KindArea() + ZrDecoderInfoAt, sizeof(soundInfo));
-        const uint32_t heldBytes = frameBytes;
         frameBytes = ZrDecoderFrameBytes(soundInfo.sampleFormat, soundInfo.channels);
         wchar_t name[ZrChannelNameBytes / 2];
         const bool named = ZrCopyPeerText(
@@ -178,7 +182,7 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
         const uint32_t unit = soundInfo.maxRenderFrames;
         // The runner keeps its mapping for the next song of the same size:
         // the view held stays.
-        const bool same = sampleView && named && frameBytes && frameBytes == heldBytes &&
+        const bool same = sampleView && named && frameBytes && frameBytes == sampleFrameBytes &&
                           unit == sampleFrames && ZrStrCmp(name, sampleName) == 0;
         if (!same)
             CloseSampleMapping();
@@ -197,6 +201,7 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
                         MapViewOfFile(sampleMapping, FILE_MAP_READ, 0, 0, bytes));
                 if (sampleView) {
                     sampleFrames = unit;
+                    sampleFrameBytes = frameBytes;
                     ZrStrCpy(sampleName, name, sizeof(sampleName));
                 } else {
                     answer = 0;
@@ -309,7 +314,7 @@ uint64_t ZrRemoteDecoderClient::Seek(uint64_t frame, uint32_t flags) {
     uint64_t answer = 0;
     Lock();
     DropBlock();
-    KindCall(ZrDecoderSeek, frame, flags, 0, &answer);
+    KindCall(ZrDecoderSeek, frame, flags, 0, &answer, ZrDecoderSongCallSpinMicroseconds);
     Unlock();
     return answer;
 }

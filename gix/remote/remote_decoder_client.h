@@ -50,6 +50,12 @@ enum : uint32_t {
     ZrDecoderRenderSlots = 1,
 };
 
+// How long the player watches for the answer to a select or a seek, which
+// run the plug-in (a tenth of a millisecond or so for most), before it
+// sleeps: being woken costs more than that under Wine, and both come once a
+// song or a seek.
+constexpr int ZrDecoderSongCallSpinMicroseconds = 1000;
+
 // Bytes of one frame for a sound information record, 0 when its sample
 // format or channel count cannot be carried.
 uint32_t ZrDecoderFrameBytes(int32_t sampleFormat, uint32_t channels);
@@ -95,6 +101,7 @@ private:
     HANDLE sampleMapping = nullptr;
     const unsigned char* sampleView = nullptr;
     uint32_t sampleFrames = 0;                          // frames of one of the view's two slots
+    uint32_t sampleFrameBytes = 0;                      // bytes of a frame in the view
     wchar_t sampleName[ZrChannelNameLetters + 1] = {};  // the mapping the view shows
     const unsigned char* blockData = nullptr;           // the slot of the current block
     uint32_t frameBytes = 0;                            // of the selected song, 0 before a Select

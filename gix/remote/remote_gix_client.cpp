@@ -338,9 +338,9 @@ void ZrRemoteGixClient::DropFileAndFolder() {
 }
 
 bool ZrRemoteGixClient::KindCall(int32_t command, uint64_t argument1, uint64_t argument2,
-                                 uint64_t preset, uint64_t* answer) {
+                                 uint64_t preset, uint64_t* answer, int spinMicroseconds) {
     Lock();
-    const bool ok = Call(command, argument1, argument2, preset);
+    const bool ok = Call(command, argument1, argument2, preset, spinMicroseconds);
     if (answer)
         *answer = ok ? Answer() : preset;
     Unlock();

@@ -90,8 +90,9 @@ public:
 
 protected:
     // A kind command under the client's lock; false when the call failed.
+    // The answer is watched for about spinMicroseconds before this side sleeps.
     bool KindCall(int32_t command, uint64_t argument1, uint64_t argument2, uint64_t preset,
-                  uint64_t* answer);
+                  uint64_t* answer, int spinMicroseconds = ZrRequesterSpinMicroseconds);
     void Lock() { EnterCriticalSection(&lock); }
     void Unlock() { LeaveCriticalSection(&lock); }
 
