@@ -10,9 +10,14 @@
 #include "base/threads/zr_random.h"
 #include "gix/files/arc_node.h"
 #include "gix/files/archive_paths.h"
+#include "media/companion_files.h"
 #include "media/cue_sheet.h"
 #include "media/file_types.h"
+#include "media/media_info.h"
 #include "media/play_list_reader.h"
+#include "media/track_info_loader.h"
+#include "playback/cd_toc_cache.h"
+#include "playback/cd_track_number.h"
 #include "playback/media_player.h"
 
 namespace {
@@ -21,21 +26,39 @@ namespace {
 // ends there).
 constexpr int MaxFolderDepth = 32;
 
-// The extension that decides whether an item plays: the file's, or for a
-// member of an archive the member's own (the last of nested members; a
-// sub-song number after "::" is no part of it).
-std::wstring PlayableExt(const ZrFileName& path) {
-    const wchar_t* member = path.member ? path.member : L"";
-    if (!*member)
-        return path.GetExt();
-    const wchar_t* name = member;
-    for (const wchar_t* p = member; *p; ++p) {
-        if (*p == L'/' || *p == L'>')
+// The last part of an item's path: the file name, or for a member of an
+// archive the member's own name (the last of nested members), with any
+// sub-song number after "::".
+const wchar_t* LastName(const ZrFileName& path) {
+    const wchar_t* text = path.member && *path.member ? path.member : path.container;
+    const wchar_t* name = text ? text : L"";
+    for (const wchar_t* p = name; *p; ++p) {
+        if (*p == L'\\' || *p == L'/' || *p == L'>')
             name = p + 1;
     }
-    const wchar_t* dot = wcsrchr(name, L'.');
+    return name;
+}
+
+// The extension that decides whether an item plays (a sub-song number after
+// "::" is no part of it).
+std::wstring PlayableExt(const ZrFileName& path) {
+    const wchar_t* dot = wcsrchr(LastName(path), L'.');
     const std::wstring ext = dot ? dot : L"";
     return ext.substr(0, ext.find(L"::"));
+}
+
+// The item names one song of its file ("song.nsf::0003").
+bool HasSongNumber(const ZrFileName& path) {
+    return wcsstr(LastName(path), L"::") != nullptr;
+}
+
+// The tags the additions read: title, artist and the others.
+constexpr uint32_t AddTagFlags = 0x103;
+
+std::wstring SongSuffix(int song) {
+    wchar_t number[16];
+    swprintf(number, 16, L"::%04d", song);
+    return number;
 }
 
 }  // namespace
@@ -48,21 +71,200 @@ void ZrPlayList::NewEntry(ZrPlayListItem* entry) {
     modified = true;
 }
 
+bool ZrPlayList::HasRoom() {
+    if (Count() < ZrPlayListRemovalMark)
+        return true;
+    limitReached = true;
+    return false;
+}
+
+bool ZrPlayList::Going(const wchar_t* path) {
+    if (!stopped && adding && addProgress && !addProgress->Step(path, Count() - addStartCount))
+        stopped = true;
+    return !stopped && !limitReached;
+}
+
 int ZrPlayList::AddFile(const ZrFileName& path) {
-    if (Count() >= ZrPlayListRemovalMark) {
-        limitReached = true;
+    if (!path.full || !path.full[0])
         return -1;
+    const std::wstring ext = PlayableExt(path);
+    if (ZrIsCdaExt(ext.c_str()) || ZrStrStrI(path.full, L"::AudioCD::"))
+        return AddCdTrack(path);
+    if (!ZrIsSupportedExt(ext.c_str()))
+        return -1;
+    if (!HasRoom())
+        return -1;
+    if (!HasSongNumber(path)) {
+        if (ZrIsCueFile(ext.c_str()))
+            return AddCueSheet(path);
+        if (ZrIsMultiSongFile(ext.c_str())) {
+            const bool inArchive = path.member && *path.member;
+            ZrArcNode* node = new ZrArcNode;
+            int result = 0;
+            if (node->OpenMember(path.container, path.member)) {
+                const uint32_t companions =
+                    inArchive ? ZrFindCompanionFiles(path.member, node, false)
+                              : ZrFindCompanionFiles(path.container, nullptr, false);
+                result = AddSongs(node, path, companions);
+            }
+            node->Release();
+            return result;
+        }
     }
-    const bool cdTrack = path.full && ZrIsCdTrackPath(path.full);
-    if (!cdTrack && !ZrIsSupportedExt(PlayableExt(path).c_str()))
-        return -1;
-    if (ZrIsCueFile(PlayableExt(path).c_str()) && !wcsstr(path.full, L"::"))
-        return AddCueSheet(path);
     ZrPlayListItem* entry = items.AddNew();
     entry->path = path;
     entry->infoLoaded = false;
     NewEntry(entry);
     return Count() - 1;
+}
+
+// The drive's table of contents gives the track's length; a track is named
+// by the drive and its number whether it came as "E:\Track03.cda" or as
+// "e:\::AudioCD::3".
+int ZrPlayList::AddCdTrack(const ZrFileName& path) {
+    constexpr int MaxTrack = 254;
+    constexpr int TableLengths = 100;
+    uint32_t lengths[TableLengths] = {};
+    int32_t tracks = 0;
+    if (!ZrCDGetToc(path.full, &tracks, nullptr, lengths, TableLengths))
+        return 0;
+    const int track = ZrCDTrackNumber(path.full);
+    if (track < 0 || track > MaxTrack)
+        return -1;
+    if (track > 0 && (track >= TableLengths || lengths[track] == 0))
+        return -1;
+    if (!HasRoom())
+        return -1;
+    ZrPlayListItem* entry = items.AddNew();
+    if (track == 0) {
+        entry->path = path;
+    } else {
+        wchar_t text[32];
+        swprintf(text, 32, L"%c:\\::AudioCD::%04d", ZrCharUpper(path.full[0]), track);
+        entry->path.SetPath(text);
+    }
+    entry->length = int32_t(lengths[track]);
+    entry->infoLoaded = true;
+    NewEntry(entry);
+    return Count() - 1;
+}
+
+int ZrPlayList::AddSongs(ZrArcNode* node, const ZrFileName& file, uint32_t companions) {
+    const bool inArchive = file.member && *file.member;
+    ZrTrackInfoLoader loader;
+    const int count = loader.Open(node);
+    int last = 0;
+    for (int song = 1; song <= count; ++song) {
+        unsigned char pool[4096];
+        ZrMediaInfo* info = new ZrMediaInfo(pool, sizeof(pool));
+        const bool read = loader.GetSongTags(song, info, AddTagFlags) != 0;
+        if (read && HasRoom()) {
+            ZrPlayListItem* entry = items.AddNew();
+            if (count == 1)
+                entry->path = file;
+            else if (inArchive)
+                entry->path.Set(file.container, (file.member + SongSuffix(song)).c_str());
+            else
+                entry->path.SetPath((file.container + SongSuffix(song)).c_str());
+            entry->SetText(info->Lookup(L"Title"), info->GetDisplayArtist());
+            entry->companions = companions;
+            entry->infoLoaded = true;
+            NewEntry(entry);
+            last = Count() - 1;
+        }
+        info->Release();
+        if (!Going(file.full))
+            break;
+    }
+    return stopped ? -2 : last;
+}
+
+int ZrPlayList::AddArchive(const wchar_t* archive, const wchar_t* member) {
+    ZrArcNode* node = new ZrArcNode;
+    if (!node->Open(archive)) {
+        node->Release();
+        return -1;
+    }
+    int result = -1;
+    std::wstring wanted = member ? member : L"";
+    int song = 0;
+    const size_t mark = wanted.find(L"::");
+    if (mark != std::wstring::npos) {
+        const wchar_t* digits = wanted.c_str() + mark + 2;
+        song = *digits ? ZrStrToInt(digits, -1) : -1;
+        wanted.resize(mark);
+    }
+    if (!Going(archive)) {
+        result = stopped ? -2 : -1;
+    } else if (song < 0) {
+        result = -1;
+    } else if (!wanted.empty()) {
+        if (node->SelectMember(wanted.c_str()) && AddMember(node, archive, song) == -2)
+            result = -2;
+    } else {
+        wchar_t path[2 * MAX_PATH];
+        do {
+            if (AddMember(node, archive, 0) == -2 ||
+                !Going(node->GetFullPath(path, sizeof(path)))) {
+                result = stopped ? -2 : -1;
+                break;
+            }
+        } while (node->SelectNext());
+    }
+    node->Release();
+    return result;
+}
+
+int ZrPlayList::AddMember(ZrArcNode* node, const wchar_t* archive, int song) {
+    wchar_t member[2 * MAX_PATH];
+    node->GetMemberPath(member, sizeof(member));
+    const int length = ZrStrLen(member);
+    // Folders and the slots of nested archives are walked, not listed.
+    if (length == 0 || member[length - 1] == L'/' || member[length - 1] == L'>')
+        return -1;
+    const ZrFileName path(archive, member);
+    const std::wstring ext = PlayableExt(path);
+    if (!ZrIsSupportedExt(ext.c_str()))
+        return -1;
+    unsigned char pool[4096];
+    ZrMediaInfo* info = new ZrMediaInfo(pool, sizeof(pool));
+    const bool read = node->GetMediaInfo(info, AddTagFlags) != 0;
+    std::wstring title = read ? info->Lookup(L"Title") : L"";
+    std::wstring artist = read ? info->GetDisplayArtist() : L"";
+    info->Release();
+    if (!read)
+        return -1;
+    if (song == 0 && ZrIsCueFile(ext.c_str()))
+        return AddCueSheet(path);
+    const uint32_t companions = ZrFindCompanionFiles(member, node, false);
+    if (song == 0 && ZrIsMultiSongFile(ext.c_str()))
+        return AddSongs(node, path, companions);
+    if (!HasRoom())
+        return -1;
+    ZrPlayListItem* entry = items.AddNew();
+    // The tags read are the file's first song's.
+    if (song > 0)
+        entry->path.Set(archive, (member + SongSuffix(song)).c_str());
+    else
+        entry->SetText(title.c_str(), artist.c_str());
+    if (song == 0)
+        entry->path = path;
+    entry->companions = companions;
+    NewEntry(entry);
+    return Count() - 1;
+}
+
+int ZrPlayList::AddItem(const ZrFileName& path) {
+    if (!path.container || !path.container[0])
+        return -1;
+    const bool archive = ZrIsArchivePath(ZrGetExt(path.container)) && ZrFileExists(path.container);
+    if (archive)
+        return AddArchive(path.container, path.member);
+    if (path.member && path.member[0])
+        return -1;
+    if (ZrFileExists(path.container) || ZrStrStrI(path.container, L"::AudioCD::"))
+        return AddFile(path);
+    return -1;
 }
 
 // A sheet named without a track number stands for its tracks: each is an
@@ -74,27 +276,26 @@ int ZrPlayList::AddCueSheet(const ZrFileName& sheetPath) {
     ZrCueSheet sheet;
     int last = -1;
     const std::wstring member = sheetPath.member ? sheetPath.member : L"";
-    // The folder of the sheet: on disk, or inside its archive.
+    // The folder of the sheet: on disk, or inside its archive (a nested
+    // archive's top ends at its '>').
     std::wstring folder = sheetPath.container;
     if (member.empty())
         folder.resize(folder.rfind(L'\\') + 1);
     else
-        folder += L">" + member.substr(0, member.rfind(L'/') + 1);
+        folder += L">" + member.substr(0, member.find_last_of(L"/>") + 1);
     if (node->OpenMember(sheetPath.container, member.c_str()) &&
         node->OpenFile(&file, node->GetMemberSize()) && sheet.Open(file)) {
         for (int i = 0; i < sheet.GetTrackCount(); ++i) {
-            if (Count() >= ZrPlayListRemovalMark) {
-                limitReached = true;
+            if (!HasRoom())
                 break;
-            }
             const ZrCueTrack* track = sheet.GetTrack(i);
-            wchar_t number[16];
-            swprintf(number, 16, L"::%04d", track->trackNumber);
             ZrPlayListItem* entry = items.AddNew();
             if (member.empty())
-                entry->path.SetPath((std::wstring(sheetPath.container) + number).c_str());
+                entry->path.SetPath(
+                    (std::wstring(sheetPath.container) + SongSuffix(track->trackNumber)).c_str());
             else
-                entry->path.Set(sheetPath.container, (member + number).c_str());
+                entry->path.Set(sheetPath.container,
+                                (member + SongSuffix(track->trackNumber)).c_str());
             // The whole song the track plays, beside the sheet, leaves the list.
             removals.Add((folder + track->filePath).c_str());
             entry->SetText(track->info->Lookup(L"Title"), track->info->GetDisplayArtist());
@@ -105,18 +306,20 @@ int ZrPlayList::AddCueSheet(const ZrFileName& sheetPath) {
             entry->infoLoaded = true;
             NewEntry(entry);
             last = Count() - 1;
+            if (!Going(sheetPath.full))
+                break;
         }
     }
     if (file)
         file->Release();
     node->Release();
-    return last;
+    return stopped ? -2 : last;
 }
 
 bool ZrPlayList::AddFolder(const wchar_t* folder, int depth) {
     if (depth > MaxFolderDepth)
         return true;
-    if (addProgress && !addProgress->Step(folder, Count() - addStartCount))
+    if (!Going(folder))
         return false;
     std::wstring base = folder;
     if (!base.empty() && base.back() != L'\\')
@@ -142,8 +345,14 @@ bool ZrPlayList::AddFolder(const wchar_t* folder, int depth) {
     std::sort(files.begin(), files.end(), byName);
     std::sort(folders.begin(), folders.end(), byName);
     for (const std::wstring& file : files) {
-        AddFile(ZrFileName(file.c_str()));
-        if (addProgress && !addProgress->Step(file.c_str(), Count() - addStartCount))
+        const ZrFileName item(file.c_str());
+        const std::wstring ext = PlayableExt(item);
+        int result = -1;
+        if (ZrIsSupportedExt(ext.c_str()) || ZrIsCdaExt(ext.c_str()))
+            result = AddFile(item);
+        else if (ZrIsArchivePath(ext.c_str()))
+            result = AddArchive(item.container, L"");
+        if (result == -2 || !Going(file.c_str()))
             return false;
     }
     for (const std::wstring& sub : folders) {
@@ -164,6 +373,7 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
         Clear();
     remembered = -1;
     adding = true;
+    stopped = false;
     const std::function<void(const ZrFileName&)> firstAdd = OnFirstAdd;
     addStartCount = Count();
     jobFiles.Clear();
@@ -174,15 +384,14 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
     bool going = true;
     for (int n = 0; going && n < jobFiles.items.count; ++n) {
         const ZrFileName file = *jobFiles.Get(n);
-        if (ZrFolderExists(file.container)) {
+        if (ZrFolderExists(file.container) && !(file.member && file.member[0]))
             going = AddFolder(file.container, 0);
-        } else {
-            AddFile(file);
-            going = !addProgress || addProgress->Step(file.full, Count() - addStartCount);
-        }
+        else
+            going = AddItem(file) != -2 && Going(file.full);
     }
     jobFiles.Clear();
     adding = false;
+    stopped = false;
     // An addition that joined this one may have changed the handler.
     const std::function<void(const ZrFileName&)> given = OnFirstAdd;
     OnFirstAdd = firstAdd;
@@ -217,11 +426,21 @@ bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
             delete entry;
             break;
         }
-        if (Count() >= ZrPlayListRemovalMark) {
+        if (!HasRoom()) {
             // The rest of the list stays out.
             delete entry;
-            limitReached = true;
             break;
+        }
+        if (!(entry->path.member && entry->path.member[0]) &&
+            ZrIsArchivePath(ZrGetExt(entry->path.container)) &&
+            ZrFileExists(entry->path.container)) {
+            // A whole archive stands for its members.
+            const ZrFileName archive = entry->path;
+            delete entry;
+            AddArchive(archive.container, L"");
+            if (limitReached)
+                break;
+            continue;
         }
         entry->infoLoaded = entry->title[0] != 0;
         items.Add(entry);

@@ -13,6 +13,7 @@
 
 #include "app/play_list_items.h"
 
+class ZrArcNode;
 class ZrMediaPlayer;
 
 // Shown while an addition of files and folders runs: Begin and End around
@@ -36,18 +37,27 @@ public:
     ZrPlayList(const ZrPlayList&) = delete;
     ZrPlayList& operator=(const ZrPlayList&) = delete;
 
-    // Adds files, folders (their playable files, sub-folders included, in name
-    // order) and archive members; with clear the list is emptied first. The
-    // duplicate rule follows, then OnFirstAdd (the first entry added) and
-    // OnArranged.
+    // Adds files, folders (their playable files and archives, sub-folders
+    // included, in name order), archives (every playable member) and archive
+    // members; with clear the list is emptied first. The duplicate rule
+    // follows, then OnFirstAdd (the first entry added) and OnArranged.
     // An addition that comes while one runs joins it.
     void AddFiles(const ZrFileNameList& files, bool clear);
     // An addition runs: the list is not cleared, sorted or edited meanwhile.
     bool Busy() const { return adding; }
     ZrAddProgress* addProgress = nullptr;
     // One playable file (a decoder, player or converter plug-in knows its
-    // extension): the index of its new entry, or -1 when it was refused.
+    // extension), CD track, multi-song file (an entry per song whose tags
+    // read) or CUE sheet (an entry per track). -1 when the path was refused,
+    // -2 when the addition was stopped, otherwise the index of the last
+    // entry added (0 when nothing was added: a CD that cannot be read, a
+    // multi-song file without a readable song).
     int AddFile(const ZrFileName& path);
+    // One member of an archive (a "::" and a number after it pick a sub-song),
+    // or with an empty member every playable member in archive order, nested
+    // archives included: plain songs, every song of a multi-song file, every
+    // track of a CUE sheet. -2 when the addition was stopped, else -1.
+    int AddArchive(const wchar_t* archive, const wchar_t* member);
     // Appends (or replaces the list by) the entries of a play-list file;
     // false when it is none.
     bool LoadList(const ZrFileName& list, bool append);
@@ -165,8 +175,23 @@ private:
     void Rearrange(std::vector<int>* selection, const std::function<void()>& sort);
     // False when the addition was stopped.
     bool AddFolder(const wchar_t* folder, int depth);
+    // An item of an addition: an archive member, a whole archive, a file or
+    // a CD track (AddFile's results).
+    int AddItem(const ZrFileName& path);
     // One entry per track of the sheet; -1 when it does not read.
     int AddCueSheet(const ZrFileName& sheet);
+    int AddCdTrack(const ZrFileName& path);
+    // The songs of the multi-song file that node has selected (file: its
+    // name as an entry's path), with the companion flags found beside it.
+    int AddSongs(ZrArcNode* node, const ZrFileName& file, uint32_t companions);
+    // The member node has selected (AddArchive's rules); song above 0: that
+    // sub-song alone.
+    int AddMember(ZrArcNode* node, const wchar_t* archive, int song);
+    // Room for one more entry; false (and the limit noted) when the list is full.
+    bool HasRoom();
+    // Tells the progress about an entry or item looked at; false once the
+    // addition is to stop (cancelled, or the list is full).
+    bool Going(const wchar_t* path);
     int PickRandom(int start);
     void NewEntry(ZrPlayListItem* entry);
 
@@ -183,6 +208,7 @@ private:
     bool arranged = false;                 // the displayed order is not the list's own
     bool limitReached = false;             // an addition met the limit
     bool adding = false;                   // AddFiles runs
+    bool stopped = false;                  // the running addition was cancelled
     int addStartCount = 0;                 // entries when it began
     ZrFileNameList jobFiles;               // what it adds; grows while it runs
 };

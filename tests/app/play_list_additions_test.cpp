@@ -1,0 +1,362 @@
+// What an addition puts in the play list, shown by the real list view: whole
+// archives walked member by member (nested archives, folders, multi-song
+// files and CUE sheets inside), single members and sub-songs, archives met in
+// a folder walk and in a list file, files of several songs, CD tracks over a
+// scripted drive, cancel, and the list's limit with its one message. Songs
+// come from the test decoder, archives from the test tar plug-in over tar
+// files made by tests/fixtures/make_play_list_fixtures.sh.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "app/play_list_view.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/unarc_manager.h"
+#include "playback/cd_toc_cache.h"
+#include "settings/config/cfg_lists.h"
+#include "tests/gix/kinds/kind_test_support.h"
+#include "tests/media/media_test_files.h"
+#include "tests/playback/mci_recorder.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/screenshot.h"
+
+namespace {
+
+std::wstring Fixture(const wchar_t* name) {
+    return EnvironmentFolder("ORVAN_PLAY_LIST_FIXTURES") + L"\\" + name;
+}
+
+// Cancels the addition as soon as it has added that many entries.
+class StoppingProgress : public ZrAddProgress {
+public:
+    explicit StoppingProgress(int entries) : entries(entries) {}
+    void Begin() override {}
+    bool Step(const wchar_t*, int added) override { return added < entries; }
+    void End() override {}
+    int entries;
+};
+
+class PlayListAdditions : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        // .tsng files hold three songs, the second of which does not open;
+        // .tone files are a multi-song kind that holds one.
+        tree.Add(KindTree::TestPlugin(L"gix_test_decoder.gix"), L"Plugins\\tdec\\tdec.gix",
+                 "exts=.tdec/.tsng\nmulti=.tsng\nsongs=3\nskip=2\nframes=441000");
+        tree.Add(KindTree::TestPlugin(L"gix_test_decoder.gix"), L"Plugins\\tone\\tone.gix",
+                 "exts=.tone\nmulti=.tone\nsongs=1");
+        tree.Add(KindTree::TestPlugin(L"gix_test_unarc.gix"), L"UnArc\\tar\\tar.gix", "exts=.tar");
+        ASSERT_TRUE(decoders.Load(nullptr, nullptr, nullptr));
+        ASSERT_TRUE(archives.Load(nullptr, nullptr, nullptr));
+        ZrDecoderManager = &decoders;
+        ZrArchiveManager = &archives;
+        album = Fixture(L"album.tar");
+        list.OnLimitReached = [this]() { ++limitMessages; };
+    }
+    void TearDown() override {
+        if (form.Handle())
+            form.Hide();
+        UiTest::TearDown();
+        ZrDecoderManager = nullptr;
+        ZrArchiveManager = nullptr;
+        ZrClearCdTocCache();
+    }
+
+    void ShowView() {
+        font.SetName(ZrJapaneseUiFace().c_str());
+        TFormArgs args;
+        args.className = L"TFrmPlayListAdditions";
+        args.caption = L"Play list";
+        args.clientWidth = 720;
+        args.clientHeight = 300;
+        args.font = &font;
+        ASSERT_TRUE(form.Create(args));
+        TWindowArgs viewArgs;
+        viewArgs.parent = &form;
+        viewArgs.align = alClient;
+        ASSERT_TRUE(view.Create(viewArgs));
+        list.OnArranged = [this]() { view.Refresh(); };
+        list.OnListChanged = [this]() { view.Refresh(); };
+        form.Show();
+        Settle();
+    }
+    std::wstring Cell(int row, int column) {
+        wchar_t text[300] = {};
+        ListView_GetItemText(view.Handle(), row, column, text, 300);
+        return text;
+    }
+
+    // Adds the items as one addition (a command line or a drop), the list
+    // emptied first.
+    void Add(const std::vector<std::wstring>& paths) {
+        ZrFileNameList files;
+        for (const std::wstring& path : paths) {
+            ZrFileName name;
+            name.FromFullName(path.c_str());
+            files.Add(name);
+        }
+        list.AddFiles(files, true);
+    }
+    std::vector<std::wstring> Paths() const {
+        std::vector<std::wstring> paths;
+        for (int index = 0; index < list.Count(); ++index)
+            paths.push_back(list.Get(index)->path.full);
+        return paths;
+    }
+    // album.tar's entries by member.
+    std::vector<std::wstring> Members(const std::vector<std::wstring>& members) const {
+        std::vector<std::wstring> paths;
+        for (const std::wstring& member : members)
+            paths.push_back(album + L">" + member);
+        return paths;
+    }
+    // Every playable member of album.tar in archive order: the sheet's
+    // tracks take the place of the song they cut.
+    std::vector<std::wstring> WholeAlbum() const {
+        return Members({L"b.tdec", L"sub/a.tdec", L"inner.tar>c.tdec", L"inner.tar>deep/d.tdec",
+                        L"set.tsng::0001", L"set.tsng::0003", L"one.tone", L"sheet.cue::0001",
+                        L"sheet.cue::0002"});
+    }
+
+    KindTree tree;
+    TestFolder songs;
+    ZrDecGixManager decoders;
+    ZrArcGixManager archives;
+    TFont font;
+    TForm form;
+    ZrPlayList list;
+    TZrPlayListView view{list};
+    std::wstring album;
+    int limitMessages = 0;
+};
+
+// A whole archive adds its playable members in archive order, whether it is
+// given alone, found in a folder or named by a list file; members and
+// sub-songs named alone add themselves; what is not there adds nothing.
+TEST_F(PlayListAdditions, ArchivesAddTheirPlayableMembersInArchiveOrder) {
+    const std::wstring folder = songs.Path() + L"folder";
+    ZrCreateFolders(folder.c_str(), true);
+    CopyFileW(album.c_str(), (folder + L"\\album.tar").c_str(), FALSE);
+    songs.Write(L"folder\\zz.tdec", "x");
+    songs.Write(L"folder\\notes.txt", "x");
+    const std::wstring copy = folder + L"\\album.tar>";
+    const std::wstring list8 =
+        songs.WriteUtf8(L"list.m3u8", album + L"\r\n" + folder + L"\\zz.tdec\r\n", true);
+    std::vector<std::wstring> inFolder = {
+        copy + L"b.tdec",           copy + L"sub/a.tdec",
+        copy + L"inner.tar>c.tdec", copy + L"inner.tar>deep/d.tdec",
+        copy + L"set.tsng::0001",   copy + L"set.tsng::0003",
+        copy + L"one.tone",         copy + L"sheet.cue::0001",
+        copy + L"sheet.cue::0002",  folder + L"\\zz.tdec"};
+    std::vector<std::wstring> fromList = WholeAlbum();
+    fromList.push_back(folder + L"\\zz.tdec");
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> given;
+        std::vector<std::wstring> listed;
+    } cases[] = {
+        {"whole archive", {album}, WholeAlbum()},
+        {"in a folder walk", {folder}, inFolder},
+        {"a member", {album + L">sub/a.tdec"}, Members({L"sub/a.tdec"})},
+        {"a nested member",
+         {album + L">inner.tar>deep/d.tdec"},
+         Members({L"inner.tar>deep/d.tdec"})},
+        {"a sub-song", {album + L">set.tsng::0003"}, Members({L"set.tsng::0003"})},
+        {"a multi-song member",
+         {album + L">set.tsng"},
+         Members({L"set.tsng::0001", L"set.tsng::0003"})},
+        {"a sheet member",
+         {album + L">sheet.cue"},
+         Members({L"sheet.cue::0001", L"sheet.cue::0002"})},
+        {"a missing member", {album + L">gone.tdec"}, {}},
+        {"no sub-song number", {album + L">set.tsng::x"}, {}},
+        {"no archive", {Fixture(L"broken.tar")}, {}},
+        {"no such archive", {songs.Path() + L"gone.tar"}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Add(test.given);
+        EXPECT_EQ(Paths(), test.listed);
+        EXPECT_EQ(limitMessages, 0);
+    }
+    // A list file naming the archive.
+    ASSERT_TRUE(list.LoadList(ZrFileName(list8.c_str()), false));
+    EXPECT_EQ(Paths(), fromList);
+
+    // What the view shows of the whole archive: tags, the sheet's texts, the
+    // lyrics found beside a member.
+    ShowView();
+    Add({album});
+    view.Refresh();
+    Settle();
+    ASSERT_EQ(list.Count(), 9);
+    EXPECT_EQ(Cell(4, 0), L"Opening");
+    EXPECT_EQ(Cell(4, 1), L"Tag Band");
+    EXPECT_EQ(Cell(5, 0), L"Finale");
+    EXPECT_EQ(Cell(7, 0), L"Cut One");
+    EXPECT_EQ(Cell(8, 0), L"Cut Two");
+    EXPECT_EQ(Cell(7, 2), L"00:05");
+    EXPECT_EQ(Cell(7, 3), L"CueSheet");
+    EXPECT_EQ(list.Get(0)->companions, uint32_t(ZrCompanionLrc));
+    EXPECT_EQ(list.Get(1)->companions, 0u);
+    ASSERT_TRUE(ZrSaveWindowPng(form.Handle(),
+                                (ArtifactsFolder() + L"\\playlist_archive_added.png").c_str()));
+}
+
+// Files of several songs give an entry per song whose tags read, titled by
+// them; a kind that holds one song is listed under the file's own path; a
+// song named by its number is taken as given.
+TEST_F(PlayListAdditions, MultiSongFilesAddAnEntryPerSong) {
+    const std::wstring set = songs.Write(L"set.tsng", "x");
+    const std::wstring one = songs.Write(L"one.tone", "x");
+    songs.Write(L"set.lrc", "[00:00.00]la\n");
+    songs.Write(L"set.tag", "[set.tsng]\r\nArtist=Tag Band\r\n[set.tsng::1]\r\nTitle=Opening\r\n"
+                            "[set.tsng::3]\r\nTitle=Finale\r\n");
+    struct Case {
+        std::wstring given;
+        std::vector<std::wstring> listed;
+        std::vector<std::wstring> titles;
+    } cases[] = {
+        {set, {set + L"::0001", set + L"::0003"}, {L"Opening", L"Finale"}},
+        {one, {one}, {L"[one.tone]"}},
+        {set + L"::0002", {set + L"::0002"}, {L""}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.given));
+        Add({test.given});
+        EXPECT_EQ(Paths(), test.listed);
+        std::vector<std::wstring> titles;
+        for (int index = 0; index < list.Count(); ++index)
+            titles.push_back(list.Get(index)->title);
+        EXPECT_EQ(titles, test.titles);
+    }
+    Add({set});
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Get(0)->companions, uint32_t(ZrCompanionLrc)) << "found beside the file";
+    EXPECT_TRUE(list.Get(1)->infoLoaded);
+}
+
+// CD tracks, over a scripted drive of twelve tracks (track 5 holds data):
+// named by marker or by a .cda file, each becomes "D:\::AudioCD::NNNN" with
+// its length from the disc's table; the whole disc keeps its path with the
+// disc's length; data tracks, tracks past the disc and numbers above 254 are
+// refused; a drive without a readable disc adds nothing. No CD drive exists
+// under the test display, so the drive is the MCI stand-in.
+TEST_F(PlayListAdditions, CdTracksTakeTheirLengthsFromTheDisc) {
+    constexpr DWORD Slot = 300000;
+    MciRecorder drive;
+    drive.AudioDisc(12, Slot);
+    drive.tracks[4].audio = false;
+    const std::wstring cd = songs.Path() + L"cd";
+    ZrCreateFolders(cd.c_str(), true);
+    for (const wchar_t* name : {L"Track02.cda", L"Track05.cda", L"Track13.cda"})
+        songs.Write(std::wstring(L"cd\\") + name, "RIFF");
+    const wchar_t letter = wchar_t(towupper(cd[0]));
+    const std::wstring onDisk = std::wstring(1, letter) + L":\\::AudioCD::0002";
+    struct Case {
+        const char* what;
+        std::wstring given;
+        bool disc;
+        std::vector<std::wstring> listed;
+        std::vector<int> lengths;
+    } cases[] = {
+        {"by marker", L"e:\\::AudioCD::3", true, {L"E:\\::AudioCD::0003"}, {int(Slot)}},
+        {"the whole disc",
+         L"E:\\::AudioCD::####",
+         true,
+         {L"E:\\::AudioCD::####"},
+         {int(11 * Slot)}},
+        {"the .cda files of a folder", cd, true, {onDisk}, {int(Slot)}},
+        {"a .cda file", cd + L"\\Track02.cda", true, {onDisk}, {int(Slot)}},
+        {"a data track", L"E:\\::AudioCD::5", true, {}, {}},
+        {"past the disc", L"E:\\::AudioCD::99", true, {}, {}},
+        {"above 254", L"E:\\::AudioCD::255", true, {}, {}},
+        {"no disc", L"E:\\::AudioCD::3", false, {}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ZrClearCdTocCache();
+        drive.discPresent = test.disc;
+        Add({test.given});
+        EXPECT_EQ(Paths(), test.listed);
+        std::vector<int> lengths;
+        for (int index = 0; index < list.Count(); ++index)
+            lengths.push_back(list.Get(index)->length);
+        EXPECT_EQ(lengths, test.lengths);
+    }
+}
+
+// Cancel stops an archive's walk, a multi-song file and a sheet at the next
+// entry: what was added stays and the duplicate rule still runs.
+TEST_F(PlayListAdditions, CancelStopsAnAdditionAtTheNextEntry) {
+    const std::wstring set = songs.Write(L"set.tsng", "x");
+    struct Case {
+        std::wstring given;
+        int entries;
+        std::vector<std::wstring> listed;
+    } cases[] = {
+        {album, 2, Members({L"b.tdec", L"sub/a.tdec"})},
+        {album + L">sheet.cue", 1, Members({L"sheet.cue::0001"})},
+        {set, 1, {set + L"::0001"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.given));
+        StoppingProgress progress(test.entries);
+        list.addProgress = &progress;
+        Add({test.given});
+        list.addProgress = nullptr;
+        EXPECT_EQ(Paths(), test.listed);
+    }
+}
+
+// The limit of 1,048,576 entries: each kind of addition stops there, keeps
+// what fitted, and the user is told once.
+TEST_F(PlayListAdditions, EachKindOfAdditionStopsAtTheLimitAndSaysSoOnce) {
+    constexpr int Room = 1;
+    std::string text;
+    text.reserve(size_t(ZrPlayListRemovalMark) * 18);
+    char line[32];
+    for (int n = 0; n < ZrPlayListRemovalMark - Room; ++n) {
+        snprintf(line, sizeof(line), "C:\\l\\%07d.mpc\r\n", n);
+        text += line;
+    }
+    const std::wstring full = songs.Write(L"full.m3u", text);
+    ASSERT_TRUE(list.LoadList(ZrFileName(full.c_str()), false));
+    ASSERT_EQ(list.Count(), ZrPlayListRemovalMark - Room);
+    const std::wstring set = songs.Write(L"set.tsng", "x");
+    const std::wstring sheet = songs.Write(
+        L"sheet\\sheet.cue", "FILE \"w.tdec\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                             "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:00\r\n"
+                             "  TRACK 03 AUDIO\r\n    INDEX 01 00:02:00\r\n");
+    struct Case {
+        std::wstring given;
+        std::wstring last;  // the last entry that fitted
+    } cases[] = {
+        {album, album + L">b.tdec"},
+        {songs.Path() + L"sheet", sheet + L"::0001"},
+        {set, set + L"::0001"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.given));
+        limitMessages = 0;
+        ZrFileNameList files;
+        files.AddPath(test.given.c_str());
+        files.AddPath(set.c_str());  // nothing more goes in
+        list.AddFiles(files, false);
+        EXPECT_EQ(list.Count(), ZrPlayListRemovalMark);
+        EXPECT_EQ(limitMessages, 1);
+        EXPECT_EQ(list.Get(ZrPlayListRemovalMark - 1)->path.full, test.last);
+        list.DeleteRows({ZrPlayListRemovalMark - 1});
+        ASSERT_EQ(list.Count(), ZrPlayListRemovalMark - Room);
+    }
+}
+
+}  // namespace
