@@ -68,6 +68,10 @@ public:
 
     int Count() const { return items.Count(); }
     ZrPlayListItem* Get(int index) const { return items.Get(index); }
+    // An entry whose information is being read; the answer takes it back in
+    // constant time wherever its row went (null when it left the list).
+    void AwaitInfo(ZrPlayListItem* entry) { items.Await(entry); }
+    ZrPlayListItem* TakeAwaited(const void* entry) { return items.TakeAwaited(entry); }
     // -1 when absent.
     int IndexOf(const ZrFileName& path);
 

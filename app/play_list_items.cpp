@@ -101,10 +101,16 @@ ZrPlayListItem* ZrPlayListItems::Add(ZrPlayListItem* entry) {
     return entry;
 }
 
+void ZrPlayListItems::Free(ZrPlayListItem* entry) {
+    if (entry->awaited)
+        awaited.erase(entry);
+    delete entry;
+}
+
 void ZrPlayListItems::Delete(int index) {
     if (index < 0 || index >= items.count)
         return;
-    delete Get(index);
+    Free(Get(index));
     items.RemoveAt(index);
 }
 
@@ -112,7 +118,7 @@ void ZrPlayListItems::DeleteRange(int first, int last) {
     if (first < 0 || first > last || last >= items.count)
         return;
     for (int index = first; index <= last; ++index)
-        delete Get(index);
+        Free(Get(index));
     items.RemoveRange(first, last);
 }
 
@@ -120,6 +126,20 @@ void ZrPlayListItems::Clear() {
     for (int index = 0; index < items.count; ++index)
         delete Get(index);
     items.Clear(0);
+    awaited.clear();
+}
+
+void ZrPlayListItems::Await(ZrPlayListItem* entry) {
+    entry->awaited = true;
+    awaited.insert(entry);
+}
+
+ZrPlayListItem* ZrPlayListItems::TakeAwaited(const void* entry) {
+    if (awaited.erase(entry) == 0)
+        return nullptr;
+    auto* taken = static_cast<ZrPlayListItem*>(const_cast<void*>(entry));
+    taken->awaited = false;
+    return taken;
 }
 
 void ZrPlayListItems::Sort(int column, int direction) {

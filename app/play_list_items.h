@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "base/containers/zr_array.h"
 #include "media/play_list_entry.h"
@@ -30,6 +31,7 @@ public:
     int32_t icon = -1;          // companion kind image (ZrCompanionFlagsToIndex)
     bool infoLoaded = true;     // title, artist and companions read (or not needed)
     bool lengthProbed = false;  // the background length calculation looked at it
+    bool awaited = false;       // ZrPlayListItems::Await
 };
 
 // The entries, owned: deleting or clearing frees them.
@@ -60,7 +62,20 @@ public:
     // By the joined path text, A-Z folded; equal paths in no fixed order.
     void FileNameSort_unstable();
 
+    // Entries whose information a reader fetches: its answer finds its entry
+    // here in constant time, wherever the entry's row went meanwhile. An
+    // entry freed meanwhile is no longer awaited.
+    void Await(ZrPlayListItem* entry);
+    // The entry, still in the array and no longer awaited; null when it was
+    // not awaited (freed meanwhile, or taken already).
+    ZrPlayListItem* TakeAwaited(const void* entry);
+
     ZrArray items;  // of ZrPlayListItem*
+
+private:
+    void Free(ZrPlayListItem* entry);
+
+    std::unordered_set<const void*> awaited;
 };
 
 // Paths queued to leave the list (the whole-file entries of CUE sheet tracks).

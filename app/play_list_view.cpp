@@ -85,8 +85,10 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
         case 0:
             if (!entry->infoLoaded && info) {
                 // A row being shown goes first.
-                const_cast<ZrPlayListItem*>(entry)->infoLoaded = true;
-                info->Request(row, entry->path.full, true);
+                auto* wanted = const_cast<ZrPlayListItem*>(entry);
+                wanted->infoLoaded = true;
+                list.AwaitInfo(wanted);
+                info->Request(row, wanted, entry->path.full, true);
             }
             if (entry->title[0]) {
                 ZrStrCpy(buffer, entry->title, bytes);
@@ -167,7 +169,8 @@ void TZrPlayListView::RequestInfo() {
         ZrPlayListItem* entry = list.Get(infoCursor);
         if (!entry->infoLoaded) {
             entry->infoLoaded = true;
-            info->Request(infoCursor, entry->path.full, false);
+            list.AwaitInfo(entry);
+            info->Request(infoCursor, entry, entry->path.full, false);
             --room;
         }
         ++infoCursor;
@@ -177,28 +180,29 @@ void TZrPlayListView::RequestInfo() {
 void TZrPlayListView::ApplyInfo(std::vector<ZrPlayListInfoReader::Result>& results) {
     int low = list.Count();
     int high = -1;
+    bool moved = false;
     for (const ZrPlayListInfoReader::Result& result : results) {
-        int index = result.hint;
-        ZrPlayListItem* entry = list.Get(index);
-        if (!entry || !entry->path.full || ZrStrCmpI(entry->path.full, result.path.c_str()) != 0) {
-            // The list moved meanwhile.
-            ZrFileName name;
-            name.FromFullName(result.path.c_str());
-            index = list.IndexOf(name);
-            entry = list.Get(index);
-        }
-        if (!entry)
+        ZrPlayListItem* entry = list.TakeAwaited(result.entry);
+        // Gone from the list meanwhile, or given another path.
+        if (!entry || !entry->path.full || ZrStrCmpI(entry->path.full, result.path.c_str()) != 0)
             continue;
         if (!entry->title[0])
             entry->SetText(result.title.c_str(), result.artist.c_str());
         entry->companions = result.companions;
         entry->icon = ZrCompanionFlagsToIndex(entry->companions);
-        low = std::min(low, index);
-        high = std::max(high, index);
+        if (list.Get(result.hint) == entry) {
+            low = std::min(low, result.hint);
+            high = std::max(high, result.hint);
+        } else {
+            moved = true;  // its row is not known: the rows shown are drawn again
+        }
     }
     const int top = TopItem();
-    if (high >= top && low <= top + VisibleRowCount())
-        UpdateRows(std::max(low, top), std::min(high, top + VisibleRowCount()));
+    const int bottom = std::min(top + VisibleRowCount(), list.Count() - 1);
+    if (moved && bottom >= top)
+        UpdateRows(top, bottom);
+    else if (high >= top && low <= bottom)
+        UpdateRows(std::max(low, top), std::min(high, bottom));
     RequestInfo();
 }
 

@@ -71,9 +71,10 @@ ZrPlayListInfoReader::~ZrPlayListInfoReader() {
     shared->deliver = nullptr;
 }
 
-void ZrPlayListInfoReader::Request(int hint, const wchar_t* path, bool first) {
+void ZrPlayListInfoReader::Request(int hint, const void* entry, const wchar_t* path, bool first) {
     Result request;
     request.hint = hint;
+    request.entry = entry;
     request.path = path ? path : L"";
     {
         std::lock_guard<std::mutex> hold(shared->lock);

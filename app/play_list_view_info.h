@@ -1,8 +1,9 @@
 // Reads the titles, artists and companion files of play-list entries on a
 // worker thread, so that a list of many thousand songs fills in without the
 // main thread waiting on any file. Requests and results pass the entry's row
-// at the time of the request (a hint) and its path; the main thread applies a
-// result to the entry that still has that path.
+// at the time of the request (a hint), the entry itself (a tag the worker
+// never touches) and its path; the main thread applies a result to its entry
+// when that is still in the list with that path.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +23,7 @@ class ZrPlayListInfoReader {
 public:
     struct Result {
         int hint = -1;
+        const void* entry = nullptr;
         std::wstring path;  // the joined text
         std::wstring title;
         std::wstring artist;
@@ -36,7 +38,7 @@ public:
     ZrPlayListInfoReader& operator=(const ZrPlayListInfoReader&) = delete;
 
     // Queues an entry; first: before everything queued (a row being shown).
-    void Request(int hint, const wchar_t* path, bool first);
+    void Request(int hint, const void* entry, const wchar_t* path, bool first);
     // Drops what is queued (the list was cleared or replaced).
     void Cancel();
     // Requests queued or being read.

@@ -2,14 +2,16 @@
 // memory), saving and reading it back in each of the four forms, sorting it by
 // each column, the background reading of titles and companions for all of it
 // with the longest time the main thread served no message meanwhile (a 1 ms
-// timer measures the gaps between its ticks), and a page of a 1,000,000-entry
-// view scrolled and painted. No plug-ins are loaded: the titles read are the
+// timer measures the gaps between its ticks), a page of a 1,000,000-entry
+// view scrolled and painted, and the titles of its first rows applied after
+// the list was sorted the other way round meanwhile. No plug-ins are loaded: the titles read are the
 // file names, so the figure is the work of the list and its worker, not of a
 // tag reader.
 #include <windows.h>
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -120,11 +122,36 @@ int main() {
     std::printf("playlist_info_100000: %.1f ms\n", NowMs() - start);
     std::printf("playlist_info_100000_longest_stall: %.1f ms\n", MessageGaps::longest);
 
-    // A page of a million rows.
+    // A list of a million rows.
     const std::wstring million = WriteList(folder, 1000000);
     fresh.LoadList(ZrFileName(million.c_str()), false);
     view.Refresh();
     UpdateWindow(view.Handle());
+    // Titles read for rows that moved before they came back: the first rows'
+    // answers wait while the list is sorted the other way round; then the
+    // time until they all landed and the longest single message meanwhile
+    // (answers come in batches of up to 64, one message each).
+    Sleep(1000);  // the worker answers its whole queue meanwhile
+    fresh.ColumnClick(4, &selection);
+    fresh.ColumnClick(4, &selection);  // descending: every row moved
+    const ZrPlayListItem* firstAsked = fresh.Get(fresh.Count() - 1);
+    const ZrPlayListItem* lastAsked = fresh.Get(fresh.Count() - 200);
+    double longest = 0;
+    start = NowMs();
+    while (firstAsked->title[0] == 0 || lastAsked->title[0] == 0) {
+        MSG message;
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            continue;
+        }
+        const double before = NowMs();
+        Application.HandleMessage();
+        longest = std::max(longest, NowMs() - before);
+    }
+    std::printf("playlist_info_moved_rows_1000000: %.1f ms\n", NowMs() - start);
+    std::printf("playlist_info_moved_rows_1000000_longest_message: %.1f ms\n", longest);
+
+    // A page of it scrolled and painted.
     constexpr int Pages = 50;
     start = NowMs();
     for (int page = 0; page < Pages; ++page) {
@@ -132,6 +159,8 @@ int main() {
         UpdateWindow(view.Handle());
     }
     std::printf("playlist_view_1000000_page: %.2f ms\n", (NowMs() - start) / Pages);
+
+    fresh.Clear();
 
     DeleteFileW(source.c_str());
     DeleteFileW(million.c_str());

@@ -364,7 +364,8 @@ TEST_F(PlayListViewTest, FindWrapsFromTheSelectedRow) {
 }
 
 // Titles and companions are read on the worker thread and land on their
-// entries even when the rows moved meanwhile.
+// entries even when the rows moved meanwhile; answers for entries deleted
+// meanwhile are dropped.
 TEST_F(PlayListViewTest, InformationFillsInOffTheMainThread) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -390,7 +391,9 @@ TEST_F(PlayListViewTest, InformationFillsInOffTheMainThread) {
     view.Refresh();
     ClickHeader(4);
     ClickHeader(4);  // descending by path while the reader works
+    list.DeleteRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     EXPECT_TRUE(PumpUntil([&] { return view.InfoPending() == 0; }));
+    ASSERT_EQ(list.Count(), 30);
     Settle(100);
     for (int index = 0; index < list.Count(); ++index) {
         const ZrPlayListItem* entry = list.Get(index);
