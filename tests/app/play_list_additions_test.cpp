@@ -122,8 +122,8 @@ protected:
     // tracks take the place of the song they cut.
     std::vector<std::wstring> WholeAlbum() const {
         return Members({L"b.tdec", L"sub/a.tdec", L"inner.tar>c.tdec", L"inner.tar>deep/d.tdec",
-                        L"set.tsng::0001", L"set.tsng::0003", L"one.tone", L"sheet.cue::0001",
-                        L"sheet.cue::0002"});
+                        L"inner.tar>live.cue::0001", L"set.tsng::0001", L"set.tsng::0003",
+                        L"one.tone", L"sheet.cue::0001", L"sheet.cue::0002"});
     }
 
     KindTree tree;
@@ -139,7 +139,8 @@ protected:
 };
 
 // A whole archive adds its playable members in archive order, whether it is
-// given alone, found in a folder or named by a list file; members and
+// given alone, found in a folder or named by a list file; a sheet's tracks,
+// also in a nested archive, take the place of the song they cut; members and
 // sub-songs named alone add themselves; what is not there adds nothing.
 TEST_F(PlayListAdditions, ArchivesAddTheirPlayableMembersInArchiveOrder) {
     const std::wstring folder = songs.Path() + L"folder";
@@ -147,15 +148,13 @@ TEST_F(PlayListAdditions, ArchivesAddTheirPlayableMembersInArchiveOrder) {
     CopyFileW(album.c_str(), (folder + L"\\album.tar").c_str(), FALSE);
     songs.Write(L"folder\\zz.tdec", "x");
     songs.Write(L"folder\\notes.txt", "x");
-    const std::wstring copy = folder + L"\\album.tar>";
     const std::wstring list8 =
         songs.WriteUtf8(L"list.m3u8", album + L"\r\n" + folder + L"\\zz.tdec\r\n", true);
-    std::vector<std::wstring> inFolder = {
-        copy + L"b.tdec",           copy + L"sub/a.tdec",
-        copy + L"inner.tar>c.tdec", copy + L"inner.tar>deep/d.tdec",
-        copy + L"set.tsng::0001",   copy + L"set.tsng::0003",
-        copy + L"one.tone",         copy + L"sheet.cue::0001",
-        copy + L"sheet.cue::0002",  folder + L"\\zz.tdec"};
+    // The copy's members, then the song after it in name order.
+    std::vector<std::wstring> inFolder;
+    for (const std::wstring& path : WholeAlbum())
+        inFolder.push_back(folder + L"\\album.tar" + path.substr(album.size()));
+    inFolder.push_back(folder + L"\\zz.tdec");
     std::vector<std::wstring> fromList = WholeAlbum();
     fromList.push_back(folder + L"\\zz.tdec");
     struct Case {
@@ -197,14 +196,15 @@ TEST_F(PlayListAdditions, ArchivesAddTheirPlayableMembersInArchiveOrder) {
     Add({album});
     view.Refresh();
     Settle();
-    ASSERT_EQ(list.Count(), 9);
-    EXPECT_EQ(Cell(4, 0), L"Opening");
-    EXPECT_EQ(Cell(4, 1), L"Tag Band");
-    EXPECT_EQ(Cell(5, 0), L"Finale");
-    EXPECT_EQ(Cell(7, 0), L"Cut One");
-    EXPECT_EQ(Cell(8, 0), L"Cut Two");
-    EXPECT_EQ(Cell(7, 2), L"00:05");
-    EXPECT_EQ(Cell(7, 3), L"CueSheet");
+    ASSERT_EQ(list.Count(), 10);
+    EXPECT_EQ(Cell(4, 0), L"Live");
+    EXPECT_EQ(Cell(5, 0), L"Opening");
+    EXPECT_EQ(Cell(5, 1), L"Tag Band");
+    EXPECT_EQ(Cell(6, 0), L"Finale");
+    EXPECT_EQ(Cell(8, 0), L"Cut One");
+    EXPECT_EQ(Cell(9, 0), L"Cut Two");
+    EXPECT_EQ(Cell(8, 2), L"00:05");
+    EXPECT_EQ(Cell(8, 3), L"CueSheet");
     EXPECT_EQ(list.Get(0)->companions, uint32_t(ZrCompanionLrc));
     EXPECT_EQ(list.Get(1)->companions, 0u);
     ASSERT_TRUE(ZrSaveWindowPng(form.Handle(),
