@@ -123,6 +123,16 @@ protected:
         boxAnswers.clear();
         boxTexts.clear();
     }
+    // A test that failed half-way leaves nothing to the next one: no song
+    // playing (the stop answers a device error box still up), the scripted
+    // boxes and ports that open.
+    void TearDown() override {
+        if (!form)
+            return;
+        Command(L"miStop");
+        ZrMessageBoxes.show = AnswerBox;
+        midiPorts->failOpen.clear();
+    }
 
     // The command of the item, as the menu sends it.
     static void Command(const wchar_t* name) {
@@ -159,9 +169,12 @@ protected:
     static std::wstring Fixture(const wchar_t* name) {
         return Env(L"ORVAN_APP_FIXTURES") + L"\\" + name;
     }
-    static void PlayTwoSongs() {
+    // The list of the two songs, the first playing (s1.mpc lasts 2 s,
+    // long.mpc 150 s).
+    static void PlayTwoSongs(const wchar_t* first = L"s1.mpc",
+                             const wchar_t* second = L"long.mpc") {
         form->ProcessCommandLine(
-            (L"/clear \"" + Fixture(L"s1.mpc") + L"\" \"" + Fixture(L"long.mpc") + L"\"").c_str());
+            (L"/clear \"" + Fixture(first) + L"\" \"" + Fixture(second) + L"\"").c_str());
         ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 10000));
     }
 
@@ -591,8 +604,13 @@ TEST_F(MainMenus, PlaybackCommandsAndTheirKeys) {
 // (Cancel is answered for the user; the ports are tried first so that the
 // second case opens them afresh).
 TEST_F(MainMenus, StopEndsAMidiSongAtOnce) {
+    // Two minutes with a note every 30 s: a minute without a note would end
+    // the song there, and a song that ends at once stops by itself.
     TrackBuilder track;
-    track.Tempo(0, 500000).Event(0, {0x90, 60, 100}).Event(480 * 240, {0x80, 60, 0}).End();
+    track.Tempo(0, 500000).Event(0, {0x90, 60, 100});
+    for (int n = 0; n < 3; ++n)
+        track.Event(480 * 60, {0x80, 60, 0}).Event(0, {0x90, 60, 100});
+    track.Event(480 * 60, {0x80, 60, 0}).End();
     const Bytes bytes = Smf(0, 480, {track});
     const std::wstring song = folders->root() + L"two minutes.mid";
     WriteBytes(song, std::string(bytes.begin(), bytes.end()));
@@ -612,15 +630,21 @@ TEST_F(MainMenus, StopEndsAMidiSongAtOnce) {
         midiPorts->Clear();
         ZrMessageBoxes = savedBoxes;
         form->ProcessCommandLine((L"/clear \"" + song + L"\"").c_str());
+        // The start resets take a while on a loaded machine before the first
+        // note goes out.
         if (c.portsOpen)
-            ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1 && noteSent(); }, 10000))
+            ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1 && noteSent(); }, 30000))
                 << c.what;
         else
-            ASSERT_TRUE(PumpUntil([&] { return box() && IsWindowVisible(box()); }, 10000))
+            ASSERT_TRUE(PumpUntil([&] { return box() && IsWindowVisible(box()); }, 30000))
                 << c.what;
+        EXPECT_EQ(form->PlayLength(), 120000) << c.what;
+        // At once: the box is answered, not waited out (the stop would give up
+        // after 10 s, the box after 15 s). Under Wine and a display without a
+        // window manager a box takes about 2 s to go.
         const DWORD start = GetTickCount();
         Command(L"miStop");
-        EXPECT_LT(GetTickCount() - start, 3000u) << c.what;
+        EXPECT_LT(GetTickCount() - start, 8000u) << c.what;
         EXPECT_TRUE(PumpUntil([] { return form->PlayState() != 1; }, 3000)) << c.what;
         EXPECT_EQ(box(), nullptr) << c.what;
         EXPECT_EQ(noteSent(), c.portsOpen) << c.what;
@@ -844,11 +868,14 @@ TEST_F(MainMenus, PlayListMenuFromAButtonShowsOnlyItsLengthAndColumnItems) {
 // The play list menu's shortcuts act while the list has the focus, and only
 // then.
 TEST_F(MainMenus, PlayListShortcutsActWhileTheListHasTheFocus) {
-    PlayTwoSongs();
+    // The long song plays throughout: the short one would end on a loaded
+    // machine before the cases are through.
+    auto playTwoSongs = [] { PlayTwoSongs(L"long.mpc", L"s1.mpc"); };
+    playTwoSongs();
     auto* list = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
     ASSERT_NE(list, nullptr);
     ShowPlayListPage();
-    const std::wstring second = Fixture(L"long.mpc");
+    const std::wstring second = Fixture(L"s1.mpc");
     auto savedEx = zrShellExecuteEx;
     zrShellExecuteEx = RecordShellEx;
     const struct {
@@ -868,12 +895,12 @@ TEST_F(MainMenus, PlayListShortcutsActWhileTheListHasTheFocus) {
         {"Alt+M", 'M', true, list,
          [&] {
              return form->ExplorerTree() &&
-                    form->ExplorerTree()->GetSelectedPath() + L"\\long.mpc" == second;
+                    form->ExplorerTree()->GetSelectedPath() + L"\\s1.mpc" == second;
          }},
     };
     for (const auto& c : cases) {
         if (form->ListCount() < 2)
-            PlayTwoSongs();
+            playTwoSongs();
         list->SelectOnly(1);
         shellExFiles.clear();
         c.focus->SetFocus();
@@ -883,7 +910,7 @@ TEST_F(MainMenus, PlayListShortcutsActWhileTheListHasTheFocus) {
     // The file menu's properties are the playing song's, not the selected one's.
     shellExFiles.clear();
     Command(L"miProp");
-    EXPECT_EQ(shellExFiles, std::vector<std::wstring>{Fixture(L"s1.mpc")});
+    EXPECT_EQ(shellExFiles, std::vector<std::wstring>{Fixture(L"long.mpc")});
     zrShellExecuteEx = savedEx;
 
     // Songs whose files have gone leave the list after Yes.
