@@ -317,7 +317,8 @@ TEST_F(PlayListAdditions, CancelStopsAnAdditionAtTheNextEntry) {
     }
 }
 
-// The limit of 1,048,576 entries: each kind of addition stops there, keeps
+// The limit of 1,048,576 entries: each kind of addition (an archive, a folder
+// with a sheet, a multi-song file, a folder of CD tracks) stops there, keeps
 // what fitted, and the user is told once.
 TEST_F(PlayListAdditions, EachKindOfAdditionStopsAtTheLimitAndSaysSoOnce) {
     constexpr int Room = 1;
@@ -336,6 +337,13 @@ TEST_F(PlayListAdditions, EachKindOfAdditionStopsAtTheLimitAndSaysSoOnce) {
         L"sheet\\sheet.cue", "FILE \"w.tdec\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
                              "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:00\r\n"
                              "  TRACK 03 AUDIO\r\n    INDEX 01 00:02:00\r\n");
+    // Two CD tracks on the scripted drive.
+    MciRecorder drive;
+    drive.AudioDisc(3, 60000);
+    for (const wchar_t* name : {L"cd\\Track02.cda", L"cd\\Track03.cda"})
+        songs.Write(name, "RIFF");
+    const std::wstring track2 =
+        std::wstring(1, wchar_t(towupper(songs.Path()[0]))) + L":\\::AudioCD::0002";
     struct Case {
         std::wstring given;
         std::wstring last;  // the last entry that fitted
@@ -343,6 +351,7 @@ TEST_F(PlayListAdditions, EachKindOfAdditionStopsAtTheLimitAndSaysSoOnce) {
         {album, album + L">b.tdec"},
         {songs.Path() + L"sheet", sheet + L"::0001"},
         {set, set + L"::0001"},
+        {songs.Path() + L"cd", track2},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.given));
