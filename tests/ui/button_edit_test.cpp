@@ -16,6 +16,7 @@
 #include "ui/paint_box.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
+#include "ui/track_bar.h"
 #include "ui/radio_button.h"
 #include "ui/screenshot.h"
 
@@ -277,14 +278,16 @@ TEST_F(ControlTest, LabelColoursAndGroupedControlsReachTheirCallbacks) {
 }
 
 // A group box that holds controls, shown as the user sees it: its inside is
-// the face colour wherever no control covers it, and the clicks and typing
-// in the controls reach both their own handlers (once) and the form, as they
-// would on the form itself.
+// the face colour wherever no control covers it, and the clicks, typing and
+// keys in the controls reach both their own handlers (once) and the form, as
+// they would on the form itself.
 TEST_F(ControlTest, AGroupBoxHoldingControlsPaintsItsInsideAndPassesTheirNotificationsOn) {
     std::vector<std::pair<UINT, HWND>> seen;
     form.OnMessage = [&](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
-        if (message == WM_COMMAND || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORBTN ||
-            message == WM_CTLCOLORSTATIC)
+        if (message == WM_NOTIFY)
+            seen.push_back({message, reinterpret_cast<NMHDR*>(lParam)->hwndFrom});
+        else if (message == WM_COMMAND || message == WM_HSCROLL || message == WM_CTLCOLOREDIT ||
+                 message == WM_CTLCOLORBTN || message == WM_CTLCOLORSTATIC)
             seen.push_back({message, reinterpret_cast<HWND>(lParam)});
         return false;
     };
@@ -315,6 +318,16 @@ TEST_F(ControlTest, AGroupBoxHoldingControlsPaintsItsInsideAndPassesTheirNotific
     ASSERT_TRUE(edit.Create(editArgs));
     int changes = 0;
     edit.OnChange = [&] { ++changes; };
+    TTrackBarArgs barArgs;
+    barArgs.parent = &group;
+    barArgs.left = 10;
+    barArgs.top = 200;
+    barArgs.width = 150;
+    barArgs.height = 30;
+    TTrackBar bar;
+    ASSERT_TRUE(bar.Create(barArgs));
+    int moves = 0;
+    bar.OnChange = [&](int) { ++moves; };
 
     form.Show();
     form.Update();
@@ -331,7 +344,7 @@ TEST_F(ControlTest, AGroupBoxHoldingControlsPaintsItsInsideAndPassesTheirNotific
     GdiFlush();
     // Right of the controls and below them, clear of the frame.
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const RECT clear[] = {{170, 24, 340, 240}, {12, 90, 170, 240}};
+    const RECT clear[] = {{170, 24, 340, 240}, {12, 90, 170, 190}};
     for (const RECT& area : clear) {
         int other = 0;
         for (int y = area.top; y < area.bottom; ++y) {
@@ -350,6 +363,9 @@ TEST_F(ControlTest, AGroupBoxHoldingControlsPaintsItsInsideAndPassesTheirNotific
     edit.SetFocus();
     PostMessageW(edit.Handle(), WM_CHAR, L'7', 1);
     EXPECT_TRUE(PumpUntil([&] { return changes > 0; }));
+    bar.SetFocus();
+    PostMessageW(bar.Handle(), WM_KEYDOWN, VK_RIGHT, 1);
+    EXPECT_TRUE(PumpUntil([&] { return moves > 0; }));
     Settle();
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(check.Checked());
@@ -357,6 +373,9 @@ TEST_F(ControlTest, AGroupBoxHoldingControlsPaintsItsInsideAndPassesTheirNotific
     EXPECT_EQ(edit.Text(), L"7");
     EXPECT_TRUE(sawFrom(WM_COMMAND, check.Handle()));
     EXPECT_TRUE(sawFrom(WM_COMMAND, edit.Handle()));
+    EXPECT_TRUE(sawFrom(WM_NOTIFY, bar.Handle()));
+    EXPECT_TRUE(sawFrom(WM_HSCROLL, bar.Handle()));
+    EXPECT_EQ(bar.Position(), 1);
     EXPECT_TRUE(ZrSaveWindowPng(form.Handle(), (ArtifactsFolder() + L"\\group_box.png").c_str()));
 }
 
