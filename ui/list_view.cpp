@@ -128,6 +128,15 @@ void TListView::SetSelected(int row, bool value) {
 }
 
 void TListView::SelectAll(bool value) {
+    // The control may clear "every row" by visiting each row of the list
+    // (Wine's does: half a minute for a million rows); a few selected rows
+    // are cleared one by one instead.
+    constexpr int FewRows = 1000;
+    if (!value && Handle() && SelCount() <= FewRows) {
+        for (int row = NextSelected(-1); row >= 0; row = NextSelected(row))
+            SetSelected(row, false);
+        return;
+    }
     SetSelected(-1, value);
 }
 

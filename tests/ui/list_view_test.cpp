@@ -162,6 +162,43 @@ TEST_F(ListViewTest, ClicksSelectRowsAndReportIt) {
     EXPECT_EQ(list.SelCount(), 0);
 }
 
+// Clearing a few selected rows of a million visits only them: the control's
+// own clear of "every row" visits each row of the list and asks the header
+// about each (half a minute under Wine when the header is subclassed, as the
+// play list's is). The messages the header gets are counted.
+TEST_F(ListViewTest, ClearingAFewSelectedRowsOfAMillionVisitsOnlyThem) {
+    form.Show();
+    HWND header = ListView_GetHeader(list.Handle());
+    long headerMessages = 0;
+    const SUBCLASSPROC counter = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR, DWORD_PTR count) -> LRESULT {
+        ++*reinterpret_cast<long*>(count);
+        return DefSubclassProc(window, message, wParam, lParam);
+    };
+    ASSERT_TRUE(
+        SetWindowSubclass(header, counter, 1, reinterpret_cast<DWORD_PTR>(&headerMessages)));
+    list.SetSelected(10, true);
+    list.SetSelected(kRows / 2, true);
+    list.SetSelected(kRows - 1, true);
+    ASSERT_EQ(list.SelCount(), 3);
+    headerMessages = 0;
+    asked.clear();
+    list.SelectAll(false);
+    const long counted = headerMessages;
+    RemoveWindowSubclass(header, counter, 1);
+    EXPECT_EQ(list.SelCount(), 0);
+    EXPECT_EQ(list.NextSelected(-1), -1);
+    EXPECT_LT(counted, 1000);
+    EXPECT_LT(asked.size(), 1000u);
+    // Many selected rows are cleared as a whole.
+    list.SetRowCount(3000);
+    for (int row = 0; row < 2000; ++row)
+        list.SetSelected(row, true);
+    ASSERT_EQ(list.SelCount(), 2000);
+    list.SelectAll(false);
+    EXPECT_EQ(list.SelCount(), 0);
+}
+
 TEST_F(ListViewTest, ColumnsKeepOrderAndWidthsAndReportHeaderChanges) {
     EXPECT_EQ(list.ColumnCount(), 3);
     EXPECT_EQ(list.ColumnWidth(1), 200);
