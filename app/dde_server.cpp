@@ -10,6 +10,7 @@
 #include "base/text/zr_string.h"
 #include "gix/host/gix_system.h"
 #include "gix/host/plugin_manager.h"
+#include "ui/application.h"
 
 const wchar_t ZrDdeServiceName[] = L"Orvane Player";
 
@@ -62,10 +63,21 @@ HDDEDATA Execute(HDDEDATA data) {
     const DWORD size = DdeGetData(data, nullptr, 0, 0);
     if (size == 0)
         return reinterpret_cast<HDDEDATA>(DDE_FACK);
-    std::vector<wchar_t> text(size / 2 + 1, 0);
-    DdeGetData(data, reinterpret_cast<BYTE*>(text.data()), size, 0);
-    text[size / 2] = 0;
-    Host->ProcessCommandLine(text.data());
+    std::vector<wchar_t> buffer(size / 2 + 1, 0);
+    DdeGetData(data, reinterpret_cast<BYTE*>(buffer.data()), size, 0);
+    buffer[size / 2] = 0;
+    // The command line runs from the message loop after this transaction is
+    // acknowledged. Run here, a box it opens (a song that is not found) or a
+    // long addition would keep the sender waiting until its time-out, and
+    // the sender's end of the conversation, taken in by the box's message
+    // loop, would free the conversation that DDEML answers once this returns.
+    // Posted now, it still runs before any later transaction of the sender.
+    std::wstring text(buffer.data());
+    if (!Application.Post([text] {
+            if (Host)
+                Host->ProcessCommandLine(text.c_str());
+        }))
+        Host->ProcessCommandLine(text.c_str());
     return reinterpret_cast<HDDEDATA>(DDE_FACK);
 }
 

@@ -48,7 +48,8 @@ bool ZrStartDdeServer(ZrDdeServerHost* host);
 void ZrSetDdeServerHost(ZrDdeServerHost* host);
 void ZrStopDdeServer();
 
-// The DDEML callback of the server.
+// The DDEML callback of the server. An execute is acknowledged at once; its
+// command line runs from the main thread's message loop right after.
 HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV conversation, HSZ string1,
                                       HSZ string2, HDDEDATA data, ULONG_PTR data1, ULONG_PTR data2);
 

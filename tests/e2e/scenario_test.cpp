@@ -341,12 +341,12 @@ TEST_F(Scenario, HostileInputThroughThePublicDoorsLeavesThePlayerUp) {
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
-// A play list file of 1,048,577 lines (songs that do not exist) added to a
-// list that has entries: the list stops at its limit and the player stays up.
-// Disabled: the player now stays up and lists 1,048,576 entries, but adding
-// them keeps it from answering for about two minutes and "/quit" does not end
-// it within five; to be turned on when both are quick.
-TEST_F(Scenario, DISABLED_AHugePlayListFileAddedToAListKeepsThePlayerUp) {
+// A play list file of 1,048,577 lines (songs that do not exist) added over
+// DDE to a list that has entries: the sender is answered at once; the first
+// added song's "not found" box shows, then the list stops at its limit with
+// one message; the player stays up, answers, and ends on "/quit" once the
+// boxes are answered.
+TEST_F(Scenario, AHugePlayListFileAddedToAListKeepsThePlayerUp) {
     HWND window = StartPlayer(L"/a " + Quoted(ProgramRig::Fixture(L"s1.mpc")));
     ASSERT_NE(window, nullptr);
     std::wstring last;
@@ -358,11 +358,24 @@ TEST_F(Scenario, DISABLED_AHugePlayListFileAddedToAListKeepsThePlayerUp) {
     for (int i = 0; i < 1048577; ++i)
         text += "z" + std::to_string(i) + ".mpc\n";
     WriteBytes(huge, text);
-    player_driver::Execute((L"/a " + Quoted(huge)).c_str(), 120000);
-    DismissBoxes();
+    EXPECT_TRUE(player_driver::Execute((L"/a " + Quoted(huge)).c_str(), 10000))
+        << "the execute was not answered at once";
+    // The two boxes, answered as they come.
+    std::vector<std::wstring> boxes;
+    const DWORD start = GetTickCount();
+    while (boxes.size() < 2 && GetTickCount() - start < 180000) {
+        HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 200);
+        std::wstring said;
+        if (box && player_driver::AnswerBox(player_driver::Caption(box).c_str(), IDOK, 5000, &said))
+            boxes.push_back(said);
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find(L"z0.mpc"), std::wstring::npos) << Narrow(boxes[0]);
+    EXPECT_EQ(boxes[1].find(L".mpc"), std::wstring::npos) << Narrow(boxes[1]);
     DWORD code = 0;
-    EXPECT_FALSE(player_driver::WaitProcessEnd(process, 2000, &code)) << "ended with " << code;
+    EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
     EXPECT_TRUE(WaitFor(L"ListCount", Is(L"1048576"), 60000, &last)) << Narrow(last);
+    EXPECT_EQ(player_driver::ListBoxes(), L"");
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
