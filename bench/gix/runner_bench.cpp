@@ -33,10 +33,12 @@ const wchar_t* const PluginPath = RUNNER_BENCH_WIDE(RUNNER_BENCH_PLUGIN);
 
 constexpr uint32_t FramesPerRender = 8192;
 
-// Where the time of one song goes, in milliseconds: selecting it, seeking
-// to its start, the first render call (the first unit through a runner) and
-// every render call after it.
+// Where the time of one song goes, in milliseconds: opening it (through a
+// runner: taking the pooled runner, loading the plug-in and opening the
+// file), selecting it, seeking to its start, the first render call (the
+// first unit through a runner) and every render call after it.
 struct SongTimes {
+    double open = 0;
     double select = 0;
     double seek = 0;
     double first = 0;
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
         double remoteSeconds = 0;
         double remoteTime = 0;
         for (int song = 0; song < SongsPerRun; ++song) {
+            double opened = NowMs();
             IGixFile* file = OpenMusic();
             IGixDecoder* decoder = nullptr;
             if (!file || !module->Open(nullptr, file, nullptr, &decoder)) {
@@ -188,23 +191,28 @@ int main(int argc, char** argv) {
                 return 1;
             }
             file->Release();
+            opened = NowMs() - opened;
             double seconds = 0;
             SongTimes times;
             double start = BenchSeconds();
             DecodeAll(decoder, &seconds, &times);
+            times.open = opened;
             localTime += BenchSeconds() - start;
             localSeconds += seconds;
             decoder->Release();
             localTimes.push_back(times);
 
+            opened = NowMs();
             ZrRemoteDecoderClient* client = OpenInRunner();
             if (!client) {
                 fprintf(stderr, "bench_runner: the runner cannot decode the music\n");
                 return 1;
             }
+            opened = NowMs() - opened;
             musicReads = 0;
             start = BenchSeconds();
             const int64_t frames = DecodeAll(client, &seconds, &times);
+            times.open = opened;
             remoteTime += BenchSeconds() - start;
             remoteSeconds += seconds;
             if (frames > 0)
@@ -231,6 +239,8 @@ int main(int argc, char** argv) {
             values.push_back(one.*part);
         printf("runner_song_%s: %.3f ms\n", name, Median(values));
     };
+    print("open_in_process", localTimes, &SongTimes::open);
+    print("open_via_runner", remoteTimes, &SongTimes::open);
     print("select_in_process", localTimes, &SongTimes::select);
     print("select_via_runner", remoteTimes, &SongTimes::select);
     print("seek_in_process", localTimes, &SongTimes::seek);

@@ -42,9 +42,11 @@ enum : uint32_t {
     ZrFilePathBytes = 520,
     // One bulk read that follows the one before: a decoder's reads of half
     // a minute of music or more in one round trip. The first after a seek
-    // asks ZrFileBulkFirstBytes, so that a seek costs little.
+    // asks ZrFileBulkFirstBytes, so that a seek costs little: a decoder's
+    // open looks at the start and the end of its file, and each look fills
+    // pages of a new side mapping.
     ZrFileBulkBytes = 1048576,
-    ZrFileBulkFirstBytes = 262144,
+    ZrFileBulkFirstBytes = 65536,
     // Files and folders that one served folder (with the folders opened
     // through it) keeps open for the other side at a time.
     ZrServedOpenLimit = 64,
