@@ -74,7 +74,9 @@ endfunction()
 # Tests find their inputs through the environment: ORVAN_SOURCE_DIR,
 # ORVAN_BINARY_DIR, ORVAN_DIST_DIR (the installed tree), ORVAN_TEST_PLUGINS
 # (the test plug-ins of tests/plugins) and ORVAN_SHARED_DATA (real-world
-# samples; skip when the folder is missing).
+# samples; skip when the folder is missing). A single test that runs for half
+# the time-out ends the program with its name and the windows it left up
+# (tests/harness/stall_watch.cpp), so that the rest of the run goes on.
 function(orvan_add_gtest)
   cmake_parse_arguments(arg "" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBRARIES;CODEPAGES;ENVIRONMENT" ${ARGN})
   if(NOT arg_TIMEOUT)
@@ -82,7 +84,9 @@ function(orvan_add_gtest)
   endif()
   add_executable(${arg_NAME} ${arg_SOURCES})
   orvan_target_defaults(${arg_NAME})
-  target_link_libraries(${arg_NAME} PRIVATE ${arg_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${arg_NAME} PRIVATE ${arg_LIBRARIES} orvan_stall_watch GTest::gtest GTest::gmock
+                        GTest::gtest_main)
+  math(EXPR stall_seconds "${arg_TIMEOUT} / 2")
 
   orvan_windows_path(source_dir "${CMAKE_SOURCE_DIR}")
   orvan_windows_path(binary_dir "${CMAKE_CURRENT_BINARY_DIR}")
@@ -92,7 +96,8 @@ function(orvan_add_gtest)
   orvan_windows_path(shared_dir "${shared_abs}")
   set(env ORVAN_SOURCE_DIR=${source_dir} ORVAN_BINARY_DIR=${binary_dir}
           ORVAN_DIST_DIR=${dist_dir} ORVAN_SHARED_DATA=${shared_dir}
-          ORVAN_TEST_PLUGINS=${test_plugins_dir} ${arg_ENVIRONMENT})
+          ORVAN_TEST_PLUGINS=${test_plugins_dir} ORVAN_TEST_STALL_SECONDS=${stall_seconds}
+          ${arg_ENVIRONMENT})
 
   if(NOT arg_CODEPAGES OR NOT WIN32)
     set(arg_CODEPAGES default)

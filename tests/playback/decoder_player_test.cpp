@@ -17,6 +17,7 @@
 #include "base/text/string_table.h"
 #include "playback/decode_context.h"
 #include "playback/play_status.h"
+#include "tests/harness/scoped_seam.h"
 #include "tests/playback/control_sequences.h"
 #include "tests/playback/engine_test_support.h"
 #include "tests/playback/fake_device.h"
@@ -149,6 +150,7 @@ TEST_F(PlayerTest, SeeksPauseAndStopFromAnotherThreadFollowTheStatusBlock) {
         if (!file)
             file = SongFile(L"song.tdec");
         player = std::make_unique<ZrGixPlayer>();
+        player->endWait = 0;  // no song follows: the end is not held for one
         ASSERT_TRUE(player->QueueNextSong(Context(1), nullptr));
         ASSERT_TRUE(player->Play(20000, 0, 0));  // forward
         ASSERT_TRUE(WaitFor([&] { return player->GetPosition() >= 20000; }));
@@ -228,7 +230,7 @@ TEST_F(PlayerTest, FaultsEndTheSongWithTheStateThatSaysWhatHappened) {
     ZrStringTableCreate();
     static std::atomic<int> boxes{0};
     static int answer = 0;
-    const ZrMessageBoxApi saved = ZrMessageBoxes;
+    const ScopedSeam<ZrMessageBoxApi> boxesBack(ZrMessageBoxes);
     ZrMessageBoxes.show = [](HWND, const wchar_t* text, const wchar_t* caption, UINT) {
         ++boxes;
         EXPECT_STREQ(caption, L"WAVE Device Error");
@@ -247,6 +249,7 @@ TEST_F(PlayerTest, FaultsEndTheSongWithTheStateThatSaysWhatHappened) {
         local.Load();
         IGixFile* song = SongFile(L"song.tdec");
         ZrGixPlayer faulty;
+        faulty.endWait = 0;  // no song follows: the end is not held for one
         ZrDecodeContext* context = new ZrDecodeContext;
         ASSERT_EQ(context->OpenByExt(song, nullptr, nullptr, nullptr), 1u);
         ASSERT_EQ(context->SelectSong(1, nullptr), 1u);
@@ -262,7 +265,6 @@ TEST_F(PlayerTest, FaultsEndTheSongWithTheStateThatSaysWhatHappened) {
         faulty.Close();
         song->Release();
     }
-    ZrMessageBoxes = saved;
     ZrStringTableDestroy();
 }
 

@@ -18,6 +18,7 @@
 #include "tests/gix/host/ansi_file.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/gix/host/recording_tags.h"
+#include "tests/harness/scoped_seam.h"
 
 namespace {
 
@@ -337,8 +338,8 @@ HINSTANCE WINAPI FakeShellOpen(HWND, const wchar_t* verb, const wchar_t* file, c
 }
 
 TEST_F(OlderTree, TheSettingsButtonWaitsForThePluginsOwnWindow) {
-    const ZrMessageBoxApi savedBoxes = ZrMessageBoxes;
-    const ZrShellOpenApi savedShell = ZrShellOpen;
+    const ScopedSeam<ZrMessageBoxApi> boxesBack(ZrMessageBoxes);
+    const ScopedSeam<ZrShellOpenApi> shellBack(ZrShellOpen);
     ZrMessageBoxes.show = FakeBox;
     ZrShellOpen.open = FakeShellOpen;
     struct Case {
@@ -393,8 +394,6 @@ TEST_F(OlderTree, TheSettingsButtonWaitsForThePluginsOwnWindow) {
               0)
         << opened[0];
     EXPECT_EQ(record->ApplyConfig(L"plain.gix", L"hux_Config", 0, 0, nullptr), 0);
-    ZrMessageBoxes = savedBoxes;
-    ZrShellOpen = savedShell;
 }
 
 }  // namespace
