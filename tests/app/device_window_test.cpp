@@ -17,6 +17,7 @@
 #include "playback/device_store.h"
 #include "playback/midi_out_settings.h"
 #include "tests/base/shell/message_box_recorder.h"
+#include "tests/app/main_window_owner.h"
 #include "tests/app/scratch_main_window.h"
 
 namespace {
@@ -59,7 +60,7 @@ protected:
 };
 
 TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(
         PumpUntil([] { return ZrDeviceManager && ZrDeviceManager->GetCount() > 0; }, 10000));
     Settle(300);
@@ -180,8 +181,7 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     Click(L"btnOK");
     Settle();
     EXPECT_EQ(TFrmDev::Current(), nullptr);
-    form->PrepareClose();
-    delete form;
+    form.reset();
 }
 
 }  // namespace

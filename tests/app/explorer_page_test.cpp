@@ -20,6 +20,7 @@
 #include "settings/explorer/folder_view.h"
 #include "settings/explorer/frm_midi_explore.h"
 #include "base/settings/settings_records.h"
+#include "tests/app/main_window_owner.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/screenshot.h"
@@ -95,7 +96,7 @@ protected:
 };
 
 TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
     form->ShowMain();
     // A second start's "/mx" with the folder: the page opens it.
@@ -156,8 +157,7 @@ TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
     tree.OpenPath(music.c_str(), false);
     list.SetColumnWidth(4, 0);
     list.SetColumnOrder({1, 0, 2, 3, 4, 5, 6});
-    form->PrepareClose();
-    delete form;
+    form.reset();
     HKEY key = nullptr;
     wchar_t saved[MAX_PATH] = {};
     DWORD bytes = sizeof(saved);
@@ -180,14 +180,13 @@ TEST_F(ExplorerPage, EveryMainWindowOfAProcessSavesItsFolderAtClose) {
     ZrCreateFolders(other.c_str(), true);
     for (const std::wstring& folder : {music, other}) {
         SCOPED_TRACE(folder);
-        auto* form = new TFrmMIDI();
+        MainWindowPtr form(new TFrmMIDI());
         ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
         form->ShowExplorerViews(folder.c_str());
         ASSERT_TRUE(PumpUntil([&] {
             return form->ExplorerTree() && form->ExplorerTree()->GetSelectedPath() == folder;
         }));
-        form->PrepareClose();
-        delete form;
+        form.reset();
         ZrExplorerOptions stored;
         stored.LoadSave(true);
         EXPECT_EQ(std::wstring(stored.Path), folder);
@@ -262,7 +261,7 @@ TEST_F(ExplorerPage, ListLookAndRowIconsReachThePlayListAndEveryExplorerView) {
         key.SetInt(L"MxSelBkColor", selectedBack);
     }
     WriteBytes(music + L"\\s1.lrc", "[00:01.00]lyrics\n");
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
     form->ShowMain();
     form->ShowExplorerViews(music.c_str());
@@ -324,12 +323,11 @@ TEST_F(ExplorerPage, ListLookAndRowIconsReachThePlayListAndEveryExplorerView) {
     Settle(100);
     EXPECT_EQ(PixelAt(list, x, (list.RowRect(0).top + list.RowRect(0).bottom) / 2),
               COLORREF(look.selectionBackColour));
-    form->PrepareClose();
-    delete form;
+    form.reset();
 }
 
 TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
     form->ShowExplorerViews(music.c_str());
     ASSERT_TRUE(PumpUntil([&] {
@@ -421,8 +419,7 @@ TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
     EXPECT_EQ(tree.GetSelectedPath(), music);
 
     // The detached window is closed with the main window, saving its place.
-    form->PrepareClose();
-    delete form;
+    form.reset();
     EXPECT_EQ(FindWindowW(L"TFrmMIDIExplore", nullptr), nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "app/frm_midi.h"
 #include "gix/host/decoder_manager.h"
 #include "gix/host/gix_system.h"
+#include "tests/app/main_window_owner.h"
 #include "tests/app/scratch_main_window.h"
 
 namespace {
@@ -40,7 +41,7 @@ protected:
 
 // One main window per process (its close runs once): one test walks the ways in.
 TEST_F(PluginSettingsFromTheMainWindow, TheMenuTheDialogAndAPlugInsSectionOpenIt) {
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(PumpUntil(
         [] { return ZrDecoderManager && ZrDecoderManager->FindForFile(L".cnt") != nullptr; },
         10000));
@@ -72,8 +73,7 @@ TEST_F(PluginSettingsFromTheMainWindow, TheMenuTheDialogAndAPlugInsSectionOpenIt
     EXPECT_GE(editor->FindRow(L"Gain"), 0);
     CloseWindow();
 
-    form->PrepareClose();
-    delete form;
+    form.reset();
 }
 
 }  // namespace
