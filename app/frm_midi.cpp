@@ -37,6 +37,8 @@
 
 TFrmMIDI* FrmMIDI = nullptr;
 const wchar_t ZrMainFormClassName[] = L"TFrmMIDI";
+// The clock of the repeat guard of hot keys and player keys.
+DWORD (*zrKeyGuardTicks)() = GetTickCount;
 
 namespace {
 
@@ -999,7 +1001,7 @@ void TFrmMIDI::UnregisterHotKeys() {
 }
 
 void TFrmMIDI::OnHotKey(WPARAM id) {
-    const DWORD now = GetTickCount();
+    const DWORD now = zrKeyGuardTicks();
     if (now - lastHotKey < RepeatGuardMs)
         return;
     switch (id) {
@@ -1082,7 +1084,7 @@ void TFrmMIDI::OnDropFiles(HDROP drop) {
 }
 
 bool TFrmMIDI::OnKey(WPARAM key) {
-    const DWORD now = GetTickCount();
+    const DWORD now = zrKeyGuardTicks();
     if (now - lastKey < RepeatGuardMs || GetForegroundWindow() != Handle())
         return false;
     switch (key) {

@@ -287,16 +287,16 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_EQ(form->Caption(), L"First Song - Orvane Player(x64) - ");
 
     // The about box opens modal over the window; a timer keeps a picture of
-    // it and presses its OK.
+    // it and presses its OK (it looks again until the box is there).
     static bool aboutSeen = false;
     aboutSeen = false;
     SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
         HWND box = FindWindowW(nullptr, L"Orvane Player のバージョン情報");
         TWindow* about = box ? TWindow::FromHandle(box) : nullptr;
         TWindow* ok = about ? about->FindControl(L"btnOK") : nullptr;
         if (!ok)
             return;
+        KillTimer(nullptr, id);
         aboutSeen = IsWindowVisible(box) != FALSE;
         ZrSaveWindowPng(box, (ArtifactsFolder() + L"\\about_box_from_main.png").c_str());
         PostMessageW(ok->Handle(), BM_CLICK, 0, 0);

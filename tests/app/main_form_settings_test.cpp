@@ -100,12 +100,15 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
     EXPECT_EQ(Text(L"e1fil"), explorer.fileCommand);
 
     // The effect page's buttons pop up the main window's menus below them;
-    // the menu is closed again from a timer.
+    // the menu is closed again from a timer. The timer repeats until the
+    // menu's loop ends, which on a loaded machine comes after the menu's
+    // window went: a menu once seen stays seen.
     static bool menuShown = false;
     menuShown = false;
     UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
         HWND menu = FindWindowW(L"#32768", nullptr);
-        menuShown = menu && IsWindowVisible(menu);
+        if (menu && IsWindowVisible(menu))
+            menuShown = true;
         EndMenu();
     });
     Click(L"btnRepG");

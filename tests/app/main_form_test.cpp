@@ -5,9 +5,15 @@
 
 #include <cstring>
 
+#include "tests/app/key_guard_hooks.h"
 #include "tests/app/main_form_support.h"
 
 namespace {
+
+DWORD keyClock = 0;
+DWORD KeyClock() {
+    return keyClock;
+}
 
 TEST_F(MainForm, SettersDeviceSwitchHotKeysAndDroppedFiles) {
     auto* form = new TFrmMIDI();
@@ -42,12 +48,17 @@ TEST_F(MainForm, SettersDeviceSwitchHotKeysAndDroppedFiles) {
 
     // Hot keys: a second one within 50 ms of the last is ignored. (Hot keys
     // are registered only when the settings enable them; their message is
-    // handled either way.)
+    // handled either way.) The guard's clock is the test's: on a loaded
+    // machine more than 50 ms may pass between two messages sent at once.
+    keyClock = 100000;
+    zrKeyGuardTicks = KeyClock;
     SendMessageW(form->Handle(), WM_HOTKEY, 1, 0);
+    keyClock += 49;
     SendMessageW(form->Handle(), WM_HOTKEY, 1, 0);
     EXPECT_EQ(form->PlayState(), 2) << "the second pause key came too soon and was ignored";
-    Sleep(60);
+    keyClock += 1;
     SendMessageW(form->Handle(), WM_HOTKEY, 1, 0);
+    zrKeyGuardTicks = GetTickCount;
     EXPECT_EQ(form->PlayState(), 1);
 
     // Files dropped on the window (within this process: Wine does not pass a
