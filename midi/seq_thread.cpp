@@ -533,6 +533,20 @@ bool ZrSeqThread::HasResetBeforeFirstNote(int reset, int column) const {
     return false;
 }
 
+// The pause lasts its time on the clock, in 1 ms sleeps: a loaded machine
+// wakes the thread late, and counting the sleeps stretched a reset's 200 ms
+// to seconds before a song started. Never more sleeps than milliseconds, for
+// a clock that stands still.
+void ZrSeqThread::PauseAfterReset(int32_t ms, bool endOnCommand) {
+    const uint64_t start = NowUs();
+    for (int32_t slept = 0; slept < ms && !terminated && !(endOnCommand && CommandPending());
+         ++slept) {
+        if (NowUs() - start >= uint64_t(ms) * 1000)
+            break;
+        SleepMs(1);
+    }
+}
+
 void ZrSeqThread::SendReset(int reset, bool songTimed, int32_t waitMs) {
     std::memset(songVolume, 100, sizeof(songVolume));
     std::memset(sentVolume, 100, sizeof(sentVolume));
@@ -560,8 +574,7 @@ void ZrSeqThread::SendReset(int reset, bool songTimed, int32_t waitMs) {
         if (!songTimed && HasResetBeforeFirstNote(reset, p))
             continue;
         ports.SendLong(header, p);
-        for (int32_t w = 0; w < waitMs && !terminated; ++w)
-            SleepMs(1);
+        PauseAfterReset(waitMs, false);
         if (terminated || stopCmd)
             break;
     }
@@ -740,8 +753,7 @@ void ZrSeqThread::SendEvent(uint32_t index) {
             int32_t w = outSettings.ResetWait - int32_t(gap);
             if (w > 0) {
                 status->clockBase = status->clockBase + uint32_t(w);
-                for (int32_t i = 0; i < w && !terminated && !CommandPending(); ++i)
-                    SleepMs(1);
+                PauseAfterReset(w, true);
             }
         }
     }

@@ -65,6 +65,8 @@ private:
     void SendStartResets();
     void ResetControllers();
     void SendReset(int reset, bool songTimed, int32_t waitMs);
+    // Waits ms after a reset; a stop, pause or seek ends it early when asked.
+    void PauseAfterReset(int32_t ms, bool endOnCommand);
     void SendMapSetup();
     void Chase(uint32_t* loopOffset, uint32_t* pass);
     bool OpenDevices();

@@ -43,6 +43,9 @@ public:
     // The clock moves only by Advance: sleeping waits a real millisecond, so
     // the song stands still between the test's steps.
     std::atomic<bool> manualClock{false};
+    // A loaded machine: every sleep on the recorded clock lasts this many
+    // milliseconds longer than asked.
+    std::atomic<uint32_t> sleepOverrun{0};
 
     std::vector<Sent> Messages() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -138,7 +141,7 @@ private:
         else if (current->manualClock)
             current->savedClock.sleep(1);
         else
-            current->clock += ms ? ms : 0;
+            current->clock += ms + current->sleepOverrun;
     }
     // Giving up the processor until the clock turns to the next millisecond:
     // the recorded clock has no finer steps.

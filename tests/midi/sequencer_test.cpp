@@ -146,6 +146,37 @@ TEST_F(SequencerTest, StartResetsAndMapSetupComeFirst) {
     EXPECT_EQ(controllerResets[1], 16);
 }
 
+// The pause after a reset lasts ResetWait on the clock however late the
+// thread's sleeps wake it: the start resets (the GS Reset left to the song's
+// own cell on its port) and the song's reset cell before its first note.
+TEST_F(SequencerTest, ResetPausesLastTheirTimeWhenSleepsWakeLate) {
+    out.Reset = 3;  // "SYSTEM MODE SET": GM System On, GS Reset, System Mode Set 1
+    recorder.sleepOverrun = 4;
+    TrackBuilder t;
+    t.Tempo(0, 1000000).SysEx(0, {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7});
+    t.Event(0, {0x90, 60, 100}).Event(100, {0x80, 60, 0}).End();
+    Open(Smf(0, 1000, {t}));
+    ASSERT_TRUE(sequencer->Play(0, 0, 0));
+    ASSERT_TRUE(WaitStopped());
+    // GM System On, System Mode Set 1, the song's GS Reset, the first note.
+    std::vector<uint8_t> kinds;
+    std::vector<uint32_t> times;
+    for (const Sent& m : recorder.Messages()) {
+        if (m.bytes.size() > 5)
+            kinds.push_back(m.bytes[m.bytes.size() == 6 ? 3 : 5]);
+        else if (m.bytes.size() == 3 && m.bytes[0] == 0x90)
+            kinds.push_back(0x90);
+        else
+            continue;
+        times.push_back(m.time);
+        if (kinds.back() == 0x90)
+            break;
+    }
+    ASSERT_EQ(kinds, (std::vector<uint8_t>{0x09, 0x00, 0x40, 0x90}));
+    for (size_t n = 1; n < times.size(); ++n)
+        EXPECT_NEAR(double(times[n] - times[n - 1]), 200.0, 10.0) << n;
+}
+
 TEST_F(SequencerTest, LoopsPlayTheirPasses) {
     // The loop ends with a SysEx message that holds the thread 35 ms after
     // it is sent: the next pass still runs on the song's clock.
