@@ -306,7 +306,10 @@ TEST_F(SequencerTest, StopOrCloseWhileTheDeviceBoxIsUpAnswersAtOnce) {
             sequencer.reset();
         else
             sequencer->Stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.what;
+        // Well before the 10 s after which a stop gives up and the box's own
+        // 15 s: under Wine and a display without a window manager the box
+        // alone takes 2 s to go, and more on a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << c.what;
         EXPECT_TRUE(WaitFor([&] { return box() == nullptr; })) << c.what;
         if (!c.close) {
             EXPECT_EQ(sequencer->GetState(), 3) << c.what;
