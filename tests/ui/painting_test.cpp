@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/bitmap.h"
@@ -146,14 +148,26 @@ DWORD GdiObjects() {
     return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
 }
 
-// Where GetGuiResources answers 0 (Wine): the table slot a new object takes.
-// Freed slots are taken again first, so the slot only climbs when objects
-// were left behind.
+// Where GetGuiResources answers 0 (Wine): how many table slots are in use.
+// Freed slots are taken again before new ones, in the order they were freed,
+// so a single probe object lands on whichever slot was freed last; making
+// more probes than there are free slots fills every free slot and ends on the
+// table's top, which then lies exactly "objects in use" above its base.
 DWORD GdiSlotProbe() {
-    HBRUSH probe = CreateSolidBrush(0);
-    DWORD slot = LOWORD(reinterpret_cast<ULONG_PTR>(probe));
-    DeleteObject(probe);
-    return slot;
+    constexpr int probes = 2000;
+    std::vector<HBRUSH> made;
+    made.reserve(probes);
+    DWORD highest = 0;
+    for (int n = 0; n < probes; ++n) {
+        HBRUSH probe = CreateSolidBrush(0);
+        if (!probe)
+            break;
+        made.push_back(probe);
+        highest = std::max<DWORD>(highest, LOWORD(reinterpret_cast<ULONG_PTR>(probe)));
+    }
+    for (HBRUSH probe : made)
+        DeleteObject(probe);
+    return highest;
 }
 
 // A painting thread draws its picture under the lock while the main thread
