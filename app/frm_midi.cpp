@@ -808,7 +808,7 @@ void TFrmMIDI::ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) {
 bool TFrmMIDI::FormCloseQuery() {
     if (TCfgForm* plugins = TCfgForm::Current(); plugins && plugins->BusyCount() > 0)
         return false;  // a plug-in's settings call is running
-    if (!PlayListIdleForClose() || !TagMakerIdleForClose())
+    if (!PlayListIdleForClose() || !TagMakerIdleForClose() || !ExplorerIdleForClose())
         return false;
     if (closeMode == 0 && playList.modified && !playList.listFileName.empty() && !windowsShutdown) {
         const int answer = Application.MessageBox(

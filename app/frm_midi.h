@@ -380,6 +380,10 @@ private:
     bool PlayListIdleForClose();
     // The same while the tag-file maker measures songs (it is told to stop).
     bool TagMakerIdleForClose();
+    // The same while the explorer's file list is filled: the filling runs in
+    // the list's own loop of messages, where a close would delete the list
+    // under it. The close is tried again once that loop is left.
+    bool ExplorerIdleForClose();
 
     // ZrCommandLineActions: the switches that act at once.
     void Stop() override;

@@ -8,6 +8,7 @@
 
 #include <dbt.h>
 
+#include <functional>
 #include <string>
 
 #include "app/frm_midi.h"
@@ -421,6 +422,46 @@ TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
     // The detached window is closed with the main window, saving its place.
     form.reset();
     EXPECT_EQ(FindWindowW(L"TFrmMIDIExplore", nullptr), nullptr);
+}
+
+// A close that comes while the file list is filled (in the list's own loop
+// of messages, as a "/quit" or the close button's does) goes through only
+// once the filling ended: it deleted the list under the loop filling it.
+TEST_F(ExplorerPage, ACloseWhileTheListIsFilledWaitsForTheFillingToEnd) {
+    const std::wstring many = folders->root() + L"many";
+    ZrCreateFolders(many.c_str(), true);
+    for (int n = 0; n < 300; ++n)
+        WriteBytes(many + L"\\note" + std::to_wstring(n) + L".txt", "x");
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+    form->ShowMain();
+    static TFrmMIDI* closing;
+    static bool closeSent;
+    closing = form.get();
+    closeSent = false;
+    bool closedWhileListing = false;
+    const std::function<bool()> query = form->OnCloseQuery;
+    form->OnCloseQuery = [&] {
+        const bool listing = form->ExplorerList() && form->ExplorerList()->IsListing();
+        const bool closes = query();
+        closedWhileListing = closedWhileListing || (closes && listing);
+        return closes;
+    };
+    // Looks every few milliseconds, from whichever loop of messages runs.
+    const UINT_PTR probe = SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (!closeSent && closing->ExplorerList() && closing->ExplorerList()->IsListing()) {
+            closeSent = true;
+            PostMessageW(closing->Handle(), WM_CLOSE, 0, 0);
+        }
+    });
+    form->ShowExplorerViews(many.c_str());
+    EXPECT_TRUE(PumpUntil([&] { return closeSent && !IsWindowVisible(form->Handle()); }, 30000));
+    KillTimer(nullptr, probe);
+    EXPECT_TRUE(closeSent) << "the list was filled before the probe saw it";
+    EXPECT_FALSE(closedWhileListing);
+    EXPECT_EQ(form->ExplorerList(), nullptr);
+    form->OnCloseQuery = query;
+    form.reset();
 }
 
 }  // namespace
