@@ -27,6 +27,7 @@
 #include "settings/explorer/folder_view.h"
 #include "tests/app/main_form_support.h"
 #include "tests/app/send_to_hooks.h"
+#include "tests/base/shell/message_box_recorder.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/midi/midi_out_recorder.h"
 #include "tests/midi/smf_builder.h"
@@ -614,7 +615,7 @@ TEST_F(MainMenus, StopEndsAMidiSongAtOnce) {
     const Bytes bytes = Smf(0, 480, {track});
     const std::wstring song = folders->root() + L"two minutes.mid";
     WriteBytes(song, std::string(bytes.begin(), bytes.end()));
-    auto box = [] { return FindWindowW(L"#32770", L"MIDI Device Error"); };
+    auto box = [] { return OwnBox(L"MIDI Device Error"); };
     auto noteSent = [] {
         for (const MidiOutRecorder::Sent& sent : midiPorts->Messages())
             if (sent.bytes.size() == 3 && sent.bytes[0] == 0x90 && sent.bytes[2])

@@ -299,7 +299,7 @@ TEST_F(SequencerTest, StopOrCloseWhileTheDeviceBoxIsUpAnswersAtOnce) {
     for (const auto& c : cases) {
         Open(TwoPortSong());
         ASSERT_TRUE(sequencer->Play(0, 0, 0)) << c.what;
-        auto box = [] { return FindWindowW(L"#32770", L"MIDI Device Error"); };
+        auto box = [] { return OwnBox(L"MIDI Device Error"); };
         ASSERT_TRUE(WaitFor([&] { return box() && IsWindowVisible(box()); })) << c.what;
         const auto start = std::chrono::steady_clock::now();
         if (c.close)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,31 @@ private:
     ZrMessageBoxApi saved;
     int answer = 0;
 };
+
+// The box of this process with the caption, shown or hidden, else null.
+// FindWindow would also find a box of another test program that shares the
+// display and shows a box with the same caption meanwhile.
+inline HWND OwnBox(const wchar_t* caption) {
+    struct Search {
+        const wchar_t* caption;
+        HWND found;
+    } search = {caption, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(context);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            wchar_t name[16] = L"";
+            wchar_t text[256] = L"";
+            GetClassNameW(window, name, 16);
+            InternalGetWindowText(window, text, 256);
+            if (process == GetCurrentProcessId() && wcscmp(name, L"#32770") == 0 &&
+                wcscmp(text, search->caption) == 0) {
+                search->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
