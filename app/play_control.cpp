@@ -70,8 +70,10 @@ bool ZrPlayControl::OpenEntry(const ZrFileName& item, bool reportErrors, bool pl
     }
     controller->DropPreOpened();
     busy = false;
-    if (host->IsInList(item) && !singlePlay)
-        host->MarkPlayed(item);
+    // The host may have renamed the song's entry when it opened.
+    const ZrFileName played = opened ? controller->path : item;
+    if (host->IsInList(played) && !singlePlay)
+        host->MarkPlayed(played);
 
     if (opened && play) {
         if (settings.singlePlay || settings.singleRepeat || settings.playMode != ZrPlayModeMedley) {

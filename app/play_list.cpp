@@ -61,6 +61,57 @@ std::wstring SongSuffix(int song) {
     return number;
 }
 
+// Where the "::" of a song number begins in the last name of a path; npos
+// when it has none.
+size_t SongNumberAt(const std::wstring& text) {
+    const size_t separator = text.find_last_of(L"\\/>");
+    return text.find(L"::", separator == std::wstring::npos ? 0 : separator + 1);
+}
+
+// An entry of a file of several songs names one of them: a plain entry of a
+// file the player found several songs in becomes its first song ("::0001"),
+// and an entry with a song number of a file that holds one loses the number.
+// The number belongs to the member when there is one, else to the container.
+// False when the name stays.
+bool RenameForSongCount(ZrFileName* path, uint32_t songs) {
+    if (!ZrIsMultiSongFile(PlayableExt(*path).c_str()))
+        return false;
+    const std::wstring container = path->container ? path->container : L"";
+    const std::wstring member = path->member ? path->member : L"";
+    if (HasSongNumber(*path)) {
+        if (songs != 1)
+            return false;
+        const size_t inContainer = SongNumberAt(container);
+        if (inContainer != std::wstring::npos)
+            return path->Set(container.substr(0, inContainer).c_str(), member.c_str());
+        return path->Set(container.c_str(), member.substr(0, SongNumberAt(member)).c_str());
+    }
+    if (songs < 2)
+        return false;
+    if (!member.empty())
+        return path->Set(container.c_str(), (member + SongSuffix(1)).c_str());
+    return path->Set((container + SongSuffix(1)).c_str(), nullptr);
+}
+
+// The companions of the player's song: its WRD kinds as the player found
+// them and the kind of the lyrics it shows.
+uint32_t PlayerCompanions(const ZrMediaPlayer& controller) {
+    uint32_t flags = 0;
+    if (controller.mimpiWrd)
+        flags |= ZrCompanionMimpiWrd;
+    if (controller.sherryWrd)
+        flags |= ZrCompanionSherryWrd;
+    if (controller.neoWrd)
+        flags |= ZrCompanionNeoWrd;
+    switch (controller.GetLyricKind()) {
+    case 3: flags |= ZrCompanionKra; break;
+    case 2: flags |= ZrCompanionLrc; break;
+    case 1: flags |= ZrCompanionTxt; break;
+    default: break;
+    }
+    return flags;
+}
+
 }  // namespace
 
 void ZrPlayList::NewEntry(ZrPlayListItem* entry) {
@@ -446,17 +497,29 @@ bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
         items.Add(entry);
         NewEntry(entry);
     }
-    MergeDuplicates();
+    // The list's name and state are settled before its first entry opens:
+    // what the player then learns of the song may change the list.
+    const int first = remembered;
+    const bool merging = MergeEntries();
     if (!append || wasEmpty)
         listFileName = list.full;
-    if (append && wasEmpty && !wasNamed)
-        listFileName = list.full;
     modified = append && !(wasEmpty && !wasNamed);
+    OpenFirstAdded(first, merging);
+    if (OnArranged)
+        OnArranged();
     ReportLimit();
     return true;
 }
 
 void ZrPlayList::MergeDuplicates() {
+    const int first = remembered;
+    const bool merging = MergeEntries();
+    OpenFirstAdded(first, merging);
+    if (OnArranged)
+        OnArranged();
+}
+
+bool ZrPlayList::MergeEntries() {
     const int first = remembered;
     remembered = -1;
     const bool merging = Count() >= 2;
@@ -517,6 +580,10 @@ void ZrPlayList::MergeDuplicates() {
         }
     }
     removals.Clear();
+    return merging;
+}
+
+void ZrPlayList::OpenFirstAdded(int first, bool merging) {
     if (OnFirstAdd && first >= 0) {
         // The first entry of the addition, where the merge left it.
         int candidate = -1;
@@ -544,8 +611,6 @@ void ZrPlayList::MergeDuplicates() {
             handler(path);
         }
     }
-    if (OnArranged)
-        OnArranged();
 }
 
 void ZrPlayList::Clear() {
@@ -688,18 +753,65 @@ bool ZrPlayList::UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileNa
     ZrPlayListItem* entry = items.Get(index);
     if (!entry)
         return false;
+    // An M3U list keeps titles, artists and lengths only with its extended
+    // information: without it, what the player learns changes nothing the
+    // list file would hold.
+    const bool m3u = ListFileIsM3u();
+    const bool extended = (m3uOptions & 1) != 0;
+    const bool textsKept = !m3u || extended;
+
+    if (controller.currentSong == 1 && RenameForSongCount(&entry->path, controller.songCount))
+        modified = true;
+
+    const int32_t length = static_cast<int32_t>(controller.GetLength());
+    const int32_t module = controller.GetFileTypeCode();
     const wchar_t* title = controller.GetTitle();
     const wchar_t* artist = controller.GetArtist();
+    const uint32_t companions = PlayerCompanions(controller);
+
+    if (!modified && (!entry->title[0] || companions != entry->companions) && textsKept)
+        modified = true;
     if (ZrStrCmp(entry->title, title ? title : L"") != 0 ||
         ZrStrCmp(entry->artist, artist ? artist : L"") != 0) {
-        entry->SetText(title, artist);
-        modified = true;
+        const std::wstring oldTitle = entry->title;
+        const std::wstring oldArtist = entry->artist;
+        std::wstring newTitle = title ? title : L"";
+        std::wstring newArtist = artist ? artist : L"";
+        entry->SetText(ZrStrTrim(newTitle.data()), ZrStrTrim(newArtist.data()));
+        if ((oldTitle != entry->title || oldArtist != entry->artist) && textsKept)
+            modified = true;
     }
-    entry->length = static_cast<int32_t>(controller.GetLength());
-    entry->module = controller.GetFileTypeCode();
+    entry->companions = companions;
     entry->infoLoaded = true;
-    entry->icon = ZrCompanionFlagsToIndex(entry->companions);
+    entry->icon = ZrCompanionFlagsToIndex(companions);
+
+    if (!modified) {
+        const int32_t known = entry->length;
+        if (length != known) {
+            // An M3U list holds whole seconds.
+            if (!m3u || (extended && length / 1000 * 1000 != known))
+                modified = true;
+        } else if (!m3u) {
+            wchar_t before[64];
+            wchar_t after[64];
+            ZrGetKindText(before, sizeof(before), entry);
+            const int32_t oldModule = entry->module;
+            entry->module = module;
+            ZrGetKindText(after, sizeof(after), entry);
+            entry->module = oldModule;
+            if (ZrStrCmp(before, after) != 0)
+                modified = true;
+        }
+    }
+    entry->length = length;
+    entry->module = module;
     return true;
+}
+
+bool ZrPlayList::ListFileIsM3u() const {
+    ZrFileName list;
+    list.FromFullName(listFileName.c_str());
+    return ZrIsM3uExt(list.member && list.member[0] ? list.GetMemberExt() : list.GetExt());
 }
 
 // Display order.

@@ -98,8 +98,14 @@ public:
     int PlayMode() const { return playMode; }
     bool PlayedMarks() const { return playedMarks; }
 
-    // Title, artist, length, kind and companions of the controller's current
-    // song into its entry (index -1: the entry of the controller's path).
+    // What the controller learnt of the song it opened from the entry of path:
+    // title, artist, length, kind and companions. A plain entry of a file
+    // the controller found several songs in is renamed to its first song
+    // ("::0001"), an entry with a song number of a file of one song loses the
+    // number (only while the controller plays the first song). Whether the
+    // list counts as changed follows what its file keeps: an M3U list
+    // without extended information keeps no titles or lengths. False when
+    // path is not in the list.
     bool UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileName& path);
 
     // Display order. Each of these keeps the playing entry, the first entry
@@ -197,6 +203,15 @@ private:
     // addition is to stop (cancelled, or the list is full).
     bool Going(const wchar_t* path);
     int PickRandom(int start);
+    // The duplicate rule's merge and removals; whether there was anything to
+    // merge (two entries or more).
+    bool MergeEntries();
+    // Hands OnFirstAdd the first entry of the addition that began at row
+    // first (before the merge), or the entry the play mode picks from there.
+    void OpenFirstAdded(int first, bool merging);
+    // The list's file is an M3U list (the member's extension for a list in
+    // an archive).
+    bool ListFileIsM3u() const;
     void NewEntry(ZrPlayListItem* entry);
 
     ZrPlayListItems items;

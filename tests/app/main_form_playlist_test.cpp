@@ -210,6 +210,56 @@ TEST_F(MainFormPlayList, ArchiveMembersFromACommandLineAreListedAndTheFirstOnePl
     delete form;
 }
 
+// A list written elsewhere names a file of several songs by its plain path:
+// played, its entry becomes its first song's, and the window goes on with
+// that entry: it stays the playing row with its played mark, the next song
+// is the entry after it, and the list, changed by the new name, is saved
+// with it at the close.
+TEST_F(MainFormPlayList, APlainEntryOfAFileOfSeveralSongsBecomesItsFirstSong) {
+    const std::wstring plugins = folders->program() + L"Plugins\\tsng\\";
+    Copy(Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_decoder.gix", plugins, L"tsng.gix");
+    WriteBytes(plugins + L"tsng.gix.recipe", "exts=.tsng\nmulti=.tsng\nsongs=3\nframes=441000\n");
+    WriteBytes(songs + L"set.tsng", "three songs");
+    WriteBytes(songs + L"two.tsng", "three more");
+    const std::wstring list = songs + L"games.m3u8";
+    WriteBytes(list, "\xEF\xBB\xBFset.tsng\r\ntwo.tsng\r\n");
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(status, nullptr);
+    pages->SetActivePage(pages->Page(1));
+
+    form->ProcessCommandLine((L"\"" + list + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 2);
+    EXPECT_EQ(form->CurrentItem(), songs + L"set.tsng::0001");
+    EXPECT_EQ(form->PlayState(), 1);
+    form->UpdatePlaylistStatus(true);
+    EXPECT_EQ(status->PanelText(1), L"updated");
+    EXPECT_EQ(status->PanelText(4).substr(0, 9), L"00:00:10/") << "played";
+    EXPECT_EQ(status->PanelText(5), L"1/2");
+
+    form->ProcessCommandLine(L"/next");
+    EXPECT_EQ(form->CurrentItem(), songs + L"two.tsng::0001");
+    form->UpdatePlaylistStatus(true);
+    EXPECT_EQ(status->PanelText(4), L"00:00:20/00:00:20");
+    EXPECT_EQ(status->PanelText(5), L"2/2");
+
+    form->ProcessCommandLine(L"/stop");
+    const auto saved = ZrMessageBoxes.show;
+    ZrMessageBoxes.show = SayYes;
+    boxes = 0;
+    EXPECT_TRUE(form->OnCloseQuery());
+    ZrMessageBoxes.show = saved;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(ReadBytes(list), "\xEF\xBB\xBF" + Ascii(songs) + "set.tsng::0001\r\n" + Ascii(songs) +
+                                   "two.tsng::0001\r\n");
+    form->PrepareClose();
+    delete form;
+}
+
 // A folder holding a CUE sheet and the song it cuts: the sheet gives one
 // entry per track with its title, artist and length, and the whole song
 // leaves the list; the other songs stay.

@@ -1,0 +1,185 @@
+// What the play list takes from a player that opened one of its entries: a
+// file of several songs names its entry by the song played, and whether the
+// list counts as changed follows what the list's file keeps (an M3U list
+// without extended information keeps no titles or lengths). Songs come from
+// the test decoder, the archive from the test tar plug-in over the tar files
+// made by tests/fixtures/make_play_list_fixtures.sh.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/play_list.h"
+#include "gix/host/decoder_manager.h"
+#include "gix/host/gix_system.h"
+#include "gix/host/unarc_manager.h"
+#include "media/play_list_entry.h"
+#include "midi/midi_module.h"
+#include "playback/media_player.h"
+#include "tests/gix/kinds/kind_test_support.h"
+#include "tests/media/media_test_files.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace {
+
+class PlayListPlayerInfo : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        // .tdec songs last 10.01 s; .tsng files hold three songs, .tone
+        // files are a multi-song kind that holds one.
+        tree.Add(KindTree::TestPlugin(L"gix_test_decoder.gix"), L"Plugins\\tdec\\tdec.gix",
+                 "exts=.tdec/.tsng\nmulti=.tsng\nsongs=3\nframes=441441");
+        tree.Add(KindTree::TestPlugin(L"gix_test_decoder.gix"), L"Plugins\\tone\\tone.gix",
+                 "exts=.tone\nmulti=.tone\nsongs=1");
+        tree.Add(KindTree::TestPlugin(L"gix_test_unarc.gix"), L"UnArc\\tar\\tar.gix", "exts=.tar");
+        ASSERT_TRUE(decoders.Load(nullptr, nullptr, nullptr));
+        ASSERT_TRUE(archives.Load(nullptr, nullptr, nullptr));
+        ZrDecoderManager = &decoders;
+        ZrArchiveManager = &archives;
+        song = songs.Write(L"a.tdec", "x");
+    }
+    void TearDown() override {
+        UiTest::TearDown();
+        ZrDecoderManager = nullptr;
+        ZrArchiveManager = nullptr;
+    }
+
+    // A list of one entry named path, as a list file written elsewhere
+    // names it (nothing expanded), not changed since it was read.
+    void ListOf(const std::wstring& path) {
+        const std::wstring source = songs.WriteUtf8(L"source.m3u8", song + L"\r\n", true);
+        ASSERT_TRUE(list.LoadList(ZrFileName(source.c_str()), false));
+        ASSERT_EQ(list.Count(), 1);
+        list.Get(0)->path.FromFullName(path.c_str());
+        list.modified = false;
+    }
+    // Opens the entry's song and hands the list what the player learnt.
+    void Play(const std::wstring& text) {
+        ZrFileName path;
+        path.FromFullName(text.c_str());
+        ZrMediaPlayer player;
+        ASSERT_TRUE(player.Open(path, nullptr, false, nullptr)) << "opens";
+        EXPECT_TRUE(list.UpdateEntryFromPlayer(player, path));
+        player.Close(false);
+    }
+
+    KindTree tree;
+    TestFolder songs;
+    ZrDecGixManager decoders;
+    ZrArcGixManager archives;
+    ZrPlayList list;
+    std::wstring song;
+};
+
+// Played from its first song, a file of several songs names its entry by
+// that song, and a file of one song drops the number; either change marks
+// the list changed even where nothing else would (an M3U list without
+// extended information). Entries of other songs and other kinds keep
+// their names. The texts are stored trimmed.
+TEST_F(PlayListPlayerInfo, AFileOfSeveralSongsNamesItsEntryByTheSongPlayed) {
+    const std::wstring set = songs.Write(L"set.tsng", "x");
+    const std::wstring one = songs.Write(L"one.tone", "x");
+    songs.Write(L"set.tag",
+                "[set.tsng]\r\nArtist= Tag Band \r\n[set.tsng::1]\r\nTitle=  Opening  \r\n");
+    const std::wstring album = EnvironmentFolder("ORVAN_PLAY_LIST_FIXTURES") + L"\\album.tar";
+    struct Case {
+        std::wstring entry;
+        std::wstring renamed;
+    } cases[] = {
+        {set, set + L"::0001"},
+        {set + L"::0001", set + L"::0001"},
+        {set + L"::0003", set + L"::0003"},
+        {one + L"::0001", one},
+        {one, one},
+        {album + L">set.tsng", album + L">set.tsng::0001"},
+        {album + L">one.tone::0001", album + L">one.tone"},
+        {song, song},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.entry));
+        ListOf(test.entry);
+        list.listFileName = songs.Path() + L"mine.m3u";
+        list.m3uOptions = 0;
+        Play(test.entry);
+        EXPECT_EQ(std::wstring(list.Get(0)->path.full), test.renamed);
+        EXPECT_EQ(list.modified, test.renamed != test.entry);
+        ZrFileName renamed;
+        renamed.FromFullName(test.renamed.c_str());
+        EXPECT_EQ(list.IndexOf(renamed), 0);
+        EXPECT_TRUE(list.Get(0)->infoLoaded);
+    }
+    ListOf(set);
+    Play(set);
+    EXPECT_STREQ(list.Get(0)->title, L"Opening");
+    EXPECT_STREQ(list.Get(0)->artist, L"Tag Band");
+    EXPECT_EQ(list.Get(0)->length, 10010);
+}
+
+// Which differences between the entry and what the player learnt make the
+// list changed, by what the list's file keeps: any list of our own kinds
+// keeps everything; an M3U list only with extended information, and then
+// lengths in whole seconds and no kinds.
+TEST_F(PlayListPlayerInfo, WhatThePlayerLearntChangesTheListWhereItsFileKeepsIt) {
+    // What the player tells of the song.
+    ListOf(song);
+    Play(song);
+    const ZrPlayListItem* known = list.Get(0);
+    const std::wstring title = known->title;
+    const std::wstring artist = known->artist;
+    const int32_t module = known->module;
+    ASSERT_EQ(known->length, 10010);
+    ASSERT_EQ(known->companions, 0u);
+
+    struct Kept {
+        const wchar_t* file;
+        int options;
+    } const kinds[] = {{L"", 0}, {L"mine.zrm", 0}, {L"mine.m3u", 0}, {L"mine.m3u8", 1}};
+    struct Case {
+        const char* what;
+        void (*prepare)(ZrPlayListItem* entry);
+        int changed[4];  // by kinds, 1: changed
+    } const cases[] = {
+        {"nothing new", [](ZrPlayListItem*) {}, {0, 0, 0, 0}},
+        {"no title yet",
+         [](ZrPlayListItem* e) { e->SetText(L"", std::wstring(e->artist).c_str()); },
+         {1, 1, 0, 1}},
+        {"another artist",
+         [](ZrPlayListItem* e) { e->SetText(std::wstring(e->title).c_str(), L"Other"); },
+         {1, 1, 0, 1}},
+        {"lyrics were beside it",
+         [](ZrPlayListItem* e) { e->companions = ZrCompanionLrc; },
+         {1, 1, 0, 1}},
+        {"the same whole seconds", [](ZrPlayListItem* e) { e->length = 10000; }, {1, 1, 0, 0}},
+        {"another second", [](ZrPlayListItem* e) { e->length = 9000; }, {1, 1, 0, 1}},
+        {"length unknown", [](ZrPlayListItem* e) { e->length = -1; }, {1, 1, 0, 1}},
+        {"another kind", [](ZrPlayListItem* e) { e->module = ZrMidiModuleGm; }, {1, 1, 0, 0}},
+    };
+    for (const Case& test : cases) {
+        for (size_t kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(testing::Message() << test.what << ", list file \""
+                                            << testing::PrintToString(kinds[kind].file) << "\"");
+            ListOf(song);
+            list.listFileName = kinds[kind].file[0] ? songs.Path() + kinds[kind].file : L"";
+            list.m3uOptions = kinds[kind].options;
+            ZrPlayListItem* entry = list.Get(0);
+            entry->SetText(title.c_str(), artist.c_str());
+            entry->length = 10010;
+            entry->module = module;
+            entry->companions = 0;
+            test.prepare(entry);
+            Play(song);
+            EXPECT_EQ(list.modified, test.changed[kind] != 0);
+            // Whatever the list keeps, the entry takes what the player learnt.
+            EXPECT_EQ(std::wstring(list.Get(0)->title), title);
+            EXPECT_EQ(std::wstring(list.Get(0)->artist), artist);
+            EXPECT_EQ(list.Get(0)->length, 10010);
+            EXPECT_EQ(list.Get(0)->module, module);
+            EXPECT_EQ(list.Get(0)->companions, 0u);
+        }
+    }
+}
+
+}  // namespace
