@@ -94,8 +94,9 @@ bool RenameForSongCount(ZrFileName* path, uint32_t songs) {
 }
 
 // The companions of the player's song: its WRD kinds as the player found
-// them and the kind of the lyrics it shows.
-uint32_t PlayerCompanions(const ZrMediaPlayer& controller) {
+// them and the kind of the lyrics it shows. A player that did not look for
+// lyrics (no LCD) leaves the lyric kinds the entry knew.
+uint32_t PlayerCompanions(const ZrMediaPlayer& controller, uint32_t known) {
     uint32_t flags = 0;
     if (controller.mimpiWrd)
         flags |= ZrCompanionMimpiWrd;
@@ -103,6 +104,8 @@ uint32_t PlayerCompanions(const ZrMediaPlayer& controller) {
         flags |= ZrCompanionSherryWrd;
     if (controller.neoWrd)
         flags |= ZrCompanionNeoWrd;
+    if (!controller.LooksForLyrics())
+        return flags | (known & ZrCompanionLyrics);
     switch (controller.GetLyricKind()) {
     case 3: flags |= ZrCompanionKra; break;
     case 2: flags |= ZrCompanionLrc; break;
@@ -767,7 +770,7 @@ bool ZrPlayList::UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileNa
     const int32_t module = controller.GetFileTypeCode();
     const wchar_t* title = controller.GetTitle();
     const wchar_t* artist = controller.GetArtist();
-    const uint32_t companions = PlayerCompanions(controller);
+    const uint32_t companions = PlayerCompanions(controller, entry->companions);
 
     if (!modified && (!entry->title[0] || companions != entry->companions) && textsKept)
         modified = true;

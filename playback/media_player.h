@@ -103,6 +103,9 @@ public:
     bool IsLyricFileChanged() const;
     ZrFileName GetLyricFile() const;
     int GetLyricKind() const;
+    // Lyrics are loaded only for an attached LCD: without one the controller
+    // never looks for them.
+    bool LooksForLyrics() const { return lcd != nullptr; }
     bool HasKaraokeTiming() const;
     bool HasLyrics() const;
 

@@ -16,6 +16,7 @@
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
 #include "media/play_list_entry.h"
+#include "midi/lcd_control.h"
 #include "midi/midi_module.h"
 #include "playback/media_player.h"
 #include "tests/gix/kinds/kind_test_support.h"
@@ -149,8 +150,8 @@ TEST_F(PlayListPlayerInfo, WhatThePlayerLearntChangesTheListWhereItsFileKeepsIt)
         {"another artist",
          [](ZrPlayListItem* e) { e->SetText(std::wstring(e->title).c_str(), L"Other"); },
          {1, 1, 0, 1}},
-        {"lyrics were beside it",
-         [](ZrPlayListItem* e) { e->companions = ZrCompanionLrc; },
+        {"a screen was beside it",
+         [](ZrPlayListItem* e) { e->companions = ZrCompanionSherryWrd; },
          {1, 1, 0, 1}},
         {"the same whole seconds", [](ZrPlayListItem* e) { e->length = 10000; }, {1, 1, 0, 0}},
         {"another second", [](ZrPlayListItem* e) { e->length = 9000; }, {1, 1, 0, 1}},
@@ -179,6 +180,39 @@ TEST_F(PlayListPlayerInfo, WhatThePlayerLearntChangesTheListWhereItsFileKeepsIt)
             EXPECT_EQ(list.Get(0)->module, module);
             EXPECT_EQ(list.Get(0)->companions, 0u);
         }
+    }
+}
+
+// The lyric kinds of an entry are the kind the player shows when it looked
+// for lyrics (it does with an LCD attached); a player that did not look
+// leaves the kinds the entry knew.
+TEST_F(PlayListPlayerInfo, LyricKindsComeFromAPlayerThatLookedForThem) {
+    songs.Write(L"a.lrc", "[00:00.00]la\n");
+    struct Case {
+        const char* what;
+        bool lcd;
+        uint32_t known;
+        uint32_t stored;
+    } const cases[] = {
+        {"no LCD", false, ZrCompanionLrc | ZrCompanionTxt, ZrCompanionLrc | ZrCompanionTxt},
+        {"no LCD, none known", false, 0, 0},
+        {"an LCD", true, ZrCompanionLrc | ZrCompanionTxt, ZrCompanionLrc},
+        {"an LCD, none known", true, 0, ZrCompanionLrc},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ListOf(song);
+        list.Get(0)->companions = test.known;
+        TZrLCD lcd;
+        ZrMediaPlayer player;
+        if (test.lcd)
+            player.SetLCD(&lcd);
+        ASSERT_TRUE(player.Open(ZrFileName(song.c_str()), nullptr, false, nullptr));
+        EXPECT_TRUE(list.UpdateEntryFromPlayer(player, ZrFileName(song.c_str())));
+        player.Close(false);
+        player.SetLCD(nullptr);
+        EXPECT_EQ(list.Get(0)->companions, test.stored);
+        EXPECT_EQ(list.Get(0)->icon, ZrCompanionFlagsToIndex(test.stored));
     }
 }
 
