@@ -16,12 +16,9 @@
 #include <vector>
 
 #include "app/play_list_view.h"
-#include "gix/host/decoder_manager.h"
-#include "gix/host/gix_system.h"
-#include "gix/host/unarc_manager.h"
 #include "playback/cd_toc_cache.h"
 #include "settings/config/cfg_lists.h"
-#include "tests/gix/kinds/kind_test_support.h"
+#include "tests/app/play_list_plugins.h"
 #include "tests/media/media_test_files.h"
 #include "tests/playback/mci_recorder.h"
 #include "tests/ui/ui_test_support.h"
@@ -47,17 +44,8 @@ class PlayListAdditions : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        // .tsng files hold three songs, the second of which does not open;
-        // .tone files are a multi-song kind that holds one.
-        tree.Add(KindTree::TestPlugin(L"gix_test_decoder.gix"), L"Plugins\\tdec\\tdec.gix",
-                 "exts=.tdec/.tsng\nmulti=.tsng\nsongs=3\nskip=2\nframes=441000");
-        tree.Add(KindTree::TestPlugin(L"gix_test_decoder.gix"), L"Plugins\\tone\\tone.gix",
-                 "exts=.tone\nmulti=.tone\nsongs=1");
-        tree.Add(KindTree::TestPlugin(L"gix_test_unarc.gix"), L"UnArc\\tar\\tar.gix", "exts=.tar");
-        ASSERT_TRUE(decoders.Load(nullptr, nullptr, nullptr));
-        ASSERT_TRUE(archives.Load(nullptr, nullptr, nullptr));
-        ZrDecoderManager = &decoders;
-        ZrArchiveManager = &archives;
+        // The second song of a .tsng file does not open.
+        ASSERT_TRUE(plugins.Load("skip=2\nframes=441000"));
         album = Fixture(L"album.tar");
         list.OnLimitReached = [this]() { ++limitMessages; };
     }
@@ -65,8 +53,6 @@ protected:
         if (form.Handle())
             form.Hide();
         UiTest::TearDown();
-        ZrDecoderManager = nullptr;
-        ZrArchiveManager = nullptr;
         ZrClearCdTocCache();
     }
 
@@ -126,10 +112,8 @@ protected:
                         L"one.tone", L"sheet.cue::0001", L"sheet.cue::0002"});
     }
 
-    KindTree tree;
+    PlayListPlugins plugins;
     TestFolder songs;
-    ZrDecGixManager decoders;
-    ZrArcGixManager archives;
     TFont font;
     TForm form;
     ZrPlayList list;

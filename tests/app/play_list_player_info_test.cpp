@@ -12,14 +12,11 @@
 #include <vector>
 
 #include "app/play_list.h"
-#include "gix/host/decoder_manager.h"
-#include "gix/host/gix_system.h"
-#include "gix/host/unarc_manager.h"
 #include "media/play_list_entry.h"
 #include "midi/lcd_control.h"
 #include "midi/midi_module.h"
 #include "playback/media_player.h"
-#include "tests/gix/kinds/kind_test_support.h"
+#include "tests/app/play_list_plugins.h"
 #include "tests/media/media_test_files.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -29,23 +26,9 @@ class PlayListPlayerInfo : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        // .tdec songs last 10.01 s; .tsng files hold three songs, .tone
-        // files are a multi-song kind that holds one.
-        tree.Add(KindTree::TestPlugin(L"gix_test_decoder.gix"), L"Plugins\\tdec\\tdec.gix",
-                 "exts=.tdec/.tsng\nmulti=.tsng\nsongs=3\nframes=441441");
-        tree.Add(KindTree::TestPlugin(L"gix_test_decoder.gix"), L"Plugins\\tone\\tone.gix",
-                 "exts=.tone\nmulti=.tone\nsongs=1");
-        tree.Add(KindTree::TestPlugin(L"gix_test_unarc.gix"), L"UnArc\\tar\\tar.gix", "exts=.tar");
-        ASSERT_TRUE(decoders.Load(nullptr, nullptr, nullptr));
-        ASSERT_TRUE(archives.Load(nullptr, nullptr, nullptr));
-        ZrDecoderManager = &decoders;
-        ZrArchiveManager = &archives;
+        // .tdec songs last 10.01 s.
+        ASSERT_TRUE(plugins.Load("frames=441441"));
         song = songs.Write(L"a.tdec", "x");
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        ZrDecoderManager = nullptr;
-        ZrArchiveManager = nullptr;
     }
 
     // A list of one entry named path, as a list file written elsewhere
@@ -67,10 +50,8 @@ protected:
         player.Close(false);
     }
 
-    KindTree tree;
+    PlayListPlugins plugins;
     TestFolder songs;
-    ZrDecGixManager decoders;
-    ZrArcGixManager archives;
     ZrPlayList list;
     std::wstring song;
 };
