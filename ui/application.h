@@ -26,8 +26,9 @@ public:
     // Ends Run at the next turn of the loop; any thread.
     void Terminate();
     bool Terminated() const { return terminated.load(); }
-    // Dispatches every message waiting now (a WM_QUIT marks the application
-    // terminated) and returns.
+    // Dispatches every message waiting now and those they cause (a WM_QUIT
+    // marks the application terminated) and returns; a timer that falls due
+    // again meanwhile is dispatched once more and ends the call.
     void ProcessMessages();
     // Dispatches one message, or, when none waits, calls OnIdle and waits for
     // the next message unless OnIdle cleared *done.

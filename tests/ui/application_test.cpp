@@ -98,6 +98,27 @@ TEST_F(ApplicationTest, ProcessMessagesDispatchesWhatWaitsAndReturns) {
     EXPECT_TRUE(Application.Terminated());
 }
 
+// A busy machine: a timer whose handler takes longer than its period is due
+// again whenever the queue is looked at. The call still returns, having run
+// what waited and what that caused (a closure posting another one).
+TEST_F(ApplicationTest, ProcessMessagesReturnsWhileATimerOutlastsItsPeriod) {
+    static int ticks = 0;
+    ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        Sleep(15);
+        if (++ticks == 100)
+            KillTimer(nullptr, id);  // what the call would have needed to return
+    });
+    int ran = 0;
+    Application.Post([&] { Application.Post([&] { ++ran; }); });
+    Sleep(20);
+    Application.ProcessMessages();
+    EXPECT_EQ(ran, 1);
+    EXPECT_GE(ticks, 1);
+    EXPECT_LE(ticks, 2);
+    KillTimer(nullptr, timer);
+}
+
 // Ways a modal form ends, each from a posted message.
 TEST_F(ApplicationTest, ModalFormEndedByAPostedMessageReturnsItsResult) {
     TForm owner;
