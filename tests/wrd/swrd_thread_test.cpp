@@ -287,12 +287,16 @@ TEST(SwrdThread, LateModeSkipsTheSteps) {
         ScriptRun run(memory.script, c.client);
         run.status.position = c.position;
         if (c.position == 0) {
-            // On time: the song moves along with the script.
-            ASSERT_TRUE(WaitUntil([&] {
-                run.status.position = run.status.position + 1;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                return run.thread->IsFinished();
-            }));
+            // On time: the song comes to each record's time once the thread
+            // waits for it (a clock moved by a loop's turns ran slow on a
+            // loaded machine and outlasted the wait), then past the end.
+            for (const uint32_t due : memory.script.DueTimes()) {
+                ASSERT_TRUE(run.Settle(due)) << due;
+                run.Release();
+            }
+            ASSERT_TRUE(run.Settle(memory.script.DueTimes().back() + 1));
+            ASSERT_TRUE(run.thread->IsFinished());
+            run.Release();
         } else {
             ASSERT_TRUE(WaitUntil([&] { return run.thread->IsFinished(); }));
         }
