@@ -237,6 +237,10 @@ void ZrPlayControl::PlayMonitorTick() {
 }
 
 void ZrPlayControl::OnAdvance(int reason) {
+    // An open resets the request: a switch posted for the song before one
+    // the user opened meanwhile is no longer wanted.
+    if ((reason == ZrAdvanceCrossFade || reason == ZrAdvanceGapless) && switchRequest == 0)
+        return;
     if (fadingToStop) {
         StopPlayback();
         fadingToStop = false;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,43 @@ TEST_F(PlayControlTest, SingleRepeatRestartsTheSameSong) {
     EXPECT_EQ(host.opened, (std::vector<int>{0}));
     EXPECT_TRUE(controller.path.IsEqual(host.entries[0]));
     control.StopPlayback();
+}
+
+// A switch the monitor posted is dropped when the user opened another song
+// before it was handled: the song opened by hand plays on as the current
+// entry (a gapless switch found nothing pre-opened and ended the list, a
+// medley switch moved on past the song).
+TEST_F(PlayControlTest, ASwitchPostedBeforeASongIsOpenedByHandIsDropped) {
+    StartWaitingDevice();
+    for (const int reason : {int(ZrAdvanceGapless), int(ZrAdvanceCrossFade)}) {
+        SCOPED_TRACE(reason == ZrAdvanceGapless ? "gapless" : "medley");
+        ListHost host;
+        host.Add(rig.Song(L"a.cnt"));
+        host.Add(rig.Song(L"c.cnt"));
+        host.Add(rig.Song(L"b.cnb"));
+        ZrPlayControl control(&controller, &host);
+        host.control = &control;
+        if (reason == ZrAdvanceCrossFade) {
+            // Medley mode switches once the fade-out would reach the end.
+            control.settings.playMode = ZrPlayModeMedley;
+            control.settings.fadeOut = 10000;
+        }
+        ASSERT_TRUE(control.OpenEntry(host.entries[0], true, true, false));
+        for (int turn = 0; turn < 20000 && host.posted.empty(); ++turn) {
+            control.PlayMonitorTick();
+            Sleep(1);
+        }
+        ASSERT_EQ(host.posted, std::deque<int>{reason});
+        ASSERT_TRUE(control.OpenEntry(host.entries[1], true, true, false));
+        host.HandlePosted();
+        EXPECT_EQ(host.opened, (std::vector<int>{0, 1}));
+        EXPECT_EQ(host.current, 1);
+        EXPECT_FALSE(control.IsListEnd());
+        EXPECT_TRUE(controller.path.IsEqual(host.entries[1]));
+        EXPECT_EQ(controller.GetState(), 1);
+        control.StopPlayback();
+        controller.Close(false);
+    }
 }
 
 // On zrwavout's real clock a device holds what it was written and plays it
