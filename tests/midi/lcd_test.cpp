@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -206,6 +208,90 @@ TEST_F(LcdTest, TopBandShowsPatchNameThenDisplayTextUntilItExpires) {
     EXPECT_STREQ(display.PersistentText(), L"Piano 1");
     Play(3);  // a ten-byte message names nothing
     EXPECT_STREQ(display.PersistentText(), L"Piano 1");
+}
+
+// A display text of up to 16 characters stays 4 s, a longer one 8 s, from
+// either kind of module; the text starts at its own index in each message.
+TEST_F(LcdTest, ADisplayTextStaysFourSecondsUpToSixteenCharactersAndEightBeyond) {
+    auto yamahaLetters = [](const char* text) {
+        std::vector<uint8_t> bytes = {0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00};
+        for (const char* at = text; *at; ++at)
+            bytes.push_back(static_cast<uint8_t>(*at));
+        bytes.push_back(0xF7);
+        return bytes;
+    };
+    const struct {
+        uint8_t kind;
+        const char* text;
+        uint32_t stays;
+    } cases[] = {
+        {ZrMidiKindScDisplayText, "ABCDEFGHIJKLMNOP", 4000},
+        {ZrMidiKindScDisplayText, "ABCDEFGHIJKLMNOPQ", 8000},
+        {ZrMidiKindXgDisplayLetters, "ABCDEFGHIJKLMNOP", 4000},
+        {ZrMidiKindXgDisplayLetters, "ABCDEFGHIJKLMNOPQ", 8000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.text);
+        Bind({SysExEvent(0, c.kind,
+                         c.kind == ZrMidiKindScDisplayText ? RolandMessage(0x10, 0x00, 0x00, c.text)
+                                                           : yamahaLetters(c.text))});
+        Play(1);
+        const std::wstring text(c.text, c.text + strlen(c.text));
+        EXPECT_EQ(display.Message(), text);
+        clock.Advance(c.stays - 1);
+        display.Frame();
+        EXPECT_EQ(display.Message(), text) << "still up just before its time";
+        clock.Advance(2);
+        display.Frame();
+        EXPECT_STREQ(display.Message(), L"") << "gone just after its time";
+        lcd.Thread()->Reset();
+    }
+}
+
+// The master volume of each kind of message scales what the parts draw; the
+// value sits at another index in each, and a byte of 128 or more is no value.
+TEST_F(LcdTest, EachKindOfMasterVolumeMessageScalesThePartsDrawn) {
+    const struct {
+        const char* name;
+        uint8_t kind;
+        std::vector<uint8_t> message;
+        int master;
+        int level;
+    } cases[] = {
+        // 127 x 100 x 127 x m x 16 / 127^4: 12 at 127, 6 at 64.
+        {"universal",
+         ZrMidiKindUniversalMasterVolume,
+         {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x40, 0xF7},
+         64,
+         6},
+        {"Sound Canvas",
+         ZrMidiKindGsMasterVolume,
+         {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x04, 0x40, 0x7C, 0xF7},
+         64,
+         6},
+        {"XG",
+         ZrMidiKindXgMasterVolume,
+         {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x04, 0x40, 0x30, 0xF7},
+         64,
+         6},
+        {"universal, no value",
+         ZrMidiKindUniversalMasterVolume,
+         {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x80, 0xF7},
+         127,
+         12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bind({SysExEvent(0, c.kind, c.message), ShortEvent(0, ZrMidiKindNoteOn, 0x7F3C90)});
+        Play(2);
+        EXPECT_EQ(display.MasterVolume(), c.master);
+        EXPECT_EQ(display.Channel(0).bar, c.level);
+        EXPECT_TRUE(display.Cell(0, 15 - c.level).lit);
+        EXPECT_FALSE(display.Cell(0, 15 - c.level - 1).lit);
+        EXPECT_EQ(PixelOfCell(0, 15 - c.level), display.Lit());
+        EXPECT_NE(PixelOfCell(0, 15 - c.level - 1), display.Lit());
+        lcd.Thread()->Reset();
+    }
 }
 
 TEST_F(LcdTest, ATruncatedDisplayTextIsIgnored) {

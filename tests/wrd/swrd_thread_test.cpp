@@ -335,11 +335,13 @@ TEST(SwrdThread, SeekingRefreshesOnceASecond) {
 }
 
 // The song's play position from the sequencer: each put record reaches the
-// window within a frame of its due time, and a seek back replays the
-// script from the record due next.
+// window at its due time and not before, and a seek back replays the script
+// from its start. The song's clock moves only when the test moves it, and
+// only once the thread has shown what fell due: a thread woken late on a
+// loaded machine cannot make a put look late, and a put shown early is seen.
 TEST(SwrdThread, FollowsASongOnTheSequencer) {
     MidiOutRecorder recorder({L"Dev0"});
-    recorder.realClock = true;
+    recorder.manualClock = true;
     ZrMidiOutSettings out;
     out.SetPort(0, L"Dev0");
     out.Reset = 0;
@@ -372,32 +374,55 @@ TEST(SwrdThread, FollowsASongOnTheSequencer) {
                      script.Bytes(), script.Size(), script.Header().eventStart,
                      RECT{0, 0, 640, 480});
         thread.Resume();
-        ASSERT_TRUE(sequencer.Play(0, 0, 0));
         // Puts are the 10 x 10 presentations; square i lies at x = 20 i.
-        auto puts = [&](std::vector<RecordingTarget::Shown> shown) {
-            std::vector<std::pair<int, uint32_t>> found;
-            for (const auto& s : shown)
+        std::vector<std::pair<int, uint32_t>> found;
+        auto collectPuts = [&] {
+            for (const auto& s : target.Take())
                 if (s.rect.right - s.rect.left == 10 && s.rect.bottom - s.rect.top == 10)
                     found.push_back({s.rect.left / 20, s.position});
-            return found;
         };
-        ASSERT_TRUE(WaitUntil([&] { return status->position >= want[8] + 50; }));
-        // Each put within a frame of its due time.
-        auto onTime = [&](const std::vector<std::pair<int, uint32_t>>& found, size_t count) {
-            ASSERT_GE(found.size(), count);
+        // The song's time is the clock less the base the thread sets when it
+        // starts or seeks: the clock is placed (never back) until the
+        // position shows the song got there.
+        auto moveSongTo = [&](uint32_t ms) {
+            return WaitUntil([&] {
+                const uint32_t wanted = status->clockBase + ms;
+                if (int32_t(wanted - recorder.clock.load()) > 0)
+                    recorder.clock = wanted;
+                return status->state == 1 && status->position >= ms;
+            });
+        };
+        // Plays the puts first..count-1: just before each one's time nothing
+        // new is shown, at its time that put is.
+        auto playPuts = [&](size_t count) {
+            found.clear();
             for (size_t i = 0; i < count; ++i) {
+                ASSERT_TRUE(moveSongTo(want[i] - 2)) << i;
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                collectPuts();
+                ASSERT_EQ(found.size(), i) << "put " << i << " shown before its time";
+                ASSERT_TRUE(moveSongTo(want[i])) << i;
+                ASSERT_TRUE(WaitUntil([&] {
+                    collectPuts();
+                    return found.size() > i;
+                })) << i;
                 EXPECT_EQ(found[i].first, int(i));
-                EXPECT_GE(found[i].second + 1, want[i]) << i;
-                EXPECT_LE(found[i].second, want[i] + 17) << i;
+                EXPECT_EQ(found[i].second, want[i]) << i;
             }
         };
-        onTime(puts(target.Take()), 9);
-        // Back from about 4 s to 0.5 s: the screen is cleared and the script
-        // plays again from its start, each put at its time.
+        ASSERT_TRUE(sequencer.Play(0, 0, 0));
+        playPuts(9);
+        // Back from 4 s to 0.5 s: the screen is cleared and the script plays
+        // again from its start, each put at its time.
         sequencer.Stop();
         ASSERT_TRUE(sequencer.Play(500, 0, 0));
-        ASSERT_TRUE(WaitUntil([&] { return thread.IsFinished(); }));
-        onTime(puts(target.Take()), 10);
+        target.Take();
+        playPuts(10);
+        ASSERT_TRUE(WaitUntil([&] {
+            if (!thread.IsFinished())
+                moveSongTo(status->position + 100);
+            return thread.IsFinished();
+        }));
         sequencer.Stop();
     }
     EXPECT_EQ(screen.Pixel(5, 5), 1);
