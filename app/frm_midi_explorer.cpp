@@ -63,13 +63,18 @@ bool CheckAddablePaths(ZrFileNameList& paths) {
     return false;
 }
 
+// The extension of an item: its member's inside an archive, else its file's.
+const wchar_t* ItemExt(const ZrFileName& path) {
+    return path.member && path.member[0] ? path.GetMemberExt() : path.GetExt();
+}
+
 // A song that plays without the list: a plug-in knows its extension (or its
 // member's), or a track of an audio CD; never a play list.
 bool PlayableAlone(const ZrFileName& path) {
     const wchar_t* full = path.full ? path.full : L"";
     if (wcsstr(full, ZrAudioCdName))
         return true;
-    const wchar_t* ext = path.GetExt();
+    const wchar_t* ext = ItemExt(path);
     return !ZrIsPlayListExt(ext) && ZrIsSupportedExt(ext);
 }
 
@@ -187,6 +192,13 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     v.list.OnEnter = [this] { explorer->focused = &explorer->list; };
     v.list.OnKeyDown = [this](WORD key) { return ViewKeyPress(&explorer->list, key); };
     v.list.OnDblClick = [this](int row) { ViewDblClick(&explorer->list, row); };
+    // Alt+double-click on a folder shows its properties.
+    v.tree.OnDblClick = [this](HTREEITEM node) {
+        if (!node || !KeyDown(VK_MENU))
+            return;
+        explorer->focused = &explorer->tree;
+        ShowFileProperties(ExplorerItemPath());
+    };
     ZrApplyListColumns(v.list.Handle(), settings.ColWidth, settings.MxColOrder);
     v.tree.SetFileView(&v.list);
     explorer = std::move(views);
@@ -361,6 +373,10 @@ void TFrmMIDI::ViewDblClick(TZrFileView* list, int row) {
     if (!explorer || row < 0 || row >= list->ItemCount())
         return;
     explorer->focused = list;
+    if (KeyDown(VK_MENU)) {
+        ShowFileProperties(ExplorerItemPath());
+        return;
+    }
     if (list->EnterSelected())
         return;
     if (options.OnDblClickSinglePlay)
@@ -377,6 +393,11 @@ void TFrmMIDI::piSinglePlayClk() {
         return;
     if (paths.items.count == 1 && PlayableAlone(*paths.Get(0))) {
         OpenEntry(*paths.Get(0), true, true, true);
+        return;
+    }
+    // A play list does not play alone: its entries are added and played.
+    if (paths.items.count == 1 && ZrIsPlayListExt(ItemExt(*paths.Get(0)))) {
+        piAddToListClk(ExplorerAddAndPlay);
         return;
     }
     playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
@@ -405,7 +426,7 @@ void TFrmMIDI::piAddToListClk(ZrExplorerAdd how) {
     TZrFolderView* tree = ActiveExplorerTree();
     TZrFavView* favorites = explorer->frmFav ? &explorer->frmFav->List() : nullptr;
     if (explorer->focused == tree) {
-        const std::wstring folder = tree->GetSelectedPath();
+        const std::wstring folder = tree->GetCurrentPath();
         if (!folder.empty())
             paths.AddPath(folder.c_str());
     } else if (favorites && explorer->focused == favorites) {
@@ -423,8 +444,8 @@ void TFrmMIDI::piAddToListClk(ZrExplorerAdd how) {
     if (play)
         playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
     const ZrFileName& first = *paths.Get(0);
-    if (paths.items.count == 1 && ZrIsPlayListExt(first.GetExt()) &&
-        !(first.member && first.member[0]))
+    // A play list, in a folder or inside an archive, brings its entries.
+    if (paths.items.count == 1 && ZrIsPlayListExt(ItemExt(first)))
         playList.LoadList(first, true);
     else
         playList.AddFiles(paths, false);
@@ -546,7 +567,7 @@ void TFrmMIDI::AddFavorite() {
         const ZrFileName selected = explorer->list.GetSelectedPath();
         path = selected.full ? selected.full : L"";
     } else {
-        path = explorer->tree.GetSelectedPath();
+        path = explorer->tree.GetCurrentPath();
     }
     TFrmFav* window = FavoritesWindow();
     if (path.empty() || !window)
@@ -632,7 +653,7 @@ TFrmMIDI::ZrExplorerPopupState TFrmMIDI::ExplorerPopupState() const {
         if (state.selected == 1 && row >= 0 && row < list->ItemCount()) {
             const ZrFVItem& item = list->Item(row);
             const ZrFileName path = list->GetPath(row);
-            state.singlePlayList = ZrIsPlayListExt(path.GetExt()) != 0;
+            state.singlePlayList = ZrIsPlayListExt(ItemExt(path)) != 0;
             state.singleFolder = item.enterable && !state.singlePlayList;
             state.singlePlayable = !item.enterable && PlayableAlone(path);
         }
@@ -666,9 +687,9 @@ void TFrmMIDI::ExplorerDeviceChange(WPARAM event, LPARAM data) {
 void TFrmMIDI::RefreshExplorers() {
     if (!explorer)
         return;
-    explorer->tree.Refresh(nullptr);
+    explorer->tree.Rebuild();
     if (explorer->detached)
-        explorer->detached->Tree().Refresh(nullptr);
+        explorer->detached->Tree().Rebuild();
 }
 
 bool TFrmMIDI::FindInExplorer(const wchar_t* text) {
@@ -853,10 +874,13 @@ std::wstring TFrmMIDI::ExplorerItemPath() {
         const ZrFileName path = list->GetSelectedPath();
         return path.full ? path.full : L"";
     }
-    return tree->GetSelectedPath();
+    return tree->GetCurrentPath();
 }
 
 void TFrmMIDI::DestroyExplorerViews() {
+    // Ending without saving (the settings were removed): nothing is written back.
+    if (explorer && explorer->detached && closeMode != 0)
+        explorer->detached->DiscardSettings();
     if (explorer)
         CloseDetachedExplorer();
     explorer.reset();

@@ -55,6 +55,7 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
     viewArgs.ownerData = true;
     viewArgs.multiSelect = true;
     viewArgs.rowSelect = true;
+    viewArgs.headerDragDrop = true;  // columns are reordered by dragging their headers
     checkBoxes = list.PlayedMarks();
     viewArgs.checkBoxes = checkBoxes;
     for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {

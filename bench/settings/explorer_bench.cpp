@@ -4,6 +4,10 @@
 //   to the first row and to the last, and the longest time the main thread
 //   served no message meanwhile (a 1 ms timer measures the gaps between its
 //   ticks, which the listing's pump serves);
+// - the file list over a folder of 100 subfolders of 100 songs each (the test
+//   decoder's), searched one level down: titles are read only while the
+//   listing's first 100 ms last, so the last row comes as soon as for one
+//   folder of as many songs;
 // - the folder tree over a folder of 1,000 folders: filling the node, then
 //   walking down all 1,000 nodes with the arrow key as fast as the keys come
 //   (the time per node, and how many listings the walk started: only the
@@ -22,6 +26,7 @@
 #include "base/settings/app_init.h"
 #include "base/text/zr_string.h"
 #include "bench/bench_clock.h"
+#include "gix/host/decoder_manager.h"
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
 #include "settings/explorer/file_view.h"
@@ -34,6 +39,8 @@ namespace {
 constexpr int FileCount = 10000;
 constexpr int MemberCount = 10000;
 constexpr int NodeCount = 1000;
+constexpr int SubfolderCount = 100;
+constexpr int SongsPerSubfolder = 100;
 
 double lastTick = 0;
 double longestGap = 0;
@@ -121,6 +128,23 @@ void ListFolder(TZrFileView& view, const std::wstring& folder) {
     ListAndReport(view, request, "explorer_folder");
 }
 
+void ListSubfolders(TZrFileView& view, const std::wstring& folder) {
+    view.SetSearchSubFolder(true);
+    ZrFVRequest* request = new ZrFVRequest;
+    SHParseDisplayName(folder.c_str(), nullptr, &request->itemIds, 0, nullptr);
+    SHGetDesktopFolder(&request->folder);
+    IShellFolder* bound = nullptr;
+    if (SUCCEEDED(request->folder->BindToObject(request->itemIds, nullptr, IID_IShellFolder,
+                                                reinterpret_cast<void**>(&bound)))) {
+        request->folder->Release();
+        request->folder = bound;
+    }
+    request->folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS,
+                                 &request->enumerator);
+    ListAndReport(view, request, "explorer_subfolders");
+    view.SetSearchSubFolder(false);
+}
+
 void ListArchive(TZrFileView& view, const std::wstring& archive) {
     ZrFVRequest* request = new ZrFVRequest;
     SHParseDisplayName(archive.c_str(), nullptr, &request->itemIds, 0, nullptr);
@@ -177,6 +201,14 @@ int main() {
         std::wstring(temp) + L"OrvanExplorerBench" + std::to_wstring(GetCurrentProcessId());
     const std::wstring folder = base + L"\\lists";
     const std::wstring tree = base + L"\\tree";
+    const std::wstring songs = base + L"\\songs";
+    const char song[] = "TDEC test decoder input\n";
+    for (int f = 0; f < SubfolderCount; ++f) {
+        const std::wstring sub = songs + L"\\s" + std::to_wstring(f);
+        ZrCreateFolders(sub.c_str(), true);
+        for (int i = 0; i < SongsPerSubfolder; ++i)
+            WriteFile(sub + L"\\song" + std::to_wstring(i) + L".tdec", song, sizeof(song) - 1);
+    }
     ZrCreateFolders(folder.c_str(), true);
     for (int i = 0; i < FileCount; ++i)
         WriteFile(folder + L"\\list" + std::to_wstring(i) + L".m3u", nullptr, 0);
@@ -190,12 +222,19 @@ int main() {
     ZrCreateFolders((program + L"UnArc\\tar").c_str(), true);
     CopyFileW(EXPLORER_BENCH_UNARC, (program + L"UnArc\\tar\\tar.gix").c_str(), FALSE);
     WriteFile(program + L"UnArc\\tar\\tar.gix.recipe", "exts=.tar\n", 10);
+    // The test decoder for the songs.
+    ZrCreateFolders((program + L"Plugins\\tdec").c_str(), true);
+    CopyFileW(EXPLORER_BENCH_DECODER, (program + L"Plugins\\tdec\\tdec.gix").c_str(), FALSE);
+    WriteFile(program + L"Plugins\\tdec\\tdec.gix.recipe", "exts=.tdec\n", 11);
     ZrStrCpy(ZrProgramFolder, program.c_str(), sizeof(ZrProgramFolder));
     ZrInitTempFolder((L"OrvanExplorerBenchWork" + std::to_wstring(GetCurrentProcessId())).c_str(),
                      L"Orvanplay");
     auto* archives = new ZrArcGixManager;
     archives->Load(nullptr, nullptr, nullptr);
     ZrArchiveManager = archives;
+    auto* decoders = new ZrDecGixManager;
+    decoders->Load(nullptr, nullptr, nullptr);
+    ZrDecoderManager = decoders;
     const std::string tar = MakeTar(MemberCount);
     const std::wstring archive = base + L"\\members.tar";
     WriteFile(archive, tar.data(), tar.size());
@@ -219,6 +258,7 @@ int main() {
     view.Create(args);
 
     ListFolder(view, folder);
+    ListSubfolders(view, songs);
     ListArchive(view, archive);
     treeView.SetFileView(&view);
     WalkTree(treeView, view, tree);
@@ -226,6 +266,8 @@ int main() {
     treeView.SetFileView(nullptr);
     ZrArchiveManager = nullptr;
     delete archives;
+    ZrDecoderManager = nullptr;
+    delete decoders;
     ZrDeleteTempFolder();
     ZrDeleteFolderTree(base.c_str(), true);
     return 0;

@@ -9,6 +9,7 @@
 #include "base/text/text_buffer.h"
 #include "base/text/zr_string.h"
 #include "settings/explorer/explorer_text.h"
+#include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 
 namespace {
@@ -57,9 +58,13 @@ bool TZrFavView::Create(const TWindowArgs& base) {
         dragging = true;
         SetCapture(Handle());
     };
+    OnDataImage = [this](int row) { return row >= 0 && row < Count() ? entries[row].icon : -1; };
     if (!TListView::Create(args))
         return false;
     SetWindowLongPtrW(Handle(), GWL_STYLE, GetWindowLongPtrW(Handle(), GWL_STYLE) | LVS_EDITLABELS);
+    ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_INFOTIP, LVS_EX_INFOTIP);
+    // The shell's icons (shared: the control never destroys them).
+    ListView_SetImageList(Handle(), ZrSystemSmallImages(), LVSIL_SMALL);
     return true;
 }
 
@@ -194,6 +199,17 @@ int TZrFavView::AddFavorite(const wchar_t* path, const wchar_t* name, bool selec
     Entry entry;
     entry.path = std::wstring(path).substr(0, MaxPath);
     entry.name = std::wstring(name ? name : L"").substr(0, MaxName);
+    if (PIDLIST_ABSOLUTE ids = ILCreateFromPathW(entry.path.c_str())) {
+        SHFILEINFOW info = {};
+        const UINT asked = SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON |
+                           (entry.name.empty() ? SHGFI_DISPLAYNAME : 0);
+        if (SHGetFileInfoW(reinterpret_cast<const wchar_t*>(ids), 0, &info, sizeof(info), asked)) {
+            entry.icon = info.iIcon;
+            if (entry.name.empty())
+                entry.name = std::wstring(info.szDisplayName).substr(0, MaxName);
+        }
+        ILFree(ids);
+    }
     entries.push_back(entry);
     modified = true;
     const int index = Count() - 1;

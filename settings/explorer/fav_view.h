@@ -22,6 +22,7 @@ public:
         std::wstring path;  // at most 259 characters
         std::wstring name;  // at most 63 characters; empty: the shell's name is shown
         int sortKey = -1;
+        int icon = 0;  // the shell's small icon of the path (0 when it knows none)
     };
 
     bool Create(const TWindowArgs& args);
@@ -32,7 +33,8 @@ public:
     // Writes the file anew; false when it cannot be written.
     bool SaveFile(const wchar_t* path);
     // The entry of path: an existing one (A-Z compared folded), else a new
-    // one at the end. Its index.
+    // one at the end, with the shell's icon and, without a name, the shell's
+    // display name. Its index.
     int AddFavorite(const wchar_t* path, const wchar_t* name, bool select);
     // A typed name: '|' becomes U+FF5C; the path itself clears the name.
     void SetName(int index, const wchar_t* text);

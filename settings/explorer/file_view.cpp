@@ -30,7 +30,17 @@
 #include "ui/screen.h"
 
 ZrFileViewClockApi ZrFileViewClock = {GetTickCount};
-ZrExplorerDriveApi ZrExplorerDrives = {GetDriveTypeW, ZrCDGetToc};
+namespace {
+
+HRESULT BindShellFolder(IShellFolder* desktop, PCIDLIST_ABSOLUTE itemIds, IShellFolder** folder) {
+    *folder = nullptr;
+    return desktop->BindToObject(itemIds, nullptr, IID_IShellFolder,
+                                 reinterpret_cast<void**>(folder));
+}
+
+}  // namespace
+
+ZrExplorerDriveApi ZrExplorerDrives = {GetDriveTypeW, ZrCDGetToc, BindShellFolder};
 const wchar_t ZrAudioCdName[] = L"::AudioCD::";
 
 const wchar_t ZrFVTitleNotRead[] = L"????????";
@@ -74,7 +84,7 @@ int CompareByName(const ZrFVItem& a, const ZrFVItem& b, int direction) {
     if (direction == 0)
         return Sign(a.order - b.order);
     if (a.shellItem != b.shellItem)
-        return a.shellItem ? -1 : 1;  // first whatever the direction
+        return (a.shellItem ? -1 : 1) * direction;  // first going up, last going down
     if (a.shellItem)
         return Sign(ZrStrCmpI(a.name.c_str(), b.name.c_str())) * direction;
     if (a.enterable != b.enterable)
@@ -221,6 +231,10 @@ TZrFileView::TZrFileView() : timer(OnTimer, this) {
 }
 
 TZrFileView::~TZrFileView() {
+    // The tree forgets this list before it is gone.
+    if (tree && tree->FileView() == this)
+        tree->SetFileView(nullptr);
+    tree = nullptr;
     timer.Stop();
     ZrReleaseRequest(timerRequest);
     ZrReleaseRequest(waiting);
@@ -235,8 +249,10 @@ bool TZrFileView::Create(const TWindowArgs& base) {
         args.columns.push_back({ColumnNames[column], 100, ColumnFormats[column]});
     args.ownerData = true;
     args.multiSelect = true;
+    args.headerDragDrop = true;  // columns are reordered by dragging their headers
     if (!TListView::Create(args))
         return false;
+    ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_INFOTIP, LVS_EX_INFOTIP);
     // The shell's icons and the main window's companion images stay theirs.
     SetWindowLongPtrW(Handle(), GWL_STYLE,
                       GetWindowLongPtrW(Handle(), GWL_STYLE) | LVS_SHAREIMAGELISTS);
@@ -605,8 +621,14 @@ bool TZrFileView::PumpMessages() {
     return waiting == nullptr;
 }
 
-void TZrFileView::BeginBudget(DWORD milliseconds) {
-    ++titleBudget;
+// Titles are read while the first listing's deadline lasts: a top-level
+// listing raises the count; the deadline, when it passes, takes back the
+// outermost one's, and a nested listing takes back its own at its end. A
+// listing one level down (a subfolder, a container in a folder) raises none,
+// so a search through subfolders reads no more titles than one folder.
+void TZrFileView::BeginBudget(DWORD milliseconds, bool raise) {
+    if (raise)
+        ++titleBudget;
     if (fillDepth == 0) {
         deadline = ZrFileViewClock.tickCount() + milliseconds;
         deadlinePassed = false;
@@ -622,12 +644,11 @@ void TZrFileView::CheckBudget() {
     }
 }
 
-void TZrFileView::EndBudget() {
-    if (!deadlinePassed && titleBudget > 0)
+void TZrFileView::EndBudget(bool raised) {
+    const bool outermost = fillDepth == 1;
+    if (raised && titleBudget > 0 && !(outermost && deadlinePassed))
         --titleBudget;
     if (--fillDepth <= 0) {
-        // A listing nested in one whose deadline had passed raised the count
-        // without a deadline of its own to lower it: nothing is left over.
         fillDepth = 0;
         titleBudget = 0;
         deadline = 0;
@@ -669,7 +690,7 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         folder = own;
         enumerator = ownList;
     }
-    BeginBudget(100);
+    BeginBudget(100, top);
     struct Queued {
         std::wstring path;
         std::wstring prefix;
@@ -780,16 +801,17 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         ownList->Release();
     if (own)
         own->Release();
-    EndBudget();
+    EndBudget(top);
     return !stopped && !waiting;
 }
 
 bool TZrFileView::ListContainer(const std::wstring& path, const std::wstring& prefix) {
-    BeginBudget(100);
+    const bool top = prefix.empty();
+    BeginBudget(100, top);
     bool stopped = !PumpMessages();
     if (!stopped && ZrIsMultiSongFile(ZrGetExt(path.c_str()))) {
         stopped = !ListMultiSong(path, nullptr, prefix);
-        EndBudget();
+        EndBudget(top);
         return !stopped && !waiting;
     }
     ZrArcNode* node = new ZrArcNode;
@@ -835,14 +857,15 @@ bool TZrFileView::ListContainer(const std::wstring& path, const std::wstring& pr
             }
             item.type = TypeOfExtension(ext);
             item.compression = ZrExplorerNormalised(node->GetEntryName());
-            item.enterable = ZrIsPlayListExt(ext);
+            // A play list inside an archive is a plain row: the owner adds it.
+            item.enterable = false;
             ReadTitle(item, node, titleMode);
             item.titleRead = true;
             AddItem(std::move(item));
         } while (node->SelectNext());
     }
     node->Release();
-    EndBudget();
+    EndBudget(top);
     return !stopped && !waiting;
 }
 
@@ -853,7 +876,7 @@ bool TZrFileView::ListCueSheet(const std::wstring& path, ZrArcNode* node,
         return false;
     if (own)
         node = own;
-    BeginBudget(500);
+    BeginBudget(500, true);
     bool stopped = false;
     wchar_t member[1024];
     node->GetMemberPath(member, sizeof(member));
@@ -885,7 +908,7 @@ bool TZrFileView::ListCueSheet(const std::wstring& path, ZrArcNode* node,
     delete sheet;
     if (own)
         own->Release();
-    EndBudget();
+    EndBudget(true);
     return !stopped && !waiting;
 }
 
@@ -893,7 +916,7 @@ bool TZrFileView::ListPlayList(const std::wstring& path) {
     ZrPlayListReader reader;
     if (!reader.Open(ZrFileName(path.c_str())))
         return true;
-    BeginBudget(500);
+    BeginBudget(500, true);
     bool stopped = false;
     ZrPlayListEntry entry;
     while (reader.ReadNext(entry)) {
@@ -913,7 +936,7 @@ bool TZrFileView::ListPlayList(const std::wstring& path) {
         item.type = TypeOfExtension(ZrGetExt(item.path.c_str()));
         AddItem(std::move(item));
     }
-    EndBudget();
+    EndBudget(true);
     return !stopped && !waiting;
 }
 
@@ -1062,8 +1085,15 @@ bool TZrFileView::ListAudioCD(const std::wstring& root) {
     ZrTagReader titles;
     const bool haveTitles = titles.OpenCdPlayerIni(discId);
     const std::wstring type = TypeOfExtension(L".cda");
+    // Every track shows the shell's icon of a ".cda" file.
+    SHFILEINFOW cdInfo = {};
+    const int cdIcon =
+        SHGetFileInfoW(L".cda", FILE_ATTRIBUTE_NORMAL, &cdInfo, sizeof(cdInfo),
+                       SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON)
+            ? cdInfo.iIcon
+            : -1;
     bool stopped = false;
-    BeginBudget(500);
+    BeginBudget(500, true);
     for (int i = 0; i <= tracks && i < 100; ++i) {
         if (lengths[i] == 0)
             continue;
@@ -1081,6 +1111,7 @@ bool TZrFileView::ListAudioCD(const std::wstring& root) {
         item.path = root + ZrAudioCdName + number;
         item.name = std::wstring(L"::") + disc + L"::" + number;
         item.type = type;
+        item.icon = cdIcon;
         ReadTitle(item, nullptr, titleMode);
         item.titleRead = true;
         if (haveTitles) {
@@ -1093,7 +1124,7 @@ bool TZrFileView::ListAudioCD(const std::wstring& root) {
             item.title = L"[" + ShortName(item.path) + L"]";
         AddItem(std::move(item));
     }
-    EndBudget();
+    EndBudget(true);
     return !stopped && !waiting;
 }
 
@@ -1120,7 +1151,7 @@ bool TZrFileView::EnterSelected() {
     const ZrFVItem& item = items[row];
     if (item.enterable) {
         if (tree) {
-            const std::wstring current = tree->GetSelectedPath();
+            const std::wstring current = tree->GetCurrentPath();
             if (ZrStrCmpI(current.c_str(), item.path.c_str()) != 0)
                 tree->OpenPath(item.path.c_str(), false);
         }

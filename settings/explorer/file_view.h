@@ -76,12 +76,14 @@ extern ZrFileViewClockApi ZrFileViewClock;
 // Size texts: "%d B" up to 999 bytes, then KB, MB, GB and TB with two decimals.
 std::wstring ZrFVSizeText(int64_t size);
 
-// The drive kind and a disc's table of contents; tests replace them, the
-// defaults are the real calls.
+// The drive kind, a disc's table of contents and the folder of a tree node
+// (from the desktop; fails for a drive or folder that cannot be read); tests
+// replace them, the defaults are the real calls.
 struct ZrExplorerDriveApi {
     UINT(WINAPI* driveType)(const wchar_t* root);
     bool (*getToc)(const wchar_t* path, int32_t* trackCount, uint32_t* discId, uint32_t* lengths,
                    int n);
+    HRESULT (*bindFolder)(IShellFolder* desktop, PCIDLIST_ABSOLUTE itemIds, IShellFolder** folder);
 };
 extern ZrExplorerDriveApi ZrExplorerDrives;
 
@@ -183,9 +185,10 @@ private:
     void StartEnumeration();
     void OnRefreshRequest(ZrFVRequest* request);
     bool PumpMessages();
-    void BeginBudget(DWORD milliseconds);
+    // raise: a top-level listing (not one level down in another).
+    void BeginBudget(DWORD milliseconds, bool raise);
     void CheckBudget();
-    void EndBudget();
+    void EndBudget(bool raised);
     // A top-level listing (subPath empty) or a subfolder's one level down,
     // whose rows are named subPath + "\\" + name.
     bool Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_ABSOLUTE itemIds,

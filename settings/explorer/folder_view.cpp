@@ -15,6 +15,8 @@
 #include "settings/explorer/explorer_text.h"
 #include "settings/explorer/fav_view.h"
 #include "settings/explorer/file_view.h"
+#include "ui/application.h"
+#include "ui/screen.h"
 
 // A node's data: its item-ID list relative to its parent (the root holds the
 // desktop's own), whether it is a container leaf, and whether it was filled.
@@ -34,6 +36,16 @@ SHCONTF EnumFlags(SHCONTF kinds) {
         kinds |= SHCONTF_INCLUDEHIDDEN;
     return kinds;
 }
+
+// The hourglass while the shell is asked, the cursor before it back after.
+class WaitCursor {
+public:
+    WaitCursor() : before(Screen.Cursor()) { Screen.SetCursor(crHourGlass); }
+    ~WaitCursor() { Screen.SetCursor(before); }
+
+private:
+    TCursor before;
+};
 
 // The children are ordered by the folder's own comparison.
 int CALLBACK CompareNodes(LPARAM a, LPARAM b, LPARAM folder) {
@@ -55,7 +67,7 @@ TZrFolderView::TZrFolderView() {
             FillChildren(node);
         return true;
     };
-    OnChange = [this](HTREEITEM node) { OnSelected(node); };
+    OnChange = [this](HTREEITEM node) { ListNode(node); };
     OnCustomDraw = [this](NMTVCUSTOMDRAW* draw, LRESULT* result) {
         if (!styled)
             return false;
@@ -74,7 +86,7 @@ TZrFolderView::~TZrFolderView() {
     watcher.reset();
     SetFileView(nullptr);
     building = true;
-    Clear();
+    TTreeView::Clear();
     if (desktop)
         desktop->Release();
 }
@@ -141,8 +153,44 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
             CoTaskMemFree(data->itemIds);
             delete data;
         }
-        if (reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.hItem == keptTop)
+        const HTREEITEM gone = reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.hItem;
+        if (gone == keptTop)
             keptTop = nullptr;
+        if (gone == current)
+            current = nullptr;
+        if (gone == lastListed)
+            lastListed = nullptr;
+        *result = 0;
+        return true;
+    }
+    if (header->code == TVN_ITEMEXPANDINGW) {
+        // The default fills a node opened for the first time.
+        const auto* change = reinterpret_cast<NMTREEVIEWW*>(header);
+        const HTREEITEM node = change->itemNew.hItem;
+        const bool wasOpen = Expanded(node);
+        const bool handled = TTreeView::OnNotify(header, result);
+        const bool opens = change->action == TVE_EXPAND && FirstChild(node);
+        const bool closes = change->action == TVE_COLLAPSE && wasOpen;
+        if (handled && *result == 0 && (opens || closes)) {
+            // Drawn once, when the control has opened or closed it; a change
+            // that ends without its notification is ended once the message is done.
+            BeginUpdate();
+            ++expandUpdates;
+            HWND handle = Handle();
+            Application.Post([this, handle] {
+                if (FromHandle(handle) != this)
+                    return;
+                for (; expandUpdates > 0; --expandUpdates)
+                    EndUpdate();
+            });
+        }
+        return handled;
+    }
+    if (header->code == TVN_ITEMEXPANDEDW) {
+        if (expandUpdates > 0) {
+            --expandUpdates;
+            EndUpdate();
+        }
         *result = 0;
         return true;
     }
@@ -162,9 +210,12 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
         *result = 0;
         return true;
     }
-    if (header->code == TVN_SELCHANGEDW && building) {
-        *result = 0;
-        return true;
+    if (header->code == TVN_SELCHANGEDW) {
+        current = reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem;
+        if (building) {
+            *result = 0;
+            return true;
+        }
     }
     return TTreeView::OnNotify(header, result);
 }
@@ -173,12 +224,15 @@ LRESULT TZrFolderView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == ZrMsgFolderChanged) {
         if (watcher) {
             const wchar_t root[4] = {wchar_t(lParam), L':', L'\\', 0};
-            Refresh(root);
+            Refresh(root, false);
         }
         return 0;
     }
     if (message == WM_CHAR && (wParam == VK_RETURN || wParam == L'\n'))
         return 0;
+    // The pop-up's commands act on the node it was opened on.
+    if (message == WM_CONTEXTMENU && Selected())
+        current = Selected();
     if (ZrTrackFavoritesDrag(this, &dragging, message, lParam))
         return 0;
     return TTreeView::WndProc(message, wParam, lParam);
@@ -223,8 +277,9 @@ void TZrFolderView::BuildRoot() {
     PIDLIST_ABSOLUTE root = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &root)) || !root)
         return;
-    building = true;
+    BeginUpdate();
     Clear();
+    building = true;
     Node* data = new Node;
     data->itemIds = root;
     STRRET name = {};
@@ -239,8 +294,45 @@ void TZrFolderView::BuildRoot() {
     SetNodeImages(node, ZrShellGetIconIndex(root, SHGFI_SYSICONINDEX | SHGFI_SMALLICON),
                   ZrShellGetIconIndex(root, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON));
     building = false;
+    ListNode(node);
     FillChildren(node);
     Expand(node, true);
+    EndUpdate();
+}
+
+void TZrFolderView::Clear() {
+    BeginUpdate();
+    const bool wasBuilding = building;
+    building = true;
+    TTreeView::Clear();
+    building = wasBuilding;
+    current = lastListed = nullptr;
+    EndUpdate();
+}
+
+void TZrFolderView::BeginUpdate() {
+    if (updates++ == 0 && Handle())
+        SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+}
+
+void TZrFolderView::EndUpdate() {
+    if (updates == 0 || --updates > 0 || !Handle())
+        return;
+    SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TZrFolderView::EndAllUpdates() {
+    expandUpdates = 0;
+    if (updates > 0) {
+        updates = 1;
+        EndUpdate();
+    }
+}
+
+void TZrFolderView::SelectLastListed() {
+    if (lastListed && Selected() != lastListed)
+        Select(lastListed);
 }
 
 bool TZrFolderView::IsContainerFile(const wchar_t* ext) const {
@@ -288,21 +380,34 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
     if (!ParentOf(node)) {
         folder = desktop;
         folder->AddRef();
-    } else if (!ids || FAILED(desktop->BindToObject(ids, nullptr, IID_IShellFolder,
-                                                    reinterpret_cast<void**>(&folder)))) {
+    } else if (!ids || FAILED(ZrExplorerDrives.bindFolder(desktop, ids, &folder)) || !folder) {
         folder = nullptr;
     }
-    data->filled = true;
+    // A folder that cannot be had is left unfilled (asked again when next
+    // opened) and the list's folder is selected again.
     if (!folder) {
         CoTaskMemFree(ids);
+        SelectLastListed();
         return false;
     }
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     IEnumIDList* children = nullptr;
+    if (folder->EnumObjects(nullptr, EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), &children) !=
+            S_OK ||
+        !children) {
+        SetErrorMode(oldMode);
+        if (children)
+            children->Release();
+        folder->Release();
+        CoTaskMemFree(ids);
+        SelectLastListed();
+        return false;
+    }
+    data->filled = true;
+    WaitCursor wait;
+    BeginUpdate();
     bool added = false;
-    if (folder->EnumObjects(nullptr, EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), &children) ==
-            S_OK &&
-        children) {
+    {
         building = true;
         PITEMID_CHILD child = nullptr;
         while (children->Next(1, &child, nullptr) == S_OK && child) {
@@ -348,6 +453,7 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
         building = false;
     }
     SetErrorMode(oldMode);
+    EndUpdate();
     // A CD drive's root gets the node of its audio disc.
     const std::wstring path = ParentOf(node) ? GetNodePath(node) : std::wstring();
     if (path.size() == 3 && path[1] == L':' && path[2] == L'\\' &&
@@ -418,11 +524,20 @@ HTREEITEM TZrFolderView::FindChild(HTREEITEM parent, PCUITEMID_CHILD item) {
 HTREEITEM TZrFolderView::SelectPath(const wchar_t* path, bool select) {
     if (!path || !desktop || !Handle())
         return nullptr;
+    BeginUpdate();
+    HTREEITEM node = FindPath(path);
+    if (node && select) {
+        Select(node);
+        TreeView_EnsureVisible(Handle(), node);
+    }
+    EndUpdate();
+    return node;
+}
+
+HTREEITEM TZrFolderView::FindPath(const wchar_t* path) {
     if (Count() == 0)
         BuildRoot();
-    HTREEITEM node = nullptr;
-    for (HTREEITEM root = FirstChild(nullptr); root && !node; root = nullptr)
-        node = root;
+    HTREEITEM node = FirstChild(nullptr);
     if (!node)
         return nullptr;
     std::wstring text = path;
@@ -457,19 +572,26 @@ HTREEITEM TZrFolderView::SelectPath(const wchar_t* path, bool select) {
         if (data && !data->filled && !data->container)
             FillChildren(node);
     }
-    if (select) {
-        Select(node);
-        TreeView_EnsureVisible(Handle(), node);
-    }
     return node;
 }
 
 void TZrFolderView::OpenPath(const wchar_t* path, bool expand) {
+    BeginUpdate();
     HTREEITEM node = SelectPath(path, true);
     if (node && expand) {
         Expand(node, true);
         TreeView_SelectSetFirstVisible(Handle(), node);
     }
+    EndUpdate();
+}
+
+std::wstring TZrFolderView::GetCurrentPath() const {
+    return GetNodePath(current ? current : Selected());
+}
+
+void TZrFolderView::RestoreSelection() {
+    if (current && Selected() != current)
+        Select(current);
 }
 
 void TZrFolderView::SetFileView(TZrFileView* view) {
@@ -492,7 +614,7 @@ void TZrFolderView::SetMultiSongAsFolder(bool on) {
         return;
     multiSongAsFolder = on;
     if (Count() > 0)
-        Refresh(nullptr);
+        Rebuild();
 }
 
 void TZrFolderView::SetMultiSongList(bool on) {
@@ -500,7 +622,7 @@ void TZrFolderView::SetMultiSongList(bool on) {
         return;
     multiSongList = on;
     if (Count() > 0 && !multiSongAsFolder)
-        Refresh(nullptr);
+        Rebuild();
 }
 
 void TZrFolderView::SetArchiveSearch(uint32_t mode) {
@@ -508,7 +630,7 @@ void TZrFolderView::SetArchiveSearch(uint32_t mode) {
         return;
     archiveSearch = mode;
     if (Count() > 0 && !showArchiveAsFolder)
-        Refresh(nullptr);
+        Rebuild();
 }
 
 void TZrFolderView::SelectParent() {
@@ -520,30 +642,55 @@ void TZrFolderView::SelectParent() {
     }
 }
 
-void TZrFolderView::OnSelected(HTREEITEM node) {
+bool TZrFolderView::ListNode(HTREEITEM node) {
     if (building || !node || !fileView)
-        return;
+        return false;
     Node* data = DataOf(node);
     PIDLIST_ABSOLUTE ids = AbsoluteIds(node);
-    if (data && ids)
-        fileView->ListItemIds(ids, data->container, data->cd);
+    const bool taken = data && ids && fileView->ListItemIds(ids, data->container, data->cd);
     CoTaskMemFree(ids);
+    if (taken)
+        lastListed = node;
+    return taken;
 }
 
-void TZrFolderView::Refresh(const wchar_t* path) {
+void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
     if (building || refreshing || !Handle())
         return;
     refreshing = true;
+    WaitCursor wait;
+    BeginUpdate();
     TZrFileView* linked = fileView;
     fileView = nullptr;  // nothing passed on the way is listed
     const std::wstring selected = GetSelectedPath();
-    const bool selectedOpen = Selected() && Expanded(Selected());
+    // The node the tree selected last, and whether it was open.
+    const HTREEITEM noted = current ? current : Selected();
+    const bool notedOpen = noted && Expanded(noted);
+    const std::wstring notedPath = GetNodePath(noted);
+    current = lastListed = nullptr;
     // A branch's refresh keeps the top node on top, found again by its path
     // when the branch held it.
     keptTop = path ? TreeView_GetFirstVisible(Handle()) : nullptr;
     const std::wstring topPath = keptTop ? GetNodePath(keptTop) : std::wstring();
     if (!path) {
+        // The nearest of the node and its ancestors that is still there (or
+        // a namespace node), selected in the new tree.
+        std::wstring target;
+        int steps = 0;
+        for (HTREEITEM at = noted; at && steps < 8191 && target.empty();
+             at = ParentOf(at), ++steps) {
+            const std::wstring candidate = GetNodePath(at);
+            if (!candidate.empty() &&
+                (candidate[0] == L':' ||
+                 GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES))
+                target = candidate;
+        }
         BuildRoot();
+        if (!target.empty()) {
+            HTREEITEM again = SelectPath(target.c_str(), true);
+            if (again && notedOpen && target == notedPath)
+                Expand(again, true);
+        }
     } else if (HTREEITEM node = SelectPath(path, false)) {
         // The open nodes of the branch, to open again.
         std::vector<std::wstring> open;
@@ -570,17 +717,10 @@ void TZrFolderView::Refresh(const wchar_t* path) {
                 Expand(reopened, true);
         if (wasOpen)
             Expand(node, true);
-    }
-    if (!selected.empty()) {
         // A vanished folder falls back to its nearest ancestor that is there.
-        if (HTREEITEM again = SelectPath(selected.c_str(), false)) {
-            building = true;
-            Select(again);
-            building = false;
-            // A rebuilt tree opens the selected folder again when it was open.
-            if (!path && selectedOpen && GetNodePath(again) == selected)
-                Expand(again, true);
-        }
+        if (!selected.empty())
+            if (HTREEITEM again = SelectPath(selected.c_str(), false))
+                Select(again);
     }
     HTREEITEM top = keptTop           ? keptTop
                     : topPath.empty() ? nullptr
@@ -590,8 +730,10 @@ void TZrFolderView::Refresh(const wchar_t* path) {
         TreeView_SelectSetFirstVisible(Handle(), top);
     fileView = linked;
     refreshing = false;
-    if (fileView && GetSelectedPath() != selected)
-        OnSelected(Selected());
+    // New files in the shown folder, or a disc put in, are listed by a rebuild.
+    if (Selected() && (relistAlways || GetSelectedPath() != selected))
+        ListNode(Selected());
+    EndAllUpdates();
 }
 
 void TZrFolderView::SetShowArchiveAsFolder(bool on) {
@@ -599,7 +741,7 @@ void TZrFolderView::SetShowArchiveAsFolder(bool on) {
         return;
     showArchiveAsFolder = on;
     if (Count() > 0)
-        Refresh(nullptr);
+        Rebuild();
 }
 
 void TZrFolderView::SetDirWatch(bool on) {
@@ -654,5 +796,5 @@ void TZrFolderView::OnDeviceChange(WPARAM event, LPARAM data) {
         return;
     const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header);
     if ((volume->dbcv_unitmask & 0x3FFFFFF) && Count() > 0)
-        Refresh(nullptr);
+        Rebuild();
 }

@@ -28,8 +28,11 @@ public:
 
     bool Create(const TTreeViewArgs& args);
 
-    // Clears the tree and adds the desktop with its children.
+    // Clears the tree and adds the desktop with its children; the linked
+    // list lists the desktop.
     void BuildRoot();
+    // Deletes every node (nothing is listed on the way).
+    void Clear();
     // The node of a path, made on the way (the deepest one found when the
     // path is not all there); selected with select. Null when nothing fits.
     HTREEITEM SelectPath(const wchar_t* path, bool select);
@@ -38,10 +41,18 @@ public:
     // The parsing name of a node (a path for a file-system node).
     std::wstring GetNodePath(HTREEITEM node) const;
     std::wstring GetSelectedPath() const { return GetNodePath(Selected()); }
+    // The path of the node the tree itself selected last (a right click's
+    // node too); the selected one's when there is none.
+    std::wstring GetCurrentPath() const;
+    // Selects the current node again when the selection moved away from it.
+    void RestoreSelection();
     // Deletes and fills again the branch of path (the whole tree without
     // one), opening again what was open and keeping the selection or its
-    // nearest ancestor that is still there.
-    void Refresh(const wchar_t* path);
+    // nearest ancestor that is still there. The linked list lists the
+    // selected node again with relistAlways, else only when it changed.
+    void Refresh(const wchar_t* path, bool relistAlways);
+    // The whole tree built anew, the selected node listed again.
+    void Rebuild() { Refresh(nullptr, true); }
 
     // Archives as leaves (default) or left to the file list's search.
     void SetShowArchiveAsFolder(bool on);
@@ -61,7 +72,7 @@ public:
     void SetFileView(TZrFileView* view);
     TZrFileView* FileView() const { return fileView; }
     // Lists the selected node again in the linked list.
-    void RelistSelected() { OnSelected(Selected()); }
+    void RelistSelected() { ListNode(Selected()); }
     // Selects the parent of the selected node (listing it).
     void SelectParent();
     // The tree is being built or refreshed: nothing should be asked of it now.
@@ -95,8 +106,20 @@ private:
     bool HasContainerChild(PCIDLIST_ABSOLUTE itemIds);
     bool IsContainerFile(const wchar_t* ext) const;
     HTREEITEM FindChild(HTREEITEM parent, PCUITEMID_CHILD item);
-    void OnSelected(HTREEITEM node);
+    // Asks the linked list to list node; the node becomes the last listed
+    // one when the list took it.
+    bool ListNode(HTREEITEM node);
+    // SelectPath's search, without selecting.
+    HTREEITEM FindPath(const wchar_t* path);
     void SetChildrenFlag(HTREEITEM node, bool on);
+    // Nested: the control stops drawing at the first and draws again after
+    // the last (EndAllUpdates ends every pending one).
+    void BeginUpdate();
+    void EndUpdate();
+    void EndAllUpdates();
+    // A folder that cannot be had: the selection goes back to the node
+    // whose listing the list took last.
+    void SelectLastListed();
     // The shell's icon of a node, closed and open (I_IMAGECALLBACK: looked
     // up by ShowNodeImages when the node is first shown).
     void SetNodeImages(HTREEITEM node, int image, int openImage);
@@ -114,6 +137,12 @@ private:
     uint32_t archiveSearch = 1;
     // The top node while a branch is filled again; null once it is deleted.
     HTREEITEM keptTop = nullptr;
+    // The node whose listing the linked list took last (to fall back to),
+    // and the node the tree selected last.
+    HTREEITEM lastListed = nullptr;
+    HTREEITEM current = nullptr;
+    int updates = 0;
+    int expandUpdates = 0;  // updates begun by an expansion, ended when it is done
     ZrListViewPainter painter;
     TFont lookFont;
     bool styled = false;  // a look was given: the painter draws the selected nodes

@@ -15,7 +15,7 @@ constexpr int MinTreeWidth = 32;
 TFrmMIDIExplore::TFrmMIDIExplore(TZrFolderView* mainTree) : mainTree(mainTree) {}
 
 TFrmMIDIExplore::~TFrmMIDIExplore() {
-    if (created)
+    if (created && saveSettings)
         SaveSettings();
     tree.SetDirWatch(false);
     tree.SetFileView(nullptr);

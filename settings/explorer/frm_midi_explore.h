@@ -21,13 +21,16 @@ public:
     // mainTree (may be null): the main window's explorer tree, whose options
     // and watcher this one follows.
     explicit TFrmMIDIExplore(TZrFolderView* mainTree);
-    // Saves the place, folder and tree width.
+    // Saves the place, folder and tree width (unless told not to).
     ~TFrmMIDIExplore() override;
 
     bool Create();
 
     TZrFolderView& Tree() { return tree; }
     TZrFileView& List() { return list; }
+    // The main window ends without saving its settings (they were removed):
+    // this window saves none either.
+    void DiscardSettings() { saveSettings = false; }
     // Called when the window frees itself (the owner forgets its pointer).
     std::function<void()> OnFreed;
 
@@ -42,4 +45,5 @@ private:
     TSplitter splitter;
     TZrFileView list;
     bool created = false;
+    bool saveSettings = true;
 };

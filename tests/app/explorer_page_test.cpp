@@ -10,18 +10,22 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/frm_midi.h"
 #include "app/frm_midi_menus.h"
 #include "base/settings/app_init.h"
 #include "base/settings/settings_paths.h"
 #include "ui/menu.h"
+#include "ui/page_control.h"
 #include "ui/speed_button.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "settings/explorer/frm_midi_explore.h"
 #include "base/settings/settings_records.h"
 #include "tests/app/main_window_owner.h"
+#include "tests/app/send_to_hooks.h"
+#include "tests/base/shell/message_box_recorder.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/screenshot.h"
@@ -92,9 +96,66 @@ protected:
         SendMessageW(view.Handle(), WM_KEYDOWN, key, 1);
         SendMessageW(view.Handle(), WM_KEYUP, key, 0xC0000001);
     }
+    // A main window with the explorer page listing folder (rows of it).
+    MainWindowPtr StartOn(const std::wstring& folder, int rows) {
+        MainWindowPtr form(new TFrmMIDI());
+        EXPECT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+        form->ShowMain();
+        form->ShowExplorerViews(folder.c_str());
+        EXPECT_TRUE(PumpUntil([&] {
+            return form->ExplorerList() && form->ExplorerList()->ItemCount() == rows &&
+                   !form->ExplorerList()->IsListing();
+        })) << "rows: "
+            << (form->ExplorerList() ? form->ExplorerList()->ItemCount() : -1);
+        return form;
+    }
+    // A key as the message loop meets it in the window with the focus (the
+    // main window's shortcuts included), with the modifiers held.
+    static void PostKey(TWindow& view, WORD key, bool ctrl = false, bool alt = false) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+        keys[VK_MENU] = alt ? 0x80 : 0;
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        view.SetFocus();
+        PostMessageW(view.Handle(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
+        Application.ProcessMessages();
+        keys[VK_CONTROL] = 0;
+        keys[VK_MENU] = 0;
+        SetKeyboardState(keys);
+    }
     std::unique_ptr<HostFolders> folders;
     std::wstring music;
 };
+
+// The files the shell was asked to show the properties of.
+std::vector<std::wstring> propertiesShown;
+BOOL RecordProperties(SHELLEXECUTEINFOW* info) {
+    propertiesShown.push_back(info->lpFile ? info->lpFile : L"");
+    return TRUE;
+}
+
+// The middle of a row of a list view, in its client coordinates.
+LPARAM RowPoint(TListView& list, int row) {
+    const RECT rect = list.RowRect(row);
+    return MAKELPARAM(rect.left + 20, (rect.top + rect.bottom) / 2);
+}
+
+// A column header dragged by the mouse onto another header's left part.
+void DragHeader(TListView& list, int column, int onto) {
+    HWND header = ListView_GetHeader(list.Handle());
+    RECT from = {}, to = {};
+    Header_GetItemRect(header, column, &from);
+    Header_GetItemRect(header, onto, &to);
+    const int y = (from.top + from.bottom) / 2;
+    const int x0 = (from.left + from.right) / 2, x1 = to.left + 4;
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, y));
+    for (int step = 1; step <= 8; ++step)
+        SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x0 + (x1 - x0) * step / 8, y));
+    SendMessageW(header, WM_LBUTTONUP, 0, MAKELPARAM(x1, y));
+    Settle(50);
+}
 
 TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
     MainWindowPtr form(new TFrmMIDI());
@@ -462,6 +523,178 @@ TEST_F(ExplorerPage, ACloseWhileTheListIsFilledWaitsForTheFillingToEnd) {
     EXPECT_EQ(form->ExplorerList(), nullptr);
     form->OnCloseQuery = query;
     form.reset();
+}
+
+// A rebuild lists the shown folder again: songs copied into it appear after
+// F5 in the list, or after a volume came (a disc put into the drive).
+TEST_F(ExplorerPage, ARebuildListsTheShownFolderAgain) {
+    MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form->ExplorerList());
+    TZrFileView& list = *form->ExplorerList();
+    TZrFolderView& tree = *form->ExplorerTree();
+    const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES") + L"\\";
+    const struct {
+        const char* what;
+        const wchar_t* song;
+        std::function<void()> rebuild;
+    } cases[] = {
+        {"F5 in the list", L"s3.mpc", [&] { PostKey(list, VK_F5); }},
+        {"F5 in the tree", L"long.mpc", [&] { PostKey(tree, VK_F5); }},
+        {"a volume came", L"broken.mpc",
+         [&] {
+             DEV_BROADCAST_VOLUME volume = {};
+             volume.dbcv_size = sizeof(volume);
+             volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+             volume.dbcv_unitmask = 1u << 4;
+             SendMessageW(form->Handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, LPARAM(&volume));
+         }},
+    };
+    int rows = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Copy(fixtures + c.song, music + L"\\", c.song);
+        c.rebuild();
+        ++rows;
+        EXPECT_TRUE(PumpUntil([&] { return list.ItemCount() == rows && !list.IsListing(); }))
+            << list.ItemCount();
+        EXPECT_EQ(tree.GetSelectedPath(), music);
+    }
+}
+
+// A play list inside an archive is a plain row: Enter adds it to the play
+// list and leaves the tree where it is.
+TEST_F(ExplorerPage, EnterOnAPlayListInsideAnArchiveAddsTheList) {
+    const std::wstring unarc = folders->program() + L"UnArc\\tar\\";
+    ZrCreateFolders(unarc.c_str(), true);
+    CopyFileW((Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_unarc.gix").c_str(),
+              (unarc + L"tar.gix").c_str(), FALSE);
+    WriteBytes(unarc + L"tar.gix.recipe", "exts=.tar\n");
+    const std::wstring box = folders->root() + L"box";
+    Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\lists.tar", box + L"\\", L"lists.tar");
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"MediaExplorer", true));
+        key.SetInt(L"SearchInArchive", 1);  // the archive's members listed in place
+    }
+    MainWindowPtr form = StartOn(box, 2);
+    ASSERT_TRUE(form->ExplorerList());
+    TZrFileView& list = *form->ExplorerList();
+    int row = -1;
+    for (int i = 0; i < list.ItemCount(); ++i)
+        if (list.Item(i).name == L"lists.tar>list.m3u")
+            row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(list.Item(row).enterable);
+    list.SetFocus();
+    SendMessageW(list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, RowPoint(list, row));
+    SendMessageW(list.Handle(), WM_LBUTTONUP, 0, RowPoint(list, row));
+    ASSERT_EQ(list.NextSelected(-1), row);
+    // The list's entry plays; where it cannot be found a box says so.
+    MessageBoxRecorder boxes(IDOK);
+    PressKey(list, VK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return form->ListCount() == 1; })) << form->ListCount();
+    EXPECT_EQ(form->ExplorerTree()->GetSelectedPath(), box);
+    EXPECT_EQ(list.NextSelected(-1), row);
+}
+
+// The file list's columns are reordered by dragging a header; the order is
+// kept at close and shown again at the next start. The play list's headers
+// are dragged the same way.
+TEST_F(ExplorerPage, AHeaderDraggedToAnotherPlaceKeepsItsPlaceAcrossAStart) {
+    {
+        MainWindowPtr form = StartOn(music, 2);
+        ASSERT_TRUE(form->ExplorerList());
+        TZrFileView& list = *form->ExplorerList();
+        DragHeader(list, 2, 0);
+        EXPECT_EQ(list.ColumnOrder(), std::vector<int>({2, 0, 1, 3, 4, 5, 6}));
+        auto* playList = dynamic_cast<TListView*>(form->FindControl(L"view"));
+        ASSERT_NE(playList, nullptr);
+        auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+        ASSERT_NE(pages, nullptr);
+        pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+        Settle(50);
+        DragHeader(*playList, 1, 0);
+        EXPECT_EQ(playList->ColumnOrder(), std::vector<int>({1, 0, 2, 3, 4}));
+    }
+    ZrExplorerOptions stored;
+    stored.LoadSave(true);
+    EXPECT_EQ(std::wstring(stored.MxColOrder), L"2,0,1,3,4,5,6");
+    MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form->ExplorerList());
+    EXPECT_EQ(form->ExplorerList()->ColumnOrder(), std::vector<int>({2, 0, 1, 3, 4, 5, 6}));
+}
+
+// Alt+double-click on a song of the list, or on a folder of the tree, shows
+// its properties; a plain double-click plays the song.
+TEST_F(ExplorerPage, AltDoubleClickShowsTheProperties) {
+    MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form->ExplorerList());
+    TZrFileView& list = *form->ExplorerList();
+    TZrFolderView& tree = *form->ExplorerTree();
+    auto* const saved = zrShellExecuteEx;
+    zrShellExecuteEx = RecordProperties;
+    propertiesShown.clear();
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_MENU] = 0x80;
+    SetKeyboardState(keys);
+    list.SetFocus();
+    SendMessageW(list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, RowPoint(list, 1));
+    SendMessageW(list.Handle(), WM_LBUTTONUP, 0, RowPoint(list, 1));
+    SendMessageW(list.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, RowPoint(list, 1));
+    SendMessageW(list.Handle(), WM_LBUTTONUP, 0, RowPoint(list, 1));
+    Settle(50);
+    EXPECT_EQ(propertiesShown, std::vector<std::wstring>{music + L"\\s2.mpc"});
+    EXPECT_NE(form->PlayState(), 1);
+    // The tree's folder.
+    propertiesShown.clear();
+    RECT caption = {};
+    ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), tree.Selected(), &caption, TRUE));
+    const LPARAM at = MAKELPARAM(caption.left + 4, (caption.top + caption.bottom) / 2);
+    tree.SetFocus();
+    SendMessageW(tree.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(tree.Handle(), WM_LBUTTONUP, 0, at);
+    Settle(50);
+    EXPECT_EQ(propertiesShown, std::vector<std::wstring>{music});
+    keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+    // Without Alt the song plays.
+    propertiesShown.clear();
+    list.SetFocus();
+    SendMessageW(list.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, RowPoint(list, 1));
+    SendMessageW(list.Handle(), WM_LBUTTONUP, 0, RowPoint(list, 1));
+    EXPECT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }));
+    EXPECT_TRUE(propertiesShown.empty());
+    zrShellExecuteEx = saved;
+}
+
+// "Remove settings and exit" with the detached explorer open: nothing
+// writes the explorer's settings back.
+TEST_F(ExplorerPage, TheRemovalExitLeavesNoExplorerSettings) {
+    MainWindowPtr form = StartOn(music, 2);
+    form->ShowDetachedExplorer();
+    ASSERT_NE(FindWindowW(L"TFrmMIDIExplore", nullptr), nullptr);
+    auto* const shell = zrShellExecute;
+    zrShellExecute = [](HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, int) {
+        return reinterpret_cast<HINSTANCE>(33);
+    };
+    {
+        MessageBoxRecorder boxes(IDYES);
+        SendMessageW(form->Handle(), WM_COMMAND,
+                     MAKEWPARAM(form->FindMenuItem(L"miUninst")->Command(), 0), 0);
+        EXPECT_EQ(boxes.boxes.size(), 2u) << "the question and the notice";
+    }
+    EXPECT_EQ(form->closeMode, 2);
+    form.reset();
+    zrShellExecute = shell;
+    EXPECT_EQ(FindWindowW(L"TFrmMIDIExplore", nullptr), nullptr);
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER,
+                            L"Software\\Tesmer's Soft\\ZrMIDI Player\\MediaExplorer", 0, KEY_READ,
+                            &key),
+              ERROR_SUCCESS);
+    if (key)
+        RegCloseKey(key);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -316,17 +317,31 @@ DWORD WINAPI JumpingClock() {
 
 TEST_F(FileViewTest, SpentTitleBudgetIsNotCarriedIntoTheNextListing) {
     // The folder's archive is listed inside the folder's listing after its
-    // budget ran out; the next listing reads no title while listing either.
+    // budget ran out; the next listing reads no title while listing either,
+    // nor does the search one level down into the subfolders.
+    WriteBytes(scratch + L"sub\\inner.tdec", TdecBytes);
     const ZrFileViewClockApi saved = ZrFileViewClock;
     ZrFileViewClock.tickCount = JumpingClock;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 3; ++pass) {
         SCOPED_TRACE(pass);
+        view.SetSearchSubFolder(pass == 2);
         ListAndWait(scratch.substr(0, scratch.size() - 1));
-        const int song = RowNamed(L"song.tdec");
-        ASSERT_GE(song, 0);
-        EXPECT_FALSE(view.Item(song).titleRead);
+        for (const wchar_t* name : {L"song.tdec", pass == 2 ? L"sub\\inner.tdec" : nullptr}) {
+            if (!name)
+                continue;
+            const int song = RowNamed(name);
+            ASSERT_GE(song, 0) << name;
+            EXPECT_FALSE(view.Item(song).titleRead) << name;
+        }
     }
     ZrFileViewClock = saved;
+    // Within the budget the titles are read while listing, one level down too.
+    ListAndWait(scratch.substr(0, scratch.size() - 1));
+    for (const wchar_t* name : {L"song.tdec", L"sub\\inner.tdec"}) {
+        const int song = RowNamed(name);
+        ASSERT_GE(song, 0) << name;
+        EXPECT_TRUE(view.Item(song).titleRead) << name;
+    }
 }
 
 TEST(FileViewSizeText, UnitsAndRounding) {
@@ -663,7 +678,7 @@ TEST_F(FolderTreeTest, MultiSongFilesAreLeavesWhenShownAsFoldersOrNotListedInPla
         SCOPED_TRACE(c.listSongs);
         view.SetMultiSongList(c.listSongs);
         tree.SetMultiSongAsFolder(c.asFolder);
-        tree.Refresh(nullptr);
+        tree.Rebuild();
         HTREEITEM node = tree.SelectPath(folder.c_str(), false);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(Children(node).size(), c.leaf ? 1u : 0u);
@@ -810,7 +825,8 @@ bool ThreeTracks(const wchar_t*, int32_t* tracks, uint32_t* discId, uint32_t* le
 
 TEST_F(FolderTreeTest, ACdDriveShowsItsAudioDiscFirstAndListsItsTracks) {
     const ZrExplorerDriveApi saved = ZrExplorerDrives;
-    ZrExplorerDrives = {EveryDriveIsCd, ThreeTracks};
+    ZrExplorerDrives.driveType = EveryDriveIsCd;
+    ZrExplorerDrives.getToc = ThreeTracks;
     const std::wstring root = scratch.substr(0, 3);
     HTREEITEM drive = tree.SelectPath(root.c_str(), false);
     ASSERT_NE(drive, nullptr);
@@ -878,10 +894,81 @@ TEST_F(FolderTreeTest, ARebuildKeepsTheSelectedFolderOpenOrClosed) {
         HTREEITEM node = tree.SelectPath(folder.c_str(), true);
         ASSERT_NE(node, nullptr);
         tree.Expand(node, open);
-        tree.Refresh(nullptr);
+        tree.Rebuild();
         EXPECT_EQ(tree.GetSelectedPath(), folder);
         EXPECT_EQ(tree.Expanded(tree.Selected()), open);
     }
+}
+
+// A folder the shell cannot bind (a dead drive, a folder gone unreadable).
+std::wstring unreadable;
+HRESULT BindUnlessUnreadable(IShellFolder* desktop, PCIDLIST_ABSOLUTE ids, IShellFolder** folder) {
+    *folder = nullptr;
+    wchar_t path[MAX_PATH] = {};
+    if (SHGetPathFromIDListW(ids, path) && lstrcmpiW(path, unreadable.c_str()) == 0)
+        return E_ACCESSDENIED;
+    return desktop->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
+}
+
+// The point of a node's expand button, as the mouse finds it.
+LPARAM ExpandButtonOf(TTreeView& tree, HTREEITEM node) {
+    RECT caption = {};
+    TreeView_GetItemRect(tree.Handle(), node, &caption, TRUE);
+    const int y = (caption.top + caption.bottom) / 2;
+    for (int x = 0; x < caption.left; ++x) {
+        TVHITTESTINFO hit = {};
+        hit.pt = {x, y};
+        if (TreeView_HitTest(tree.Handle(), &hit) == node && (hit.flags & TVHT_ONITEMBUTTON))
+            return MAKELPARAM(x, y);
+    }
+    return MAKELPARAM(-1, -1);
+}
+
+TEST_F(FolderTreeTest, AFolderThatCannotBeReadKeepsTheListedOneAndIsTriedAgain) {
+    ZrCreateFolders((scratch + L"locked\\inner").c_str(), true);
+    unreadable = scratch + L"locked";
+    const ZrExplorerDriveApi saved = ZrExplorerDrives;
+    ZrExplorerDrives.bindFolder = BindUnlessUnreadable;
+    form.Show();
+    const std::wstring folder = scratch.substr(0, scratch.size() - 1);
+    HTREEITEM listed = tree.SelectPath(folder.c_str(), true);
+    ASSERT_NE(listed, nullptr);
+    tree.Expand(listed, true);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    HTREEITEM locked = tree.SelectPath(unreadable.c_str(), false);
+    ASSERT_NE(locked, nullptr);
+    ASSERT_EQ(tree.GetNodePath(locked), unreadable);
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable);
+        if (readable)
+            unreadable.clear();
+        const LPARAM button = ExpandButtonOf(tree, locked);
+        ASSERT_NE(button, MAKELPARAM(-1, -1));
+        SendMessageW(tree.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, button);
+        SendMessageW(tree.Handle(), WM_LBUTTONUP, 0, button);
+        Settle(50);
+        // Unread, the node keeps its button and the listed folder stays selected.
+        EXPECT_EQ(tree.Selected(), listed);
+        EXPECT_TRUE(tree.HasChildrenFlag(locked));
+        EXPECT_EQ(tree.Expanded(locked), readable);
+        EXPECT_EQ(Children(locked),
+                  readable ? std::vector<std::wstring>{L"inner"} : std::vector<std::wstring>{});
+    }
+    ZrExplorerDrives = saved;
+}
+
+TEST_F(FolderTreeTest, AListGoneBeforeItsTreeIsForgottenByIt) {
+    auto* list = new TZrFileView;
+    TWindowArgs args;
+    args.parent = &form;
+    ASSERT_TRUE(list->Create(args));
+    tree.SetFileView(list);
+    ASSERT_EQ(tree.FileView(), list);
+    delete list;
+    EXPECT_EQ(tree.FileView(), nullptr);
+    // The tree goes on without a list.
+    EXPECT_NE(tree.SelectPath(scratch.c_str(), true), nullptr);
+    tree.SetFileView(&view);
 }
 
 TEST_F(FolderTreeTest, FolderReportKeepsTheTopNodeOnTop) {
@@ -911,6 +998,27 @@ TEST_F(FolderTreeTest, FolderReportKeepsTheTopNodeOnTop) {
 namespace {
 
 using DetachedExplorerTest = FileViewTest;
+
+TEST_F(DetachedExplorerTest, TheFirstOpenListsTheDesktopWithItsShellItemsFirstGoingUp) {
+    TFrmMIDIExplore* window = new TFrmMIDIExplore(nullptr);
+    ASSERT_TRUE(window->Create());
+    TZrFileView& list = window->List();
+    EXPECT_TRUE(
+        PumpUntil([&] { return TZrFileViewTestAccess::Finished(list) >= 1 && !list.IsListing(); }));
+    ASSERT_GT(list.ItemCount(), 0);
+    bool shellItem = false;
+    for (int i = 0; i < list.ItemCount(); ++i)
+        shellItem = shellItem || list.Item(i).shellItem;
+    if (shellItem && list.ItemCount() > 1) {
+        // Shell items lead going up and close the list going down.
+        list.SetSortColumn(0x10000);
+        EXPECT_TRUE(list.Item(0).shellItem);
+        list.SetSortColumn(int32_t(0xFFFF0000));
+        EXPECT_TRUE(list.Item(list.ItemCount() - 1).shellItem);
+    }
+    window->Close();
+    Settle(100);
+}
 
 TEST_F(DetachedExplorerTest, RemembersItsFolderPaneWidthAndPlace) {
     const std::wstring archive = scratch + L"nest3.tar";
@@ -990,7 +1098,7 @@ TEST_F(FavouritesTest, FileReadsPastABlankLineAndWritesBack) {
     favourites.LoadFile(file.c_str());
     const std::vector<std::pair<std::wstring, std::wstring>> expected = {
         {L"Songs", scratch + L"sub"},
-        {L"", scratch + L"nest3.tar"},
+        {L"nest3.tar", scratch + L"nest3.tar"},  // the shell's name, written back
         {L"Lists", scratch + L"list.m3u"}};
     EXPECT_EQ(Entries(favourites), expected);  // the entry after the blank line is kept
 
@@ -1007,6 +1115,25 @@ TEST_F(FavouritesTest, FileReadsPastABlankLineAndWritesBack) {
     ASSERT_TRUE(again.Create(args));
     again.LoadFile(file.c_str());
     EXPECT_EQ(Entries(again), Entries(favourites));
+}
+
+TEST_F(FavouritesTest, AFavouriteAddedWithoutANameTakesTheShellsNameAndIcon) {
+    const int index = favourites.AddFavorite((scratch + L"sub").c_str(), L"", false);
+    SHFILEINFOW shell = {};
+    PIDLIST_ABSOLUTE ids = ILCreateFromPathW((scratch + L"sub").c_str());
+    ASSERT_NE(ids, nullptr);
+    ASSERT_TRUE(
+        SHGetFileInfoW(reinterpret_cast<const wchar_t*>(ids), 0, &shell, sizeof(shell),
+                       SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_DISPLAYNAME));
+    ILFree(ids);
+    EXPECT_EQ(favourites.At(index).name, shell.szDisplayName);
+    EXPECT_EQ(favourites.At(index).icon, shell.iIcon);
+    LVITEMW item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = index;
+    ASSERT_TRUE(ListView_GetItem(favourites.Handle(), &item));
+    EXPECT_EQ(item.iImage, shell.iIcon);
+    EXPECT_EQ(ListView_GetImageList(favourites.Handle(), LVSIL_SMALL), ZrSystemSmallImages());
 }
 
 TEST_F(FavouritesTest, TypedNamesAndDropsFromTheTreeAndWithinTheList) {
