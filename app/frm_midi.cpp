@@ -29,7 +29,10 @@
 #include "media/media_info.h"
 #include "playback/cd_toc_cache.h"
 #include "playback/device_store.h"
+#include "playback/decode_ahead_settings.h"
 #include "playback/host_device_plugins.h"
+#include "playback/play_status.h"
+#include "playback/wave_in_thread.h"
 #include "resources/string_ids.h"
 #include "ui/application.h"
 #include "ui/error_boxes.h"
@@ -181,6 +184,7 @@ void TFrmMIDI::LoadSettings() {
     if (options.MedleyTimeMS > 300000)
         options.MedleyTimeMS = 300000;
     ApplyListLook();
+    ApplyPlayListColumns();
 }
 
 void TFrmMIDI::ShowMain() {
@@ -199,6 +203,11 @@ void TFrmMIDI::DeferredStartup() {
     if (!ZrFindGixRuntime(nullptr, 0, true)) {
         ZrMessageBoxes.show(nullptr, LoadText(IDS_PLUGIN_RUNTIME_MISSING).c_str(), L"Error",
                             MB_OK | MB_ICONERROR | MB_TOPMOST);
+        // Where the run time comes from, and the program's own notes on it.
+        ZrShellOpen(nullptr, L"open", LoadText(IDS_PLUGIN_RUNTIME_URL).c_str(), nullptr,
+                    SW_SHOWNORMAL);
+        ZrShellOpen(nullptr, L"open", (std::wstring(ZrProgramFolder) + L"..\\readme.txt").c_str(),
+                    nullptr, SW_SHOWNORMAL);
     }
     ZrBeginWaitCursor();
     SetWindowTextW(Handle(), LoadText(IDS_SEARCHING_PLUGINS).c_str());
@@ -253,32 +262,44 @@ void TFrmMIDI::SyncControlSettings() {
     settings.skipPlayDone = playList.PlayedMarks();
 }
 
+// The settings handed out once at start-up, in the order the window's setters
+// depend on: the tray icon, the video mode and window, the fades, the play
+// list view, the MIDI modes, the effects, the tunables, the volume with its
+// bar, the output device and the MIDI template (which takes the sequencer
+// settings set before it to the decoder plug-ins).
 void TFrmMIDI::ApplySettings() {
     if (options.ShowTaskTray)
         AddTrayIcon();
     else
         RemoveTrayIcon();
+    SetVideoMode(options.Movie);
+    controller.SetMovieWindowRect(options.MovWindowPosLeft, options.MovWindowPosTop,
+                                  options.MovWidth, 0);
     controller.crossFadeIn = options.FadeIn;
     controller.crossFadeOut = options.FadeOut;
     controller.crossFadeOverlap = options.FadeOutStart;
     controller.SetLoop(options.SingleRepeat != 0);
     playList.SetPlayMode(options.PlayMode >= 0 && options.PlayMode <= 3 ? options.PlayMode : 0,
                          options.SkipPlayDone != 0);
+    ApplyPlayListColumns();
+    SetBackgroundCalcMode(options.CalcLength);
+    playList.m3uOptions = options.M3USaveFlag;
+    controller.SetGsMapMode(options.MapMode);
+    controller.SetPortMode(options.PortMode);
     options.EchoTime =
         options.EchoTime < 0 ? 0 : (options.EchoTime > 1000 ? 1000 : options.EchoTime);
     options.EchoIntensity =
         options.EchoIntensity < 0 ? 0 : (options.EchoIntensity > 75 ? 75 : options.EchoIntensity);
     controller.SetEcho(options.EchoOnOff ? options.EchoTime : 0, options.EchoIntensity * 10);
     controller.SetReplayGainMode(options.ReplayGain);
-    controller.SetVolume(options.VolValue);
     ApplyStoredTunables();
+    controller.SetVolume(options.VolValue);
+    UpdateToolBarState();
     devices->Reload();
     ZrDeviceRecord record;
     if (devices->GetCurrent(&record))
         controller.SetDeviceRecord(record);
-    ZrMidiOutSettings midiTemplate;
-    if (devices->GetMidiTemplate(devices->currentTemplate, &midiTemplate))
-        controller.SetMidiSettings(nullptr, &midiTemplate);
+    SelectMidiTemplate(devices->currentTemplate, false);
     SyncControlSettings();
     LoadWrdPlacements();
 }
@@ -627,6 +648,9 @@ void TFrmMIDI::OnOpenFailed(const ZrFileName& item, bool report) {
 
 void TFrmMIDI::OnOpened(const ZrFileName& item) {
     pending = ZrFileName();
+    // Whether this song plays alone, outside the list's order, is kept with
+    // the settings: the next toggle of a play switch copies them back.
+    options.SinglePlay = control.settings.singlePlay ? 1 : 0;
     UpdateToolBarState();
     ScrollBar.SetEnabled(true);
     CollectAlbumArt();
@@ -645,6 +669,8 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
         Shell_NotifyIconW(NIM_MODIFY, &tray);
     }
     UpdateTitle();
+    // The chosen size of the video window, again for this song.
+    MovSize(nullptr);
     for (int n = 0; ZrGixManagers[n]; ++n)
         ZrGixManagers[n]->UnloadIdle(900000);
 }
@@ -765,7 +791,7 @@ void TFrmMIDI::SelectMidiTemplate(int index, bool reopen) {
         return;
     controller.SetMidiSettings(nullptr, &midiTemplate);
     if (ZrDecoderManager)
-        ZrDecoderManager->SetMidiSettings(&ZrDecoderManager->GetSeqSettings(), &midiTemplate);
+        ZrDecoderManager->SetMidiSettings(&controller.GetSeqSettings(), &midiTemplate);
     devices->currentTemplate = index;
     if (TFrmDev* form = TFrmDev::Current())
         form->UpdateDeviceNames();
@@ -869,37 +895,73 @@ void TFrmMIDI::PrepareClose() {
 }
 
 void TFrmMIDI::SaveSettings() {
-    const wchar_t* container = L"";
-    const wchar_t* member = L"";
     const ZrFileName current = ItemOf(CurrentItem());
     const ZrFileName& item = pending.full && pending.full[0] ? pending : current;
-    container = item.container ? item.container : L"";
-    member = item.member ? item.member : L"";
-    ZrStrCpy(options.FileName, container, sizeof(options.FileName));
-    ZrStrCpy(options.ArchiveFileName, member, sizeof(options.ArchiveFileName));
-    const wchar_t* title = controller.IsOpen() ? controller.GetTitle() : nullptr;
-    ZrStrCpy(options.Title, title ? title : L"", sizeof(options.Title));
+    ZrStrCpy(options.FileName, item.container ? item.container : L"", sizeof(options.FileName));
+    ZrStrCpy(options.ArchiveFileName, item.member ? item.member : L"",
+             sizeof(options.ArchiveFileName));
+    // A song shown but not opened keeps the title its row shows.
+    const wchar_t* playing = controller.IsOpen() ? controller.GetTitle() : nullptr;
+    const std::wstring title =
+        playing && playing[0] ? std::wstring(playing) : infoRows[1].text.substr(0, 128);
+    ZrStrCpy(options.Title, title.c_str(), sizeof(options.Title));
     ZrStrCpy(options.ListFile_u,
              ZrIsPlayListExt(ZrGetExt(playList.listFileName.c_str()))
                  ? playList.listFileName.c_str()
                  : L"",
              sizeof(options.ListFile_u));
+    ReadPlayListColumns();
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof(placement);
     if (GetWindowPlacement(Handle(), &placement)) {
         RECT work = {};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         const RECT& normal = placement.rcNormalPosition;
-        options.WindowPosLeft = normal.left + work.left;
-        options.WindowPosTop = normal.top + work.top;
-        options.WindowWidth = normal.right - normal.left;
-        options.WindowHeight = normal.bottom - normal.top;
+        // In mini mode the window is the mini one; the normal window's
+        // place stays as mini mode kept it.
+        if (options.IsMinimized) {
+            options.MinWindowPosLeft = normal.left + work.left;
+            options.MinWindowPosTop = normal.top + work.top;
+            options.MinWindowPosWidth = normal.right - normal.left;
+        } else {
+            options.WindowPosLeft = normal.left + work.left;
+            options.WindowPosTop = normal.top + work.top;
+            options.WindowWidth = normal.right - normal.left;
+            options.WindowHeight = normal.bottom - normal.top;
+        }
+    }
+    for (int page = 0; page < PageCtrl.PageCount(); ++page) {
+        if (PageCtrl.Page(page) == PageCtrl.ActivePage())
+            options.ActivePage = page;
     }
     options.IsZoomed = IsZoomed(Handle()) ? 1 : 0;
     options.ShowTaskTray = trayShown ? 1 : 0;
+    options.LCDVisible = lcd ? 1 : 0;
     options.SkipPlayDone = playList.PlayedMarks() ? 1 : 0;
     options.PlayMode = playList.PlayMode();
+    options.PortMode = controller.GetSeqSettings().portMode;
     options.Process = static_cast<int32_t>(GetPriorityClass(GetCurrentProcess()));
+    options.Preload = ZrGetDecoderPriority();
+    ZrPlayLimits limits;
+    ZrGetPlayLimits(&limits);
+    options.DefaultLengthMS = limits.DefaultLengthMS;
+    options.DefaultFadeOut = limits.DefaultFadeOut;
+    options.DefaultLoopCount = limits.DefaultLoopCount;
+    options.LoopFlags = limits.LoopFlags;
+    options.SilenceMS = limits.SilenceMS;
+    options.SilenceDB = limits.SilenceDB;
+    options.IgnoreLoopLength = limits.IgnoreLoopLength;
+    options.IgnoreOutro = limits.IgnoreOutro;
+    options.WaveIn = ZrWaveInDisabled ? 1 : 0;
+    options.PreloadBufSizeMS = ZrGetDecodeAheadMs();
+    int movieLeft = 0;
+    int movieTop = 0;
+    int movieWidth = 0;
+    int movieHeight = 0;
+    controller.GetMovieWindowRect(&movieLeft, &movieTop, &movieWidth, &movieHeight);
+    options.MovWindowPosLeft = movieLeft;
+    options.MovWindowPosTop = movieTop;
+    options.MovWidth = movieWidth;
     options.Save();
 }
 

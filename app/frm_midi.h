@@ -310,6 +310,10 @@ public:
     void ApplyBackgroundCalcMode();
     int BackgroundCalcMode();
     void SetBackgroundCalcMode(int mode);
+    // The play list's column widths and order and its compact paths, from
+    // the settings and back into them.
+    void ApplyPlayListColumns();
+    void ReadPlayListColumns();
     // -1 the order of addition, else the column.
     void SortList(int column);
     void MakeOrderDefault();

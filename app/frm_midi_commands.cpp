@@ -307,7 +307,9 @@ void TFrmMIDI::SetPitchQuality(int quality) {
 }
 
 void TFrmMIDI::SetMapMode(int mode) {
-    if (mode == options.MapMode)
+    // Against the mode the sequencer has: the checked item is the stored
+    // mode, which a click gives to the sequencer when it lacks it.
+    if (mode == controller.GetSeqSettings().mapMode)
         return;
     options.MapMode = mode;
     controller.SetGsMapMode(mode);

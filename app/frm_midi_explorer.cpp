@@ -123,6 +123,12 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     auto views = std::make_unique<ZrExplorerViews>();
     ZrExplorerViews& v = *views;
     PageCtrl.SetFont(&ExplorerFont());
+    // A page not yet shown keeps the size it was made with, and the tree's
+    // side panel would be cut to it: the page gets its place first (the views
+    // are also made while another page is shown, for "/mx" at start).
+    const RECT area = PageCtrl.DisplayRect();
+    SetWindowPos(tsFolderView->Handle(), nullptr, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
     const int formWidth = Width();
     int width = settings.Width;
     if (width <= 30 || width > formWidth - 30)

@@ -1,6 +1,7 @@
 // The main window's play list: the list kept between runs, saving its file,
 // and the message when an addition meets the list's limit.
 #include "app/frm_midi.h"
+#include "app/list_columns.h"
 #include "app/play_list_files.h"
 
 #include <algorithm>
@@ -26,7 +27,10 @@ void TFrmMIDI::RestorePlayList() {
                                options.ListFile_u))
         return;
     if (options.ListFile_u[0]) {
-        playList.LoadList(ZrFileName(options.ListFile_u), false);
+        // "songs.zip>lists/a.zrmu": a list inside an archive.
+        ZrFileName list;
+        list.FromFullName(options.ListFile_u);
+        playList.LoadList(list, false);
         playList.modified = false;
     }
 }
@@ -83,7 +87,20 @@ int TFrmMIDI::BackgroundCalcMode() {
 
 void TFrmMIDI::SetBackgroundCalcMode(int mode) {
     view.backgroundMode = mode >= 0 && mode <= 2 ? mode : 0;
+    options.CalcLength = view.backgroundMode;
     ApplyBackgroundCalcMode();
+}
+
+void TFrmMIDI::ApplyPlayListColumns() {
+    ZrApplyListColumns(view.Handle(), options.ColWidthL, options.PlsColOrder);
+    view.compactPaths = options.PlsFilePathCompact != 0;
+    view.Invalidate();
+}
+
+void TFrmMIDI::ReadPlayListColumns() {
+    ZrReadListColumns(view.Handle(), options.ColWidthL, sizeof(options.ColWidthL),
+                      options.PlsColOrder, sizeof(options.PlsColOrder));
+    options.PlsFilePathCompact = view.compactPaths ? 1 : 0;
 }
 
 void TFrmMIDI::SortList(int column) {

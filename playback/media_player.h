@@ -88,6 +88,8 @@ public:
     void SetGsMapMode(int32_t mode);
     void SetPortMode(int32_t mode);
     void SetMidiSettings(const ZrSeqSettings* seq, const ZrMidiOutSettings* ports);
+    // The sequencer settings in use (map mode, port mode, priority).
+    const ZrSeqSettings& GetSeqSettings() const { return seqSettings; }
     void SetDeviceRecord(const ZrDeviceRecord& record);
     const ZrDeviceRecord* GetDeviceRecord() const { return &device; }
     void SetAnalyzerEnabled(bool on);
