@@ -70,7 +70,8 @@ endfunction()
 #   orvan_add_gtest(NAME base_text SOURCES a.cpp b.cpp LIBRARIES zrbase
 #                   [CODEPAGES 1252 932] [TIMEOUT 300] [RESOURCE_LOCK name] [ENVIRONMENT VAR=value ...])
 # CODEPAGES registers the executable once per Windows ANSI code page (Wine takes
-# it from the Unix locale); the test name gets the code page as a suffix.
+# it from the Unix locale); the test name gets the code page as a suffix. Without
+# it a Windows test runs under the Japanese locale (code page 932), as the player.
 # Tests find their inputs through the environment: ORVAN_SOURCE_DIR,
 # ORVAN_BINARY_DIR, ORVAN_DIST_DIR (the installed tree), ORVAN_TEST_PLUGINS
 # (the test plug-ins of tests/plugins) and ORVAN_SHARED_DATA (real-world
@@ -111,6 +112,9 @@ function(orvan_add_gtest)
     elseif(cp STREQUAL "1252")
       set(test_name ${arg_NAME}_cp1252)
       list(APPEND test_env LANG=C.UTF-8 LC_ALL=C.UTF-8 ORVAN_EXPECT_ACP=1252)
+    elseif(WIN32)
+      # The program is written for a Japanese Windows; its tests run as it does.
+      list(APPEND test_env LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8)
     endif()
     add_test(NAME ${test_name} COMMAND ${arg_NAME})
     set_tests_properties(${test_name} PROPERTIES TIMEOUT ${arg_TIMEOUT} ENVIRONMENT "${test_env}")

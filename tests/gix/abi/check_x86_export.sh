@@ -8,7 +8,8 @@ if [ ! -f "$library" ]; then
   echo "missing $library: build the x86 configuration first (scripts/build x86)" >&2
   exit 1
 fi
-headers=$("$objdump" -p "$library") || exit 1
+# Read in the C locale: a Japanese one translates "file format".
+headers=$(LC_ALL=C "$objdump" -p "$library") || exit 1
 if ! printf '%s\n' "$headers" | grep -q 'file format pei-i386'; then
   echo "$library is not a 32-bit library" >&2
   exit 1
