@@ -746,7 +746,7 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
                     item.sizeText = ZrFVSizeText(int64_t(item.size));
                     item.date = DateText(data.ftLastWriteTime);
                 }
-                item.type = TypeOfExtension(ext);
+                item.type = TypeName(ext);
             }
         } else if (!fileSystem) {
             SFGAOF ancestor = SFGAO_FILESYSANCESTOR;
@@ -855,7 +855,7 @@ bool TZrFileView::ListContainer(const std::wstring& path, const std::wstring& pr
                          time.wHour, time.wMinute);
                 item.date = text;
             }
-            item.type = TypeOfExtension(ext);
+            item.type = TypeName(ext);
             item.compression = ZrExplorerNormalised(node->GetEntryName());
             // A play list inside an archive is a plain row: the owner adds it.
             item.enterable = false;
@@ -933,7 +933,7 @@ bool TZrFileView::ListPlayList(const std::wstring& path) {
         item.title = entry.title;
         item.artist = entry.artist;
         item.titleRead = !item.title.empty();
-        item.type = TypeOfExtension(ZrGetExt(item.path.c_str()));
+        item.type = TypeName(ZrGetExt(item.path.c_str()));
         AddItem(std::move(item));
     }
     EndBudget(true);
@@ -979,7 +979,19 @@ bool TZrFileView::ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode) {
     return read;
 }
 
+// The shell is asked once a listing for each extension's type name: the
+// answer is the same for every file of the kind.
+const std::wstring& TZrFileView::TypeName(const wchar_t* ext) {
+    std::wstring key = ext ? ext : L"";
+    std::transform(key.begin(), key.end(), key.begin(), towlower);
+    auto found = typeNames.find(key);
+    if (found == typeNames.end())
+        found = typeNames.emplace(key, TypeOfExtension(ext)).first;
+    return found->second;
+}
+
 void TZrFileView::ClearRows() {
+    typeNames.clear();
     items.clear();
     SetRowCount(0);
     if (companionsShown && Handle()) {

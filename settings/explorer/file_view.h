@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/files/zr_file_name.h"
@@ -215,11 +216,13 @@ private:
     void AddItem(ZrFVItem&& item);
     bool ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode);
     void ClearRows();
+    const std::wstring& TypeName(const wchar_t* ext);
     void CellText(int row, int column, wchar_t* buffer, int size);
     int RowIcon(int row);
     int RowStateImage(int row);
 
     std::vector<ZrFVItem> items;
+    std::unordered_map<std::wstring, std::wstring> typeNames;  // by lower-case extension
     IShellFolder* desktop = nullptr;
     ZrWindowTimer timer;
     ZrFVRequest* timerRequest = nullptr;
