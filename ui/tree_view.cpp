@@ -144,6 +144,19 @@ bool TTreeView::OnNotify(NMHDR* header, LRESULT* result) {
             OnDblClick(Selected());
         *result = 0;
         return true;
+    case NM_RCLICK: {
+        // A right click selects the node under the mouse, then the pop-up
+        // opens there through the tree's own context-menu message (the
+        // control sends none of its own here).
+        POINT point = rightPress;
+        if (HTREEITEM node = NodeAt(point.x, point.y))
+            if (node != Selected())
+                Select(node);
+        ClientToScreen(Handle(), &point);
+        SendMessageW(Handle(), WM_CONTEXTMENU, WPARAM(Handle()), MAKELPARAM(point.x, point.y));
+        *result = 1;
+        return true;
+    }
     case NM_CUSTOMDRAW:
         if (OnCustomDraw)
             return OnCustomDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(header), result);
@@ -153,6 +166,8 @@ bool TTreeView::OnNotify(NMHDR* header, LRESULT* result) {
 }
 
 LRESULT TTreeView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_RBUTTONDOWN)
+        rightPress = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (message == WM_CONTEXTMENU && popupMenu) {
         int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
         if (x == -1 && y == -1) {

@@ -43,7 +43,8 @@ public:
     bool Expanded(HTREEITEM node) const;
     HTREEITEM NodeAt(int x, int y) const;
     void SetImages(TImageList* images);
-    // Opened by a right click or the context-menu key; stays the caller's.
+    // Opened by a right click (which first selects the node under the mouse)
+    // or the context-menu key; stays the caller's.
     TPopupMenu* popupMenu = nullptr;
 
     // The selection moved to node (null: none).
@@ -59,4 +60,7 @@ public:
 protected:
     bool OnNotify(NMHDR* header, LRESULT* result) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    POINT rightPress = {};  // where the right button went down (client)
 };

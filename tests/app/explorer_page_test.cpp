@@ -697,4 +697,40 @@ TEST_F(ExplorerPage, TheRemovalExitLeavesNoExplorerSettings) {
         RegCloseKey(key);
 }
 
+// A right click on a folder of the tree that is not the selected one
+// selects it, and the pop-up's commands act on it: "追加(&A)" adds its songs.
+TEST_F(ExplorerPage, ARightClickedFolderIsTheOneThePopUpAdds) {
+    const std::wstring more = folders->root() + L"more";
+    Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\s3.mpc", more + L"\\", L"s3.mpc");
+    MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form->ExplorerTree());
+    TZrFolderView& tree = *form->ExplorerTree();
+    HTREEITEM node = tree.SelectPath(more.c_str(), false);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(tree.Selected(), node);
+    TreeView_EnsureVisible(tree.Handle(), node);
+    Settle(50);
+    RECT caption = {};
+    ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), node, &caption, TRUE));
+    const LPARAM at = MAKELPARAM(caption.left + 4, (caption.top + caption.bottom) / 2);
+    // The menu, once shown, is answered with its "追加(&A)" key.
+    static bool menuShown;
+    menuShown = false;
+    const UINT_PTR answer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        if (menu && IsWindowVisible(menu) && !menuShown) {
+            menuShown = true;
+            PostMessageW(menu, WM_CHAR, L'a', 0);
+        }
+    });
+    // The control follows the button until it comes up again.
+    tree.SetFocus();
+    PostMessageW(tree.Handle(), WM_RBUTTONUP, 0, at);
+    SendMessageW(tree.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+    EXPECT_TRUE(PumpUntil([&] { return form->ListCount() == 1; })) << form->ListCount();
+    KillTimer(nullptr, answer);
+    EXPECT_TRUE(menuShown);
+    EXPECT_EQ(tree.GetSelectedPath(), more);
+}
+
 }  // namespace
