@@ -16,14 +16,22 @@ static_assert(sizeof(GixConfigSection) == GixLayout(24, 12));
 static_assert(offsetof(GixConfigSection, label) == GixLayout(8, 4));
 static_assert(offsetof(GixConfigSection, description) == GixLayout(16, 8));
 
-// Item types of GixConfigItem.
+// Item types of GixConfigItem: what the value is and how the settings window
+// edits it. Every value is stored as text; the window lists the suggested
+// values (GixConfigItem::suggestions) for every type but binary.
 enum GixConfigItemType : uint32_t {
-    GixConfigOnOff = 0,
-    GixConfigInteger = 1,
-    GixConfigFloat = 2,
-    GixConfigButton = 4,
-    GixConfigChoice = 5,
-    GixConfigText = 7,
+    GixConfigOnOff = 0,    // on or off: "1" or "0"
+    GixConfigInteger = 1,  // a whole number, kept within minimum..maximum
+    GixConfigFloat = 2,    // a real number, kept within minimum..maximum
+    GixConfigString = 3,   // a text of at most maximum - 1 characters
+    // No value: an action. The user's click on its "..." button reaches the
+    // plug-in as ApplyConfig with the item's key and an empty text.
+    GixConfigBinary = 4,
+    // A file's path; minimum is the file picker's filter (a name and a
+    // pattern, TAB-separated, per file type).
+    GixConfigFile = 5,
+    GixConfigFolder = 6,      // a folder's path
+    GixConfigExtensions = 7,  // extensions joined by '/' (".mp3/.ogg"), at most maximum long
 };
 
 #pragma pack(push, 4)
@@ -36,8 +44,8 @@ struct GixConfigItem {
     const wchar_t* key;
     const wchar_t* label;
     const wchar_t* defaultValue;
-    const wchar_t* minimum;           // null: none; a choice: TAB-separated pairs
-    const wchar_t* maximum;           // a text item: its maximum length
+    const wchar_t* minimum;           // null: none; a file item: TAB-separated pairs
+    const wchar_t* maximum;           // a text, file, folder or extension item: its maximum length
     const wchar_t* suggestions;       // TAB-separated values, or null
     const wchar_t* suggestionLabels;  // TAB-separated, one per value, or null
     const wchar_t* description;

@@ -171,8 +171,8 @@ uint32_t ZrGixConfigEnumerator::AddItem(const GixConfigItem* item) {
     entry.maximumText = copies[4];
     entry.description = copies[7];
 
-    // A choice's minimum text is pairs of fields: an odd number of TABs.
-    if (entry.type == GixConfigChoice) {
+    // A file item's minimum text is its filter, pairs of fields: an odd number of TABs.
+    if (entry.type == GixConfigFile) {
         int tabs = 0;
         for (wchar_t* c = copies[3]; *c; ++c) {
             if (*c == L'\t') {

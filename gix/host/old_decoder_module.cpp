@@ -226,7 +226,7 @@ uint32_t ZrGixOldDecoderModule::EnumConfig(IGixConfigEnumerator* enumerator) {
     const wchar_t* fileName = ZrGetFileName(libraryPath);
     wchar_t text[1024];  // 2048 bytes
     GixConfigItem item{};
-    item.type = GixConfigButton;
+    item.type = GixConfigBinary;
     item.section = fileName;
     if (configFunction) {
         ZrSPrintf(text, sizeof(text), ConfigHelp, fileName);

@@ -452,7 +452,7 @@ void ZrGix::EnumHostConfig(IGixConfigEnumerator* enumerator, bool withDisableExt
     const std::wstring labels = std::wstring(L"全ての拡張子を有効にする") + values;
     std::wstring help = std::wstring(DisableExtsHelp) + list;
     GixConfigItem text{};
-    text.type = GixConfigText;
+    text.type = GixConfigExtensions;
     text.section = ZrGixHostSection;
     text.key = L"DisableExts";
     text.label = L"拡張子の無効化";
