@@ -1,11 +1,28 @@
 #include "ui/combo_box.h"
 
+#include <algorithm>
+
 bool TComboBox::Create(const TComboBoxArgs& args) {
     TWindowArgs withList = args;
     // The height of a combo box's window includes its opened list.
     withList.height = args.height + args.dropDownHeight;
-    DWORD style = WS_TABSTOP | WS_VSCROLL | (args.dropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN);
-    return CreateControl(L"COMBOBOX", withList, style);
+    DWORD style = WS_TABSTOP | WS_VSCROLL | (args.dropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN) |
+                  (args.ownerDraw ? CBS_OWNERDRAWFIXED | CBS_HASSTRINGS : 0);
+    if (!CreateControl(L"COMBOBOX", withList, style))
+        return false;
+    if (args.ownerDraw) {
+        // The entries as high as the font's lines, with a pixel of room
+        // around; the closed box keeps the height it was given.
+        HDC dc = GetDC(Handle());
+        HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+        TEXTMETRICW metrics = {};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(Handle(), dc);
+        SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, metrics.tmHeight + 2);
+        SendMessageW(Handle(), CB_SETITEMHEIGHT, WPARAM(-1), std::max<int>(args.height - 6, 8));
+    }
+    return true;
 }
 
 int TComboBox::Add(const std::wstring& item) {
@@ -48,5 +65,14 @@ bool TComboBox::OnCommand(WORD code, LRESULT* result) {
     if (OnChange)
         OnChange();
     *result = 0;
+    return true;
+}
+
+bool TComboBox::OnDrawItem(DRAWITEMSTRUCT* item) {
+    if (!OnDrawEntry)
+        return false;
+    HGDIOBJ old = SelectObject(item->hDC, HGDIOBJ(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    OnDrawEntry(*item);
+    SelectObject(item->hDC, old);
     return true;
 }

@@ -9,6 +9,8 @@ struct TComboBoxArgs : TWindowArgs {
     bool dropDownList = true;
     // Height of the opened list in pixels.
     int dropDownHeight = 200;
+    // The owner draws the entries (OnDrawEntry); each keeps its text.
+    bool ownerDraw = false;
 };
 
 // A drop-down list of texts.
@@ -26,7 +28,11 @@ public:
     void SetItemIndex(int index);
     // After the user chose an item or edited the text.
     std::function<void()> OnChange;
+    // Draws an entry of an owner-drawn box (itemID -1: the empty field);
+    // the box's font is selected into the context.
+    std::function<void(const DRAWITEMSTRUCT& entry)> OnDrawEntry;
 
 protected:
     bool OnCommand(WORD code, LRESULT* result) override;
+    bool OnDrawItem(DRAWITEMSTRUCT* item) override;
 };

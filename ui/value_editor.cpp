@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -11,6 +12,9 @@ namespace {
 // takes the picked text only after CBN_SELCHANGE has returned.
 constexpr UINT kPicked = WM_APP + 17;
 constexpr int kEllipsisWidth = 20;
+// How near a line the mouse must be to drag it, and the smallest sizes.
+constexpr int kSizingGrip = 3;
+constexpr int kSmallestSize = 8;
 
 std::wstring WindowText(HWND window) {
     const int length = GetWindowTextLengthW(window);
@@ -102,10 +106,17 @@ void TValueEditor::SetKeyColumnWidth(int width) {
 }
 
 void TValueEditor::SetRowHeight(int height) {
-    rowHeight = std::max(8, height);
+    rowHeight = std::max(kSmallestSize, height);
     UpdateScrollBar();
     PlaceEditor();
     Invalidate();
+}
+
+int TValueEditor::HeightOf(int row) const {
+    if (row < 0 || row >= RowCount())
+        return rowHeight;
+    const int own = rows[size_t(row)].height;
+    return own > 0 ? own : rowHeight;
 }
 
 void TValueEditor::SetRedraw(bool on) {
@@ -118,8 +129,17 @@ void TValueEditor::SetRedraw(bool on) {
 RECT TValueEditor::CellRect(int row, int column) const {
     RECT client = ClientRect();
     RECT cell;
-    cell.top = row < 0 ? 0 : (row - topRow + 1) * rowHeight;
-    cell.bottom = cell.top + rowHeight;
+    if (row < 0) {
+        cell.top = 0;
+    } else {
+        // Rows above the first shown one lie above the title row.
+        cell.top = rowHeight;
+        for (int i = topRow; i < row; ++i)
+            cell.top += HeightOf(i);
+        for (int i = row; i < topRow; ++i)
+            cell.top -= HeightOf(i);
+    }
+    cell.bottom = cell.top + (row < 0 ? rowHeight : HeightOf(row));
     cell.left = column == 0 ? 0 : keyWidth;
     cell.right = column == 0 ? keyWidth : std::max<int>(client.right, keyWidth + 1);
     return cell;
@@ -128,13 +148,38 @@ RECT TValueEditor::CellRect(int row, int column) const {
 int TValueEditor::RowAt(int y) const {
     if (y < rowHeight)
         return -1;
-    const int row = topRow + y / rowHeight - 1;
-    return row < RowCount() ? row : -2;
+    int bottom = rowHeight;
+    for (int row = topRow; row < RowCount(); ++row) {
+        bottom += HeightOf(row);
+        if (y < bottom)
+            return row;
+    }
+    return -2;
 }
 
 int TValueEditor::VisibleRows() const {
     RECT client = ClientRect();
-    return std::max<int>(1, (client.bottom - client.top) / rowHeight - 1);
+    int room = client.bottom - client.top - rowHeight;
+    int count = 0;
+    for (int row = topRow; row < RowCount() && HeightOf(row) <= room; ++row) {
+        room -= HeightOf(row);
+        ++count;
+    }
+    // Rows past the last one count as default rows (the scroll bar's page).
+    if (topRow + count >= RowCount() && room > 0)
+        count += room / rowHeight;
+    return std::max(1, count);
+}
+
+int TValueEditor::LastTopRow() const {
+    RECT client = ClientRect();
+    int room = client.bottom - client.top - rowHeight;
+    int top = RowCount();
+    while (top > 0 && HeightOf(top - 1) <= room) {
+        room -= HeightOf(top - 1);
+        --top;
+    }
+    return std::min(top, std::max(0, RowCount() - 1));
 }
 
 void TValueEditor::UpdateScrollBar() {
@@ -151,7 +196,7 @@ void TValueEditor::UpdateScrollBar() {
 }
 
 void TValueEditor::ScrollTo(int top) {
-    top = std::clamp(top, 0, std::max(0, RowCount() - VisibleRows()));
+    top = std::clamp(top, 0, LastTopRow());
     if (top == topRow)
         return;
     topRow = top;
@@ -161,10 +206,19 @@ void TValueEditor::ScrollTo(int top) {
 }
 
 void TValueEditor::MakeVisible(int row) {
-    if (row < topRow)
+    if (row < topRow) {
         ScrollTo(row);
-    else if (row >= topRow + VisibleRows())
-        ScrollTo(row - VisibleRows() + 1);
+        return;
+    }
+    // The row's bottom edge were first the first row shown.
+    const int bottom = ClientRect().bottom;
+    auto bottomFrom = [&](int first) {
+        return CellRect(row, 1).bottom - CellRect(first, 1).top + rowHeight;
+    };
+    int top = topRow;
+    while (top < row && bottomFrom(top) > bottom)
+        ++top;
+    ScrollTo(top);
 }
 
 HWND TValueEditor::InplaceEditor() const {
@@ -239,18 +293,20 @@ void TValueEditor::PlaceEditor() {
     if (!editor || editorRow < 0)
         return;
     RECT cell = CellRect(editorRow, 1);
-    const bool shown = editorRow >= topRow && editorRow < topRow + VisibleRows();
+    const bool shown = editorRow >= topRow && cell.bottom <= ClientRect().bottom;
     const int right = ellipsisButton ? cell.right - kEllipsisWidth : cell.right;
     wchar_t className[16] = {};
     GetClassNameW(editor, className, 16);
     const bool combo = !_wcsicmp(className, L"COMBOBOX");
-    const int height = combo ? rowHeight + dropDownRows * (rowHeight - 2) : rowHeight - 1;
+    const int height =
+        combo ? rowHeight + dropDownRows * (rowHeight - 2) : cell.bottom - cell.top - 1;
     SetWindowPos(editor, nullptr, cell.left + 1, cell.top, right - cell.left - 1, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     if (combo)
         SendMessageW(editor, CB_SETITEMHEIGHT, WPARAM(-1), rowHeight - 6);
     if (ellipsisButton)
-        SetWindowPos(ellipsisButton, nullptr, right, cell.top, kEllipsisWidth, rowHeight - 1,
+        SetWindowPos(ellipsisButton, nullptr, right, cell.top, kEllipsisWidth,
+                     std::min(rowHeight, int(cell.bottom - cell.top)) - 1,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(editor, shown ? SW_SHOWNA : SW_HIDE);
     if (ellipsisButton)
@@ -354,6 +410,25 @@ LRESULT CALLBACK TValueEditor::EditorKeys(HWND window, UINT message, WPARAM wPar
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
+TValueEditor::Sizing TValueEditor::SizingAt(int x, int y, int* row) const {
+    *row = -1;
+    if (abs(x - (keyWidth - 1)) <= kSizingGrip)
+        return Sizing::column;
+    if (x >= keyWidth || y < rowHeight - kSizingGrip)
+        return Sizing::none;
+    // The bottom line of a row, in the key column.
+    for (int i = topRow; i < RowCount(); ++i) {
+        const int bottom = CellRect(i, 0).bottom - 1;
+        if (bottom - kSizingGrip > y)
+            break;
+        if (abs(y - bottom) <= kSizingGrip) {
+            *row = i;
+            return Sizing::row;
+        }
+    }
+    return Sizing::none;
+}
+
 void TValueEditor::OnResized() {
     UpdateScrollBar();
     ScrollTo(topRow);
@@ -374,12 +449,20 @@ void TValueEditor::Paint(HDC target, const RECT&) {
     HPEN grid = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
     HGDIOBJ oldPen = SelectObject(dc, grid);
 
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    // A row with room for two lines wraps its text; a lower one cuts it.
     auto text = [&](const std::wstring& s, RECT cell, COLORREF color) {
         cell.left += 3;
         cell.right -= 2;
         SetTextColor(dc, color);
-        DrawTextW(dc, s.c_str(), int(s.size()), &cell,
-                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+        const bool wrap = cell.bottom - cell.top >= 2 * metrics.tmHeight + 2;
+        if (wrap)
+            cell.top += 1;
+        DrawTextW(
+            dc, s.c_str(), int(s.size()), &cell,
+            (wrap ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS) |
+                DT_NOPREFIX);
     };
 
     RECT title = {0, 0, client.right, rowHeight};
@@ -391,7 +474,7 @@ void TValueEditor::Paint(HDC target, const RECT&) {
         RECT whole = {0, 0, client.right, rowHeight};
         DrawFocusRect(dc, &whole);
     }
-    for (int i = topRow; i < RowCount() && (i - topRow + 1) * rowHeight < client.bottom; ++i) {
+    for (int i = topRow; i < RowCount() && CellRect(i, 0).top < client.bottom; ++i) {
         const TValueRow& row = rows[size_t(i)];
         RECT key = CellRect(i, 0);
         RECT value = CellRect(i, 1);
@@ -463,10 +546,60 @@ LRESULT TValueEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             EditorTextChanged();
         }
         return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            POINT at = {};
+            GetCursorPos(&at);
+            ScreenToClient(Handle(), &at);
+            int row = -1;
+            const Sizing over = sizing != Sizing::none ? sizing : SizingAt(at.x, at.y, &row);
+            if (over != Sizing::none) {
+                SetCursor(LoadCursorW(nullptr, over == Sizing::column ? IDC_SIZEWE : IDC_SIZENS));
+                return TRUE;
+            }
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (sizing == Sizing::none)
+            break;
+        if (sizing == Sizing::column) {
+            const int most = std::max<int>(kSmallestSize, ClientRect().right - kSmallestSize);
+            SetKeyColumnWidth(std::clamp(sizingStartSize + GET_X_LPARAM(lParam) - sizingStart,
+                                         kSmallestSize, most));
+        } else if (sizedRow >= 0 && sizedRow < RowCount()) {
+            rows[size_t(sizedRow)].height =
+                std::max(kSmallestSize, sizingStartSize + GET_Y_LPARAM(lParam) - sizingStart);
+            UpdateScrollBar();
+            PlaceEditor();
+            Invalidate();
+        }
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+        if (sizing != Sizing::none) {
+            sizing = Sizing::none;
+            if (message == WM_LBUTTONUP)
+                ReleaseCapture();
+            return 0;
+        }
+        break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         const int x = GET_X_LPARAM(lParam);
+        if (message == WM_LBUTTONDOWN) {
+            int row = -1;
+            const Sizing over = SizingAt(x, GET_Y_LPARAM(lParam), &row);
+            if (over != Sizing::none) {
+                sizing = over;
+                sizedRow = row;
+                sizingStart = over == Sizing::column ? x : GET_Y_LPARAM(lParam);
+                sizingStartSize = over == Sizing::column ? keyWidth : HeightOf(row);
+                ::SetFocus(Handle());
+                SetCapture(Handle());
+                return 0;
+            }
+        }
         const int row = RowAt(GET_Y_LPARAM(lParam));
         const int column = x < keyWidth ? 0 : 1;
         if (row == -2) {

@@ -20,6 +20,9 @@ struct TValueRow {
     bool readOnly = false;
     // The owner's.
     intptr_t tag = 0;
+    // The row's own height in pixels, set when the user sizes it; 0 takes
+    // the editor's row height.
+    int height = 0;
 };
 
 struct TValueEditorArgs : TWindowArgs {
@@ -34,8 +37,10 @@ struct TValueEditorArgs : TWindowArgs {
 // A two-column grid of keys and values under a title row. The current value
 // cell is edited in place: a drop-down list with free text for a row with
 // choices, a text field otherwise, read-only rows as text, and a "..." button
-// beside rows that have an action. Row indexes count data rows from 0; -1 is
-// the title row.
+// beside rows that have an action. The user sizes the key column by dragging
+// the line between the columns, and a row by dragging its bottom line in the
+// key column; a value too long for its row wraps when the row has room for
+// more than one line. Row indexes count data rows from 0; -1 is the title row.
 class TValueEditor : public TCustomControl {
 public:
     TValueEditor();
@@ -57,8 +62,11 @@ public:
 
     int KeyColumnWidth() const { return keyWidth; }
     void SetKeyColumnWidth(int width);
+    // The height of the title row and of every row the user did not size.
     int RowHeight() const { return rowHeight; }
     void SetRowHeight(int height);
+    // The height of a data row.
+    int HeightOf(int row) const;
     // The width of a text in the grid's font.
     int TextWidth(const std::wstring& text) const;
 
@@ -114,7 +122,16 @@ private:
     void ScrollTo(int top);
     void MakeVisible(int row);
     int VisibleRows() const;
+    // The first row that the last rows fill the grid from.
+    int LastTopRow() const;
     void UpdateScrollBar();
+    // What a press at a client point would size: the key column, a row, or nothing.
+    enum class Sizing {
+        none,
+        column,
+        row
+    };
+    Sizing SizingAt(int x, int y, int* row) const;
 
     std::vector<TValueRow> rows;
     std::wstring keyTitle, valueTitle;
@@ -132,4 +149,9 @@ private:
     HWND ellipsisButton = nullptr;
     int editorRow = -1;
     std::wstring startValue;
+    // A drag of the column line or of a row's bottom line in progress.
+    Sizing sizing = Sizing::none;
+    int sizedRow = -1;
+    int sizingStart = 0;
+    int sizingStartSize = 0;
 };

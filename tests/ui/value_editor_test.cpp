@@ -227,4 +227,51 @@ TEST_F(ValueEditorTest, TheGridShowsTheOwnersTextsAndScrollsToTheCurrentRow) {
     EXPECT_TRUE(ZrSaveWindowPng(form.Handle(), path.c_str()));
 }
 
+TEST_F(ValueEditorTest, DraggingTheColumnLineOrARowsBottomLineSizesThem) {
+    // A drag as the mouse makes it: press on the line, move, release.
+    auto drag = [this](int x, int y, int dx, int dy) {
+        SendMessageW(grid.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageW(grid.Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx, y + dy));
+        SendMessageW(grid.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
+        Settle();
+    };
+    const int width = grid.KeyColumnWidth();
+    const int height = grid.RowHeight();
+    // The cursor tells where a line can be taken.
+    auto cursorAt = [this](int x, int y) {
+        POINT at = {x, y};
+        ClientToScreen(grid.Handle(), &at);
+        SetCursorPos(at.x, at.y);
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        SendMessageW(grid.Handle(), WM_SETCURSOR, WPARAM(grid.Handle()),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    const RECT name = grid.CellRect(1, 0);
+    EXPECT_EQ(cursorAt(width - 1, name.top + 5), LoadCursorW(nullptr, IDC_SIZEWE));
+    EXPECT_EQ(cursorAt(10, name.bottom - 1), LoadCursorW(nullptr, IDC_SIZENS));
+    EXPECT_NE(cursorAt(width + 30, name.bottom - 1), LoadCursorW(nullptr, IDC_SIZENS));
+
+    drag(width - 1, name.top + 5, 60, 0);
+    EXPECT_EQ(grid.KeyColumnWidth(), width + 60);
+    EXPECT_EQ(grid.CellRect(0, 1).left, width + 60);
+
+    // The row under the dragged line grows alone; the rows below move down.
+    const RECT below = grid.CellRect(2, 1);
+    drag(10, name.bottom - 1, 0, 25);
+    EXPECT_EQ(grid.HeightOf(1), height + 25);
+    EXPECT_EQ(grid.HeightOf(0), height);
+    EXPECT_EQ(grid.CellRect(2, 1).top, below.top + 25);
+    EXPECT_EQ(grid.RowAt(name.bottom + 10), 1);
+    EXPECT_EQ(grid.RowAt(below.top + 25 + 2), 2);
+    EXPECT_EQ(grid.CurrentRow(), -1) << "sizing selects nothing";
+    // A click in the grown row's value cell edits it there.
+    Click(1, 1);
+    ASSERT_NE(grid.InplaceEditor(), nullptr);
+    RECT field = {};
+    GetWindowRect(grid.InplaceEditor(), &field);
+    MapWindowPoints(nullptr, grid.Handle(), reinterpret_cast<POINT*>(&field), 2);
+    EXPECT_EQ(field.top, grid.CellRect(1, 1).top);
+}
+
 }  // namespace
