@@ -327,9 +327,10 @@ TCheckBox* TCfgDlg::AddCheck(TWindow* parent, const wchar_t* name, const std::ws
 }
 
 TComboBox* TCfgDlg::AddCombo(TWindow* parent, const wchar_t* name, int left, int top, int width,
-                             bool editable) {
+                             bool editable, bool ownerDraw) {
     auto args = Placed<TComboBoxArgs>(parent, name, L"", left, top, width, 24);
     args.dropDownList = !editable;
+    args.ownerDraw = ownerDraw;
     args.dropDownHeight = 240;
     TComboBox* combo = Make<TComboBox>(args);
     combo->OnChange = [this] { Changed(); };
@@ -355,10 +356,9 @@ void TCfgDlg::BuildView2(TTabSheet* sheet) {
     TWindow* views = AddGroup(sheet, L"Media エクスプローラ/演奏リスト", 8, 8, 504, 116);
     views->SetName(L"GroupBox10");
     AddLabel(views, L"フォント", 12, 22, 64);
-    cmbMxFont = AddCombo(views, L"cmbMxFont", 80, 20, 240, true);
-    fontNames = ZrFontFamilies(DEFAULT_CHARSET);
-    for (const std::wstring& name : fontNames)
-        cmbMxFont->Add(name);
+    cmbMxFont = AddCombo(views, L"cmbMxFont", 80, 20, 240, true, true);
+    fontFamilies = ZrFontFamilyList(DEFAULT_CHARSET);
+    ZrFillFontList(*cmbMxFont, fontFamilies);
     AddLabel(views, L"サイズ", 336, 22, 50);
     cmbMxSiz = AddCombo(views, L"cmbMxSiz", 390, 20, 60, false);
     ZrFillSizeList(*cmbMxSiz);
@@ -378,7 +378,7 @@ void TCfgDlg::BuildView2(TTabSheet* sheet) {
     };
     for (const ColourRow& row : rows) {
         AddLabel(views, row.caption, row.left, row.top + 2, 64);
-        row.into->box = AddCombo(views, row.name, row.left + 68, row.top, 160, false);
+        row.into->box = AddCombo(views, row.name, row.left + 68, row.top, 160, false, true);
         row.into->list = {true, row.automatic};
         ZrFillColourList(*row.into->box, row.into->list, kAutomaticString);
     }

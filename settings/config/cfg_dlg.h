@@ -125,8 +125,9 @@ private:
                    int maxLength);
     TCheckBox* AddCheck(TWindow* parent, const wchar_t* name, const std::wstring& text, int left,
                         int top, int width);
+    // ownerDraw: the font and colour lists, which draw their entries.
     TComboBox* AddCombo(TWindow* parent, const wchar_t* name, int left, int top, int width,
-                        bool editable);
+                        bool editable, bool ownerDraw = false);
     TButton* AddButton(TWindow* parent, const wchar_t* name, const std::wstring& text, int left,
                        int top, int width);
     template <class Control, class Args>
@@ -157,8 +158,7 @@ private:
     TButton* btnHlp = nullptr;
 
     // The media explorer and play list look, the icon and tool-bar bitmaps.
-    std::vector<std::wstring> fontNames;
-    std::vector<std::wstring> wrdFontNames;
+    std::vector<ZrFontFamily> fontFamilies;
     TComboBox* cmbMxFont = nullptr;
     TComboBox* cmbMxSiz = nullptr;
     struct ColourBox {

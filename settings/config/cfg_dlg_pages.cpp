@@ -202,9 +202,8 @@ void TCfgDlg::BuildView(TTabSheet* sheet) {
     TWindow* doc = AddGroup(sheet, L"ドキュメント(等幅フォント(太字)を推奨)", 8, 4, 504, 172);
     doc->SetName(L"gbDoc");
     AddLabel(doc, L"フォント", 8, 18, 74);
-    cmbDocFont = AddCombo(doc, L"cmbDocFont", kListLeft, 18, kListWidth, true);
-    for (const std::wstring& name : fontNames)
-        cmbDocFont->Add(name);
+    cmbDocFont = AddCombo(doc, L"cmbDocFont", kListLeft, 18, kListWidth, true, true);
+    ZrFillFontList(*cmbDocFont, fontFamilies);
     AddLabel(doc, L"サイズ", 8, 18 + kRow, 74);
     cmbDocSiz = AddCombo(doc, L"cmbDocSiz", kListLeft, 18 + kRow, 60, false);
     ZrFillSizeList(*cmbDocSiz);
@@ -223,7 +222,7 @@ void TCfgDlg::BuildView(TTabSheet* sheet) {
     int top = 18 + 2 * kRow;
     for (const ColourRow& row : docRows) {
         AddLabel(doc, row.caption, 8, top, 74);
-        row.into->box = AddCombo(doc, row.name, kListLeft, top, kListWidth, false);
+        row.into->box = AddCombo(doc, row.name, kListLeft, top, kListWidth, false, true);
         row.into->list = row.list;
         ZrFillColourList(*row.into->box, row.list, kAutomaticString);
         top += kRow;
@@ -244,18 +243,17 @@ void TCfgDlg::BuildView(TTabSheet* sheet) {
                              180, 504, 178);
     info->SetName(L"gbInfo");
     AddLabel(info, L"フォント", 8, 18, 74);
-    cmbInfFont = AddCombo(info, L"cmbInfFont", kListLeft, 18, kListWidth, true);
-    for (const std::wstring& name : fontNames)
-        cmbInfFont->Add(name);
+    cmbInfFont = AddCombo(info, L"cmbInfFont", kListLeft, 18, kListWidth, true, true);
+    ZrFillFontList(*cmbInfFont, fontFamilies);
     AddLabel(info, L"サイズ", 250, 18, 50);
     cmbInfSiz = AddCombo(info, L"cmbInfSiz", 304, 18, 60, false);
     ZrFillSizeList(*cmbInfSiz);
     AddLabel(info, L"文字色", 8, 18 + kRow, 74);
-    cmbInfCol.box = AddCombo(info, L"cmbInfCol", kListLeft, 18 + kRow, kListWidth, false);
+    cmbInfCol.box = AddCombo(info, L"cmbInfCol", kListLeft, 18 + kRow, kListWidth, false, true);
     cmbInfCol.list = {true, kZrClWindowText};
     ZrFillColourList(*cmbInfCol.box, cmbInfCol.list, kAutomaticString);
     AddLabel(info, L"背景色", 250, 18 + kRow, 50);
-    cmbInfColBk.box = AddCombo(info, L"cmbInfColBk", 304, 18 + kRow, kListWidth, false);
+    cmbInfColBk.box = AddCombo(info, L"cmbInfColBk", 304, 18 + kRow, kListWidth, false, true);
     cmbInfColBk.list = {true, kZrClNone};
     ZrFillColourList(*cmbInfColBk.box, cmbInfColBk.list, kTransparentString);
     AddLabel(info, L"画像ファイル(空白にすると画像を表示しません)", 8, 18 + 2 * kRow, 400);
@@ -551,10 +549,8 @@ void TCfgDlg::BuildWrd(TTabSheet* sheet) {
     };
 
     AddLabel(sheet, L"Windows フォント", 8, 62, 110);
-    cmbMwrdFont = AddCombo(sheet, L"cmbMwrdFont", 120, 60, 220, false);
-    wrdFontNames = ZrFontFamilies(SHIFTJIS_CHARSET);
-    for (const std::wstring& name : wrdFontNames)
-        cmbMwrdFont->Add(name);
+    cmbMwrdFont = AddCombo(sheet, L"cmbMwrdFont", 120, 60, 220, false, true);
+    ZrFillFontList(*cmbMwrdFont, ZrFontFamilyList(SHIFTJIS_CHARSET));
     for (int i = 0; i < 3; i++) {
         const int top = 90 + i * 26;
         wchar_t name[32];

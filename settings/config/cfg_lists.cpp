@@ -11,7 +11,9 @@
 #include "base/text/string_table.h"
 #include "media/file_types.h"
 #include "resources/string_ids.h"
+#include "base/settings/app_options.h"
 #include "ui/combo_box.h"
+#include "ui/graphics.h"
 #include "ui/form.h"
 #include "ui/window.h"
 
@@ -35,21 +37,37 @@ int TableIndex(int32_t colour) {
     return -1;
 }
 
-struct FamilyEntry {
-    std::wstring name;
-    bool fixedPitch;
-};
-
 int CALLBACK AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) {
-    auto* families = reinterpret_cast<std::vector<FamilyEntry>*>(data);
+    auto* families = reinterpret_cast<std::vector<ZrFontFamily>*>(data);
     if (font->lfCharSet == SYMBOL_CHARSET || font->lfFaceName[0] == L'@')
         return 1;
     std::wstring name(font->lfFaceName, wcsnlen(font->lfFaceName, 31));
-    for (const FamilyEntry& entry : *families)
+    for (const ZrFontFamily& entry : *families)
         if (entry.name == name)
             return 1;
     families->push_back({name, (font->lfPitchAndFamily & 3) == FIXED_PITCH});
     return 1;
+}
+
+// The background of an owner-drawn entry: the highlight for the entry under
+// the selection, the window colour otherwise; the text colour to go with it.
+void PaintEntryBack(const DRAWITEMSTRUCT& entry) {
+    const bool highlighted = (entry.itemState & (ODS_SELECTED | ODS_FOCUS)) != 0;
+    FillRect(entry.hDC, &entry.rcItem,
+             GetSysColorBrush(highlighted ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    SetTextColor(entry.hDC, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetBkMode(entry.hDC, TRANSPARENT);
+}
+
+std::wstring EntryText(const DRAWITEMSTRUCT& entry) {
+    const LRESULT length = SendMessageW(entry.hwndItem, CB_GETLBTEXTLEN, entry.itemID, 0);
+    if (length <= 0)
+        return {};
+    std::wstring text(size_t(length) + 1, L'\0');
+    const LRESULT got =
+        SendMessageW(entry.hwndItem, CB_GETLBTEXT, entry.itemID, LPARAM(text.data()));
+    text.resize(got > 0 ? size_t(got) : 0);
+    return text;
 }
 
 std::wstring Trimmed(const std::wstring& text) {
@@ -93,6 +111,59 @@ void ZrFillColourList(TComboBox& box, const ZrColourList& list, int extraString)
         box.Add(ZrLoadStr(extraString));
     for (int i = 0; i < kZrCfgColourCount; i++)
         box.Add(ZrLoadStr(kFirstColourName + i));
+    box.OnDrawEntry = [list](const DRAWITEMSTRUCT& entry) {
+        PaintEntryBack(entry);
+        if (int(entry.itemID) < 0)
+            return;
+        // A square as high as the entry, inset by a pixel, then the name.
+        const RECT& item = entry.rcItem;
+        const int side = item.bottom - item.top;
+        RECT swatch = {item.left + 1, item.top + 1, item.left + side - 1, item.bottom - 1};
+        const int32_t colour = ZrColourListValue(list, int(entry.itemID));
+        if (colour != kZrClNone) {
+            HBRUSH fill = CreateSolidBrush(ColorToRGB(colour));
+            FillRect(entry.hDC, &swatch, fill);
+            DeleteObject(fill);
+        }
+        FrameRect(entry.hDC, &swatch, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        const std::wstring name = EntryText(entry);
+        RECT text = {swatch.right + 2, item.top, item.right, item.bottom};
+        DrawTextW(entry.hDC, name.c_str(), int(name.size()), &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    };
+}
+
+void ZrFillFontList(TComboBox& box, const std::vector<ZrFontFamily>& families) {
+    box.Clear();
+    std::vector<bool> fixedPitch;
+    for (const ZrFontFamily& family : families) {
+        box.Add(family.name);
+        fixedPitch.push_back(family.fixedPitch);
+    }
+    box.OnDrawEntry = [fixedPitch](const DRAWITEMSTRUCT& entry) {
+        PaintEntryBack(entry);
+        const int index = int(entry.itemID);
+        if (index < 0)
+            return;
+        HFONT bold = nullptr;
+        HGDIOBJ old = nullptr;
+        if (size_t(index) < fixedPitch.size() && fixedPitch[size_t(index)]) {
+            LOGFONTW face = {};
+            GetObjectW(GetCurrentObject(entry.hDC, OBJ_FONT), sizeof(face), &face);
+            face.lfWeight = FW_BOLD;
+            bold = CreateFontIndirectW(&face);
+            old = SelectObject(entry.hDC, bold);
+        }
+        const std::wstring name = EntryText(entry).substr(0, 31);
+        RECT text = entry.rcItem;
+        text.left += 2;
+        text.top += 1;
+        DrawTextW(entry.hDC, name.c_str(), int(name.size()), &text, DT_SINGLELINE | DT_NOPREFIX);
+        if (bold) {
+            SelectObject(entry.hDC, old);
+            DeleteObject(bold);
+        }
+    };
 }
 
 void ZrFillSizeList(TComboBox& box) {
@@ -107,22 +178,26 @@ int ZrSizeListIndex(int32_t size) {
     return size - kSmallestSize;
 }
 
-std::vector<std::wstring> ZrFontFamilies(uint8_t charSet) {
-    std::vector<FamilyEntry> families;
+std::vector<ZrFontFamily> ZrFontFamilyList(uint8_t charSet) {
+    std::vector<ZrFontFamily> families;
     LOGFONTW wanted = {};
     wanted.lfCharSet = charSet;
     HDC dc = GetDC(nullptr);
     EnumFontFamiliesExW(dc, &wanted, AddFamily, reinterpret_cast<LPARAM>(&families), 0);
     ReleaseDC(nullptr, dc);
     std::stable_sort(families.begin(), families.end(),
-                     [](const FamilyEntry& a, const FamilyEntry& b) {
+                     [](const ZrFontFamily& a, const ZrFontFamily& b) {
                          if (a.fixedPitch != b.fixedPitch)
                              return a.fixedPitch;
                          return a.name < b.name;
                      });
+    return families;
+}
+
+std::vector<std::wstring> ZrFontFamilies(uint8_t charSet) {
     std::vector<std::wstring> names;
-    for (const FamilyEntry& entry : families)
-        names.push_back(entry.name);
+    for (const ZrFontFamily& family : ZrFontFamilyList(charSet))
+        names.push_back(family.name);
     return names;
 }
 

@@ -29,7 +29,8 @@ int ZrColourListIndex(const ZrColourList& list, int32_t colour);
 // The colour of an index (the extra entry gives own); own for -1.
 int32_t ZrColourListValue(const ZrColourList& list, int index);
 // Fills a combo box: the extra entry (string extraString) when the list has
-// one, then the 20 colour names.
+// one, then the 20 colour names. An owner-drawn box shows each entry with a
+// swatch of its colour (framed in black; none for transparent) before its name.
 void ZrFillColourList(TComboBox& box, const ZrColourList& list, int extraString);
 
 // Font sizes: "6".."18"; a size outside shows as 9.
@@ -39,7 +40,16 @@ int ZrSizeListIndex(int32_t size);
 // The installed font families of a character set for a font list: symbol
 // fonts and '@' names left out, each name once and at most 31 characters,
 // fixed-pitch ones first, then by name.
+struct ZrFontFamily {
+    std::wstring name;
+    bool fixedPitch = false;
+};
+std::vector<ZrFontFamily> ZrFontFamilyList(uint8_t charSet);
+// Their names alone.
 std::vector<std::wstring> ZrFontFamilies(uint8_t charSet);
+// Fills a font list; an owner-drawn box shows each name in its own font,
+// bold for a fixed-pitch face.
+void ZrFillFontList(TComboBox& box, const std::vector<ZrFontFamily>& families);
 
 // The face for the dialog's Japanese texts: "MS UI Gothic" when installed,
 // else the first installed face with the Japanese character set.

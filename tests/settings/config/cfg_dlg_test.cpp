@@ -17,6 +17,7 @@
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/settings/config/cfg_dlg_fixture.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/bitmap.h"
 #include "ui/combo_box.h"
 #include "ui/screenshot.h"
 #include "ui/toggle_button.h"
@@ -71,6 +72,97 @@ TEST_F(CfgDlgTest, ListPageShowsTheStoredLookAndApplyPassesTheEditedOne) {
     EXPECT_TRUE(host.volumeIcon);
     EXPECT_FALSE(Enabled(L"btnApply"));
     EXPECT_FALSE(Enabled(L"btnUndo"));
+}
+
+// The colour at a client point of a window, from what it shows.
+COLORREF ShownPixel(HWND window, int x, int y) {
+    TBitmap shot;
+    if (!ZrCaptureWindow(window, &shot))
+        return CLR_INVALID;
+    RECT outer = {};
+    POINT client = {0, 0};
+    GetWindowRect(window, &outer);
+    ClientToScreen(window, &client);
+    const uint8_t* row = shot.ScanLine(y + client.y - outer.top);
+    if (!row)
+        return CLR_INVALID;
+    const uint8_t* pixel = row + 4 * (x + client.x - outer.left);
+    return RGB(pixel[2], pixel[1], pixel[0]);
+}
+
+TEST_F(CfgDlgTest, ColourListsShowASwatchBeforeEachName) {
+    TCfgDlg* dialog = Open(ZrCfgPageView);
+    ASSERT_NE(dialog, nullptr);
+    struct Entry {
+        int index;
+        COLORREF swatch;
+    };
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const struct {
+        const wchar_t* list;
+        std::vector<Entry> entries;
+    } cases[] = {
+        // 自動 shows the automatic colour, then 黒, 青 and 黄色.
+        {L"cmbDocCol",
+         {{0, GetSysColor(COLOR_WINDOWTEXT)},
+          {1, RGB(0, 0, 0)},
+          {2, RGB(0, 0, 0xFF)},
+          {7, RGB(0xFF, 0xFF, 0)}}},
+        // 透明 shows an empty frame.
+        {L"cmbInfColBk", {{0, window}, {15, RGB(0x80, 0x80, 0x80)}}},
+    };
+    for (const auto& c : cases) {
+        HWND box = Control(c.list);
+        EXPECT_TRUE(GetWindowLongW(box, GWL_STYLE) & CBS_OWNERDRAWFIXED);
+        // The chosen entry, drawn highlighted, out of the way.
+        SendMessageW(box, CB_SETCURSEL, SendMessageW(box, CB_GETCOUNT, 0, 0) - 1, 0);
+        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+        Settle(50);
+        COMBOBOXINFO info = {};
+        info.cbSize = sizeof(info);
+        ASSERT_TRUE(GetComboBoxInfo(box, &info));
+        HWND list = info.hwndList;
+        SendMessageW(list, LB_SETTOPINDEX, 0, 0);
+        UpdateWindow(list);
+        for (const Entry& e : c.entries) {
+            RECT item = {};
+            if (SendMessageW(list, LB_GETITEMRECT, e.index, reinterpret_cast<LPARAM>(&item)) ==
+                    LB_ERR ||
+                item.bottom > 200)
+                continue;
+            const int side = item.bottom - item.top;
+            const int middle = (item.top + item.bottom) / 2;
+            const std::wstring what = std::wstring(c.list) + L" " + std::to_wstring(e.index);
+            EXPECT_EQ(ShownPixel(list, item.left + side / 2, middle), e.swatch) << what.size();
+            EXPECT_EQ(ShownPixel(list, item.left + 1, middle), RGB(0, 0, 0)) << "the frame";
+            // The name starts two pixels after the swatch.
+            int ink = 0;
+            for (int x = item.left + side + 1; x < item.left + side + 40; ++x)
+                for (int y = item.top; y < item.bottom; ++y)
+                    ink += ShownPixel(list, x, y) != window;
+            EXPECT_GT(ink, 0) << what.size();
+        }
+        if (c.list == cases[0].list) {
+            EXPECT_TRUE(ZrSaveWindowPng(
+                list, (ArtifactsFolder() + L"\\settings_dialog_colour_list.png").c_str()));
+        }
+        SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+        Settle(10);
+    }
+    // The font lists draw their entries too (fixed-pitch faces in bold).
+    for (const wchar_t* fonts : {L"cmbDocFont", L"cmbInfFont"})
+        EXPECT_TRUE(GetWindowLongW(Control(fonts), GWL_STYLE) & CBS_OWNERDRAWFIXED);
+    HWND fonts = Control(L"cmbDocFont");
+    SendMessageW(fonts, CB_SHOWDROPDOWN, TRUE, 0);
+    Settle(50);
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof(info);
+    GetComboBoxInfo(fonts, &info);
+    UpdateWindow(info.hwndList);
+    EXPECT_TRUE(ZrSaveWindowPng(info.hwndList,
+                                (ArtifactsFolder() + L"\\settings_dialog_font_list.png").c_str()));
+    SendMessageW(fonts, CB_SHOWDROPDOWN, FALSE, 0);
+    Settle(10);
 }
 
 TEST_F(CfgDlgTest, PriorityPageShowsAndAppliesTheLevels) {
