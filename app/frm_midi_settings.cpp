@@ -23,6 +23,7 @@
 #include "playback/play_status.h"
 #include "playback/wave_in_thread.h"
 #include "settings/config/cfg_dlg.h"
+#include "ui/application.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ void TFrmMIDI::SetListLook(const ZrListLook& look) {
     ApplyListLook();
     if (TCfgForm* plugins = TCfgForm::Current())
         plugins->SetFont(options.MxFont, options.MxFontSize);
+    if (TFrmDev* devices = TFrmDev::Current())
+        devices->SetFont(options.MxFont);
 }
 
 ZrDocumentLook TFrmMIDI::GetDocumentLook() {
@@ -142,7 +145,20 @@ void TFrmMIDI::PopupMenuBelow(const wchar_t* menu, const RECT& below) {
 }
 
 void TFrmMIDI::ShowDeviceForm() {
-    TFrmDev::Open(*this);
+    const bool made = TFrmDev::Current() == nullptr;
+    TFrmDev* form = TFrmDev::Open(*this);
+    if (!form)
+        return;
+    if (made)
+        form->SetFont(options.MxFont);
+    // A place left beyond the screen's edge comes back within reach.
+    const RECT place = form->BoundsRect();
+    const int right = GetSystemMetrics(SM_CXSCREEN) - 50;
+    const int bottom = GetSystemMetrics(SM_CYSCREEN) - 50;
+    if (place.left > right || place.top > bottom)
+        form->SetBounds(std::min<int>(place.left, right), std::min<int>(place.top, bottom),
+                        place.right - place.left, place.bottom - place.top);
+    Application.RestoreTopMosts();
 }
 
 void TFrmMIDI::UpdateTemplateMenu() {

@@ -12,6 +12,7 @@
 #include "gix/host/out_device_manager.h"
 #include "gix/host/out_device_record.h"
 #include "gix/host/player_manager.h"
+#include "gix/remote/remote_pool.h"
 #include "midi/midi_out.h"
 #include "playback/device_record.h"
 #include "playback/device_store.h"
@@ -159,6 +160,30 @@ TFrmDev::~TFrmDev() {
     lastNodeIndex = index;
     for (int n = 0; ZrGixManagers[n]; n++)
         ZrGixManagers[n]->UnloadIdle(0);
+    // The runners the window's queries started go with it.
+    ZrShutdownRemotePool();
+}
+
+void TFrmDev::SetFont(const std::wstring& face) {
+    if (!face.empty())
+        font.SetName(face);
+    // Every control drawing with the window's font takes the new one.
+    std::vector<TWindow*> pending(Controls().begin(), Controls().end());
+    while (!pending.empty()) {
+        TWindow* control = pending.back();
+        pending.pop_back();
+        if (control->Font() == &font)
+            control->SetFont(&font);
+        pending.insert(pending.end(), control->Controls().begin(), control->Controls().end());
+    }
+    // The radio buttons sit centred on the line of their caption.
+    const RECT line = lDS->BoundsRect();
+    for (TRadioButton* radio : changeModes) {
+        const RECT place = radio->BoundsRect();
+        const int height = place.bottom - place.top;
+        radio->SetBounds(place.left, (line.top + line.bottom - height) / 2,
+                         place.right - place.left, height);
+    }
 }
 
 bool TFrmDev::Build() {
@@ -204,7 +229,7 @@ bool TFrmDev::Build() {
     BuildMidi();
     midiPage.Hide();
 
-    AddLabel(this, L"lDS", L"デバイス切り替え時：", 8, 436, 120);
+    lDS = AddLabel(this, L"lDS", L"デバイス切り替え時：", 8, 436, 120);
     const wchar_t* modes[] = {L"切り替え時の位置から再生", L"最初から再生", L"演奏停止"};
     const wchar_t* modeNames[] = {L"rb0", L"rb1", L"rb2"};
     const int modeLefts[] = {132, 320, 440};
@@ -466,7 +491,6 @@ void TFrmDev::FillTree() {
     UpdateDeviceNames();
     for (int i = 0; i < 3; i++)
         changeModes[i]->SetChecked(store.deviceChangeAction == i);
-    ShowNode(tree.Selected());
 }
 
 std::wstring TFrmDev::TemplateText(int index) {
@@ -507,6 +531,8 @@ void TFrmDev::UpdateDeviceNames() {
             }
         }
     }
+    // The page follows too (its status says which device is in use).
+    ShowNode(tree.Selected());
 }
 
 ZrDeviceRecord* TFrmDev::StoredRecord(const Node& node) {

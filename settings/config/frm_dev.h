@@ -58,8 +58,11 @@ public:
 
     // Fills the tree from the store (after a refresh or a device change).
     void FillTree();
-    // Retitles the device and template nodes (current and absent marks).
+    // Retitles the device and template nodes (current and absent marks) and
+    // shows the selected node again.
     void UpdateDeviceNames();
+    // The window's face (the main window's list font; empty keeps it).
+    void SetFont(const std::wstring& face);
     int HelpContext() const { return helpContext; }
 
 private:
@@ -137,6 +140,7 @@ private:
     TButton* btnUndo = nullptr;
     TButton* btnDevOpen = nullptr;
     TRadioButton* changeModes[3] = {};
+    TLabel* lDS = nullptr;
 
     TLabel* lbType = nullptr;
     TLabel* lDN = nullptr;

@@ -7,20 +7,47 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
 
 #include "app/frm_midi.h"
+#include "gix/host/config_store.h"
 #include "gix/host/out_device_manager.h"
 #include "playback/device_record.h"
 #include "playback/device_store.h"
 #include "playback/midi_out_settings.h"
+#include "settings/config/cfg_lists.h"
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/app/main_window_owner.h"
 #include "tests/app/scratch_main_window.h"
 
 namespace {
+
+// The runners this process started that are still there.
+int RunnerProcesses() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+            _wcsicmp(entry.szExeFile, L"zrrungix.exe") == 0)
+            ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+// The face of the font a control draws with.
+std::wstring FaceOf(HWND control) {
+    LOGFONTW font = {};
+    GetObjectW(HGDIOBJ(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font);
+    return font.lfFaceName;
+}
 
 class DeviceWindow : public ScratchMainWindowTest {
 protected:
@@ -64,6 +91,8 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     ASSERT_TRUE(
         PumpUntil([] { return ZrDeviceManager && ZrDeviceManager->GetCount() > 0; }, 10000));
     Settle(300);
+    // zrwavout answers the window's questions from the runner.
+    ZrDeviceManager->GetAt(0)->ApplyConfig(ZrGixHostSection, L"AlwaysViaExe", 1, 0.0, L"");
     form->ShowDeviceForm();
     ASSERT_NE(TFrmDev::Current(), nullptr);
     form->ShowDeviceForm();
@@ -167,10 +196,19 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     EXPECT_EQ(midiTemplate.NumDevice, 1);
     EXPECT_EQ(Caption(third), L"TemplateC");
 
-    // The marks follow the main window's switches.
-    form->ChangeWaveDevice(1, 0);
+    // The marks and the shown device's status follow a switch made from the
+    // main window's menu.
+    SelectNode(Find(L"    WAV file 2"));
+    EXPECT_EQ(Text(L"Label3"), L"デバイスは使用可能です。");
+    SendMessageW(form->Handle(), WM_INITMENUPOPUP,
+                 reinterpret_cast<WPARAM>(form->FindMenuItem(L"mnTool")->Handle()), 0);
+    TMenuItem* waveMenu = form->FindMenuItem(L"WAVE1");
+    ASSERT_GE(waveMenu->Count(), 2u);
+    SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(waveMenu->Items(1)->Command(), 0), 0);
+    Settle(10);
     EXPECT_EQ(Caption(Find(L"    **WAV file 2")), L"**WAV file 2");
     EXPECT_EQ(Caption(Find(L"    WAV file 1")), L"WAV file 1");
+    EXPECT_EQ(Text(L"Label3"), L"デバイスを使用中です。");
     form->SelectMidiTemplate(2, false);
     EXPECT_EQ(Caption(third), L"**TemplateC");
 
@@ -178,9 +216,31 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     Click(L"rb2");
     EXPECT_EQ(form->DeviceStore().deviceChangeAction, 2);
 
+    // A list font applied in the settings dialog reaches the window.
+    std::wstring face;
+    for (const std::wstring& installed : ZrFontFamilies(SHIFTJIS_CHARSET))
+        if (face.empty() && installed != FaceOf(Control(L"lDS")))
+            face = installed;
+    ASSERT_FALSE(face.empty());
+    form->ShowSettingsDialog(1);
+    ASSERT_NE(TCfgDlg::Current(), nullptr);
+    HWND fontList = TCfgDlg::Current()->FindControl(L"cmbMxFont")->Handle();
+    SendMessageW(fontList, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(face.c_str()));
+    SendMessageW(GetParent(fontList), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(fontList), CBN_EDITCHANGE), LPARAM(fontList));
+    SendMessageW(TCfgDlg::Current()->FindControl(L"btnApply")->Handle(), BM_CLICK, 0, 0);
+    Settle(10);
+    EXPECT_EQ(FaceOf(Control(L"lDS")), face);
+    EXPECT_EQ(FaceOf(Control(L"cbBuf")), face);
+    TCfgDlg::Current()->Close();
+    Settle(10);
+
+    // Closing the window ends the runners its questions started.
+    EXPECT_GT(RunnerProcesses(), 0);
     Click(L"btnOK");
     Settle();
     EXPECT_EQ(TFrmDev::Current(), nullptr);
+    EXPECT_TRUE(PumpUntil([] { return RunnerProcesses() == 0; }, 10000));
     form.reset();
 }
 
