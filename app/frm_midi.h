@@ -146,6 +146,7 @@ public:
     void SetLcdPriority(int32_t level) override;
     void SetMmcss(int32_t task, int32_t level) override;
     ZrDocumentLook GetDocumentLook() override;
+    ZrDocumentLook DocumentViewerLook() override;
     void SetDocumentLook(const ZrDocumentLook& look) override;
     void SetInfoPanelLook(const ZrInfoPanelLook& look) override;
     void RebuildInfoPanel() override;

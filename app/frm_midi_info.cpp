@@ -247,16 +247,26 @@ void TFrmMIDI::ApplyInfoLook() {
 }
 
 // The document viewer's font and colours from the settings.
+ZrDocumentLook TFrmMIDI::DocumentViewerLook() {
+    ZrDocumentLook look = GetDocumentLook();
+    if (look.fontName.empty() || !FaceInstalled(look.fontName))
+        look.fontName = ZrJapaneseUiFace();
+    if (look.fontSize <= 0)
+        look.fontSize = 9;
+    return look;
+}
+
 void TFrmMIDI::ApplyDocumentLook() {
-    std::wstring documentFace = options.DocFontName;
-    if (documentFace.empty() || !FaceInstalled(documentFace))
-        documentFace = ZrJapaneseUiFace();
-    docMemo->SetFontName(documentFace);
-    docMemo->SetFontSize(options.DocFontSize > 0 ? options.DocFontSize : 9);
-    docMemo->SetTextColor(options.DocTextColor);
-    docMemo->SetBackColor(options.DocBackColor);
-    docMemo->SetHttpColor(options.HttpColor);
-    docMemo->SetMailColor(options.EmailColor);
+    const ZrDocumentLook look = DocumentViewerLook();
+    docMemo->SetFontName(look.fontName);
+    docMemo->SetFontSize(look.fontSize);
+    docMemo->SetTextColor(look.textColour);
+    docMemo->SetBackColor(look.backColour);
+    docMemo->SetHttpColor(look.httpColour);
+    docMemo->SetMailColor(look.mailColour);
+    // The plug-in settings window's memo looks the same.
+    if (TCfgForm* plugins = TCfgForm::Current())
+        plugins->SetDocumentLook(look);
 }
 
 // The info look, the start page, the album-art timer and mini mode from the

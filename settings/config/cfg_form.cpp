@@ -8,8 +8,10 @@
 #include <cwchar>
 
 #include "base/settings/app_options.h"
+#include "base/files/zr_file_name.h"
 #include "base/text/zr_string.h"
 #include "gix/host/config_enumerator.h"
+#include "gix/host/config_store.h"
 #include "base/files/file_queries.h"
 #include "gix/host/converter_manager.h"
 #include "gix/host/converter_record.h"
@@ -27,6 +29,7 @@
 #include "settings/config/cfg_lists.h"
 #include "settings/config/plugin_choice.h"
 #include "ui/application.h"
+#include "ui/splitter.h"
 
 // The pickers of the settings dialog (the system's dialogs by default).
 extern bool (*zrCfgPickFile)(HWND owner, const wchar_t* filter, const wchar_t* title,
@@ -84,6 +87,19 @@ void UnloadEveryIdle() {
             manager->UnloadIdle(0);
 }
 
+// The record of a relative path (A-Z folded) in any manager; null when none.
+ZrGix* RecordOf(const std::wstring& relativePath) {
+    for (int k = 0; k < 5; ++k) {
+        ZrGixManager* manager = Kind(k);
+        for (int i = 0; manager && i < manager->GetCount(); ++i) {
+            ZrGix* record = manager->GetAt(i);
+            if (record && !_wcsicmp(record->GetRelativePath(), relativePath.c_str()))
+                return record;
+        }
+    }
+    return nullptr;
+}
+
 bool Loaded(const ZrGix* record) {
     return record->LoadSuccess == 1 || record->IsLoaded();
 }
@@ -137,20 +153,23 @@ TCfgForm::Node::~Node() {
 
 TCfgForm* TCfgForm::Open(ZrCfgFormHost& host, const std::wstring& relativePath,
                          const std::wstring& section) {
-    if (!window) {
-        auto* made = new TCfgForm(host);
-        window = made;
-        if (!made->Build()) {
+    const bool made = !window;
+    if (made) {
+        // A new window opens on the plug-in's first section, its sections listed.
+        ZrGix* record = relativePath.empty() ? nullptr : RecordOf(relativePath);
+        auto* form = new TCfgForm(host);
+        window = form;
+        if (!form->Build(record)) {
             window = nullptr;
-            delete made;
+            delete form;
             return nullptr;
         }
-        if (relativePath.empty() && !lastPath.empty())
-            made->SelectPlugin(lastPath, lastSection);
+        if (!record && !lastPath.empty())
+            form->SelectPlugin(lastPath, lastSection);
     }
     window->Show();
     SetForegroundWindow(window->Handle());
-    if (!relativePath.empty())
+    if (!relativePath.empty() && (!made || !section.empty()))
         window->SelectPlugin(relativePath, section);
     return window;
 }
@@ -193,7 +212,7 @@ TCfgForm::~TCfgForm() {
     ZrShutdownRemotePool();
 }
 
-bool TCfgForm::Build() {
+bool TCfgForm::Build(ZrGix* select) {
     TFormArgs args = ZrSettingsFormArgs(L"TCfgForm", L"プラグイン設定", host.HostForm(), false,
                                         kClientWidth, kClientHeight, font);
     args.borderStyle = bsSizeable;
@@ -315,6 +334,14 @@ bool TCfgForm::Build() {
         return false;
     };
 
+    // The user gives the tree and the editor the room they need.
+    TSplitterArgs treeSplitterArgs;
+    treeSplitterArgs.parent = this;
+    treeSplitterArgs.name = L"TreeSplitter";
+    treeSplitterArgs.control = left;
+    treeSplitterArgs.minSize = 100;
+    Make<TSplitter>(treeSplitterArgs);
+
     TPanelArgs rightArgs = ZrPlaced<TPanelArgs>(this, L"RightPanel", L"", 0, 0, 100, 100);
     rightArgs.align = alClient;
     rightArgs.bevelOuter = bvNone;
@@ -325,10 +352,19 @@ bool TCfgForm::Build() {
     editorArgs.align = alTop;
     editorArgs.height = 300;
     editor.Create(editorArgs);
+    TSplitterArgs memoSplitterArgs;
+    memoSplitterArgs.parent = right;
+    memoSplitterArgs.name = L"MemoSplitter";
+    memoSplitterArgs.align = alTop;
+    memoSplitterArgs.height = 4;
+    memoSplitterArgs.control = &editor;
+    memoSplitterArgs.minSize = 40;
+    Make<TSplitter>(memoSplitterArgs);
     TMemoArgs memoArgs = ZrPlaced<TMemoArgs>(right, L"Memo", L"", 0, 0, 100, 100);
     memoArgs.align = alClient;
     memoArgs.readOnly = true;
-    memo = Make<TMemo>(memoArgs);
+    memo = Make<TZrMemo>(memoArgs);
+    SetDocumentLook(host.DocumentViewerLook());
 
     editor.OnDisplayValue = [this](int row) {
         const ZrGixConfigEntry* item = ItemOf(row);
@@ -410,15 +446,18 @@ bool TCfgForm::Build() {
     const ZrOptions& options = host.Settings();
     if (options.GixCfgWidth > 0 && options.GixCfgHeight > 0)
         SetBounds(options.GixCfgLeft, options.GixCfgTop, options.GixCfgWidth, options.GixCfgHeight);
-    if (options.GixCfgTreeWidth > 0 && options.GixCfgTreeWidth < Width())
-        left->SetBounds(0, 0, options.GixCfgTreeWidth, left->Height());
-    if (options.GixCfgListHeight > 0 && options.GixCfgListHeight < tree.Height())
-        editor.SetBounds(0, 0, editor.Width(), options.GixCfgListHeight);
+    Realign();
+    if (options.GixCfgTreeWidth > 0 && options.GixCfgListHeight > 0) {
+        if (options.GixCfgTreeWidth < Width())
+            left->SetBounds(0, 0, options.GixCfgTreeWidth, left->Height());
+        if (options.GixCfgListHeight < tree.Height())
+            editor.SetBounds(0, 0, editor.Width(), options.GixCfgListHeight);
+    }
     Realign();
     BuildResetMenu();
     SetFont(options.MxFont, options.MxFontSize);
     SetActivePlugins(host.PlayController());
-    FillTree();
+    FillTree(select);
     SortTree(sortOrder);
     return true;
 }
@@ -437,6 +476,16 @@ void TCfgForm::SetFont(const std::wstring& name, int size) {
     ReleaseDC(editor.Handle(), dc);
     if (letter.cy > 0)
         editor.SetRowHeight(letter.cy + 2);
+}
+
+void TCfgForm::SetDocumentLook(const ZrDocumentLook& look) {
+    documentFace = look.fontName.empty() ? ZrJapaneseUiFace() : look.fontName;
+    memo->SetFontName(documentFace);
+    memo->SetFontSize(look.fontSize > 0 ? look.fontSize : 9);
+    memo->SetTextColor(look.textColour);
+    memo->SetBackColor(look.backColour);
+    memo->SetHttpColor(look.httpColour);
+    memo->SetMailColor(look.mailColour);
 }
 
 void TCfgForm::BuildResetMenu() {
@@ -515,12 +564,26 @@ void TCfgForm::BuildBottom(TPanel* bottom) {
         Make<TButton>(ZrPlaced<TButtonArgs>(bottom, L"btnPfDisable", L"無効化", 358, 5, 60, 24));
     TButton* btnEnableAll = Make<TButton>(
         ZrPlaced<TButtonArgs>(bottom, L"btnEnableAll", L"全て有効化", 422, 5, 84, 24));
-    Make<TLabel>(ZrPlaced<TLabelArgs>(bottom, L"lbcurgix", L"使用中のプラグイン", 514, 9, 110, 18));
+    TLabel* lbcurgix = Make<TLabel>(
+        ZrPlaced<TLabelArgs>(bottom, L"lbcurgix", L"使用中のプラグイン", 514, 9, 110, 18));
     TLabelArgs namesArgs = ZrPlaced<TLabelArgs>(bottom, L"lbdecgix", L"none", 628, 9, 150, 18);
     namesArgs.noPrefix = true;
     namesArgs.style = SS_ENDELLIPSIS;
     lbdecgix = Make<TLabel>(namesArgs);
-    lbdecgix->OnMouseDown = [this](TMouseButton, int, int) { SelectNextInUse(); };
+    // Both labels walk through the plug-ins in use, under a hand.
+    for (TLabel* label : {lbcurgix, lbdecgix}) {
+        label->OnMouseDown = [this](TMouseButton button, int, int) {
+            if (button == mbLeft)
+                SelectNextInUse();
+        };
+        label->OnMessage = [](UINT message, WPARAM, LPARAM, LRESULT* result) {
+            if (message != WM_SETCURSOR)
+                return false;
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            *result = TRUE;
+            return true;
+        };
+    }
     const bool twinsHidden = options.DisableRevGixX64 != 0;
     btnPfEnable->SetEnabled(!twinsHidden);
     btnPfDisable->SetEnabled(!twinsHidden);
@@ -591,7 +654,7 @@ void TCfgForm::BuildBottom(TPanel* bottom) {
         const std::wstring path = node ? node->record->GetRelativePath() : L"";
         const std::wstring section = node && node->section ? node->section->name : L"";
         ClearTree();
-        memo->SetText(L"プラグインを検索しています...");
+        memo->SetLinkedText(L"プラグインを検索しています...");
         host.RefreshPlugins();
         if (!tree.Count())
             FillTree();
@@ -760,7 +823,9 @@ void TCfgForm::FillTree(ZrGix* select) {
             record->AddRef();
             node->record = record;
             node->checked = record->Enabled != 0;
-            HTREEITEM item = tree.Add(kinds[k], Caption(*node), LPARAM(node.get()), -1, true);
+            HTREEITEM item = tree.Add(kinds[k], Caption(*node), LPARAM(node.get()));
+            // An expand button only where the plug-in says it has settings.
+            ShowButton(item, record->HasSettings());
             nodes.push_back(std::move(node));
             SetBox(item);
             if (record == select)
@@ -773,7 +838,11 @@ void TCfgForm::FillTree(ZrGix* select) {
     if (select)
         select->Release();
     if (chosen) {
-        tree.Select(chosen);
+        // The plug-in open at its first section (the node itself without one).
+        if (NodeOf(chosen)->record->HasSettings())
+            tree.Expand(chosen, true);
+        HTREEITEM first = tree.FirstChild(chosen);
+        tree.Select(first ? first : chosen);
     } else {
         for (HTREEITEM kind : kinds) {
             if (kind && tree.FirstChild(kind)) {
@@ -786,6 +855,7 @@ void TCfgForm::FillTree(ZrGix* select) {
         if (chosen)
             tree.Select(chosen);
     }
+    MarkHostSettings();
 }
 
 bool TCfgForm::Expand(HTREEITEM item) {
@@ -814,6 +884,7 @@ bool TCfgForm::Expand(HTREEITEM item) {
         ShowButton(tree.Add(item, child->section->label, LPARAM(child.get())), false);
         nodes.push_back(std::move(child));
     }
+    MarkHostSettings();
     tree.Invalidate();
     return items->GetSectionCount() > 0;
 }
@@ -851,14 +922,16 @@ void TCfgForm::ShowNode(HTREEITEM item) {
     shown = item;
     Node* node = NodeOf(item);
     if (node && node->section) {
-        memo->SetText(L"");
+        memo->SetLinkedText(L"");
         FillSection(node);
     } else if (node) {
         int kind = 0;
         for (int k = 0; k < 5; ++k)
             if (kinds[k] == tree.ParentOf(item))
                 kind = k;
-        memo->SetText(L"");
+        if (node->record->HasSettings())
+            tree.Expand(item, true);
+        memo->SetLinkedText(L"");
         FillInformation(node, kind);
     } else if (item) {
         int children = 0;
@@ -866,9 +939,9 @@ void TCfgForm::ShowNode(HTREEITEM item) {
             ++children;
         wchar_t text[2048];
         swprintf(text, 2048, kKindSummary, children, tree.Caption(item).c_str());
-        memo->SetText(text);
+        memo->SetLinkedText(text);
     } else {
-        memo->SetText(L"");
+        memo->SetLinkedText(L"");
     }
     valuesModified = false;
     UpdateButtons();
@@ -1028,6 +1101,9 @@ void TCfgForm::FillInformation(Node* node, int kind) {
         keyWidth = std::max(keyWidth, editor.TextWidth(key) + 8);
     }
     editor.SetKeyColumnWidth(keyWidth);
+    // The documents beside the plug-in file (its read-me), in the viewer's face.
+    memo->SetFontName(documentFace);
+    memo->SetLinkedText(memo->ShowDocuments(ZrFileName(record->GetFullPath()), nullptr, nullptr));
 }
 
 void TCfgForm::ShowItemHelp(int row) {
@@ -1039,7 +1115,7 @@ void TCfgForm::ShowItemHelp(int row) {
     if (!item) {
         if (node->section->description[0])
             text += L"\r\n" + std::wstring(node->section->description);
-        memo->SetText(text);
+        memo->SetLinkedText(text);
         return;
     }
     text += L"Key=" + std::wstring(item->key) + L"\r\n";
@@ -1063,7 +1139,7 @@ void TCfgForm::ShowItemHelp(int row) {
     }
     if (item->description[0])
         text += L"\r\n" + std::wstring(item->description);
-    memo->SetText(text);
+    memo->SetLinkedText(text);
 }
 
 int32_t TCfgForm::ApplySectionValues(ZrGix* record, const ZrGixConfigGroup* section,
@@ -1212,6 +1288,7 @@ void TCfgForm::ApplySection(HTREEITEM item, bool layoutCheck) {
     }
     valuesModified = false;
     UpdateButtons();
+    MarkHostSettings();
     lastApply = GetTickCount();
 }
 
@@ -1245,6 +1322,18 @@ void TCfgForm::ShowButton(HTREEITEM item, bool children) {
     data.hItem = item;
     data.cChildren = children ? 1 : 0;
     TreeView_SetItem(tree.Handle(), &data);
+}
+
+void TCfgForm::MarkHostSettings() {
+    for (HTREEITEM item : PluginNodes()) {
+        const UINT bold = NodeOf(item)->record->IsAtDefaults() ? 0 : TVIS_BOLD;
+        TreeView_SetItemState(tree.Handle(), item, bold, TVIS_BOLD);
+        for (HTREEITEM child = tree.FirstChild(item); child; child = tree.NextSibling(child)) {
+            Node* section = NodeOf(child);
+            if (section && section->section && !wcscmp(section->section->name, ZrGixHostSection))
+                TreeView_SetItemState(tree.Handle(), child, bold, TVIS_BOLD);
+        }
+    }
 }
 
 void TCfgForm::SetBox(HTREEITEM item) {
@@ -1337,6 +1426,7 @@ void TCfgForm::ResetPlugin(Node* node) {
             host.ReopenAfterPluginChange(uint32_t(largest) > 2, record);
     }
     ShowNode(tree.Selected());
+    MarkHostSettings();
 }
 
 void TCfgForm::ResetAll(bool hostOnly) {
@@ -1365,6 +1455,7 @@ void TCfgForm::ResetAll(bool hostOnly) {
     if (live)
         host.ReopenAfterPluginChange(false, live);
     ShowNode(tree.Selected());
+    MarkHostSettings();
     tree.Invalidate();
 }
 
@@ -1454,7 +1545,11 @@ bool TCfgForm::SelectPlugin(const std::wstring& relativePath, const std::wstring
         if (Folded(node->record->GetRelativePath()) != wanted)
             continue;
         HTREEITEM target = item;
-        if (!section.empty()) {
+        if (section.empty()) {
+            tree.Select(item);
+            if (node->record->HasSettings())
+                tree.Expand(item, true);
+        } else {
             tree.Expand(item, true);
             for (HTREEITEM child = tree.FirstChild(item); child; child = tree.NextSibling(child)) {
                 Node* sectionNode = NodeOf(child);

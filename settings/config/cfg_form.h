@@ -18,7 +18,8 @@
 #include "ui/edit.h"
 #include "ui/form.h"
 #include "ui/label.h"
-#include "ui/memo.h"
+#include "app/document_memo.h"
+#include "settings/config/cfg_dlg_host.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/tree_view.h"
@@ -53,6 +54,8 @@ public:
     // Rescans the plug-ins (the window fills its tree again).
     virtual void RefreshPlugins() = 0;
     virtual void ShowHelp(int context) = 0;
+    // The look of the main window's document viewer, its face as it shows it.
+    virtual ZrDocumentLook DocumentViewerLook() = 0;
 };
 
 class TCfgForm final : public TForm {
@@ -74,6 +77,8 @@ public:
     // and the value editor, whose rows fit it; an empty name or a size below
     // 1 keeps that part.
     void SetFont(const std::wstring& name, int size);
+    // The memo's colours, link colours and font: the document viewer's.
+    void SetDocumentLook(const ZrDocumentLook& look);
     // Above 0 while a plug-in's settings call runs: the main window does not close.
     int BusyCount() const { return busy; }
 
@@ -88,7 +93,7 @@ private:
     };
 
     explicit TCfgForm(ZrCfgFormHost& host);
-    bool Build();
+    bool Build(ZrGix* select);
     void BuildBottom(TPanel* bottom);
     Node* NodeOf(HTREEITEM item) const;
     void ClearTree();
@@ -119,6 +124,9 @@ private:
     static HIMAGELIST CreateCheckBoxImages();
     // The node's check box as its checked byte and its plug-in's load say.
     void SetBox(HTREEITEM item);
+    // Plug-ins whose host settings differ from their defaults, and their
+    // "%ORVANPLAY%" sections, in bold.
+    void MarkHostSettings();
     void ToggleEnabled(HTREEITEM item);
     // An expand button only where children are (none on a leaf).
     void ShowButton(HTREEITEM item, bool children);
@@ -153,7 +161,9 @@ private:
     std::vector<std::unique_ptr<Node>> nodes;
     TTreeView tree;
     TValueEditor editor;
-    TMemo* memo = nullptr;
+    TZrMemo* memo = nullptr;
+    // The document viewer's face, which the memo takes back after showing documents.
+    std::wstring documentFace;
     TButton* headCtrl = nullptr;
     TPopupMenu resetMenu;
     TEdit* eSch = nullptr;

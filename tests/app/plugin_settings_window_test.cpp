@@ -14,6 +14,8 @@
 #include "gix/host/gix_system.h"
 #include "tests/app/main_window_owner.h"
 #include "tests/app/scratch_main_window.h"
+#include "ui/bitmap.h"
+#include "ui/screenshot.h"
 
 namespace {
 
@@ -36,6 +38,22 @@ protected:
     std::wstring SelectedCaption() {
         HWND tree = Control(L"TreeView");
         return NodeText(tree, TreeView_GetSelection(tree));
+    }
+    // The colour the memo shows at a point of its client area.
+    COLORREF MemoPixel(int x, int y) {
+        HWND memo = Control(L"Memo");
+        TBitmap shot;
+        if (!ZrCaptureWindow(memo, &shot))
+            return CLR_INVALID;
+        RECT outer = {};
+        POINT client = {0, 0};
+        GetWindowRect(memo, &outer);
+        ClientToScreen(memo, &client);
+        const uint8_t* row = shot.ScanLine(y + client.y - outer.top);
+        if (!row)
+            return CLR_INVALID;
+        const uint8_t* pixel = row + 4 * (x + client.x - outer.left);
+        return RGB(pixel[2], pixel[1], pixel[0]);
     }
 };
 
@@ -71,6 +89,43 @@ TEST_F(PluginSettingsFromTheMainWindow, TheMenuTheDialogAndAPlugInsSectionOpenIt
     TValueEditor* editor =
         static_cast<TValueEditor*>(TCfgForm::Current()->FindControl(L"ValLstEditor"));
     EXPECT_GE(editor->FindRow(L"Gain"), 0);
+    CloseWindow();
+
+    // A double click on the plug-in row of the song's information opens the
+    // window at the plug-in's first section, its sections listed.
+    const std::wstring song = folders->root() + L"song.cnt";
+    WriteBytes(song, "song");
+    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return form->CurrentItem() == song; }, 10000));
+    int row = 1;
+    while (row < TFrmMIDI::InfoRowCount && form->InfoRowLabel(row) != L"プラグイン")
+        ++row;
+    ASSERT_LT(row, TFrmMIDI::InfoRowCount);
+    HWND value = form->FindControl(L"lbValue" + std::to_wstring(row))->Handle();
+    PostMessageW(value, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(value, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    PostMessageW(value, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(value, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    ASSERT_TRUE(PumpUntil([] { return TCfgForm::Current() != nullptr; }));
+    Settle(50);
+    HWND tree = Control(L"TreeView");
+    HTREEITEM plugin = TreeView_GetParent(tree, TreeView_GetSelection(tree));
+    EXPECT_EQ(NodeText(tree, plugin), L"**first.gix");
+    EXPECT_EQ(SelectedCaption(), L"%ORVANPLAY%");
+    EXPECT_TRUE(TreeView_GetItemState(tree, plugin, TVIS_EXPANDED) & TVIS_EXPANDED);
+    Screenshot(L"plugin_settings_expanded.png");
+
+    // The document look applied in the settings dialog reaches the memo at once.
+    form->ShowSettingsDialog(0);
+    ASSERT_NE(TCfgDlg::Current(), nullptr);
+    HWND back = TCfgDlg::Current()->FindControl(L"cmbDocColBk")->Handle();
+    SendMessageW(back, CB_SETCURSEL, 7, 0);  // 黄色, after 自動
+    SendMessageW(GetParent(back), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(back), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(back));
+    SendMessageW(TCfgDlg::Current()->FindControl(L"btnApply")->Handle(), BM_CLICK, 0, 0);
+    TCfgDlg::Current()->Close();
+    Settle(50);
+    EXPECT_EQ(MemoPixel(2, 2), RGB(0xFF, 0xFF, 0x00));
     CloseWindow();
 
     form.reset();

@@ -47,8 +47,10 @@ public:
     void SelectMidiTemplate(int, bool) override {}
     void RefreshPlugins() override {}
     void ShowHelp(int context) override { calls.push_back("help " + std::to_string(context)); }
+    ZrDocumentLook DocumentViewerLook() override { return documentLook; }
 
     TForm owner;
+    ZrDocumentLook documentLook;
     ZrOptions options;
     ZrMediaPlayer* controller = nullptr;
     std::vector<std::string> calls;
@@ -167,6 +169,37 @@ protected:
         std::vector<std::string> lines = ReadLines(log);
         return lines;
     }
+    bool ExpandedNode(HTREEITEM item) {
+        return (TreeView_GetItemState(Tree(), item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+    }
+    // Whether the node shows an expand button.
+    bool HasButton(HTREEITEM item) {
+        TVITEMW data = {};
+        data.mask = TVIF_CHILDREN;
+        data.hItem = item;
+        TreeView_GetItem(Tree(), &data);
+        return data.cChildren != 0;
+    }
+    // A left click on a control at its middle, through the message loop.
+    void ClickAt(HWND window) {
+        RECT client = {};
+        GetClientRect(window, &client);
+        const LPARAM at = MAKELPARAM(client.right / 2, client.bottom / 2);
+        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(window, WM_LBUTTONUP, 0, at);
+        Settle(30);
+    }
+    // A drag of a splitter by (dx, dy) from its middle, as the mouse makes it.
+    void Drag(const wchar_t* splitter, int dx, int dy) {
+        HWND bar = Control(splitter);
+        RECT client = {};
+        GetClientRect(bar, &client);
+        const int x = client.right / 2, y = client.bottom / 2;
+        SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx, y + dy));
+        SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
+        Settle(10);
+    }
 
     ControllerRig rig;
     ZrMediaPlayer controller;
@@ -242,6 +275,42 @@ TEST_F(PluginSettingsWindow, TheTreeListsPlugInsByKindHidesTwinsSearchesAndMarks
         else
             EXPECT_NE(Listed()[0], byUse);
     }
+}
+
+TEST_F(PluginSettingsWindow, APlugInOpensAtItsFirstSectionAndTheInUseLabelsWalkThePlugIns) {
+    // Opened at a plug-in: its sections listed, the first one shown.
+    Open(First());
+    HTREEITEM first = Plugin(L"**first.gix");
+    HTREEITEM device = Plugin(L"**zrwavout.gix");
+    EXPECT_TRUE(ExpandedNode(first));
+    EXPECT_EQ(TreeView_GetParent(Tree(), TreeView_GetSelection(Tree())), first);
+    EXPECT_EQ(Caption(TreeView_GetSelection(Tree())), L"%ORVANPLAY%");
+    EXPECT_GE(Editor().FindRow(L"AlwaysViaExe"), 0);
+    // Only a plug-in whose information says it has settings can be opened.
+    EXPECT_TRUE(HasButton(first));
+    EXPECT_FALSE(HasButton(device));
+
+    // Each click on either label moves to the next plug-in in use, under a hand.
+    struct Case {
+        const wchar_t* label;
+        HTREEITEM selected;
+    } cases[] = {{L"lbcurgix", device}, {L"lbdecgix", first}, {L"lbdecgix", device}};
+    for (const Case& c : cases) {
+        ClickAt(Control(c.label));
+        EXPECT_EQ(TreeView_GetSelection(Tree()), c.selected) << std::wstring(c.label).size();
+        EXPECT_EQ(GetFocus(), Tree());
+    }
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    SendMessageW(Control(L"lbcurgix"), WM_SETCURSOR, WPARAM(Control(L"lbcurgix")),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+
+    // A plug-in chosen in an open window is shown itself, its sections listed.
+    TreeView_Expand(Tree(), first, TVE_COLLAPSE);
+    Open(First());
+    EXPECT_EQ(TreeView_GetSelection(Tree()), first);
+    EXPECT_TRUE(ExpandedNode(first));
+    EXPECT_EQ(Editor().Value(Editor().FindRow(L"Path")), First());
 }
 
 TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {
@@ -347,6 +416,15 @@ TEST_F(PluginSettingsWindow, ChangesToTheSongsPlugInsReopenOrStopIt) {
         EXPECT_EQ(host.calls, c.calls) << std::wstring(c.key).size();
     }
     EXPECT_EQ(LogLines().back(), "apply\tEngine\t\t0\t0\t");
+    // Host settings away from their defaults show the plug-in and its host section in bold.
+    auto bold = [this](HTREEITEM item) {
+        return (TreeView_GetItemState(Tree(), item, TVIS_BOLD) & TVIS_BOLD) != 0;
+    };
+    HTREEITEM changed = Plugin(L"**first.gix");
+    EXPECT_TRUE(bold(changed));
+    EXPECT_TRUE(bold(TreeView_GetChild(Tree(), changed)));
+    EXPECT_FALSE(bold(TreeView_GetNextSibling(Tree(), TreeView_GetChild(Tree(), changed))));
+    EXPECT_FALSE(bold(Plugin(L"second.gix")));
 
     // Toggled and cancelled: nothing changes.
     host.calls.clear();
@@ -452,6 +530,21 @@ TEST_F(PluginSettingsWindow, LookAndPlaceComeFromTheSettings) {
     const RECT place = TCfgForm::Current()->BoundsRect();
     EXPECT_EQ(place.left, 40);
     EXPECT_EQ(place.right - place.left, 700);
+
+    // The splitters give the tree and the editor the sizes the next window takes.
+    const int treeWidth = DrivenWindow()->FindControl(L"LeftPanel")->Width();
+    const int editorHeight = Editor().Height();
+    Drag(L"TreeSplitter", 40, 0);
+    Drag(L"MemoSplitter", 0, -60);
+    EXPECT_EQ(DrivenWindow()->FindControl(L"LeftPanel")->Width(), treeWidth + 40);
+    EXPECT_EQ(Editor().Height(), editorHeight - 60);
+    Click(L"btnCancel");
+    ASSERT_TRUE(PumpUntil([] { return TCfgForm::Current() == nullptr; }));
+    EXPECT_EQ(host.options.GixCfgTreeWidth, treeWidth + 40);
+    EXPECT_EQ(host.options.GixCfgListHeight, editorHeight - 60);
+    Open();
+    EXPECT_EQ(DrivenWindow()->FindControl(L"LeftPanel")->Width(), treeWidth + 40);
+    EXPECT_EQ(Editor().Height(), editorHeight - 60);
 }
 
 }  // namespace
