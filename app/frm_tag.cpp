@@ -251,8 +251,10 @@ void TFrmTag::Button2Click() {
     if (written) {
         wchar_t tag[MAX_PATH];
         ZrChangeExt(tag, output, L".tag", sizeof(tag));
-        // A tag file that could not be written is no success either.
-        written = writer->WriteTagFile(writer->GetPath(), tag);
+        // From the list just written, wherever it was saved (a list beside
+        // the song may be another, older one). A tag file that could not be
+        // written is no success either.
+        written = writer->WriteTagFile(output, tag);
     }
     if (written) {
         Label3.SetText(Done);

@@ -26,9 +26,10 @@ public:
     // section of target. False when progress asked to stop or the file could
     // not be written.
     bool ExportPls(const wchar_t* target, Progress progress, void* user);
-    // Writes the song list beside songPath (a file or "archive>member") into
-    // the tag file tagPath with the texts; false when there is no song list
-    // or the file could not be written.
+    // Writes a song list into the tag file tagPath with the texts: songPath
+    // itself when it is a ".pls", else the list beside it (a file or
+    // "archive>member"); false when there is no song list or the file could
+    // not be written.
     bool WriteTagFile(const wchar_t* songPath, const wchar_t* tagPath);
 
     const GixSoundInfo& GetFirstSongInfo() const { return soundInfo; }

@@ -275,6 +275,34 @@ TEST_F(TagMakerTest, StartWritesTheSongListAndTheTagFile) {
     RemoveDirectoryW((songs.Path() + L"game.tag").c_str());
 }
 
+// The song list saved in another folder: the tag file goes beside it, made
+// from that list (not from an older list that lies beside the song).
+TEST_F(TagMakerTest, TheTagFileComesFromTheListJustWritten) {
+    const std::wstring song = songs.Write(L"game.tsng", "TSNG");
+    songs.Write(L"game.pls", "[playlist]\r\nNumberOfEntries=1\r\n"
+                             "File1=game.tsng::TSNG,1,Old Song,9:59\r\n");
+    const std::wstring other = songs.Path() + L"lists\\";
+    ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
+    OpenSong(song);
+    Type(L"Edit1", L"2");
+    Type(L"Edit2", L"200");
+    Type(L"Edit4", L"Game");
+    FileDialogAnswer answer(other + L"game.pls");
+    Click(L"Button2");
+    ASSERT_TRUE(PumpUntil([&]() { return Text(L"Label3") == L"完了"; }, DialogWaitMs));
+    EXPECT_TRUE(answer.Finish());
+    EXPECT_EQ(ReadBytes(other + L"game.pls"), "[playlist]\r\nVersion=2\r\nNumberOfEntries=2\r\n"
+                                              "File1=game.tsng::TSNG,0,Game (  1),0'50,,0\r\n"
+                                              "File2=game.tsng::TSNG,2,Game (  3),3:20\r\n");
+    EXPECT_EQ(ReadBytes(other + L"game.tag"),
+              "[game.tsng]\r\nTitle=Game\r\n@Song1=Game (  1),0'50,,0\r\n"
+              "@Song3=Game (  3),3:20\r\n");
+    EXPECT_EQ(GetFileAttributesW((songs.Path() + L"game.tag").c_str()), INVALID_FILE_ATTRIBUTES);
+    songs.Remove(L"lists\\game.pls");
+    songs.Remove(L"lists\\game.tag");
+    RemoveDirectoryW(other.c_str());
+}
+
 // Abort during the measurement, by its button or by closing the window: no
 // tag file, the status and output emptied, the buttons back.
 TEST_F(TagMakerTest, AbortLeavesNoTagFile) {
