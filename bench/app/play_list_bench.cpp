@@ -4,7 +4,8 @@
 // with the longest time the main thread served no message meanwhile (a 1 ms
 // timer measures the gaps between its ticks), a page of a 1,000,000-entry
 // view scrolled and painted, and the titles of its first rows applied after
-// the list was sorted the other way round meanwhile. No plug-ins are loaded: the titles read are the
+// the list was sorted the other way round meanwhile, Ctrl+A over it and its
+// close (the working list and the state written, the entries freed). No plug-ins are loaded: the titles read are the
 // file names, so the figure is the work of the list and its worker, not of a
 // tag reader.
 #include <windows.h>
@@ -160,7 +161,33 @@ int main() {
     }
     std::printf("playlist_view_1000000_page: %.2f ms\n", (NowMs() - start) / Pages);
 
+    // Ctrl+A in the view of a million rows, as the key comes to it.
+    BYTE keys[256] = {};
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    start = NowMs();
+    SendMessageW(view.Handle(), WM_KEYDOWN, 'A', 0);
+    Application.ProcessMessages();
+    UpdateWindow(view.Handle());
+    std::printf("playlist_select_all_1000000: %.1f ms (%d selected)\n", NowMs() - start,
+                view.SelCount());
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+
+    // The close of a million entries: the working list and the state
+    // written, the entries freed and the view emptied.
+    const std::wstring state = folder + L"\\state.bin";
+    const std::wstring working = folder + L"\\working.zrmu";
+    start = NowMs();
+    fresh.SaveListState(state.c_str(), working.c_str());
+    const double written = NowMs() - start;
     fresh.Clear();
+    view.Refresh();
+    UpdateWindow(view.Handle());
+    std::printf("playlist_close_1000000: %.1f ms (state and working list %.1f ms)\n",
+                NowMs() - start, written);
+    DeleteFileW(state.c_str());
+    DeleteFileW(working.c_str());
 
     DeleteFileW(source.c_str());
     DeleteFileW(million.c_str());
