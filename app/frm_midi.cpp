@@ -121,6 +121,11 @@ TFrmMIDI::TFrmMIDI()
     viewArgs.name = L"view";
     viewArgs.align = alClient;
     view.Create(viewArgs);
+    // After the press that asked for it has been handled.
+    view.OnCalcSelected = [this]() {
+        if (TMenuItem* item = FindMenuItem(L"piCalcSelected"))
+            PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
+    };
     CreatePlayListJob();
     Realign();
     OnCloseQuery = [this]() { return FormCloseQuery(); };

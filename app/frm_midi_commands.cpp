@@ -236,9 +236,7 @@ void TFrmMIDI::ShowPlayingEntry() {
 }
 
 void TFrmMIDI::MarkSelected(bool played) {
-    if (playList.Selected() >= 0)
-        playList.MarkPlayed(playList.Selected(), played);
-    view.Invalidate();
+    view.SetPlayedOfSelected(played);
 }
 
 // Effects.
@@ -478,7 +476,7 @@ void TFrmMIDI::CloseListCommand(bool beforeAddNew) {
 }
 
 void TFrmMIDI::OpenListCommand() {
-    if (control.IsBusy())
+    if (control.IsBusy() || playList.Busy())
         return;
     if (playList.modified && !playList.listFileName.empty() && !windowsShutdown) {
         TModalScope modal;
@@ -498,7 +496,7 @@ void TFrmMIDI::OpenListCommand() {
 // Saves under the list's own name when its format can hold the list, else
 // asks for a name.
 bool TFrmMIDI::SaveListCommand() {
-    if (control.IsBusy())
+    if (control.IsBusy() || playList.Busy())
         return false;
     const std::wstring& name = playList.listFileName;
     bool fits = !name.empty();
@@ -530,7 +528,7 @@ bool TFrmMIDI::SaveListFile(const std::wstring& path) {
 }
 
 void TFrmMIDI::OpenOrSaveListDialog(bool open) {
-    if (control.IsBusy())
+    if (control.IsBusy() || playList.Busy())
         return;
     TModalScope modal;
     ZrFileDialog dialog(Handle());

@@ -118,6 +118,11 @@ uint32_t PlayerCompanions(const ZrMediaPlayer& controller, uint32_t known) {
 }  // namespace
 
 void ZrPlayList::NewEntry(ZrPlayListItem* entry) {
+    // Entries whose tags were read (or need none) and have no title keep
+    // their file's name as one: shown, sorted and saved alike. The others
+    // get theirs when their tags are read.
+    if (entry->infoLoaded)
+        ZrTitleFromFileName(entry);
     entry->number = nextNumber++;
     entry->icon = ZrCompanionFlagsToIndex(entry->companions);
     if (remembered < 0)
@@ -469,6 +474,7 @@ bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
         return false;
     const bool wasEmpty = Count() == 0;
     const bool wasNamed = !listFileName.empty();
+    const bool wasModified = modified;
     if (!append) {
         Clear();
         listFileName = list.full;
@@ -506,7 +512,9 @@ bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
     const bool merging = MergeEntries();
     if (!append || wasEmpty)
         listFileName = list.full;
-    modified = append && !(wasEmpty && !wasNamed);
+    // Appended to an empty list without a name: what it was (a list just
+    // closed stays to be saved).
+    modified = append && wasEmpty && !wasNamed ? wasModified : append;
     OpenFirstAdded(first, merging);
     if (OnArranged)
         OnArranged();
@@ -571,6 +579,8 @@ bool ZrPlayList::MergeEntries() {
         }
         if (Count() == 0)
             nextNumber = 0;
+        if (focused >= Count())
+            focused = -1;
         playing = -1;
         selected = -1;
         for (int index = 0; index < Count(); ++index) {
@@ -623,6 +633,7 @@ void ZrPlayList::Clear() {
     removals.Clear();
     playing = -1;
     selected = -1;
+    focused = -1;
     remembered = -1;
     lastIndex = -1;
     nextNumber = 0;
@@ -681,8 +692,8 @@ bool ZrPlayList::GetNext(bool forward, ZrFileName* out) {
     } else {
         int start = playing;
         if (start < 0) {
-            start = selected;
-            if (start < 0)
+            start = selected >= 0 ? selected : focused;
+            if (start < 0 || start >= Count())
                 return false;
             if (!(playedMarks && items.Get(start)->played)) {
                 *out = items.Get(start)->path;
@@ -741,6 +752,19 @@ void ZrPlayList::MarkPlayed(int index, bool played) {
 void ZrPlayList::ClearPlayedMarks() {
     for (int index = 0; index < Count(); ++index)
         items.Get(index)->played = false;
+    if (OnArranged)
+        OnArranged();
+    if (OnListChanged)
+        OnListChanged();
+}
+
+void ZrPlayList::SetPlayedOfRows(const std::vector<int>& rows, bool played) {
+    for (int row : rows)
+        MarkPlayed(row, played);
+    if (OnArranged)
+        OnArranged();
+    if (OnListChanged)
+        OnListChanged();
 }
 
 void ZrPlayList::SetPlayMode(int mode, bool marks) {
@@ -957,6 +981,9 @@ void ZrPlayList::DeleteAt(int index) {
     follow(playing);
     follow(remembered);
     follow(selected);
+    // The view's focus stays on its row.
+    if (focused >= Count())
+        focused = -1;
     lastIndex = -1;
     if (Count() == 0)
         nextNumber = 0;
@@ -1016,7 +1043,7 @@ void ZrPlayList::DeleteRows(const std::vector<int>& rows) {
     while (keep > 0 && items.Get(keep - 1)->temporary >= ZrPlayListRemovalMark)
         --keep;
     items.DeleteRange(keep, Count() - 1);
-    for (int* row : {&playing, &remembered, &selected}) {
+    for (int* row : {&playing, &remembered, &selected, &focused}) {
         if (*row >= Count())
             *row = -1;
     }

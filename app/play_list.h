@@ -81,6 +81,10 @@ public:
     int Playing() const { return playing; }
     void Select(int index) { selected = index >= 0 && index < Count() ? index : -1; }
     int Selected() const { return selected; }
+    // The view's focused row (-1 none): where the next entry starts when
+    // nothing plays and no row is selected.
+    void Focus(int index) { focused = index >= 0 && index < Count() ? index : -1; }
+    int Focused() const { return focused; }
     // The first entry of the latest addition; -1 when none.
     int Remembered() const { return remembered; }
 
@@ -90,7 +94,12 @@ public:
     bool GetFirst(ZrFileName* out);
     bool GetLast(ZrFileName* out);
     void MarkPlayed(int index, bool played);
+    // Every mark cleared; fires OnArranged, then OnListChanged (the song
+    // after the playing one may have changed).
     void ClearPlayedMarks();
+    // The marks of the rows (rows outside the list ignored) set or cleared;
+    // fires OnArranged, then OnListChanged.
+    void SetPlayedOfRows(const std::vector<int>& rows, bool played);
 
     // Play mode (0 sequential, 1 random, 2 medley, 3 single) and whether only
     // unplayed entries are chosen; fires OnListChanged when either changed.
@@ -150,7 +159,7 @@ public:
     // through SaveM3U, ".zrm" in ANSI, any other as ZRMU (UTF-16). The file is
     // written under a temporary name that then replaces it, so a failed save
     // keeps the old file; false then, with the list's name and modified flag
-    // unchanged.
+    // unchanged. Refused (false) while an addition runs.
     bool SaveList(const wchar_t* path, int options);
     // options: bit 0 extended information, bit 1 paths relative to the
     // list's folder, bit 2 paths without the drive.
@@ -218,6 +227,7 @@ private:
     ZrRemoveList removals;
     int playing = -1;
     int selected = -1;
+    int focused = -1;
     int remembered = -1;  // the first entry of the latest addition
     int lastIndex = -1;   // the index IndexOf found last
     int32_t nextNumber = 0;

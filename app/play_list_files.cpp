@@ -150,6 +150,9 @@ std::wstring ZrListStatePath() {
 }
 
 bool ZrPlayList::SaveList(const wchar_t* path, int options) {
+    // Half an addition, not yet merged, is no list to keep.
+    if (adding)
+        return false;
     m3uOptions = options;
     if (ZrIsM3uExt(ZrGetExt(path)))
         return SaveM3U(path, options);

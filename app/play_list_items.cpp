@@ -1,6 +1,7 @@
 #include "app/play_list_items.h"
 
 #include <cwchar>
+#include <string>
 
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
@@ -90,6 +91,16 @@ bool Mark(ZrPlayListItem* entry) {
 
 ZrPlayListItems::~ZrPlayListItems() {
     Clear();
+}
+
+bool ZrTitleFromFileName(ZrPlayListItem* entry) {
+    if (!entry || entry->title[0])
+        return false;
+    const std::wstring title =
+        L"[" + std::wstring(ZrGetFileName(entry->path.container ? entry->path.container : L"")) +
+        L"]";
+    entry->SetText(title.c_str(), entry->artist);
+    return true;
 }
 
 ZrPlayListItem* ZrPlayListItems::AddNew() {

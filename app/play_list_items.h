@@ -34,6 +34,11 @@ public:
     bool awaited = false;       // ZrPlayListItems::Await
 };
 
+// An entry without a title takes its file's name in brackets ("[song.mid]",
+// the container's name for a member, a track or a song of a file), keeping
+// its artist; false when it had a title.
+bool ZrTitleFromFileName(ZrPlayListItem* entry);
+
 // The entries, owned: deleting or clearing frees them.
 class ZrPlayListItems {
 public:

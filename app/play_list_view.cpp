@@ -83,8 +83,9 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
             return;
         const int bytes = size * int(sizeof(wchar_t));
         switch (column) {
-        case 0:
-            if (!entry->infoLoaded && info) {
+        case 0: {
+            const bool unread = !entry->infoLoaded;
+            if (unread && info) {
                 // A row being shown goes first.
                 auto* wanted = const_cast<ZrPlayListItem*>(entry);
                 wanted->infoLoaded = true;
@@ -93,6 +94,12 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
             }
             if (entry->title[0]) {
                 ZrStrCpy(buffer, entry->title, bytes);
+            } else if (!unread && !entry->awaited) {
+                // Read, and no title (the player found none): the file's
+                // name, kept as the title.
+                ZrPlayListItem* untitled = list.Get(row);
+                ZrTitleFromFileName(untitled);
+                ZrStrCpy(buffer, untitled->title, bytes);
             } else {
                 // Until its tags are read: the file name in brackets.
                 const std::wstring name =
@@ -101,6 +108,7 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
                 ZrStrCpy(buffer, name.c_str(), bytes);
             }
             break;
+        }
         case 1: ZrStrCpy(buffer, entry->artist, bytes); break;
         case 2:
             if (entry->length >= 0) {
@@ -131,8 +139,8 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
     OnSelectItem = [this]() {
         shownSelected = NextSelected(-1);
         list.Select(shownSelected);
+        list.Focus(ItemFocused());
     };
-    OnStartDrag = [this](int) { StartDrag(); };
     OnCustomDraw = [this](NMLVCUSTOMDRAW* draw, LRESULT* result) {
         // Icons made again since the last look: taken before anything is drawn.
         if (draw->nmcd.dwDrawStage == CDDS_PREPAINT && ImageSource)
@@ -290,6 +298,15 @@ void TZrPlayListView::Refresh() {
         else if (shownSelected < 0)
             SelectAll(false);
     }
+    list.Focus(ItemFocused());
+    // The arrow follows the sort however it came (a header click, the menu,
+    // the order restored at start).
+    for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {
+        if (shownSort[column] != list.SortState(column)) {
+            UpdateColumnCaptions();
+            break;
+        }
+    }
     if (list.Playing() >= 0 && list.Playing() < list.Count())
         StartBlinking();
     else
@@ -356,6 +373,7 @@ void TZrPlayListView::SetSelection(const std::vector<int>& rows) {
 void TZrPlayListView::UpdateColumnCaptions() {
     for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {
         const uint8_t state = list.SortState(column);
+        shownSort[column] = state;
         SetColumnCaption(column, (state == 1     ? L"\x25B2"
                                   : state == 255 ? L"\x25BC"
                                                  : L"") +
@@ -505,6 +523,14 @@ void TZrPlayListView::DeleteSelected() {
         list.OnArranged();
 }
 
+void TZrPlayListView::SetPlayedOfSelected(bool played) {
+    list.SetPlayedOfRows(Selection(), played);
+    const int top = TopItem();
+    const int bottom = std::min(top + VisibleRowCount(), list.Count() - 1);
+    if (bottom >= top)
+        UpdateRows(top, bottom);
+}
+
 bool TZrPlayListView::MoveSelection(int target) {
     std::vector<int> rows = Selection();
     BeginUpdate();
@@ -604,7 +630,9 @@ bool TZrPlayListView::ToggleMarkAt(int x, int y) {
     LVHITTESTINFO hit = {};
     hit.pt = {x, y};
     const int row = ListView_HitTest(Handle(), &hit);
-    if (row < 0 || !(hit.flags & LVHT_ONITEMSTATEICON))
+    // The control reports a point of a full row outside its icons and label
+    // as on all of them.
+    if (row < 0 || (hit.flags & LVHT_ONITEM) != LVHT_ONITEMSTATEICON)
         return false;
     list.MarkPlayed(row, !list.Get(row)->played);
     list.modified = true;
@@ -616,8 +644,87 @@ bool TZrPlayListView::ToggleMarkAt(int x, int y) {
     return true;
 }
 
+bool TZrPlayListView::OnTitleText(int row, int x) const {
+    const ZrPlayListItem* entry = list.Get(row);
+    if (!entry)
+        return false;
+    RECT label = {};
+    label.left = LVIR_LABEL;
+    if (!SendMessageW(Handle(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&label)))
+        return false;
+    // The text as the row shows it.
+    wchar_t text[1024] = {};
+    ListView_GetItemText(Handle(), row, 0, text, 1024);
+    HDC dc = GetDC(Handle());
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text, ZrStrLen(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
+    return x >= label.left && x < label.right && x <= label.left + size.cx;
+}
+
+void TZrPlayListView::MouseDown(int x, int y, bool shift, bool ctrl, int row, bool rowWasSelected,
+                                bool severalSelected) {
+    tracking = true;
+    pressY = y;
+    pressRow = row;
+    lastY = -1;
+    if (shift && ctrl) {
+        if (OnCalcSelected)
+            OnCalcSelected();
+        return;
+    }
+    if (shift || ctrl || row < 0)
+        return;
+    // A press on a title, or on rows already chosen, takes them along;
+    // anywhere else on a row a drag selects.
+    if ((!severalSelected && OnTitleText(row, x)) || rowWasSelected || severalSelected) {
+        tracking = false;
+        StartDrag();
+    }
+}
+
+void TZrPlayListView::MouseMove(int x, int y) {
+    constexpr int MostRowsPerMove = 5;
+    const int row = RowAt(x, y);
+    if (row >= 0 && pressRow >= 0 && pressRow < list.Count()) {
+        const bool away = lastY < 0 || std::abs(y - pressY) > std::abs(lastY - pressY) ||
+                          (SelCount() <= 1 && Selected(row));
+        const int towardPress = row > pressRow ? -1 : 1;
+        if (away) {
+            // The pointer's row and up to four toward the pressed one.
+            for (int n = 0, each = row; n < MostRowsPerMove; ++n, each += towardPress) {
+                SetSelected(each, true);
+                if (each == pressRow)
+                    break;
+            }
+            SetItemFocused(row);
+        } else {
+            // Back toward the press: the rows passed since the last move go.
+            const int previous = RowAt(x, lastY);
+            const int step = row > previous ? 1 : -1;
+            for (int n = 0, each = previous; previous >= 0 && n < MostRowsPerMove && each != row;
+                 ++n, each += step)
+                SetSelected(each, false);
+            SetItemFocused(row);
+        }
+    }
+    lastY = y;
+}
+
+void TZrPlayListView::MouseUp() {
+    tracking = false;
+    pressY = lastY = -1;
+    pressRow = -1;
+    if (GetCapture() == Handle() && !dragging)
+        ReleaseCapture();
+}
+
 void TZrPlayListView::StartDrag() {
     dragging = true;
+    dragMoved = false;
     SetCapture(Handle());
 }
 
@@ -634,6 +741,7 @@ void TZrPlayListView::SetDropRow(int row) {
 }
 
 void TZrPlayListView::DragTo(int y) {
+    dragMoved = true;
     RECT client = ClientRect();
     const RECT first = RowRect(TopItem());
     const int height = first.bottom - first.top;
@@ -712,28 +820,60 @@ LRESULT TZrPlayListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (iswalnum(wchar_t(wParam)) || wParam == L' ')
             return 0;
         break;
-    case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         lastInput = timeGetTime();
-        // A click (or a double click) on a check box only toggles the mark.
+        // A double click on a check box only toggles the mark.
         if (ToggleMarkAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
             return 0;
         break;
+    case WM_LBUTTONDOWN: {
+        lastInput = timeGetTime();
+        const int x = GET_X_LPARAM(lParam);
+        const int y = GET_Y_LPARAM(lParam);
+        // A click on a check box only toggles the mark.
+        if (ToggleMarkAt(x, y))
+            return 0;
+        // Whether the row was chosen before the control's own click; how
+        // many are chosen after it (a press on one of several selected rows
+        // keeps them until the button goes up).
+        const int row = RowAt(x, y);
+        const bool rowWasSelected = row >= 0 && (Selected(row) || ItemFocused() == row);
+        const LRESULT result = TListView::WndProc(message, wParam, lParam);
+        MouseDown(x, y, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0, row, rowWasSelected,
+                  SelCount() > 1);
+        if (tracking && GetCapture() != Handle())
+            SetCapture(Handle());
+        return result;
+    }
     case WM_MOUSEMOVE:
         if (dragging) {
             DragTo(GET_Y_LPARAM(lParam));
             return 0;
         }
+        if (tracking) {
+            if (wParam & MK_LBUTTON)
+                MouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            else
+                MouseUp();
+            return 0;  // the control starts no drag of its own
+        }
         break;
     case WM_LBUTTONUP:
         if (dragging) {
-            EndDrag(true, GET_Y_LPARAM(lParam));
-            return 0;
+            // Let go where it was pressed: a click, which the control finishes.
+            const bool moved = dragMoved;
+            EndDrag(moved, GET_Y_LPARAM(lParam));
+            if (moved)
+                return 0;
         }
+        if (tracking)
+            MouseUp();
         break;
     case WM_CAPTURECHANGED:
         if (dragging && reinterpret_cast<HWND>(lParam) != Handle())
             EndDrag(false, 0);
+        if (tracking && reinterpret_cast<HWND>(lParam) != Handle())
+            MouseUp();
         break;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);

@@ -43,6 +43,9 @@ public:
     // Selects and focuses one row, keeping an eighth of a page around it.
     void SelectOnly(int index);
     void DeleteSelected();
+    // The played marks of the selected rows set or cleared; fires OnArranged,
+    // then OnListChanged.
+    void SetPlayedOfSelected(bool played);
     // Moves the selected rows to the target row; false when nothing changed.
     bool MoveSelection(int target);
     std::vector<int> Selection() const;
@@ -90,6 +93,9 @@ public:
 
     // The time (timeGetTime) of the latest key or mouse press in the list.
     DWORD lastInput = 0;
+    // Shift+Ctrl and a press in the list: the lengths of the selected rows
+    // are read again.
+    std::function<void()> OnCalcSelected;
 
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -97,6 +103,16 @@ protected:
 private:
     bool KeyDown(WORD key);
     bool ToggleMarkAt(int x, int y);
+    // A left press (the control has done its own click): starts moving the
+    // rows, or tracks the pointer to select rows by dragging.
+    void MouseDown(int x, int y, bool shift, bool ctrl, int row, bool rowWasSelected,
+                   bool severalSelected);
+    // With the button held: selects the rows from the pressed one to the
+    // pointer's, or deselects those passed on the way back.
+    void MouseMove(int x, int y);
+    void MouseUp();
+    // The press lies on the title's text of its row.
+    bool OnTitleText(int row, int x) const;
     void StartDrag();
     void DragTo(int y);
     void EndDrag(bool drop, int y);
@@ -127,6 +143,14 @@ private:
     int shownSelected = -1;
     int dropRow = -1;
     int updateDepth = 0;
+    uint8_t shownSort[ZrPlayList::ColumnCount] = {};  // the sort states the captions show
     bool checkBoxes = false;
     bool dragging = false;
+    bool dragMoved = false;  // the rows being moved went over the list
+    // Selecting by dragging: the press's height and row, the pointer's last
+    // height (-1 before the first move).
+    bool tracking = false;
+    int pressY = -1;
+    int pressRow = -1;
+    int lastY = -1;
 };

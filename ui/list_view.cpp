@@ -260,7 +260,27 @@ bool TListView::OnNotify(NMHDR* header, LRESULT* result) {
     }
 }
 
+TListView::SelectionSummary TListView::Summary() const {
+    return {SelCount(), NextSelected(-1), ItemFocused()};
+}
+
 LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // With owner data the control may choose a range of rows by mouse or
+    // keys without telling of it (the one notification of the whole range is
+    // left out): what a click or a key changed is told here.
+    const bool choosing = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
+                          message == WM_RBUTTONDOWN || message == WM_KEYDOWN;
+    if (!ownerData || !OnSelectItem || !choosing || !Handle())
+        return HandleMessage(message, wParam, lParam);
+    const SelectionSummary before = Summary();
+    const HWND handle = Handle();
+    const LRESULT result = HandleMessage(message, wParam, lParam);
+    if (FromHandle(handle) == this && OnSelectItem && Summary() != before)
+        OnSelectItem();
+    return result;
+}
+
+LRESULT TListView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_KEYDOWN:
         if (OnKeyDown && OnKeyDown(WORD(wParam)))

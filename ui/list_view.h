@@ -106,5 +106,17 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // What a user sees chosen: how many rows, the first one, the focused one.
+    struct SelectionSummary {
+        int count;
+        int first;
+        int focused;
+        bool operator!=(const SelectionSummary& other) const {
+            return count != other.count || first != other.first || focused != other.focused;
+        }
+    };
+    SelectionSummary Summary() const;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
     bool ownerData = true;
 };

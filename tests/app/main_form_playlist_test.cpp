@@ -8,6 +8,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
 #include "tests/app/play_list_form_hooks.h"
+#include "app/play_list_view.h"
+#include "ui/page_control.h"
 
 namespace {
 
@@ -316,6 +319,223 @@ TEST_F(MainFormPlayList, ACueSheetAddsItsTracksInPlaceOfItsSong) {
         const std::wstring path = cell(1 + n, 4);
         EXPECT_EQ(path.substr(path.size() - tracks[n][3].size()), tracks[n][3]);
     }
+    delete form;
+}
+
+// The play list's rows as the user meets them: clicked (with Shift or Ctrl
+// held as the keys say) in the path column, and right-clicked with the
+// keys that then choose in the pop-up menu waiting in the queue.
+class ListRows {
+public:
+    explicit ListRows(TFrmMIDI* form)
+        : form(form), view(dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"))) {
+        auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+        pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+        Settle();
+    }
+    POINT At(int row) const {
+        const RECT rect = view->RowRect(row);
+        int x = 0;
+        for (int column : view->ColumnOrder()) {
+            if (column == 4)
+                break;
+            x += view->ColumnWidth(column);
+        }
+        return {x + 10, (rect.top + rect.bottom) / 2};
+    }
+    void Click(int row, WPARAM keys = 0) {
+        Hold(keys);
+        const POINT at = At(row);
+        SendMessageW(view->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(at.x, at.y));
+        SendMessageW(view->Handle(), WM_LBUTTONUP, keys, MAKELPARAM(at.x, at.y));
+        Hold(0);
+        Settle(20);
+    }
+    // The list's pop-up menu opened over a row, and keys pressed in it (an
+    // item's access key, or arrows and Enter). The menu comes as the list's
+    // context menu reaches the window (a right click on the row is not yet
+    // passed on to it under the test display).
+    void MenuAndChoose(int row, const std::vector<WORD>& keys) {
+        for (WORD key : keys)
+            PostMessageW(view->Handle(), WM_KEYDOWN, key, 0);
+        POINT at = At(row);
+        ClientToScreen(view->Handle(), &at);
+        SendMessageW(form->Handle(), WM_CONTEXTMENU, WPARAM(view->Handle()),
+                     MAKELPARAM(at.x, at.y));
+        Settle(50);
+    }
+    // The row's check box: its played mark as drawn.
+    bool Checked(int row) const {
+        return ListView_GetItemState(view->Handle(), row, LVIS_STATEIMAGEMASK) ==
+               INDEXTOSTATEIMAGEMASK(2);
+    }
+    static void Hold(WPARAM keys) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        state[VK_SHIFT] = (keys & MK_SHIFT) ? 0x80 : 0;
+        state[VK_CONTROL] = (keys & MK_CONTROL) ? 0x80 : 0;
+        SetKeyboardState(state);
+    }
+
+    TFrmMIDI* form;
+    TZrPlayListView* view;
+};
+
+// 再生済みにする and 未再生にする in the list's pop-up menu, opened by a right
+// click on a selection of several rows, mark every selected row; the song
+// already opened to follow the playing one is dropped when it was one of
+// them, and the next song is the first unmarked one.
+TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
+    auto* form = new TFrmMIDI();
+    form->ShowMain();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    std::wstring line = L"/clear";
+    for (int n = 0; n < 5; ++n)
+        line += L" \"" + songs + L"song" + std::to_wstring(n) + L".mpc\"";
+    form->ProcessCommandLine(line.c_str());
+    ASSERT_EQ(form->ListCount(), 5);
+    ListRows rows(form);
+    ZrMediaPlayer* controller = form->PlayController();
+    const ZrFileName second((songs + L"song1.mpc").c_str());
+    // The second song is opened ahead while the first one plays.
+    ASSERT_TRUE(PumpUntil([&] { return controller->IsPreOpened(second); }, 20000));
+    rows.Click(1);
+    rows.Click(3, MK_SHIFT);
+    ASSERT_EQ(rows.view->Selection(), (std::vector<int>{1, 2, 3}));
+    // From the end: ヘルプ, すべて未再生にする, 未再生にする, 再生済みにする.
+    rows.MenuAndChoose(2, {VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN});
+    EXPECT_FALSE(controller->IsPreOpened(second)) << "the marked song is no longer next";
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_TRUE(rows.Checked(row)) << row;
+    EXPECT_FALSE(rows.Checked(4));
+    EXPECT_EQ(rows.view->Selection(), (std::vector<int>{1, 2, 3})) << "the right click kept it";
+    // The first song's end goes on with the first unmarked one.
+    EXPECT_TRUE(PumpUntil(
+        [&] { return form->CurrentItem() == songs + L"song4.mpc" && form->PlayState() == 1; },
+        30000));
+    form->ProcessCommandLine(L"/stop");
+    rows.Click(2);
+    rows.Click(3, MK_CONTROL);
+    rows.MenuAndChoose(3, {'U'});  // 未再生にする(&U)
+    EXPECT_TRUE(rows.Checked(1));
+    EXPECT_FALSE(rows.Checked(2));
+    EXPECT_FALSE(rows.Checked(3));
+    // Ctrl+F2: every mark goes.
+    rows.view->SetFocus();
+    ListRows::Hold(MK_CONTROL);
+    PostMessageW(rows.view->Handle(), WM_KEYDOWN, VK_F2, 0);
+    Settle(50);
+    ListRows::Hold(0);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_FALSE(rows.Checked(row)) << row;
+    form->PrepareClose();
+    delete form;
+}
+
+// Ctrl+S while a folder is being added saves nothing (half an addition,
+// not merged yet); once it ended, the list is saved whole.
+TEST_F(MainFormPlayList, SavingWaitsUntilAnAdditionEnded) {
+    const std::wstring list = songs + L"mine.m3u8";
+    const std::string before = "\xEF\xBB\xBFsong0.mpc\r\nsong1.mpc\r\n";
+    WriteBytes(list, before);
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    const auto saved = ZrMessageBoxes.show;
+    ZrMessageBoxes.show = SayOk;
+    shownBoxes = 0;
+    form->ProcessCommandLine((L"/np \"" + list + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 2);
+    zrPlayListFormTicks = FakeTicks;
+    fakeNow = 0;
+    stepMs = 1;
+    actAt = 5;
+    actWindow = form->Handle();
+    actMessage = WM_KEYDOWN;
+    actParam = 'S';
+    ListRows::Hold(MK_CONTROL);
+    SendMessageW(form->Handle(), WM_DROPFILES, WPARAM(DropOf({songs})), 0);
+    ListRows::Hold(0);
+    zrPlayListFormTicks = GetTickCount;
+    EXPECT_EQ(actWindow, nullptr) << "Ctrl+S came while the folder was added";
+    ASSERT_EQ(form->ListCount(), 30);
+    EXPECT_EQ(ReadBytes(list), before);
+    EXPECT_EQ(shownBoxes, 0);
+    ListRows::Hold(MK_CONTROL);
+    PostMessageW(form->Handle(), WM_KEYDOWN, 'S', 0);
+    Settle(50);
+    ListRows::Hold(0);
+    const std::string whole = ReadBytes(list);
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 30);
+    ZrMessageBoxes.show = saved;
+    form->PrepareClose();
+    delete form;
+}
+
+// A list sorted by a header click comes back sorted at the next start with
+// the arrow on that header, and the next click goes on from there (to the
+// list's own order).
+TEST_F(MainFormPlayList, ASortedListComesBackWithItsArrow) {
+    auto caption = [](HWND list, int column) {
+        wchar_t text[64] = {};
+        LVCOLUMNW info = {};
+        info.mask = LVCF_TEXT;
+        info.pszText = text;
+        info.cchTextMax = 64;
+        ListView_GetColumn(list, column, &info);
+        return std::wstring(text);
+    };
+    auto clickHeader = [](HWND list, int column) {
+        HWND header = ListView_GetHeader(list);
+        RECT rect;
+        Header_GetItemRect(header, column, &rect);
+        const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(header, WM_LBUTTONUP, 0, at);
+        Settle(20);
+    };
+    auto paths = [](TFrmMIDI* form) {
+        std::vector<std::wstring> all;
+        auto* view = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+        for (int row = 0; row < form->ListCount(); ++row) {
+            wchar_t text[300] = {};
+            ListView_GetItemText(view->Handle(), row, 4, text, 300);
+            all.push_back(text);
+        }
+        return all;
+    };
+    auto* form = new TFrmMIDI();
+    form->ShowMain();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    ListRows shown(form);
+    form->ProcessCommandLine(
+        (L"/np \"" + songs + L"song2.mpc\" \"" + songs + L"song0.mpc\" \"" + songs + L"song1.mpc\"")
+            .c_str());
+    ASSERT_EQ(form->ListCount(), 3);
+    HWND list = form->FindControl(L"view")->Handle();
+    const std::vector<std::wstring> own = paths(form);
+    clickHeader(list, 4);
+    clickHeader(list, 4);
+    ASSERT_EQ(caption(list, 4)[0], L'\x25BC');
+    const std::vector<std::wstring> sorted = paths(form);
+    ASSERT_NE(sorted, own);
+    form->PrepareClose();
+    delete form;
+
+    form = new TFrmMIDI();
+    form->ShowMain();
+    ASSERT_TRUE(PumpUntil([&] { return form->ListCount() == 3; }, 10000));
+    ListRows again(form);
+    list = form->FindControl(L"view")->Handle();
+    EXPECT_EQ(paths(form), sorted);
+    EXPECT_EQ(caption(list, 4)[0], L'\x25BC');
+    clickHeader(list, 4);
+    EXPECT_EQ(paths(form), own);
+    EXPECT_NE(caption(list, 4)[0], L'\x25BC');
+    EXPECT_NE(caption(list, 4)[0], L'\x25B2');
+    form->PrepareClose();
     delete form;
 }
 

@@ -278,6 +278,31 @@ TEST_F(PlayListAdditions, CdTracksTakeTheirLengthsFromTheDisc) {
     }
 }
 
+// Every kind of entry has a title once added: members, sheet tracks, songs
+// of a file of several and CD tracks without one of their own take their
+// file's name in brackets, and keep it in a saved list.
+TEST_F(PlayListAdditions, EveryKindOfEntryKeepsATitle) {
+    MciRecorder drive;
+    drive.AudioDisc(3, 300000);
+    const std::wstring set = songs.Write(L"set.tsng", "x");
+    Add({album, set, L"E:\\::AudioCD::2"});
+    ASSERT_EQ(list.Count(), 13);
+    for (int index = 0; index < list.Count(); ++index) {
+        const ZrPlayListItem* entry = list.Get(index);
+        EXPECT_NE(std::wstring(entry->title), L"") << index;
+    }
+    EXPECT_EQ(std::wstring(list.Get(12)->title), L"[::AudioCD::0002]");
+    const std::wstring saved = songs.Path() + L"titles.zrmu";
+    ASSERT_TRUE(list.SaveList(saved.c_str(), 0));
+    ZrPlayList back;
+    ASSERT_TRUE(back.LoadList(ZrFileName(saved.c_str()), false));
+    ASSERT_EQ(back.Count(), list.Count());
+    for (int index = 0; index < list.Count(); ++index)
+        EXPECT_EQ(std::wstring(back.Get(index)->title), std::wstring(list.Get(index)->title))
+            << index;
+    ZrClearCdTocCache();
+}
+
 // Cancel stops an archive's walk, a multi-song file and a sheet at the next
 // entry: what was added stays and the duplicate rule still runs.
 TEST_F(PlayListAdditions, CancelStopsAnAdditionAtTheNextEntry) {

@@ -156,6 +156,10 @@ TEST_F(PlayListFile, NextEntryFollowsThePlayModeAndThePlayedMarks) {
     ZrFileName next;
     // Nothing plays or is selected: no next entry in sequence.
     EXPECT_FALSE(list.GetNext(true, &next));
+    // Nothing selected: the focused row.
+    list.Focus(2);
+    ASSERT_TRUE(list.GetNext(true, &next));
+    EXPECT_STREQ(next.full, L"C:\\3.mpc") << "the focused entry itself";
     list.Select(1);
     ASSERT_TRUE(list.GetNext(true, &next));
     EXPECT_STREQ(next.full, L"C:\\2.mpc") << "the selected entry itself";
@@ -238,6 +242,105 @@ TEST_F(PlayListFile, TheFirstEntryOfAnAdditionFollowsThePlayMode) {
         for (int n : test.allowed)
             EXPECT_GT(seen[size_t(n)], 0) << n;
     }
+}
+
+// Played marks changed for several rows, or all cleared: the rows given
+// change, and the list tells that its order's view and the song after the
+// playing one may have changed, in that order.
+TEST_F(PlayListFile, PlayedMarksOfRowsAndClearingThemTellTheView) {
+    Write({"C:\\1.mpc", "C:\\2.mpc", "C:\\3.mpc", "C:\\4.mpc", "C:\\5.mpc"});
+    ZrPlayList list;
+    ASSERT_TRUE(list.LoadList(ZrFileName(path.c_str()), false));
+    std::string events;
+    list.OnArranged = [&]() { events += "A"; };
+    list.OnListChanged = [&]() { events += "C"; };
+    auto marks = [&]() {
+        std::string text;
+        for (int n = 0; n < list.Count(); ++n)
+            text += list.Get(n)->played ? '1' : '0';
+        return text;
+    };
+    list.SetPlayedOfRows({1, 3, 4, 9, -1}, true);
+    EXPECT_EQ(marks(), "01011");
+    EXPECT_EQ(events, "AC");
+    list.SetPlayedOfRows({4, 0}, false);
+    EXPECT_EQ(marks(), "01010");
+    list.ClearPlayedMarks();
+    EXPECT_EQ(marks(), "00000");
+    EXPECT_EQ(events, "ACACAC");
+}
+
+// Reading a list: replacing leaves it unchanged, appending changes it,
+// except appending to an empty list without a name, which takes the name
+// and keeps the flag it had (a list just closed stays to be saved).
+TEST_F(PlayListFile, ReadingAListSetsTheModifiedFlag) {
+    Write({"C:\\1.mpc", "C:\\2.mpc"});
+    const std::wstring other = path + L"0.m3u";
+    WriteBytes(other, "C:\\9.mpc\r\n");
+    struct Case {
+        const char* what;
+        bool startEmpty;
+        bool named;
+        bool modifiedBefore;
+        bool append;
+        bool modifiedAfter;
+    } cases[] = {
+        {"replace", false, true, true, false, false},
+        {"append to a list", false, true, false, true, true},
+        {"append to an empty named list", true, true, false, true, true},
+        {"append to an empty unnamed changed list", true, false, true, true, true},
+        {"append to an empty unnamed unchanged list", true, false, false, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ZrPlayList list;
+        if (!test.startEmpty) {
+            ASSERT_TRUE(list.LoadList(ZrFileName(other.c_str()), false));
+        }
+        list.listFileName = test.named ? other : L"";
+        list.modified = test.modifiedBefore;
+        ASSERT_TRUE(list.LoadList(ZrFileName(path.c_str()), test.append));
+        EXPECT_EQ(list.modified, test.modifiedAfter);
+        EXPECT_EQ(list.listFileName, test.startEmpty || !test.append ? path : other);
+    }
+}
+
+// A save while an addition runs (its step lets the user's Ctrl+S through)
+// is refused: half an addition, not yet merged, is written nowhere.
+TEST_F(PlayListFile, SavingIsRefusedWhileAnAdditionRuns) {
+    class SaveDuringStep : public ZrAddProgress {
+    public:
+        explicit SaveDuringStep(ZrPlayList& list, std::wstring target)
+            : list(list), target(std::move(target)) {}
+        void Begin() override {}
+        bool Step(const wchar_t*, int) override {
+            if (!tried) {
+                tried = true;
+                saved = list.SaveList(target.c_str(), 0);
+            }
+            return true;
+        }
+        void End() override {}
+        ZrPlayList& list;
+        std::wstring target;
+        bool tried = false;
+        bool saved = true;
+    };
+    const std::wstring saved = path + L"0.zrmu";
+    ZrPlayList list;
+    SaveDuringStep progress(list, saved);
+    list.addProgress = &progress;
+    ZrFileNameList files;
+    files.AddPath(path.c_str());  // any file: the step comes before it is looked at
+    WriteBytes(path, "C:\\1.mpc\r\n");
+    list.AddFiles(files, false);
+    ASSERT_TRUE(progress.tried);
+    EXPECT_FALSE(progress.saved);
+    EXPECT_EQ(GetFileAttributesW(saved.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(list.listFileName.empty());
+    // Once it ended, the save goes through.
+    EXPECT_TRUE(list.SaveList(saved.c_str(), 0));
+    DeleteFileW(saved.c_str());
 }
 
 }  // namespace

@@ -100,16 +100,57 @@ protected:
             paths.push_back(list.Get(n)->path.full);
         return paths;
     }
-    void Key(WORD key, bool alt = false, bool ctrl = false) {
+    void Key(WORD key, bool alt = false, bool ctrl = false, bool shift = false) {
         BYTE keys[256] = {};
         keys[VK_MENU] = alt ? 0x80 : 0;
         keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
         SetKeyboardState(keys);
         SendMessageW(view.Handle(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, alt ? (1 << 29) : 0);
-        keys[VK_MENU] = keys[VK_CONTROL] = 0;
+        keys[VK_MENU] = keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
         SetKeyboardState(keys);
         Settle(20);
     }
+    // The middle of a row at x (client coordinates).
+    POINT At(int row, int x) const {
+        const RECT rect = view.RowRect(row);
+        return {x, (rect.top + rect.bottom) / 2};
+    }
+    // x within the path column of the rows.
+    int PathX() const {
+        int x = 0;
+        for (int column : view.ColumnOrder()) {
+            if (column == 4)
+                return x + 10;
+            x += view.ColumnWidth(column);
+        }
+        return x;
+    }
+    // x on the start of a row's title text.
+    int TitleX(int row) const {
+        RECT label = {};
+        label.left = LVIR_LABEL;
+        SendMessageW(view.Handle(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&label));
+        return label.left + 3;
+    }
+    // The left button pressed at a point, moved over the others with it held,
+    // and let go at the last; keys: MK_SHIFT, MK_CONTROL held throughout.
+    void Drag(const std::vector<POINT>& points, WPARAM keys = 0) {
+        BYTE state[256] = {};
+        state[VK_SHIFT] = (keys & MK_SHIFT) ? 0x80 : 0;
+        state[VK_CONTROL] = (keys & MK_CONTROL) ? 0x80 : 0;
+        SetKeyboardState(state);
+        const HWND list = view.Handle();
+        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(points[0].x, points[0].y));
+        for (size_t n = 1; n < points.size(); ++n)
+            SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON | keys,
+                         MAKELPARAM(points[n].x, points[n].y));
+        SendMessageW(list, WM_LBUTTONUP, keys, MAKELPARAM(points.back().x, points.back().y));
+        state[VK_SHIFT] = state[VK_CONTROL] = 0;
+        SetKeyboardState(state);
+        Settle(20);
+    }
+    void Click(int row, int x, WPARAM keys = 0) { Drag({At(row, x)}, keys); }
     void ClickHeader(int column) {
         HWND header = ListView_GetHeader(view.Handle());
         RECT rect;
@@ -294,13 +335,15 @@ TEST_F(PlayListViewTest, CheckBoxClickTogglesOnlyTheMark) {
     RECT icon = {};
     icon.left = LVIR_BOUNDS;
     ListView_GetItemRect(view.Handle(), 1, &icon, LVIR_BOUNDS);
-    // The state image sits at the row's left edge.
+    // The state image sits at the row's left edge (elsewhere a full row
+    // reports all of its parts).
     LVHITTESTINFO hit = {};
-    for (int x = icon.left; x < icon.left + 40 && !(hit.flags & LVHT_ONITEMSTATEICON); ++x) {
+    auto onBox = [&]() { return (hit.flags & LVHT_ONITEM) == LVHT_ONITEMSTATEICON; };
+    for (int x = icon.left; x < icon.left + 40 && !onBox(); ++x) {
         hit.pt = {x, (icon.top + icon.bottom) / 2};
         ListView_HitTest(view.Handle(), &hit);
     }
-    ASSERT_TRUE(hit.flags & LVHT_ONITEMSTATEICON);
+    ASSERT_TRUE(onBox());
     const LPARAM at = MAKELPARAM(hit.pt.x, hit.pt.y);
     for (UINT message : {UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONDBLCLK)}) {
         const bool before = list.Get(1)->played;
@@ -312,28 +355,96 @@ TEST_F(PlayListViewTest, CheckBoxClickTogglesOnlyTheMark) {
     }
 }
 
-TEST_F(PlayListViewTest, ADraggedRowMovesWhereItIsDropped) {
+// A press on a row's title takes the row along: let go over another row it
+// moves there; let go where it was pressed it is a click, and nothing moves
+// (a sorted list stays sorted).
+TEST_F(PlayListViewTest, ARowPressedOnItsTitleMovesWhereItIsDropped) {
     Fill(20);
     const std::wstring dragged = list.Get(2)->path.full;
-    view.SelectOnly(2);
-    // The control reports the drag start to its parent.
-    NMLISTVIEW start = {};
-    start.hdr.hwndFrom = view.Handle();
-    start.hdr.idFrom = UINT_PTR(GetDlgCtrlID(view.Handle()));
-    start.hdr.code = LVN_BEGINDRAG;
-    start.iItem = 2;
-    SendMessageW(form.Handle(), WM_NOTIFY, start.hdr.idFrom, LPARAM(&start));
-    const RECT target = view.RowRect(6);
-    const LPARAM at = MAKELPARAM(20, (target.top + target.bottom) / 2);
-    SendMessageW(view.Handle(), WM_MOUSEMOVE, MK_LBUTTON, at);
-    EXPECT_EQ(view.DropRow(), 6);
-    SendMessageW(view.Handle(), WM_LBUTTONUP, 0, at);
-    Settle(20);
+    Drag({At(2, TitleX(2)), At(4, TitleX(2)), At(6, TitleX(2))});
     // Moving down puts the row after the target.
     EXPECT_EQ(list.Get(6)->path.full, dragged);
     EXPECT_EQ(view.Selection(), std::vector<int>{6});
     EXPECT_EQ(view.DropRow(), -1);
     EXPECT_EQ(GetCapture(), nullptr);
+
+    ClickHeader(0);
+    const std::vector<std::wstring> sorted = Paths();
+    Click(3, TitleX(3));
+    EXPECT_EQ(Paths(), sorted);
+    EXPECT_EQ(list.SortState(0), 1);
+    EXPECT_EQ(view.Selection(), std::vector<int>{3});
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A press on a row away from its title (here the path column) and a drag
+// select the rows from the pressed one to the pointer's, at most five a
+// move; moving back deselects those passed; nothing moves. What the list
+// knows of the selection (the first selected row, the focused one) follows.
+TEST_F(PlayListViewTest, ADragAcrossRowsSelectsThemAndMovesNothing) {
+    Fill(30);
+    const std::vector<std::wstring> own = Paths();
+    const int x = PathX();
+    struct Case {
+        const char* what;
+        std::vector<int> rows;  // pressed on the first, moved over the others
+        std::vector<int> selected;
+    } cases[] = {
+        {"down", {2, 3, 4, 5}, {2, 3, 4, 5}},
+        {"up", {9, 8, 6}, {6, 7, 8, 9}},
+        {"a jump: five rows a move", {10, 20}, {10, 16, 17, 18, 19, 20}},
+        {"back toward the press", {3, 5, 8, 6}, {3, 4, 5, 6}},
+        {"a click", {12}, {12}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::vector<POINT> points;
+        for (int row : test.rows)
+            points.push_back(At(row, x));
+        Drag(points);
+        EXPECT_EQ(view.Selection(), test.selected);
+        EXPECT_EQ(Paths(), own) << "nothing moved";
+        EXPECT_EQ(list.Selected(), test.selected.front());
+        EXPECT_EQ(list.Focused(), test.rows.back());
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+    // Shift+Ctrl and a press: the lengths of the selection are asked for.
+    int asked = 0;
+    view.OnCalcSelected = [&]() { ++asked; };
+    Click(14, x, MK_SHIFT | MK_CONTROL);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Paths(), own);
+}
+
+// A range chosen with Shift (a click, the arrow keys) reaches the list as
+// the rows a user sees chosen: the first selected row and the focused one,
+// even when the control reports no row of the range (a range that ends on
+// the focused row itself).
+TEST_F(PlayListViewTest, ARangeChosenWithShiftReachesTheList) {
+    Fill(12);
+    const int x = PathX();
+    Click(6, x);
+    ASSERT_EQ(list.Selected(), 6);
+    Click(3, x, MK_SHIFT);
+    EXPECT_EQ(view.Selection(), (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_EQ(list.Selected(), 3);
+    EXPECT_EQ(list.Focused(), 3);
+    Key(VK_UP, false, false, true);
+    EXPECT_EQ(view.Selection(), (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(list.Selected(), 2);
+    Key(VK_DOWN, false, false, true);
+    Key(VK_DOWN, false, false, true);
+    EXPECT_EQ(view.Selection(), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(list.Selected(), 4);
+    EXPECT_EQ(list.Focused(), 4);
+    // Nothing selected, the focus on row 8: Shift and a click on that row.
+    Click(8, x);
+    Click(8, x, MK_CONTROL);
+    ASSERT_EQ(view.SelCount(), 0);
+    ASSERT_EQ(list.Selected(), -1);
+    Click(8, x, MK_SHIFT);
+    EXPECT_EQ(view.Selection(), std::vector<int>{8});
+    EXPECT_EQ(list.Selected(), 8);
 }
 
 TEST_F(PlayListViewTest, FindWrapsFromTheSelectedRow) {
