@@ -34,15 +34,6 @@ struct Starts {
     }
 };
 
-std::vector<uint64_t> Counting(std::initializer_list<uint64_t> songs) {
-    std::vector<uint64_t> frames;
-    for (uint64_t count : songs) {
-        for (uint64_t f = 0; f < count; ++f)
-            frames.push_back(f);
-    }
-    return frames;
-}
-
 class PlayControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -97,7 +88,7 @@ TEST_F(PlayControlTest, ThePlayListPlaysWithoutAGapFromEntryToEntry) {
     ASSERT_TRUE(wav.valid);
     const std::vector<uint64_t> frames = ControllerRig::Frames(wav);
     EXPECT_EQ(frames.size(), 8000u);
-    EXPECT_TRUE(frames == Counting({3000, 2000, 3000}));
+    EXPECT_EQ(ControllerRig::Runs(frames), "0-2999 0-1999 0-2999");
     EXPECT_FALSE(rig.Wav(2).valid) << "a second device was opened";
 }
 
@@ -117,7 +108,8 @@ TEST_F(PlayControlTest, SubSongsOfOneFileFollowEachOtherWithoutAGap) {
     controller.Close(false);
     const WavContents wav = rig.Wav(1);
     ASSERT_TRUE(wav.valid);
-    EXPECT_EQ(ControllerRig::Frames(wav), Counting({1600, 800, 800}));
+    EXPECT_EQ(ControllerRig::Runs(ControllerRig::Frames(wav)), "0-1599 0-799 0-799")
+        << "second device: " << ControllerRig::Runs(ControllerRig::Frames(rig.Wav(2)));
 }
 
 TEST_F(PlayControlTest, TheNextEntryIsPreOpenedOnceDecodingEnds) {
@@ -158,8 +150,7 @@ TEST_F(PlayControlTest, ASongWithNothingToPreOpenPlaysToItsEnd) {
         controller.Close(false);
         const WavContents wav = rig.Wav(repeat ? 2 : 1);
         ASSERT_TRUE(wav.valid);
-        EXPECT_TRUE(ControllerRig::Frames(wav) == Counting({3000}))
-            << ControllerRig::Frames(wav).size() << " frames";
+        EXPECT_EQ(ControllerRig::Runs(ControllerRig::Frames(wav)), "0-2999");
     }
 }
 

@@ -104,6 +104,21 @@ public:
         }
         return frames;
     }
+    // Frames as runs of counting numbers, "0-1599 0-799 0-799": what a
+    // listener heard, short enough for a failure message.
+    static std::string Runs(const std::vector<uint64_t>& frames) {
+        std::string text;
+        for (size_t f = 0; f < frames.size();) {
+            size_t end = f + 1;
+            while (end < frames.size() && frames[end] == frames[end - 1] + 1)
+                ++end;
+            text += (text.empty() ? "" : " ") + std::to_string(frames[f]);
+            if (end - f > 1)
+                text += "-" + std::to_string(frames[end - 1]);
+            f = end;
+        }
+        return text;
+    }
 
     KindTree tree;
     ZrDeviceRecord record;
