@@ -1,4 +1,5 @@
-// The window layer: making and destroying a form of 50 controls, and an
+// The window layer: making and destroying a form of 50 controls, hiding and
+// destroying a shown form (what a user waits for at every close), and an
 // owner-data list of 1,000,000 rows: its first paint and a page scrolled.
 #include <windows.h>
 
@@ -103,6 +104,32 @@ int main() {
         }
     }
     std::printf("ui_form_50_controls_create_destroy: %.2f ms\n", (NowMs() - start) / kForms);
+
+    // A shown form of 50 controls hidden, shown again and destroyed, as a
+    // window closes; the mean of several.
+    constexpr int kShown = 5;
+    double hidden = 0;
+    double destroyed = 0;
+    for (int i = 0; i < kShown; ++i) {
+        auto shown = std::make_unique<FiftyControls>();
+        if (!shown->Make()) {
+            std::fprintf(stderr, "bench_ui: the form could not be made\n");
+            return 1;
+        }
+        shown->form.Show();
+        Application.ProcessMessages();
+        start = NowMs();
+        shown->form.Hide();
+        hidden += NowMs() - start;
+        shown->form.Show();
+        Application.ProcessMessages();
+        start = NowMs();
+        shown.reset();
+        destroyed += NowMs() - start;
+        Application.ProcessMessages();
+    }
+    std::printf("ui_shown_form_hide: %.2f ms\n", hidden / kShown);
+    std::printf("ui_shown_form_destroy: %.2f ms\n", destroyed / kShown);
 
     TForm form;
     TFormArgs args;
