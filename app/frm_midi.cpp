@@ -1277,10 +1277,6 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (OnKey(wParam))
             return 0;
         break;
-    case WM_CONTEXTMENU:
-        if (ContextMenu(reinterpret_cast<HWND>(wParam), lParam))
-            return 0;
-        break;
     case WM_SIZE:
         if (wParam == SIZE_MINIMIZED)
             PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandMinimize, 0);

@@ -507,7 +507,6 @@ private:
     void EnableStopAndPause(bool on);
     // The play list's or the media explorer's menu for a right click (or
     // the menu key) in its views; false for other windows.
-    bool ContextMenu(HWND window, LPARAM at);
     void CheckPlayMenu();
     void CheckEffectMenu();
     void CheckReplayGainMenu();

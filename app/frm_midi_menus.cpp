@@ -287,6 +287,7 @@ void TFrmMIDI::CreateMenus() {
     TPopupMenu& list = menus->pmPls;
     list.name = L"pmPls";
     list.OnPopup = [this](TMenuItem*) { PlayListMenuPopup(); };
+    view.popupMenu = &list;
     OnShortCut = [this](TShortCut key) { return PlayListShortCut(key); };
     TMenuItem* remove = Add(&list, L"piDel", L"削除(&D)");
     Add(remove, L"piDelSel", L"選択範囲(&D)", VK_DELETE, [this](TMenuItem*) {
@@ -814,28 +815,4 @@ void TFrmMIDI::FillLcdSizeMenu(TMenuItem* menu) {
                                            ZrMenuEscaped(InfoRowLabel(k).c_str()));
         item->SetChecked(height == present);
     }
-}
-
-bool TFrmMIDI::ContextMenu(HWND window, LPARAM at) {
-    if (!menus || !window)
-        return false;
-    auto within = [window](TWindow* control) {
-        return control && control->Handle() &&
-               (window == control->Handle() || IsChild(control->Handle(), window));
-    };
-    TPopupMenu* menu = nullptr;
-    if (within(&view))
-        menu = &menus->pmPls;
-    else if (within(ExplorerList()) || within(ExplorerTree()))
-        menu = &menus->pmFolView;
-    if (!menu)
-        return false;
-    POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-    if (at == -1) {  // from the keyboard: at the view's corner
-        RECT place = {};
-        GetWindowRect(window, &place);
-        point = {place.left + 8, place.top + 8};
-    }
-    menu->Popup(point.x, point.y, this);
-    return true;
 }

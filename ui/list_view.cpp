@@ -264,6 +264,14 @@ TListView::SelectionSummary TListView::Summary() const {
     return {SelCount(), NextSelected(-1), ItemFocused()};
 }
 
+POINT TListView::ContextMenuPoint() const {
+    // Below the focused row, or at the corner.
+    RECT rect = ItemFocused() >= 0 ? RowRect(ItemFocused()) : RECT{0, 0, 0, 0};
+    POINT at = {rect.left + 8, rect.bottom};
+    ClientToScreen(Handle(), &at);
+    return at;
+}
+
 LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // With owner data the control may choose a range of rows by mouse or
     // keys without telling of it (the one notification of the whole range is
@@ -285,20 +293,6 @@ LRESULT TListView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
         if (OnKeyDown && OnKeyDown(WORD(wParam)))
             return 0;
-        break;
-    case WM_CONTEXTMENU:
-        if (popupMenu) {
-            int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-            if (x == -1 && y == -1) {
-                // From the keyboard: below the focused row, or at the corner.
-                RECT rect = ItemFocused() >= 0 ? RowRect(ItemFocused()) : RECT{0, 0, 0, 0};
-                POINT at = {rect.left + 8, rect.bottom};
-                ClientToScreen(Handle(), &at);
-                x = at.x, y = at.y;
-            }
-            popupMenu->Popup(x, y, this);
-            return 0;
-        }
         break;
     case WM_NOTIFY: {
         // The header's notifications come to the list view itself.

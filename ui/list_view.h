@@ -77,9 +77,6 @@ public:
 
     void SetSmallImages(TImageList* images);
     void SetStateImages(TImageList* images);
-    // Opened by a right click or the context-menu key; stays the caller's.
-    TPopupMenu* popupMenu = nullptr;
-
     // Owner data: the text of a cell into buffer (size units, terminated).
     std::function<void(int row, int column, wchar_t* buffer, int size)> OnData;
     // Owner data: the 1-based state image of a row, 0 for none.
@@ -102,6 +99,7 @@ public:
     std::function<void()> OnColumnsChanged;
 
 protected:
+    POINT ContextMenuPoint() const override;
     bool OnNotify(NMHDR* header, LRESULT* result) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -279,6 +279,10 @@ bool TMenuItem::DispatchPopup(HMENU popup) {
     return true;
 }
 
+TWindow* TPopupMenu::PopupComponent() const {
+    return popupWindow ? TWindow::FromHandle(popupWindow) : nullptr;
+}
+
 void TMainMenu::AttachTo(TWindow* form) {
     if (form && form->Handle()) {
         SetMenu(form->Handle(), Handle());
@@ -290,6 +294,7 @@ void TMainMenu::AttachTo(TWindow* form) {
 void TPopupMenu::Popup(int x, int y, TWindow* owner) {
     if (!owner || !owner->Handle() || !Handle())
         return;
+    popupWindow = owner->Handle();
     // OnPopup runs from the owner's WM_INITMENUPOPUP.
     // The owner must be the foreground window, or the menu does not close
     // when the user clicks elsewhere.

@@ -124,4 +124,10 @@ public:
     // blocks until it closes (OnPopup runs first). The chosen item's OnClick
     // runs through the owner's WM_COMMAND.
     void Popup(int x, int y, TWindow* owner);
+    // The window that opened the menu last (its OnPopup sees it already);
+    // null when it is gone or the menu never opened.
+    TWindow* PopupComponent() const;
+
+private:
+    HWND popupWindow = nullptr;
 };

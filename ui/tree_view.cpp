@@ -165,21 +165,18 @@ bool TTreeView::OnNotify(NMHDR* header, LRESULT* result) {
     }
 }
 
+POINT TTreeView::ContextMenuPoint() const {
+    // Below the selected node's caption, or at the corner.
+    RECT rect = {};
+    if (HTREEITEM node = Selected())
+        TreeView_GetItemRect(Handle(), node, &rect, TRUE);
+    POINT at = {rect.left, rect.bottom};
+    ClientToScreen(Handle(), &at);
+    return at;
+}
+
 LRESULT TTreeView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_RBUTTONDOWN)
         rightPress = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    if (message == WM_CONTEXTMENU && popupMenu) {
-        int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-        if (x == -1 && y == -1) {
-            RECT rect = {};
-            if (HTREEITEM node = Selected())
-                TreeView_GetItemRect(Handle(), node, &rect, TRUE);
-            POINT at = {rect.left, rect.bottom};
-            ClientToScreen(Handle(), &at);
-            x = at.x, y = at.y;
-        }
-        popupMenu->Popup(x, y, this);
-        return 0;
-    }
     return TWindow::WndProc(message, wParam, lParam);
 }

@@ -43,9 +43,6 @@ public:
     bool Expanded(HTREEITEM node) const;
     HTREEITEM NodeAt(int x, int y) const;
     void SetImages(TImageList* images);
-    // Opened by a right click (which first selects the node under the mouse)
-    // or the context-menu key; stays the caller's.
-    TPopupMenu* popupMenu = nullptr;
 
     // The selection moved to node (null: none).
     std::function<void(HTREEITEM node)> OnChange;
@@ -59,6 +56,7 @@ public:
 
 protected:
     bool OnNotify(NMHDR* header, LRESULT* result) override;
+    POINT ContextMenuPoint() const override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

@@ -273,6 +273,21 @@ LRESULT TWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     if (message == WM_INITMENUPOPUP && TMenuItem::DispatchPopup(reinterpret_cast<HMENU>(wParam)))
         return 0;
+    if (message == WM_CONTEXTMENU) {
+        if (TWindow* owner = ContextMenuOwner(reinterpret_cast<HWND>(wParam))) {
+            const bool fromKeyboard = GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1;
+            const POINT at = fromKeyboard ? owner->ContextMenuPoint()
+                                          : POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (owner->ContextPopup(at, fromKeyboard))
+                return 0;
+        }
+    }
+    if (IsContextMenuKey(message, wParam)) {
+        // Asked from the keyboard: as DefWindowProc would, but the same on every
+        // control (Wine's tree view and its menu key ask for nothing).
+        SendMessageW(handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), MAKELPARAM(-1, -1));
+        return 0;
+    }
     if (message == WM_SIZE && wParam != SIZE_MINIMIZED) {
         result = DefaultProc(message, wParam, lParam);
         Realign();
@@ -280,6 +295,43 @@ LRESULT TWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     }
     return DefaultProc(message, wParam, lParam);
+}
+
+TWindow* TWindow::ContextMenuOwner(HWND from) {
+    // The control the request names, or the nearest window with a menu between
+    // it and this one: a control (Wine's tree view) may send the request to its
+    // parent, and the parent passes it on naming itself.
+    if (!from || (from != handle && !IsChild(handle, from)))
+        from = handle;
+    for (HWND window = from; window; window = GetParent(window)) {
+        TWindow* control = FromHandle(window);
+        if (control && control->popupMenu)
+            return control;
+        if (window == handle)
+            break;
+    }
+    return nullptr;
+}
+
+bool TWindow::IsContextMenuKey(UINT message, WPARAM key) {
+    if ((message == WM_SYSKEYDOWN || message == WM_KEYDOWN) && key == VK_F10)
+        return (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    return message == WM_KEYUP && key == VK_APPS;
+}
+
+POINT TWindow::ContextMenuPoint() const {
+    POINT at = {8, 8};
+    ClientToScreen(handle, &at);
+    return at;
+}
+
+bool TWindow::ContextPopup(POINT at, bool fromKeyboard) {
+    if (OnContextPopup && !OnContextPopup(at, fromKeyboard))
+        return true;
+    // The handler may have taken the menu away.
+    if (popupMenu)
+        popupMenu->Popup(at.x, at.y, this);
+    return true;
 }
 
 bool TWindow::OnCommand(WORD, LRESULT*) {

@@ -25,6 +25,8 @@ enum TMouseButton {
     mbMiddle
 };
 
+class TPopupMenu;
+
 // A message hook: true when it answered the message in *result; the window's
 // own handling is then skipped.
 using TMessageHook =
@@ -120,6 +122,17 @@ public:
     // The window received the keyboard focus.
     std::function<void()> OnEnter;
 
+    // The menu of a right click on the window, of Shift+F10 or the menu key
+    // while it has the focus, and of a child without a menu of its own that
+    // passes the request on (DefWindowProc hands WM_CONTEXTMENU to the parent,
+    // under Wine naming the child that passed it, not the one clicked): the
+    // window opens it itself. Stays the caller's.
+    TPopupMenu* popupMenu = nullptr;
+    // Before popupMenu opens at the screen point (fromKeyboard: the point the
+    // window chose for the keyboard): false opens nothing (the handler showed
+    // a menu of its own or none is wanted).
+    std::function<bool(POINT at, bool fromKeyboard)> OnContextPopup;
+
 protected:
     // Makes an HWND of a registered system class (a common control) and
     // subclasses it, so that its messages reach WndProc too.
@@ -157,6 +170,14 @@ protected:
     // The menu command or accelerator with this id reached this window.
     virtual bool OnMenuCommand(UINT id);
 
+    // The screen point where a menu asked for from the keyboard opens: by
+    // default near the window's top-left corner.
+    virtual POINT ContextMenuPoint() const;
+    // WM_CONTEXTMENU reached the window with popupMenu set (at: screen
+    // coordinates, -1/-1 from the keyboard): opens the menu; true when the
+    // request is answered here.
+    virtual bool ContextPopup(POINT at, bool fromKeyboard);
+
     // The client area changed size (after the layout pass).
     virtual void OnResized() {}
     // The window is being destroyed; the handle is still valid.
@@ -169,6 +190,10 @@ private:
     static LRESULT CALLBACK OwnClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT Dispatch(TWindow* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The window whose menu a WM_CONTEXTMENU naming from opens; null for none.
+    TWindow* ContextMenuOwner(HWND from);
+    // Shift+F10 or the menu key, which ask for the focused window's menu.
+    static bool IsContextMenuKey(UINT message, WPARAM key);
     void Attach(HWND window);
     void Detach();
     void JoinParent(const TWindowArgs& args);

@@ -165,15 +165,16 @@ void TWRDForm::BuildSizeItems() {
         item->SetEnabled(ZrWrdSizeItemEnabled(width, height, screenWidth, screenHeight));
         if (index == 3)
             item->SetDefault(true);
-        sizeItems[index] = popupMenu.Insert(size_t(index), std::move(item));
+        sizeItems[index] = windowMenu.Insert(size_t(index), std::move(item));
     }
-    popupMenu.Add(L"-")->name = L"N2";
-    miRestore = popupMenu.Add(L"元のサイズに戻す(&R)",
-                              [this](TMenuItem*) { ShowWindow(Handle(), SW_RESTORE); });
+    windowMenu.Add(L"-")->name = L"N2";
+    miRestore = windowMenu.Add(L"元のサイズに戻す(&R)",
+                               [this](TMenuItem*) { ShowWindow(Handle(), SW_RESTORE); });
     miRestore->name = L"miRestore";
-    miMax = popupMenu.Add(L"最大化(&X)", [this](TMenuItem*) { ShowWindow(Handle(), SW_MAXIMIZE); });
+    miMax =
+        windowMenu.Add(L"最大化(&X)", [this](TMenuItem*) { ShowWindow(Handle(), SW_MAXIMIZE); });
     miMax->name = L"miMax";
-    miMainWindow = popupMenu.Add(L"メインウィンドウ(&M)", [this](TMenuItem*) {
+    miMainWindow = windowMenu.Add(L"メインウィンドウ(&M)", [this](TMenuItem*) {
         if (owner && owner->Handle()) {
             owner->Show();
             SetForegroundWindow(owner->Handle());
@@ -181,17 +182,18 @@ void TWRDForm::BuildSizeItems() {
     });
     miMainWindow->name = L"miMainWindow";
     miTopMost =
-        popupMenu.Add(L"常に手前に表示(&A)", [this](TMenuItem*) { ApplyTopMost(!topMost, true); });
+        windowMenu.Add(L"常に手前に表示(&A)", [this](TMenuItem*) { ApplyTopMost(!topMost, true); });
     miTopMost->name = L"miTopMost";
-    popupMenu.Add(L"-")->name = L"N1";
+    windowMenu.Add(L"-")->name = L"N1";
     // Hiding keeps the display running.
-    miClose = popupMenu.Add(L"閉じる(&C)", [this](TMenuItem*) { Hide(); });
+    miClose = windowMenu.Add(L"閉じる(&C)", [this](TMenuItem*) { Hide(); });
     miClose->name = L"miClose";
-    popupMenu.Add(L"-")->name = L"N4";
+    windowMenu.Add(L"-")->name = L"N4";
     miHelp =
-        popupMenu.Add(L"ヘルプ(&H)", [](TMenuItem*) { Application.HelpContext(WrdHelpContext); });
+        windowMenu.Add(L"ヘルプ(&H)", [](TMenuItem*) { Application.HelpContext(WrdHelpContext); });
     miHelp->name = L"miHelp";
-    popupMenu.OnPopup = [this](TMenuItem*) { PopupMenuPopup(); };
+    windowMenu.OnPopup = [this](TMenuItem*) { PopupMenuPopup(); };
+    popupMenu = &windowMenu;
 }
 
 void TWRDForm::UpdateCaption() {
@@ -361,17 +363,6 @@ LRESULT TWRDForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: MouseDown(message == WM_LBUTTONDBLCLK); return 0;
-    case WM_CONTEXTMENU: {
-        int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-        if (x == -1 && y == -1) {
-            POINT point = {0, 0};
-            ClientToScreen(Handle(), &point);
-            x = point.x;
-            y = point.y;
-        }
-        popupMenu.Popup(x, y, this);
-        return 0;
-    }
     default: break;
     }
     return TForm::WndProc(message, wParam, lParam);

@@ -86,7 +86,7 @@ private:
     std::unique_ptr<TZrWRD> display;
     int kind;
     bool topMost = false;
-    TPopupMenu popupMenu;
+    TPopupMenu windowMenu;  // the window's pop-up menu
     TMenuItem* sizeItems[11] = {};
     TMenuItem* miRestore = nullptr;
     TMenuItem* miMax = nullptr;

@@ -24,6 +24,7 @@
 #include "settings/config/cfg_dlg.h"
 #include "settings/config/frm_dev.h"
 #include "settings/config/cfg_dlg_host.h"
+#include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "tests/app/main_form_support.h"
 #include "tests/app/send_to_hooks.h"
@@ -809,6 +810,108 @@ TEST_F(MainMenus, SaveWritesTheListWithTheM3uChoices) {
     EXPECT_EQ(form->ListFileName(), list);
 }
 
+// The pop-up menus as a user opens them: a right click on a row or a node
+// (WM_RBUTTONDOWN/UP), Shift+F10 and the menu key with the focus on the view.
+// The views sit on tab sheets, through which Wine's DefWindowProc passes the
+// request on naming the sheet: each view opens its own menu.
+TEST_F(MainMenus, PopUpMenusOpenOnARightClickShiftF10AndTheMenuKey) {
+    PlayTwoSongs(L"long.mpc", L"s1.mpc");
+    const std::wstring songs = Env(L"ORVAN_APP_FIXTURES");
+    form->ProcessCommandLine((L"/mx:\"" + songs + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return form->ExplorerTree() && !form->ExplorerTree()->IsBusy() &&
+                   form->ExplorerTree()->GetSelectedPath() == songs &&
+                   form->ExplorerList()->ItemCount() > 1;
+        },
+        20000));
+    auto* list = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+    ASSERT_NE(list, nullptr);
+    TZrFileView* files = form->ExplorerList();
+    TZrFolderView* tree = form->ExplorerTree();
+    auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    ASSERT_NE(pages, nullptr);
+    auto showPage = [&](const wchar_t* name) {
+        pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(name)));
+        Settle(100);
+    };
+    auto rowCentre = [](TListView* view, int row) {
+        const RECT rect = view->RowRect(row);
+        return POINT{rect.left + 30, (rect.top + rect.bottom) / 2};
+    };
+    HTREEITEM parentNode = tree->ParentOf(tree->Selected());
+    ASSERT_NE(parentNode, nullptr);
+    // In the node's row, within the narrow tree's client area.
+    auto nodeCentre = [&](HTREEITEM node) {
+        RECT rect = {};
+        TreeView_GetItemRect(tree->Handle(), node, &rect, FALSE);
+        return POINT{tree->ClientRect().right / 2, (rect.top + rect.bottom) / 2};
+    };
+    // What tells the menus apart: an item only the play list's has, one only
+    // the explorer's has.
+    const std::wstring listItem = L"再生済みにする(&C)";
+    const std::wstring explorerItem = L"最新の情報に更新(&R)";
+    auto has = [](const std::vector<std::wstring>& captions, const std::wstring& caption) {
+        for (const std::wstring& shown : captions)
+            if (shown.compare(0, caption.size(), caption) == 0)
+                return true;
+        return false;
+    };
+    auto rightClickRow = [&](TListView* view, int row) {
+        const POINT at = rowCentre(view, row);
+        return MenuOpenedByRightClick(view->Handle(), at.x, at.y);
+    };
+    const struct {
+        const char* what;
+        const wchar_t* page;
+        std::function<std::vector<std::wstring>()> input;
+        TWindow* view;
+        const std::wstring& item;
+        std::function<bool()> selected;  // what the menu acts on
+    } cases[] = {
+        {"right click on the play list's second row", L"tsPlayList",
+         [&] { return rightClickRow(list, 1); }, list, listItem,
+         [&] { return list->Selection() == std::vector<int>{1}; }},
+        {"Shift+F10 on the play list", L"tsPlayList",
+         [&] { return MenuOpenedByKey(list->Handle(), MenuKey::ShiftF10); }, list, listItem,
+         [&] { return list->Selection() == std::vector<int>{1}; }},
+        {"menu key on the play list", L"tsPlayList",
+         [&] { return MenuOpenedByKey(list->Handle(), MenuKey::Apps); }, list, listItem,
+         [&] { return list->Selection() == std::vector<int>{1}; }},
+        {"right click on the explorer's first row", L"tsFolderView",
+         [&] { return rightClickRow(files, 0); }, files, explorerItem,
+         [&] { return files->SelCount() == 1 && files->NextSelected(-1) == 0; }},
+        {"Shift+F10 on the explorer's list", L"tsFolderView",
+         [&] { return MenuOpenedByKey(files->Handle(), MenuKey::ShiftF10); }, files, explorerItem,
+         [&] { return files->NextSelected(-1) == 0; }},
+        {"menu key on the explorer's tree", L"tsFolderView",
+         [&] { return MenuOpenedByKey(tree->Handle(), MenuKey::Apps); }, tree, explorerItem,
+         [&] { return tree->GetSelectedPath() == songs; }},
+        {"right click on the explorer's parent folder", L"tsFolderView",
+         [&] {
+             const POINT at = nodeCentre(parentNode);
+             return MenuOpenedByRightClick(tree->Handle(), at.x, at.y);
+         },
+         tree, explorerItem, [&] { return tree->Selected() == parentNode; }},
+    };
+    for (const auto& c : cases) {
+        showPage(c.page);
+        bool selectedAtPopup = false;
+        TPopupMenu& menu = c.view == list ? form->Menus().pmPls : form->Menus().pmFolView;
+        auto prepare = menu.OnPopup;
+        menu.OnPopup = [&](TMenuItem* item) {
+            selectedAtPopup = c.selected();
+            prepare(item);
+        };
+        const std::vector<std::wstring> captions = c.input();
+        menu.OnPopup = prepare;
+        EXPECT_TRUE(has(captions, c.item)) << c.what;
+        EXPECT_EQ(menu.PopupComponent(), c.view) << c.what;
+        EXPECT_TRUE(selectedAtPopup) << c.what;
+    }
+    ShowPlayListPage();
+}
+
 // The play list's menu from the settings dialog's button shows its length
 // and column items only; a right click in the list shows it whole again.
 TEST_F(MainMenus, PlayListMenuFromAButtonShowsOnlyItsLengthAndColumnItems) {
@@ -860,8 +963,9 @@ TEST_F(MainMenus, PlayListMenuFromAButtonShowsOnlyItsLengthAndColumnItems) {
     inspectSoon();
     TWindow* list = form->FindControl(L"view");
     ASSERT_NE(list, nullptr);
-    SendMessageW(form->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list->Handle()),
-                 MAKELPARAM(100, 200));
+    ShowPlayListPage();
+    PostRightClick(list->Handle(), 40, list->ClientRect().bottom / 2);
+    PumpUntil([] { return menuRows > 0; }, 5000);
     EXPECT_EQ(menuRows, int(form->Menus().pmPls.Count()));
     EXPECT_EQ(shownCalcItems.size(), form->FindMenuItem(L"piCalc")->Count());
 }
@@ -966,8 +1070,9 @@ TEST_F(MainMenus, TrayMenuShowsOnceForTwoQuickClicks) {
     });
     TWindow* list = form->FindControl(L"view");
     ASSERT_NE(list, nullptr);
-    SendMessageW(form->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list->Handle()),
-                 MAKELPARAM(100, 200));
+    ShowPlayListPage();
+    PostRightClick(list->Handle(), 40, list->ClientRect().bottom / 2);
+    PumpUntil([] { return listMenuShown; }, 5000);
     EXPECT_TRUE(listMenuShown);
     EXPECT_EQ(form->FindMenuItem(L"piDelAll")->Enabled(), form->ListCount() > 0);
     EXPECT_EQ(form->FindMenuItem(L"piSort")->Count(), 8u) << "the sort menu is made once";

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/application.h"
 #include "ui/form.h"
@@ -52,6 +53,84 @@ inline void Settle(DWORD milliseconds = 50) {
         Application.ProcessMessages();
         Sleep(1);
     } while (GetTickCount() - start < milliseconds);
+}
+
+// The pop-up menu that a user's input opens, as the user sees it: input()
+// gives the input (posted, as a user's arrives); the menu's window is looked
+// at from inside the menu's own loop and closed. The captions of its items
+// ("-" for a separator); empty when no menu opened within the time.
+inline std::vector<std::wstring> MenuOpenedBy(const std::function<void()>& input,
+                                              DWORD milliseconds = 5000) {
+    static std::vector<std::wstring>* seen = nullptr;
+    static bool done = false;
+    std::vector<std::wstring> captions;
+    seen = &captions;
+    done = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND window = FindWindowW(L"#32768", nullptr);
+        if (done || !window || !IsWindowVisible(window))
+            return;
+        HMENU menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+        for (int item = 0; menu && item < GetMenuItemCount(menu); ++item) {
+            wchar_t text[256] = {};
+            GetMenuStringW(menu, UINT(item), text, 256, MF_BYPOSITION);
+            seen->push_back(GetMenuState(menu, UINT(item), MF_BYPOSITION) & MF_SEPARATOR ? L"-"
+                                                                                         : text);
+        }
+        done = true;
+        EndMenu();
+    });
+    input();
+    PumpUntil([] { return done; }, milliseconds);
+    KillTimer(nullptr, timer);
+    seen = nullptr;
+    // What the menu's end left behind (the owner's WM_NULL, a command).
+    Settle(20);
+    return captions;
+}
+
+// A right click at the client point of the window, as the mouse gives it.
+inline void PostRightClick(HWND window, int x, int y) {
+    PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+    PostMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+// The keys that ask for the focused window's context menu.
+enum class MenuKey {
+    ShiftF10,
+    Apps
+};
+
+// The key pressed on the window, which gets the focus first; Shift is held in
+// the thread's key state (MenuOpenedByKey lets it go).
+inline void PostMenuKey(HWND window, MenuKey key) {
+    SetFocus(window);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = key == MenuKey::ShiftF10 ? 0x80 : 0;
+    SetKeyboardState(keys);
+    if (key == MenuKey::ShiftF10) {
+        PostMessageW(window, WM_SYSKEYDOWN, VK_F10, 1);
+        PostMessageW(window, WM_SYSKEYUP, VK_F10, 1 | (1u << 30) | (1u << 31));
+    } else {
+        PostMessageW(window, WM_KEYDOWN, VK_APPS, 1);
+        PostMessageW(window, WM_KEYUP, VK_APPS, 1 | (1u << 30) | (1u << 31));
+    }
+}
+
+// The menu that the key opens on the window (see MenuOpenedBy).
+inline std::vector<std::wstring> MenuOpenedByKey(HWND window, MenuKey key) {
+    std::vector<std::wstring> captions = MenuOpenedBy([&] { PostMenuKey(window, key); });
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    return captions;
+}
+
+// The menu that a right click at the client point opens (see MenuOpenedBy).
+inline std::vector<std::wstring> MenuOpenedByRightClick(HWND window, int x, int y) {
+    return MenuOpenedBy([&] { PostRightClick(window, x, y); });
 }
 
 // build/x64/artifacts (made on first use): where tests keep their screenshots.

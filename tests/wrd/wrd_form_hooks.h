@@ -5,7 +5,7 @@
 
 class TWRDFormTestAccess {
 public:
-    static TPopupMenu& Menu(TWRDForm& form) { return form.popupMenu; }
+    static TPopupMenu& Menu(TWRDForm& form) { return form.windowMenu; }
     static void Popup(TWRDForm& form) { form.PopupMenuPopup(); }
     static TMenuItem* SizeItem(TWRDForm& form, int index) { return form.sizeItems[index]; }
 };
