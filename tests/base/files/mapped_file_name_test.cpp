@@ -52,7 +52,9 @@ TEST(ZrDevicePathToDrivePath, TakesTheFirstPrefixInDriveOrder) {
 TEST(ZrGetRealFileName, FallsBackToThePathGiven) {
     wchar_t folder[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
-    std::wstring empty = std::wstring(folder) + L"zr_mapped_empty.bin";
+    // Named per process: the same tests run at once in another code page.
+    std::wstring empty = std::wstring(folder) + L"zr_mapped_empty_" +
+                         std::to_wstring(GetCurrentProcessId()) + L".bin";
     HANDLE file = CreateFileW(empty.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
