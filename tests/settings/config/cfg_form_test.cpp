@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/settings/app_options.h"
+#include "gix/host/config_store.h"
 #include "playback/media_player.h"
 #include "settings/config/cfg_form.h"
 #include "tests/base/shell/message_box_recorder.h"
@@ -503,6 +504,34 @@ TEST_F(PluginSettingsWindow, ResetsGoBackToTheDefaults) {
               reset.end());
     EXPECT_EQ(host.calls, std::vector<std::string>{"reopen unloading"});
     EXPECT_EQ(Editor().Value(Editor().FindRow(L"Gain")), L"100");
+}
+
+TEST_F(PluginSettingsWindow, ARightClickedPlugInIsTheOneItsMenuResets) {
+    Open(First(), L"Playback");
+    ZrGix* second = ZrDecoderManager->FindForFile(L".oth");
+    ASSERT_NE(second, nullptr);
+    second->ApplyConfig(ZrGixHostSection, L"Volume", 150, 150.0, L"150");
+    ASSERT_FALSE(second->IsAtDefaults());
+    HTREEITEM other = Plugin(L"second.gix");
+    RECT row = {};
+    memcpy(&row, &other, sizeof(other));  // the message's way of naming the node
+    SendMessageW(Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row));
+    const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+
+    // A right click on the other plug-in, then "Reset gix" from its menu by
+    // keys: the release ends the tree's wait for a drag, the keys wait for
+    // the menu's own loop (its first item, for sections, is skipped over).
+    MessageBoxRecorder boxes(IDYES);
+    PostMessageW(Tree(), WM_RBUTTONUP, 0, at);
+    for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN})
+        PostMessageW(Tree(), WM_KEYDOWN, key, 0);
+    SendMessageW(Tree(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+    Settle(50);
+    EXPECT_EQ(TreeView_GetSelection(Tree()), other);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(second->GetRelativePath()), std::wstring::npos);
+    EXPECT_TRUE(second->IsAtDefaults());
+    EXPECT_EQ(LogLines(), std::vector<std::string>{}) << "the first plug-in keeps its settings";
 }
 
 TEST_F(PluginSettingsWindow, LookAndPlaceComeFromTheSettings) {
