@@ -496,10 +496,12 @@ void TFrmMIDI::FillFavoritesMenu(TMenuItem* menu) {
     for (int i = 0; i < list.Count() && size_t(i) < MostFavoritesInMenu; ++i) {
         const TZrFavView::Entry& entry = list.At(i);
         const std::wstring path = entry.path;
-        menu->Add(entry.name.empty() ? path : entry.name, [this, path](TMenuItem*) {
-            if (explorer)
-                explorer->tree.OpenPath(path.c_str(), true);
-        });
+        TMenuItem* item =
+            menu->Add(entry.name.empty() ? path : entry.name, [this, path](TMenuItem*) {
+                if (explorer)
+                    explorer->tree.OpenPath(path.c_str(), true);
+            });
+        item->SetImage(ZrSystemSmallImages(), entry.icon);
     }
     list.modified = false;
     menu->Add(L"-");

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "ui/menu_bitmap.h"
 #include "ui/window.h"
 
 namespace {
@@ -92,6 +93,8 @@ TMenuItem::~TMenuItem() {
         // The children's menus were removed with them; nothing is left inside.
         DestroyMenu(menu);
     }
+    if (bitmap)
+        DeleteObject(bitmap);
 }
 
 HMENU TMenuItem::Handle() {
@@ -134,6 +137,10 @@ void TMenuItem::Rebuild() {
                           (child->isDefault ? MFS_DEFAULT : 0);
             info.wID = child->command;
             info.dwTypeData = text.data();
+            if (child->bitmap) {
+                info.fMask |= MIIM_BITMAP;
+                info.hbmpItem = child->bitmap;
+            }
             if (!child->items.empty() || child->OnPopup) {
                 info.fMask |= MIIM_SUBMENU;
                 info.hSubMenu = child->Handle();
@@ -152,6 +159,13 @@ void TMenuItem::UpdateParent() {
         if (parentItem->barOwner && IsWindow(parentItem->barOwner))
             DrawMenuBar(parentItem->barOwner);
     }
+}
+
+void TMenuItem::SetImage(HIMAGELIST images, int index) {
+    if (bitmap)
+        DeleteObject(bitmap);
+    bitmap = images && index >= 0 ? ZrMenuBitmapOfImage(images, index) : nullptr;
+    UpdateParent();
 }
 
 void TMenuItem::SetCaption(const std::wstring& value) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,10 @@ public:
     void SetEnabled(bool value);
     bool Visible() const { return visible; }
     void SetVisible(bool value);
+    // Shows the image of the list beside the caption (a negative index or a
+    // null list: none). The item keeps its own copy of the picture.
+    void SetImage(HIMAGELIST images, int index);
+    bool HasImage() const { return bitmap != nullptr; }
 
     // Adds a child at the end (or at index) and returns it.
     TMenuItem* Add(std::unique_ptr<TMenuItem> item);
@@ -104,6 +109,7 @@ private:
     bool visible = true;
     bool bar = false;
     UINT command;
+    HBITMAP bitmap = nullptr;  // owned
     HMENU menu = nullptr;
     TMenuItem* parentItem = nullptr;
     std::vector<std::unique_ptr<TMenuItem>> items;

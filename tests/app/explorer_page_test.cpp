@@ -211,6 +211,7 @@ TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
     form->FillFavoritesMenu(&menu);
     ASSERT_EQ(menu.Count(), 34u);
     EXPECT_EQ(menu.Items(0)->Caption(), L"Music");
+    EXPECT_TRUE(menu.Items(0)->HasImage()) << "the shell's icon of the folder";
     EXPECT_EQ(menu.Items(32)->Caption(), L"-");
     menu.Items(0)->Click();
     EXPECT_EQ(tree.GetSelectedPath(), folders->root() + L"x64");

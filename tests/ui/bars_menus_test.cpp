@@ -230,6 +230,40 @@ TEST_F(ControlTest, ImageListCutsStripsAndDrawsWithTheMask) {
     EXPECT_EQ(images.Count(), 0);
 }
 
+TEST_F(ControlTest, AMenuItemShowsAnImageOfAListWithItsTransparency) {
+    TBitmap strip;
+    MakeStrip(strip);
+    TImageList images;
+    ASSERT_TRUE(images.Create(8, 8));
+    ASSERT_EQ(images.AddStrip(strip.Handle(), RGB(255, 255, 255)), 0);
+    TPopupMenu menu;
+    TMenuItem* item = menu.Add(L"Music");
+    item->SetImage(images.Handle(), 2);
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_BITMAP;
+    ASSERT_TRUE(GetMenuItemInfoW(menu.Handle(), 0, TRUE, &info));
+    ASSERT_NE(info.hbmpItem, nullptr);
+    // The blue square is opaque, its white surround shows the menu through.
+    DIBSECTION section = {};
+    ASSERT_EQ(GetObjectW(info.hbmpItem, sizeof(section), &section), int(sizeof(section)));
+    ASSERT_EQ(section.dsBm.bmBitsPixel, 32);
+    const auto* pixels = static_cast<const uint32_t*>(section.dsBm.bmBits);
+    const int stride = section.dsBm.bmWidth;
+    const bool topDown = section.dsBmih.biHeight < 0;
+    auto at = [&](int x, int y) { return pixels[(topDown ? y : 7 - y) * stride + x]; };
+    EXPECT_EQ(at(4, 4), 0xFF0000FFu);  // blue, opaque (0xAARRGGBB)
+    EXPECT_EQ(at(0, 0) >> 24, 0u);
+
+    // No image, or one the list does not have: a plain item.
+    for (int index : {-1, 9}) {
+        item->SetImage(images.Handle(), index);
+        info.hbmpItem = nullptr;
+        ASSERT_TRUE(GetMenuItemInfoW(menu.Handle(), 0, TRUE, &info));
+        EXPECT_EQ(info.hbmpItem, nullptr) << index;
+    }
+}
+
 std::wstring MenuText(HMENU menu, int position) {
     wchar_t text[64] = {};
     GetMenuStringW(menu, UINT(position), text, 64, MF_BYPOSITION);
