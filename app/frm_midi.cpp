@@ -660,13 +660,12 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
     ScrollBar.SetEnabled(true);
     CollectAlbumArt();
     ShowSongDocuments();
-    const int row = playList.IndexOf(item);
-    playList.UpdateEntryFromPlayer(controller, item);
     // The plain entry of a file of several songs is now its first song's:
     // the song goes by that name from here on (its played mark, the next and
     // previous songs, the song saved at the close).
-    if (const ZrPlayListItem* entry = playList.Get(row); entry && !entry->path.IsEqual(item))
-        controller.path = entry->path;
+    ZrFileName nowNamed;
+    if (playList.UpdateEntryFromPlayer(controller, item, &nowNamed) && !nowNamed.IsEqual(item))
+        controller.path = nowNamed;
     UpdatePlaylistStatus(true);
     if (trayShown) {
         const wchar_t* title = controller.GetTitle();

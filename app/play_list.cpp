@@ -19,6 +19,7 @@
 #include "playback/cd_toc_cache.h"
 #include "playback/cd_track_number.h"
 #include "playback/media_player.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -437,6 +438,14 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
     addStartCount = Count();
     jobFiles.Clear();
     jobFiles.AddList(&files);
+    // A walk through folders, archives or several files runs while the user
+    // goes on working (its window shows after a while): the cursor says work
+    // goes on in the background. One file is a short wait.
+    const ZrFileName* only = jobFiles.items.count == 1 ? jobFiles.Get(0) : nullptr;
+    const bool walks =
+        !only || !only->container || ZrFolderExists(only->container) ||
+        (ZrIsArchivePath(ZrGetExt(only->container)) && !(only->member && only->member[0]));
+    TCursorScope cursor(walks ? crAppStart : crHourGlass);
     if (addProgress)
         addProgress->Begin();
     // The list may grow while it is walked.
@@ -469,6 +478,7 @@ void ZrPlayList::ReportLimit() {
 }
 
 bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
+    TCursorScope wait(crHourGlass);
     ZrPlayListReader reader;
     if (!reader.Open(list))
         return false;
@@ -535,6 +545,7 @@ bool ZrPlayList::MergeEntries() {
     remembered = -1;
     const bool merging = Count() >= 2;
     if (merging) {
+        TCursorScope wait(crHourGlass);
         for (int index = 0; index < Count(); ++index) {
             ZrPlayListItem* entry = items.Get(index);
             entry->temporary = index;
@@ -775,7 +786,8 @@ void ZrPlayList::SetPlayMode(int mode, bool marks) {
         OnListChanged();
 }
 
-bool ZrPlayList::UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileName& path) {
+bool ZrPlayList::UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileName& path,
+                                       ZrFileName* nowNamed) {
     const int index = IndexOf(path);
     ZrPlayListItem* entry = items.Get(index);
     if (!entry)
@@ -787,7 +799,9 @@ bool ZrPlayList::UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileNa
     const bool extended = (m3uOptions & 1) != 0;
     const bool textsKept = !m3u || extended;
 
-    if (controller.currentSong == 1 && RenameForSongCount(&entry->path, controller.songCount))
+    const bool renamed =
+        controller.currentSong == 1 && RenameForSongCount(&entry->path, controller.songCount);
+    if (renamed)
         modified = true;
 
     const int32_t length = static_cast<int32_t>(controller.GetLength());
@@ -832,7 +846,34 @@ bool ZrPlayList::UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileNa
     }
     entry->length = length;
     entry->module = module;
+    if (nowNamed)
+        nowNamed->FromFullName(entry->path.full);
+    if (renamed)
+        MergeRenamed(entry);
     return true;
+}
+
+void ZrPlayList::MergeRenamed(const ZrPlayListItem* entry) {
+    // A running addition merges its duplicates when it ends; its rows stay
+    // where it put them until then.
+    if (adding)
+        return;
+    bool twice = false;
+    for (int index = 0; index < Count() && !twice; ++index) {
+        const ZrPlayListItem* other = items.Get(index);
+        twice = other != entry && other->path.IsEqual(entry->path);
+    }
+    if (!twice)
+        return;
+    // The two become one as in an addition: the later stays, with what the
+    // earlier knew and its marks (the playing row among them).
+    MergeEntries();
+    lastIndex = -1;
+    modified = true;
+    if (OnArranged)
+        OnArranged();
+    if (OnListChanged)
+        OnListChanged();
 }
 
 bool ZrPlayList::ListFileIsM3u() const {
@@ -995,8 +1036,12 @@ void ZrPlayList::DeleteAt(int index) {
 int ZrPlayList::Find(const wchar_t* text, int start) const {
     if (!text || !*text || Count() == 0)
         return -1;
-    const int from = start >= 0 && start < Count() ? start + 1 : 0;
-    for (int step = 0; step < Count(); ++step) {
+    // The start row itself is not looked at again: from the row after it to
+    // the end, then from the first row to the one before it.
+    const bool fromRow = start >= 0 && start < Count();
+    const int from = fromRow ? start + 1 : 0;
+    const int rows = fromRow ? Count() - 1 : Count();
+    for (int step = 0; step < rows; ++step) {
         const int index = (from + step) % Count();
         const ZrPlayListItem* entry = items.Get(index);
         wchar_t kind[64];

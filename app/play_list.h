@@ -113,9 +113,13 @@ public:
     // ("::0001"), an entry with a song number of a file of one song loses the
     // number (only while the controller plays the first song). Whether the
     // list counts as changed follows what its file keeps: an M3U list
-    // without extended information keeps no titles or lengths. False when
-    // path is not in the list.
-    bool UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileName& path);
+    // without extended information keeps no titles or lengths. A renamed
+    // entry that meets another of its new name merges with it as the
+    // duplicate rule merges an addition's (OnArranged, then OnListChanged);
+    // the song's entry may then stand elsewhere. *nowNamed (when given)
+    // gets the name the song goes by. False when path is not in the list.
+    bool UpdateEntryFromPlayer(ZrMediaPlayer& controller, const ZrFileName& path,
+                               ZrFileName* nowNamed = nullptr);
 
     // Display order. Each of these keeps the playing entry, the first entry
     // of the latest addition and the selected rows (given in *selection,
@@ -141,8 +145,9 @@ public:
     // Entries and played entries; the sum of the known lengths, negated when
     // any length is unknown; the played entries' lengths.
     void GetTotals(int* count, int* played, int64_t* totalMs, int64_t* playedMs) const;
-    // The first entry from the row after start, wrapping, whose path, title,
-    // artist or kind text contains text (A-Z folded); -1 when none.
+    // The first entry from the row after start, wrapping up to the row
+    // before it, whose path, title, artist or kind text contains text (A-Z
+    // folded); -1 when none.
     int Find(const wchar_t* text, int start) const;
     // The first entry from the row after start, wrapping, whose title begins
     // with the letter or digit (A-Z folded); -1 when none.
@@ -215,6 +220,9 @@ private:
     // The duplicate rule's merge and removals; whether there was anything to
     // merge (two entries or more).
     bool MergeEntries();
+    // The entry UpdateEntryFromPlayer just renamed, merged with another of
+    // its new name when the list holds one.
+    void MergeRenamed(const ZrPlayListItem* entry);
     // Hands OnFirstAdd the first entry of the addition that began at row
     // first (before the merge), or the entry the play mode picks from there.
     void OpenFirstAdded(int first, bool merging);

@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "app/about_box.h"
 #include "app/play_list.h"
 #include "base/files/file_queries.h"
 #include "base/files/folders.h"
@@ -163,8 +165,14 @@ bool ZrPlayList::SaveList(const wchar_t* path, int options) {
     if (encoding == ZrListUtf16)
         out.append("\xFF\xFE", 2);
     ZrWriteListLine(out, L"", ZrmHeader, encoding);
-    const wchar_t* header = ZrLoadStr(IDS_PLAYLIST_FILE_HEADER);
-    ZrWriteListLine(out, L"", header ? header : L"", encoding);
+    // The header names the program that wrote the list by the version its
+    // version resource carries.
+    const wchar_t* text = ZrLoadStr(IDS_PLAYLIST_FILE_HEADER);
+    std::wstring header = text ? text : L"";
+    const size_t version = header.find(L"%s");
+    if (version != std::wstring::npos)
+        header.replace(version, 2, ZrProgramVersionText());
+    ZrWriteListLine(out, L"", header.c_str(), encoding);
     for (int index = 0; index < Count(); ++index) {
         const ZrPlayListItem* entry = Get(index);
         if (encoding == ZrListAnsi && entry->path.full && ZrIsNotAnsiSafe(entry->path.full))

@@ -131,6 +131,7 @@ void TPlayListForm::SetJob(ZrPlayList* target, int jobKind, const std::vector<in
     selectedRows = rows;
     recompute = recomputeAll || jobKind == JobSelectedLengths;
     stop = false;
+    cancelled = false;
     running = true;
     // The counter goes to the right of the current item, the bar below them.
     lbCal.SetBounds(8, 8, 360, 18);
@@ -186,16 +187,14 @@ void TPlayListForm::ShowPath(const wchar_t* path, int width) {
 }
 
 void TPlayListForm::Finish(int closeAfterMs) {
-    const bool cancelled = stop;
+    // A cancelled job, too, shows that it ended before the window goes; the
+    // caller learns of the cancel from the result.
+    cancelled = stop;
     running = false;
     stop = true;
     btnCancel.SetText(ZrPlayListText(IDS_PLAYLIST_DONE));
     pb.SetPosition(100);
-    // A cancelled job closes at once.
-    if (cancelled)
-        SetModalResult(mrCancel);
-    else
-        closeTimer.Start(closeAfterMs);
+    closeTimer.Start(closeAfterMs);
 }
 
 void TPlayListForm::CalcLength() {
@@ -357,7 +356,7 @@ void TPlayListForm::CloseTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
     auto* self = static_cast<TPlayListForm*>(owner);
     self->closeTimer.Stop();
     if (self->kind != JobAdd)
-        self->SetModalResult(mrOk);
+        self->SetModalResult(self->cancelled ? mrCancel : mrOk);
     else
         self->Hide();
 }

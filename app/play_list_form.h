@@ -77,6 +77,7 @@ private:
     DWORD created = 0;       // the job's start; 0 once the window was shown
     DWORD lastMessages = 0;  // when messages were last let through
     bool stop = false;
+    bool cancelled = false;  // the modal job that ended was cancelled
     bool running = false;
     int kind = JobAdd;
     ZrPlayList* list = nullptr;

@@ -72,6 +72,25 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
         return false;
     ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_INFOTIP, LVS_EX_INFOTIP);
     SetWindowTheme(Handle(), L"Explorer", nullptr);
+    // Each column starts as wide as its caption (the main window then gives
+    // the widths the user left). Under Wine the control measures the caption
+    // without the margins its header draws it with, and the caption came out
+    // cut: the column is at least the caption's text and those margins.
+    HWND header = ListView_GetHeader(Handle());
+    HDC dc = GetDC(header);
+    HGDIOBJ oldFont =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)));
+    const int margins = 4 * 3 * GetSystemMetrics(SM_CXEDGE);
+    for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {
+        SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+        const std::wstring caption = Caption(column);
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &size);
+        if (ColumnWidth(column) < size.cx + margins)
+            SetColumnWidth(column, size.cx + margins);
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(header, dc);
     MakeImages();
     // The selected rows in the list's own font.
     if (Font())

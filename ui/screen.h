@@ -30,6 +30,19 @@ private:
 
 extern TScreen Screen;
 
+// The screen cursor for a while: set when made, the one before given back
+// when it ends (so a wait inside a longer job leaves the job's cursor).
+class TCursorScope {
+public:
+    explicit TCursorScope(TCursor cursor) : previous(Screen.Cursor()) { Screen.SetCursor(cursor); }
+    ~TCursorScope() { Screen.SetCursor(previous); }
+    TCursorScope(const TCursorScope&) = delete;
+    TCursorScope& operator=(const TCursorScope&) = delete;
+
+private:
+    TCursor previous;
+};
+
 // The screen cursor shortcuts the program uses.
 void ZrBeginWaitCursor();
 void ZrEndWaitCursor();

@@ -22,6 +22,7 @@
 #include "tests/media/media_test_files.h"
 #include "tests/playback/mci_recorder.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/screen.h"
 #include "ui/screenshot.h"
 
 namespace {
@@ -323,6 +324,45 @@ TEST_F(PlayListAdditions, CancelStopsAnAdditionAtTheNextEntry) {
         Add({test.given});
         list.addProgress = nullptr;
         EXPECT_EQ(Paths(), test.listed);
+    }
+}
+
+// The cursor while an addition runs: a walk (a folder, a whole archive,
+// several files) goes on while the user works and shows the working-in-the-
+// background cursor; one song or one member is a short wait. Either way the
+// cursor is given back when the addition ended.
+TEST_F(PlayListAdditions, TheCursorTellsAWalkFromAShortWait) {
+    class CursorAtStep : public ZrAddProgress {
+    public:
+        void Begin() override {}
+        bool Step(const wchar_t*, int) override {
+            if (seen == crDefault)
+                seen = Screen.Cursor();
+            return true;
+        }
+        void End() override {}
+        TCursor seen = crDefault;
+    };
+    const std::wstring song = songs.Write(L"folder\\a.tdec", "x");
+    const std::wstring other = songs.Write(L"b.tdec", "x");
+    struct Case {
+        std::vector<std::wstring> given;
+        TCursor cursor;
+    } const cases[] = {
+        {{songs.Path() + L"folder"}, crAppStart},
+        {{album}, crAppStart},
+        {{song, other}, crAppStart},
+        {{song}, crHourGlass},
+        {{album + L">b.tdec"}, crHourGlass},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.given));
+        CursorAtStep progress;
+        list.addProgress = &progress;
+        Add(test.given);
+        list.addProgress = nullptr;
+        EXPECT_EQ(progress.seen, test.cursor);
+        EXPECT_EQ(Screen.Cursor(), crDefault);
     }
 }
 

@@ -188,7 +188,11 @@ TEST_F(PlayListFiles, ZrmuStartsWithTheMarkTheNameLineAndTheHeader) {
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     EXPECT_EQ(text.find(L"ZrMIDI Player Play List\r\n;↑ヘッダー情報です。改変しないで下さい。\r\n"),
               0u);
-    EXPECT_NE(text.find(L"によって作成されました。\r\n"), std::wstring::npos);
+    // The version of the program that wrote it, as its version resource
+    // carries it.
+    EXPECT_NE(text.find(L"\r\n;このリストファイルは Orvane Player Version 0.1.0.0 0.1a 2026 12/14 "
+                        L"によって作成されました。\r\n"),
+              std::wstring::npos);
     const std::wstring record = L";\r\n0:C:\\a.mpc\r\n1:\r\n2:\r\n3:\r\n4:-1\r\n5:MPC\r\n6:0\r\n7:"
                                 L"0\r\n8:0\r\n9:0\r\nA:0\r\n@\r\n";
     ASSERT_GT(text.size(), record.size());

@@ -151,7 +151,8 @@ TEST_F(PlayListJobs, LengthJobsMeasureTheirEntries) {
     }
 }
 
-// Cancel during the length job ends it at once; the rest stays unknown.
+// Cancel during the length job ends it at its next step; the rest stays
+// unknown. The window then shows that the job ended before it closes.
 TEST_F(PlayListJobs, CancelLeavesTheRemainingLengthsUnknown) {
     std::vector<std::wstring> paths;
     for (int i = 0; i < 40; ++i)
@@ -163,6 +164,7 @@ TEST_F(PlayListJobs, CancelLeavesTheRemainingLengthsUnknown) {
     EXPECT_EQ(result, mrCancel);
     const std::vector<int> lengths = Lengths();
     EXPECT_NE(std::count(lengths.begin(), lengths.end(), -1), 0);
+    EXPECT_EQ(seen.button, L"完了");
 }
 
 // The missing-file job removes entries whose container is no file: deleted

@@ -100,6 +100,64 @@ TEST_F(PlayListPlayerInfo, AFileOfSeveralSongsNamesItsEntryByTheSongPlayed) {
     EXPECT_EQ(list.Get(0)->length, 10010);
 }
 
+// A renamed entry that meets the entry of its new name becomes one with it
+// as an addition's duplicates do: the one that stood later stays, with the
+// played mark and the playing row of the other, and takes what was learnt
+// when its length was unknown. The list tells its owner (OnListChanged drops
+// the song opened ahead). Without such an entry nothing merges.
+TEST_F(PlayListPlayerInfo, ARenamedEntryMergesWithTheEntryOfItsNewName) {
+    const std::wstring set = songs.Write(L"set.tsng", "x");
+    const std::wstring one = songs.Write(L"one.tone", "x");
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> entries;
+        int opened;  // the row played; the other entry of its name is marked played
+        std::vector<std::wstring> merged;
+        int playing;
+        int changes;  // OnListChanged
+    } const cases[] = {
+        {"plain before numbered", {set, song, set + L"::0001"}, 0, {song, set + L"::0001"}, 1, 1},
+        {"numbered before plain", {set + L"::0001", song, set}, 2, {song, set + L"::0001"}, 1, 1},
+        {"one song, numbered first", {one + L"::0001", song, one}, 0, {song, one}, 1, 1},
+        {"one song, plain first", {one, one + L"::0001", song}, 1, {one, song}, 0, 1},
+        {"no other entry", {set, song}, 0, {set + L"::0001", song}, 0, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::wstring text;
+        for (const std::wstring& entry : test.entries)
+            text += entry + L"\r\n";
+        const std::wstring source = songs.WriteUtf8(L"source.m3u8", text, true);
+        ASSERT_TRUE(list.LoadList(ZrFileName(source.c_str()), false));
+        ASSERT_EQ(list.Count(), int(test.entries.size()));
+        const std::wstring opened = test.entries[size_t(test.opened)];
+        for (int row = 0; row < list.Count(); ++row) {
+            const std::wstring name = list.Get(row)->path.full;
+            if (row != test.opened && name != song)
+                list.MarkPlayed(row, true);
+        }
+        ASSERT_TRUE(list.SetPlaying(ZrFileName(opened.c_str())));
+        list.modified = false;
+        int changes = 0;
+        list.OnListChanged = [&changes]() { ++changes; };
+        Play(opened);
+        list.OnListChanged = nullptr;
+        std::vector<std::wstring> names;
+        for (int row = 0; row < list.Count(); ++row)
+            names.push_back(list.Get(row)->path.full);
+        EXPECT_EQ(names, test.merged);
+        EXPECT_EQ(list.Playing(), test.playing);
+        EXPECT_EQ(changes, test.changes);
+        EXPECT_TRUE(list.modified);
+        const ZrPlayListItem* kept = list.Get(test.playing);
+        ASSERT_TRUE(kept);
+        // What the player learnt, wherever the entry that stays stood.
+        EXPECT_NE(kept->title[0], L'\0');
+        EXPECT_GE(kept->length, 0);
+        EXPECT_EQ(kept->played, test.changes != 0);
+    }
+}
+
 // Which differences between the entry and what the player learnt make the
 // list changed, by what the list's file keeps: any list of our own kinds
 // keeps everything; an M3U list only with extended information, and then

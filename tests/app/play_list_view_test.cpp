@@ -213,6 +213,29 @@ TEST_F(PlayListViewTest, ShowsItsColumnsPlayingRowAndPlayedMarks) {
     ASSERT_TRUE(ZrSaveWindowPng(form.Handle(), path.c_str()));
 }
 
+// A new view sizes each column to its caption: as wide as the caption's
+// text with the header's margins, no wider.
+TEST_F(PlayListViewTest, ColumnsStartAsWideAsTheirCaptions) {
+    HWND header = ListView_GetHeader(view.Handle());
+    HDC dc = GetDC(header);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)));
+    for (int column = 0; column < ZrPlayList::ColumnCount - 1; ++column) {
+        SCOPED_TRACE(column);
+        wchar_t caption[64] = {};
+        HDITEMW item = {};
+        item.mask = HDI_TEXT;
+        item.pszText = caption;
+        item.cchTextMax = 64;
+        ASSERT_TRUE(Header_GetItem(header, column, &item));
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &size);
+        EXPECT_GE(view.ColumnWidth(column), int(size.cx));
+        EXPECT_LE(view.ColumnWidth(column), int(size.cx) + 40);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(header, dc);
+}
+
 // Each column: ascending, descending, then the list's own order; the
 // playing row and the selection stay on their entries.
 TEST_F(PlayListViewTest, HeaderClicksSortEachColumnAndBack) {
@@ -457,6 +480,7 @@ TEST_F(PlayListViewTest, FindWrapsFromTheSelectedRow) {
         {L"zephyr", -1, 4},     // title, A-Z folded
         {L"zephyr", 4, 9},      // the next one after the selected row
         {L"zephyr 4", 9, 4},    // wraps to the start
+        {L"zephyr 4", 4, -1},   // up to the row before the selected one
         {L"QUARTET", 0, 3},     // artist
         {L"OGG", 2, 5},         // kind
         {L"\\music\\", 11, 0},  // path
