@@ -27,6 +27,10 @@ protected:
     void SetUp() override {
         Application.Initialize();
         TApplicationTestAccess::Restart();
+        // The pointer rests in the screen's far corner, away from the test's
+        // windows: one an earlier test left over a control would pick the
+        // row under it in a list that drops down.
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     }
     void TearDown() override {
         Application.ProcessMessages();
