@@ -106,8 +106,11 @@ TEST_F(ControlTest, MouseDownAndEnterOnEveryKindOfWindow) {
         UINT message;
         TMouseButton button;
     } clicks[] = {{WM_LBUTTONDOWN, mbLeft}, {WM_RBUTTONDOWN, mbRight}, {WM_MBUTTONDOWN, mbMiddle}};
+    // Outlives the loop: the windows' focus changes at the end of the test
+    // still call the last callbacks, which are taken off below.
+    std::vector<std::wstring> seen;
     for (TWindow* window : windows) {
-        std::vector<std::wstring> seen;
+        seen.clear();
         window->OnMouseDown = [&](TMouseButton button, int x, int y) {
             seen.push_back(std::to_wstring(button) + L" " + std::to_wstring(x) + L"," +
                            std::to_wstring(y));
@@ -125,6 +128,8 @@ TEST_F(ControlTest, MouseDownAndEnterOnEveryKindOfWindow) {
         if (window == &edit)
             expected.insert(expected.begin(), L"enter");
         EXPECT_EQ(seen, expected) << window->Handle();
+        window->OnMouseDown = nullptr;
+        window->OnEnter = nullptr;
     }
     // The label takes clicks instead of passing them to the form.
     EXPECT_TRUE(GetWindowLongPtrW(label.Handle(), GWL_STYLE) & SS_NOTIFY);
