@@ -1,5 +1,7 @@
 #include "app/frm_midi.h"
 
+#include <mmsystem.h>
+
 #include <cfloat>
 #include <cwchar>
 
@@ -49,6 +51,7 @@ const wchar_t ProductName[] = L"Orvane Player";
 constexpr UINT TrayIconId = 1;
 constexpr int HotKeyCount = 7;
 constexpr DWORD RepeatGuardMs = 50;
+constexpr DWORD ListFollowPauseMs = 5000;
 constexpr int TrayHideMs = 250;
 constexpr int CaptionRestoreMs = 1000;
 constexpr int KeySeekFirstMs = 100;
@@ -126,15 +129,28 @@ TFrmMIDI::TFrmMIDI()
         if (TMenuItem* item = FindMenuItem(L"piCalcSelected"))
             PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
     };
+    view.OnDblClick = [this](int) { PlaySelectedEntry(false); };
+    view.OnKeyDown = [this](WORD key) {
+        if (key != VK_RETURN)
+            return false;
+        PlaySelectedEntry(false);
+        return true;
+    };
     CreatePlayListJob();
     Realign();
     OnCloseQuery = [this]() { return FormCloseQuery(); };
     titleText = ProductName;
 
-    playList.OnArranged = [this]() { view.Refresh(); };
+    // Previous and next are there while the list has entries, whatever
+    // changed it (a restored list, a command line, DDE, a drop, the explorer).
+    playList.OnArranged = [this]() {
+        view.Refresh();
+        UpdatePrevNext();
+    };
     playList.OnListChanged = [this]() {
         controller.DropPreOpened();
         view.Refresh();
+        UpdatePrevNext();
     };
     playList.OnLimitReached = [this]() { ReportListLimit(); };
 
@@ -433,6 +449,19 @@ bool TFrmMIDI::OpenEntry(const ZrFileName& item, bool reportErrors, bool play, b
     return opened;
 }
 
+void TFrmMIDI::PlaySelectedEntry(bool properties) {
+    if (properties || GetKeyState(VK_MENU) < 0) {
+        ShowFileProperties(SelectedEntryPath());
+        return;
+    }
+    const int selected = playList.Selected();
+    const ZrPlayListItem* entry = selected >= 0 ? playList.Get(selected) : nullptr;
+    if (!entry || control.OpenedWithin(ZrPlayRequestGuardMs))
+        return;
+    const ZrFileName item = entry->path;  // the open may rename the entry
+    OpenEntry(item, true, true, false);
+}
+
 void TFrmMIDI::OnFirstAdd(const ZrFileName& entry) {
     playList.OnFirstAdd = nullptr;
     if (entry.full && entry.full[0])
@@ -467,6 +496,8 @@ void TFrmMIDI::PlayFrom(int32_t positionMs, int32_t fadeInMs) {
 void TFrmMIDI::StepSong(bool forward) {
     if (playList.PlayMode() == ZrPlayModeSingle)
         return;
+    // Asked for by the user: the list follows the song at once.
+    view.lastInput = 0;
     ZrFileName item = pending.full && pending.full[0] ? pending : ItemOf(CurrentItem());
     ZrFileName next;
     bool found = false;
@@ -574,7 +605,11 @@ void TFrmMIDI::MarkPlayed(const ZrFileName& item) {
 void TFrmMIDI::SetCurrentEntry(const ZrFileName* item) {
     if (item) {
         playList.SetPlaying(*item);
-        playList.Select(playList.Playing());
+        // The list follows the song unless the user works in it: it has the
+        // focus and took a key, a click or a scroll in the last 5 s.
+        const bool working =
+            GetFocus() == view.Handle() && timeGetTime() - view.lastInput <= ListFollowPauseMs;
+        view.SelectOnly(playList.Playing(), !working);
     } else {
         playList.ClearPlaying();
         playList.Select(-1);
@@ -629,6 +664,30 @@ void TFrmMIDI::ShowPosition(uint32_t ms) {
         ScrollBar.SetPosition(bar);
         scrollBarLast = bar;
     }
+}
+
+// While a song opens the modal counter is up: command lines and DDE act
+// only on their at-once switches, the tray icon's clicks wait.
+void TFrmMIDI::OnOpenStarting() {
+    Application.BeginModal();
+}
+
+void TFrmMIDI::OnLoading(const ZrFileName&) {
+    SetWindowTextW(Handle(), L"Loading...");
+    UpdateWindow(Handle());
+    if (!loadingCursor) {
+        ZrBeginWaitCursor();
+        loadingCursor = true;
+    }
+}
+
+void TFrmMIDI::OnOpenFinished() {
+    if (loadingCursor) {
+        ZrEndWaitCursor();
+        loadingCursor = false;
+    }
+    UpdateToolBarState();
+    Application.EndModal();
 }
 
 void TFrmMIDI::OnFileNotFound(const ZrFileName& item, bool report) {

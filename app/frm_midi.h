@@ -370,6 +370,10 @@ private:
     void StartPlayback(int32_t fadeInMs);
     void PlayFrom(int32_t positionMs, int32_t fadeInMs);
     void StepSong(bool forward);
+    // The play list's double click and Enter: the selected entry plays (not
+    // again within 100 ms of an open); with Alt held, or for the properties
+    // item, its properties show instead.
+    void PlaySelectedEntry(bool properties);
     void OnFirstAdd(const ZrFileName& entry);
     bool OpenPlayList(const ZrFileName& list);
 
@@ -413,6 +417,9 @@ private:
     void StartMonitorTimer(uint32_t periodMs) override;
     void StopTimers() override;
     void ShowPosition(uint32_t ms) override;
+    void OnOpenStarting() override;
+    void OnLoading(const ZrFileName& item) override;
+    void OnOpenFinished() override;
     void OnFileNotFound(const ZrFileName& item, bool report) override;
     void OnOpenFailed(const ZrFileName& item, bool report) override;
     void OnOpened(const ZrFileName& item) override;
@@ -441,7 +448,6 @@ private:
     void ViewDblClick(TZrFileView* list, int row);
     TZrFileView* ActiveExplorerList() const;
     TZrFolderView* ActiveExplorerTree() const;
-    bool CloseListForExplorer(bool always);
     TFrmFav* FavoritesWindow();
     void FavDriveClick(TSpeedButton* button);
     void ExplorerDeviceChange(WPARAM event, LPARAM data);
@@ -553,7 +559,7 @@ private:
     void ToggleLcd();
     void BuildLcdColorMenu();
     void ToggleTray();
-    void CloseListCommand(bool beforeAddNew);
+    bool CloseListCommand(bool beforeAddNew);
     bool SaveListCommand();
     // Writes the list under path with the M3U choices of the settings and
     // shows the saved state in the status bar; false (the user told) when
@@ -672,6 +678,7 @@ private:
     bool hotKeysRegistered = false;
     int32_t keySeekTarget = 0;
     uint32_t shownPosition = 0;
+    bool loadingCursor = false;  // the hourglass of an open is on
     DWORD lastHotKey = 0;
     DWORD lastKey = 0;
     DWORD lastTrayMenu = 0;

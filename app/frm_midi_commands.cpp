@@ -183,6 +183,10 @@ void TFrmMIDI::UpdatePrevNext() {
         if (TMenuItem* item = FindMenuItem(name))
             item->SetEnabled(entries);
     }
+    for (const wchar_t* name : {L"sbPrev", L"sbNext"}) {
+        if (TSpeedButton* button = ToolButton(name))
+            button->SetEnabled(entries);
+    }
 }
 
 void TFrmMIDI::SetPlayModeCommand(int mode) {
@@ -191,6 +195,7 @@ void TFrmMIDI::SetPlayModeCommand(int mode) {
     options.PlayMode = mode;
     SyncControlSettings();
     UpdatePrevNext();
+    UpdatePlaylistStatus(false);
     view.Invalidate();
 }
 
@@ -199,6 +204,7 @@ void TFrmMIDI::ToggleSkipPlayed() {
     options.SkipPlayDone = playList.PlayedMarks() ? 1 : 0;
     SyncControlSettings();
     UpdatePrevNext();
+    UpdatePlaylistStatus(false);
     view.Invalidate();
 }
 
@@ -206,6 +212,7 @@ void TFrmMIDI::ToggleRepeat(bool single) {
     if (!single) {
         options.Repeat = options.Repeat ? 0 : 1;
         SyncControlSettings();
+        UpdatePlaylistStatus(false);
         return;
     }
     options.SingleRepeat = options.SingleRepeat ? 0 : 1;
@@ -217,6 +224,7 @@ void TFrmMIDI::ToggleRepeat(bool single) {
         playing->GetManager() == reinterpret_cast<ZrGixManager*>(ZrPlayerManager) &&
         !controller.IsSequencerPlaying())
         ReopenAfterPluginChange(false, nullptr);
+    UpdatePlaylistStatus(false);
 }
 
 void TFrmMIDI::ToggleCrossFade(bool automatic) {
@@ -457,14 +465,17 @@ void TFrmMIDI::ExitCommand() {
 
 // The play list file.
 
-void TFrmMIDI::CloseListCommand(bool beforeAddNew) {
-    if (playList.Count() == 0 || control.IsBusy())
-        return;
-    if (!beforeAddNew || options.ConfirmClearPlayList) {
+// The list emptied and its file forgotten (a later save asks for a name);
+// false when the user keeps it or the player is busy. Before a new addition
+// the question comes only when "ConfirmClearPlayList" asks for it.
+bool TFrmMIDI::CloseListCommand(bool beforeAddNew) {
+    if (control.IsBusy() || playList.Busy())
+        return false;
+    if (playList.Count() > 0 && (!beforeAddNew || options.ConfirmClearPlayList)) {
         TModalScope modal;
         if (Application.MessageBox(ZrTableText(IDS_ASK_CLOSE_PLAYLIST).c_str(), Product,
                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-            return;
+            return false;
     }
     ZrBeginWaitCursor();
     playList.Clear();
@@ -472,7 +483,9 @@ void TFrmMIDI::CloseListCommand(bool beforeAddNew) {
     playList.modified = false;
     ZrEndWaitCursor();
     UpdatePrevNext();
+    UpdatePlaylistStatus(true);
     view.Invalidate();
+    return true;
 }
 
 void TFrmMIDI::OpenListCommand() {

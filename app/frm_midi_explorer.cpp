@@ -398,7 +398,8 @@ void TFrmMIDI::piSinglePlayClk() {
     if (ActiveExplorerList()->GetSelectedPaths(paths) == 0 || !CheckAddablePaths(paths))
         return;
     if (paths.items.count == 1 && PlayableAlone(*paths.Get(0))) {
-        OpenEntry(*paths.Get(0), true, true, true);
+        if (!control.OpenedWithin(ZrPlayRequestGuardMs))
+            OpenEntry(*paths.Get(0), true, true, true);
         return;
     }
     // A play list does not play alone: its entries are added and played.
@@ -409,20 +410,6 @@ void TFrmMIDI::piSinglePlayClk() {
     playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
     playList.AddFiles(paths, false);
     playList.OnFirstAdd = nullptr;
-}
-
-bool TFrmMIDI::CloseListForExplorer(bool always) {
-    if (playList.Count() == 0)
-        return true;
-    if (always || options.ConfirmClearPlayList) {
-        const int answer =
-            ZrMessageBoxes.show(Handle(), StringText(IDS_ASK_CLOSE_PLAYLIST).c_str(),
-                                L"Orvane Player", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-        if (answer != IDYES)
-            return false;
-    }
-    playList.Clear();
-    return true;
 }
 
 void TFrmMIDI::piAddToListClk(ZrExplorerAdd how) {
@@ -444,19 +431,25 @@ void TFrmMIDI::piAddToListClk(ZrExplorerAdd how) {
     }
     if (paths.items.count == 0)
         return;
-    const bool play = how != ExplorerAddToList;
-    if (how == ExplorerAddNew && !CloseListForExplorer(false))
+    if (how == ExplorerAddNew && !CloseListCommand(true))
         return;
-    if (play)
-        playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
     const ZrFileName& first = *paths.Get(0);
     // A play list, in a folder or inside an archive, brings its entries.
-    if (paths.items.count == 1 && ZrIsPlayListExt(ItemExt(first)))
-        playList.LoadList(first, true);
+    const bool listFile = paths.items.count == 1 && ZrIsPlayListExt(ItemExt(first));
+    // Songs added to play right after an open are added without playing:
+    // the request is the rest of the click that opened one.
+    const bool play =
+        how != ExplorerAddToList && (listFile || !control.OpenedWithin(ZrPlayRequestGuardMs));
+    if (play)
+        playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+    if (listFile)
+        playList.LoadList(first, how != ExplorerAddNew);
     else
         playList.AddFiles(paths, false);
     playList.OnFirstAdd = nullptr;
     options.SinglePlay = 0;
+    control.settings.singlePlay = false;
+    UpdatePrevNext();
 }
 
 TFrmFav* TFrmMIDI::FavoritesWindow() {

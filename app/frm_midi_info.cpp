@@ -1102,22 +1102,35 @@ void TFrmMIDI::ShowPositionText(uint32_t ms) {
         Relayout();
 }
 
+// The position bar: a click in its trough jumps to the point clicked (not
+// by a page), the target shows while the thumb moves, and letting go plays
+// from there; a move of 4 steps or less while playing only lets the play
+// monitor go on.
 void TFrmMIDI::ScrollBarScroll(int code, int position) {
+    StopTimers();
+    if (code == SB_PAGELEFT || code == SB_PAGERIGHT) {
+        const RECT client = ScrollBar.ClientRect();
+        const POINT at = ScrollBar.PressPoint();
+        const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+        const int track = client.right - 2 * arrow;
+        const int clicked = track > 0 ? MulDiv(at.x - arrow, 1000, track) : -1;
+        if (clicked >= 0 && PtInRect(&client, at)) {
+            ScrollBar.SetPosition(std::min(clicked, 1000));
+            position = ScrollBar.Position();
+        }
+    }
     const int64_t length = controller.IsOpen() ? controller.GetLength() : 0;
     const int32_t target = length > 0 ? static_cast<int32_t>(length * position / 1000) : 0;
-    if (code != SB_ENDSCROLL && code != SB_THUMBPOSITION) {
-        monitor.Stop();
-        keySeekTarget = 0;
+    if (code != SB_ENDSCROLL) {
         ShowPositionText(static_cast<uint32_t>(target));
         return;
     }
     if (std::abs(position - scrollBarLast) > 4 || controller.GetState() != 1) {
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
         PlayFrom(target, ctrl ? controller.crossFadeIn : (target ? 1000 : 0));
-    } else if (controller.GetState() == 1) {
-        monitor.Start(static_cast<int>(control.MonitorPeriod() ? control.MonitorPeriod() : 100));
     }
-    scrollBarLast = position;
+    if (controller.GetState() == 1)
+        control.StartMonitor();
 }
 
 // The information items at the top of the copy menu and the tray menu: the

@@ -340,7 +340,7 @@ void TFrmMIDI::CreateMenus() {
         })->SetVisible(false);
     }
     Add(send, L"piPlsProp", L"プロパティ(&R)", scAlt | VK_RETURN,
-        [this](TMenuItem*) { ShowFileProperties(SelectedEntryPath()); });
+        [this](TMenuItem*) { PlaySelectedEntry(true); });
     Add(&list, L"piPlsPlaying", L"再生中の曲に移動(&V)", VK_INSERT,
         [this](TMenuItem*) { ShowPlayingEntry(); });
     Separator(&list);

@@ -47,7 +47,10 @@ struct ZrFrmMenus {
     HWND hints = nullptr;  // the buttons' tool tips
     TEdit edFind;
     TTrackBar tbVol;
-    TButton sbVol;
+    // The volume in figures; a click sets 100. Its figures are grey while
+    // the song's volume cannot be changed.
+    TSpeedButton sbVol;
+    TFont sbVolFont;
     int tempoGlyph = 3;
     bool pausedGlyph = false;
 };

@@ -168,12 +168,15 @@ void TFrmMIDI::CreateToolBar() {
     menus->tbVol.OnChange = [this](int) {
         SetVolumeTo(menus->tbVol.Max() - menus->tbVol.Position());
     };
-    TButtonArgs level;
+    TSpeedButtonArgs level;
     level.parent = this;
     level.name = L"sbVol";
     level.text = std::to_wstring(controller.GetVolume());
     level.width = 24;
     level.height = 16;
+    level.flat = false;
+    menus->sbVolFont.Assign(uiFont);
+    level.font = &menus->sbVolFont;
     menus->sbVol.Create(level);
     menus->sbVol.OnClick = [this]() {
         menus->tbVol.SetPosition(0);
@@ -422,9 +425,7 @@ void TFrmMIDI::FindCommand() {
         if (view.Find(text.c_str()))
             ::SetFocus(view.Handle());
     } else if (page == tsFolderView) {
-        TZrFileView* list = ExplorerList();
-        if (list && list->FindNext(text.c_str()))
-            ::SetFocus(list->Handle());
+        FindInExplorer(text.c_str());
     } else if (page == tsDoc) {
         if (TZrMemo* memo = DocumentMemo()) {
             if (memo->FindText(text))
@@ -449,7 +450,16 @@ void TFrmMIDI::UpdateToolBarState() {
         SetButtonGlyphs();
     EnableStopAndPause(state == 1 || state == 2 || state == 4);
     const int volume = controller.GetVolume();
-    menus->sbVol.SetText(std::to_wstring(volume));
+    if (menus->sbVol.Text() != std::to_wstring(volume)) {
+        menus->sbVol.SetText(std::to_wstring(volume));
+        menus->sbVol.Invalidate();
+    }
+    const TColor figures =
+        controller.IsOpen() && !controller.CanChangeVolume() ? clGrayText : clWindowText;
+    if (menus->sbVolFont.Color() != figures) {
+        menus->sbVolFont.SetColor(figures);
+        menus->sbVol.Invalidate();
+    }
     if (menus->tbVol.Position() != 100 - volume)
         menus->tbVol.SetPosition(100 - volume);
     const ZrSendToProgram& first = GetSendToProgram(0);

@@ -1,12 +1,13 @@
 #include "app/play_control.h"
 
+#include <windows.h>
+
 #include <algorithm>
 
 #include "base/files/file_queries.h"
 #include "base/text/zr_string.h"
 #include "base/threads/zr_random.h"
 #include "playback/media_player.h"
-#include "playback/playback_clock.h"
 
 namespace {
 
@@ -23,9 +24,15 @@ bool IsCdPath(const ZrFileName& item) {
 
 }  // namespace
 
+// The clock of the guard against play requests right after an open.
+DWORD (*zrOpenGuardTicks)() = GetTickCount;
+
 bool ZrPlayControlHost::ItemExists(const ZrFileName& item) {
     return ZrFileExists(item.container);
 }
+void ZrPlayControlHost::OnOpenStarting() {}
+void ZrPlayControlHost::OnLoading(const ZrFileName&) {}
+void ZrPlayControlHost::OnOpenFinished() {}
 void ZrPlayControlHost::ShowPosition(uint32_t) {}
 void ZrPlayControlHost::OnFileNotFound(const ZrFileName&, bool) {}
 void ZrPlayControlHost::OnOpenFailed(const ZrFileName&, bool) {}
@@ -46,11 +53,15 @@ bool ZrPlayControl::OpenEntry(const ZrFileName& item, bool reportErrors, bool pl
     if (busy)
         return false;
     busy = true;
+    host->OnOpenStarting();
     if (!IsCdPath(item) && !host->ItemExists(item)) {
         host->OnFileNotFound(item, reportErrors);
         busy = false;
+        host->OnOpenFinished();
         return false;
     }
+    if (!controller->HasPreOpened() || !item.IsEqual(controller->GetPreOpenedPath()))
+        host->OnLoading(item);
 
     const bool crossFade =
         switchRequest != 0 || settings.crossFade || settings.playMode == ZrPlayModeMedley;
@@ -90,8 +101,14 @@ bool ZrPlayControl::OpenEntry(const ZrFileName& item, bool reportErrors, bool pl
             PlayFrom(start, settings.fadeIn);
         }
     }
-    lastOpen = ZrPlaybackClock.now();
+    lastOpen = zrOpenGuardTicks();
+    openedOnce = true;
+    host->OnOpenFinished();
     return opened;
+}
+
+bool ZrPlayControl::OpenedWithin(uint32_t ms) const {
+    return openedOnce && zrOpenGuardTicks() - lastOpen < ms;
 }
 
 bool ZrPlayControl::StartPlayback(int32_t fadeInMs, bool alreadyPlaying) {

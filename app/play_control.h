@@ -24,6 +24,10 @@ enum ZrAdvanceReason : int {
     ZrAdvanceGapless = 3,    // switch to the pre-opened entry without a gap
 };
 
+// A play request from the list or the explorer this soon (ms) after an open
+// is the rest of the click that opened the song, and is ignored.
+constexpr uint32_t ZrPlayRequestGuardMs = 100;
+
 // Play modes of the play list view.
 enum ZrPlayMode : int {
     ZrPlayModeSequential = 0,
@@ -74,6 +78,12 @@ public:
 
     // A play item's container exists (CD tracks are not asked about).
     virtual bool ItemExists(const ZrFileName& item);
+    // Around every open: the start (the user's other requests wait), the
+    // caption and hourglass of a song that is not the pre-opened next one
+    // (it takes a while), and the end.
+    virtual void OnOpenStarting();
+    virtual void OnLoading(const ZrFileName& item);
+    virtual void OnOpenFinished();
     // What the user sees.
     virtual void ShowPosition(uint32_t ms);
     virtual void OnFileNotFound(const ZrFileName& item, bool report);
@@ -103,6 +113,10 @@ public:
     void OnAdvance(int reason);
     uint32_t UpdatePosition();
 
+    // A song was opened (or tried) less than ms ago: a play request from
+    // the list or the explorer that soon is the rest of the click that
+    // opened it.
+    bool OpenedWithin(uint32_t ms) const;
     uint32_t MonitorPeriod() const { return monitorPeriod; }
     bool IsBusy() const { return busy; }
     bool IsListEnd() const { return listEnd; }
@@ -124,6 +138,7 @@ private:
     bool fadingToStop = false;
     bool listEnd = false;
     int32_t medleyStart = 0;
-    uint32_t lastOpen = 0;
+    uint32_t lastOpen = 0;  // zrOpenGuardTicks at the end of the last open
+    bool openedOnce = false;
     uint32_t monitorPeriod = 0;  // 0 while stopped
 };

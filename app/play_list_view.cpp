@@ -493,7 +493,7 @@ bool TZrPlayListView::HeaderNotify(NMHDR* header, LRESULT* result) {
     return false;
 }
 
-void TZrPlayListView::SelectOnly(int index) {
+void TZrPlayListView::SelectOnly(int index, bool scroll) {
     if (index < 0 || index >= list.Count())
         return;
     SelectAll(false);
@@ -501,6 +501,8 @@ void TZrPlayListView::SelectOnly(int index) {
     SetItemFocused(index);
     shownSelected = index;
     list.Select(index);
+    if (!scroll)
+        return;
     const int page = VisibleRowCount();
     const int margin = page / 8;
     const int top = TopItem();
@@ -839,6 +841,8 @@ LRESULT TZrPlayListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (iswalnum(wchar_t(wParam)) || wParam == L' ')
             return 0;
         break;
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL: lastInput = timeGetTime(); break;
     case WM_LBUTTONDBLCLK:
         lastInput = timeGetTime();
         // A double click on a check box only toggles the mark.

@@ -40,8 +40,9 @@ public:
     // Selects the next entry (after the selected one, wrapping) whose path,
     // title, artist or kind holds the text; false when none.
     bool Find(const wchar_t* text);
-    // Selects and focuses one row, keeping an eighth of a page around it.
-    void SelectOnly(int index);
+    // Selects and focuses one row, keeping an eighth of a page around it
+    // (when scroll: otherwise the list stays where it is).
+    void SelectOnly(int index, bool scroll = true);
     void DeleteSelected();
     // The played marks of the selected rows set or cleared; fires OnArranged,
     // then OnListChanged.
@@ -91,7 +92,8 @@ public:
     // header and texts; the title column to the widest title shown.
     void FitColumn(int column);
 
-    // The time (timeGetTime) of the latest key or mouse press in the list.
+    // The time (timeGetTime) of the latest key, mouse press or scroll in
+    // the list.
     DWORD lastInput = 0;
     // Shift+Ctrl and a press in the list: the lengths of the selected rows
     // are read again.

@@ -14,6 +14,7 @@ const TColor clBtnFace = TColor(0xFF000000 | COLOR_BTNFACE);
 const TColor clBtnShadow = TColor(0xFF000000 | COLOR_BTNSHADOW);
 const TColor clBtnHighlight = TColor(0xFF000000 | COLOR_BTNHIGHLIGHT);
 const TColor clBtnText = TColor(0xFF000000 | COLOR_BTNTEXT);
+const TColor clGrayText = TColor(0xFF000000 | COLOR_GRAYTEXT);
 const TColor clBlack = 0x000000;
 const TColor clWhite = 0xFFFFFF;
 

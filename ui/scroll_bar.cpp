@@ -1,5 +1,7 @@
 #include "ui/scroll_bar.h"
 
+#include <windowsx.h>
+
 bool TScrollBar::Create(const TScrollBarArgs& args) {
     smallChange = args.smallChange;
     if (!CreateControl(L"SCROLLBAR", args, args.vertical ? SBS_VERT : SBS_HORZ))
@@ -52,10 +54,20 @@ bool TScrollBar::OnScroll(int code, int) {
     case SB_THUMBPOSITION: position = info.nTrackPos; break;
     case SB_LEFT: position = info.nMin; break;
     case SB_RIGHT: position = info.nMax; break;
+    case SB_ENDSCROLL:
+        if (OnChange)
+            OnChange(code, position);
+        return true;
     default: return true;
     }
     SetPosition(position);  // Windows keeps it within the range
     if (OnChange)
         OnChange(code, Position());
     return true;
+}
+
+LRESULT TScrollBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+        pressPoint = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    return TWindow::WndProc(message, wParam, lParam);
 }

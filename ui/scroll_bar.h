@@ -18,12 +18,18 @@ public:
     // Kept within min..max - pageSize + 1; does not call OnChange.
     void SetPosition(int value);
     void SetRange(int min, int max, int pageSize);
-    // After the user moved it; code is the SB_ request.
+    // After the user moved it, and with SB_ENDSCROLL when the user let go
+    // of it; code is the SB_ request.
     std::function<void(int code, int position)> OnChange;
+    // Where the left button last went down on the bar (client coordinates):
+    // the point a page request was asked at.
+    POINT PressPoint() const { return pressPoint; }
 
 protected:
     bool OnScroll(int code, int position) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     int smallChange = 1;
+    POINT pressPoint = {-1, -1};
 };

@@ -1,0 +1,432 @@
+// The main window answering the user's own input, a row per mouse or key
+// action, each sent through the message loop where the user gives it:
+// double clicks and Enter on the play list's rows, clicks on the position
+// bar's trough, arrows and thumb, and the previous and next commands as the
+// list changes. Each row checks what the user then sees: the song playing,
+// its position and the time shown, the commands offered.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/frm_midi.h"
+#include "app/play_list_view.h"
+#include "base/shell/message_box.h"
+#include "tests/app/main_form_support.h"
+#include "tests/app/main_window_owner.h"
+#include "tests/app/open_guard_hooks.h"
+#include "tests/app/send_to_hooks.h"
+#include "ui/label.h"
+#include "ui/menu.h"
+#include "ui/speed_button.h"
+
+namespace {
+
+std::vector<std::wstring> propertiesShown;
+BOOL RecordProperties(SHELLEXECUTEINFOW* info) {
+    propertiesShown.push_back(info->lpFile ? info->lpFile : L"");
+    return TRUE;
+}
+
+int WINAPI SayYes(HWND, const wchar_t*, const wchar_t*, UINT) {
+    return IDYES;
+}
+
+DWORD guardNow = 0;
+DWORD GuardClock() {
+    return guardNow;
+}
+
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// Keys and clicks as the user gives them: posted to the window under the
+// mouse or with the focus, with the modifiers held meanwhile.
+struct Input {
+    static void Hold(bool ctrl, bool alt, bool shift) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+        keys[VK_MENU] = alt ? 0x80 : 0;
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    static void Release() { Hold(false, false, false); }
+    static void Key(HWND to, WORD key, bool ctrl = false, bool alt = false, bool shift = false) {
+        Hold(ctrl, alt, shift);
+        PostMessageW(to, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, alt ? (1 << 29) : 0);
+        Application.ProcessMessages();
+        Release();
+    }
+    static void Click(HWND to, POINT at) {
+        PostMessageW(to, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        PostMessageW(to, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        Application.ProcessMessages();
+    }
+    static void DoubleClick(HWND to, POINT at, bool alt = false) {
+        Hold(false, alt, false);
+        const LPARAM where = MAKELPARAM(at.x, at.y);
+        PostMessageW(to, WM_LBUTTONDOWN, MK_LBUTTON, where);
+        PostMessageW(to, WM_LBUTTONUP, 0, where);
+        PostMessageW(to, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+        PostMessageW(to, WM_LBUTTONUP, 0, where);
+        Application.ProcessMessages();
+        Release();
+    }
+    // The left button down at from, moved to each point, let go at the last.
+    static void Drag(HWND to, POINT from, const std::vector<POINT>& path) {
+        PostMessageW(to, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        for (const POINT& at : path)
+            PostMessageW(to, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        PostMessageW(to, WM_LBUTTONUP, 0, MAKELPARAM(path.back().x, path.back().y));
+        Application.ProcessMessages();
+    }
+};
+
+class MainWindowInput : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Application.Initialize();
+        ZrAppInit();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        folders = new HostFolders();
+        const std::wstring program = folders->program();
+        Copy(Env(L"ORVAN_ZRMPC"), program + L"Plugins\\zrmpc\\", L"zrmpc.gix");
+        Copy(Env(L"ORVAN_ZRWAVOUT"), program + L"Device\\zrwavout\\", L"zrwavout.gix");
+        std::string out;
+        for (wchar_t c : program + L"out\\")
+            out += static_cast<char>(c);
+        ZrCreateFolders((program + L"out\\").c_str(), true);
+        WriteBytes(program + L"Device\\zrwavout\\zrwavout.gix.recipe",
+                   "depths=16\nfolder=" + out + "\n");
+        // Three songs of 2:30 each.
+        for (const wchar_t* name : {L"one.mpc", L"two.mpc", L"three.mpc"})
+            Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", Songs(), name);
+        menuFace = new JapaneseMenuFace();
+        savedBoxes = ZrMessageBoxes;
+        ZrMessageBoxes.show = SayYes;
+        form = new TFrmMIDI();
+        form->ShowMain();
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000);
+    }
+    static void TearDownTestSuite() {
+        if (form) {
+            form->PrepareClose();
+            delete form;
+            form = nullptr;
+        }
+        ZrMessageBoxes = savedBoxes;
+        delete menuFace;
+        delete folders;
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        ZrAppDone();
+    }
+    void SetUp() override {
+        ASSERT_NE(form, nullptr);
+        savedShellEx = zrShellExecuteEx;
+        zrShellExecuteEx = RecordProperties;
+        propertiesShown.clear();
+    }
+    void TearDown() override {
+        zrShellExecuteEx = savedShellEx;
+        zrOpenGuardTicks = GetTickCount;
+        Input::Release();
+        if (form)
+            form->ProcessCommandLine(L"/stop");
+    }
+
+    static std::wstring Songs() { return folders->root() + L"songs\\"; }
+    static std::wstring Song(const wchar_t* name) { return Songs() + name; }
+    // The three songs in the list, none playing; the list's page shown.
+    static void ListThreeSongs() {
+        form->ProcessCommandLine((L"/stop /clear /np \"" + Song(L"one.mpc") + L"\" \"" +
+                                  Song(L"two.mpc") + L"\" \"" + Song(L"three.mpc") + L"\"")
+                                     .c_str());
+        ASSERT_EQ(form->ListCount(), 3);
+        auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+        ASSERT_NE(pages, nullptr);
+        pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+        Application.ProcessMessages();
+    }
+    static TZrPlayListView* List() {
+        return dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+    }
+    // The middle of a row's title, where the user points at it.
+    static POINT RowPoint(int row) {
+        RECT label = {};
+        label.left = LVIR_LABEL;
+        SendMessageW(List()->Handle(), LVM_GETITEMRECT, row, LPARAM(&label));
+        return {label.left + 6, (label.top + label.bottom) / 2};
+    }
+    static bool Plays(const wchar_t* name) {
+        return form->CurrentItem() == Song(name) && form->PlayState() == 1;
+    }
+    static std::wstring TimeShown() {
+        TWindow* label = form->FindControl(L"lbCurPos");
+        return label ? label->Text() : L"";
+    }
+    static TWindow* Bar() { return form->FindControl(L"ScrollBar"); }
+    // The bar's point of position (0..1000) on its trough, as the bar maps
+    // a click there.
+    static POINT BarPoint(int position) {
+        RECT client = {};
+        GetClientRect(Bar()->Handle(), &client);
+        const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+        return {arrow + MulDiv(position, client.right - 2 * arrow, 1000), client.bottom / 2};
+    }
+    static int BarPosition() { return GetScrollPos(Bar()->Handle(), SB_CTL); }
+    static POINT ThumbPoint() {
+        SCROLLBARINFO info = {};
+        info.cbSize = sizeof(info);
+        GetScrollBarInfo(Bar()->Handle(), OBJID_CLIENT, &info);
+        RECT client = {};
+        GetClientRect(Bar()->Handle(), &client);
+        return {(info.xyThumbTop + info.xyThumbBottom) / 2, client.bottom / 2};
+    }
+    static int32_t TargetOf(int barPosition) {
+        return static_cast<int32_t>(form->PlayLength() * barPosition / 1000);
+    }
+
+    static inline TFrmMIDI* form = nullptr;
+    static inline HostFolders* folders = nullptr;
+    static inline JapaneseMenuFace* menuFace = nullptr;
+    static inline ZrMessageBoxApi savedBoxes = {};
+    BOOL (*savedShellEx)(SHELLEXECUTEINFOW*) = nullptr;
+};
+
+// The play list's mouse and keys: a double click or Enter plays the row
+// selected, with Alt its properties show and the song plays on; a request
+// within 100 ms of an open is the rest of the click that opened a song.
+TEST_F(MainWindowInput, PlayListRowsPlayByDoubleClickAndEnter) {
+    ListThreeSongs();
+    HWND list = List()->Handle();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const wchar_t* playing;           // the song playing afterwards
+        std::vector<std::wstring> shown;  // the properties shown
+    } rows[] = {
+        {"double click on the second row",
+         [&] { Input::DoubleClick(list, RowPoint(1)); },
+         L"two.mpc",
+         {}},
+        {"Enter on the third row",
+         [&] {
+             Input::Click(list, RowPoint(2));
+             SetFocus(list);
+             Input::Key(list, VK_RETURN);
+         },
+         L"three.mpc",
+         {}},
+        {"Alt+double click on the first row",
+         [&] { Input::DoubleClick(list, RowPoint(0), true); },
+         L"three.mpc",
+         {Song(L"one.mpc")}},
+        {"Alt+Enter on the second row",
+         [&] {
+             Input::Click(list, RowPoint(1));
+             SetFocus(list);
+             Input::Key(list, VK_RETURN, false, true);
+         },
+         L"three.mpc",
+         {Song(L"two.mpc")}},
+        {"double click on the first row",
+         [&] { Input::DoubleClick(list, RowPoint(0)); },
+         L"one.mpc",
+         {}},
+    };
+    for (const auto& row : rows) {
+        propertiesShown.clear();
+        row.act();
+        EXPECT_TRUE(PumpUntil([&] { return Plays(row.playing); }, 10000))
+            << row.what << ": " << Narrow(form->CurrentItem());
+        EXPECT_EQ(propertiesShown, row.shown) << row.what;
+        Settle(100);
+    }
+
+    // The guard's clock stands still: a double click 99 ms after the open
+    // is taken for the rest of the one that opened the song; at 100 ms it
+    // plays.
+    guardNow = 500000;
+    zrOpenGuardTicks = GuardClock;
+    Input::DoubleClick(list, RowPoint(2));
+    ASSERT_TRUE(PumpUntil([] { return Plays(L"three.mpc"); }, 10000));
+    guardNow += 99;
+    Input::DoubleClick(list, RowPoint(1));
+    Settle(300);
+    EXPECT_TRUE(Plays(L"three.mpc")) << "99 ms after the open";
+    guardNow += 1;
+    Input::DoubleClick(list, RowPoint(1));
+    EXPECT_TRUE(PumpUntil([] { return Plays(L"two.mpc"); }, 10000)) << "100 ms after the open";
+}
+
+// The position bar: a click in the trough jumps to the point clicked, an
+// arrow moves by 1 %, the thumb dragged plays from where it is let go, and
+// dragged away and back it plays on; after each the time shown goes on.
+// A click at the trough's end lets the song end and the list move on.
+TEST_F(MainWindowInput, PositionBarSeeksWhereTheUserClicksAndPlaysOn) {
+    ListThreeSongs();
+    Input::DoubleClick(List()->Handle(), RowPoint(0));
+    ASSERT_TRUE(PumpUntil([] { return Plays(L"one.mpc") && form->PlayPosition() > 500; }, 10000));
+    HWND bar = Bar()->Handle();
+    RECT client = {};
+    GetClientRect(bar, &client);
+    const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        // The bar position the song then plays from; -1: on from where it was.
+        std::function<int()> target;
+    } rows[] = {
+        {"click in the trough at three quarters", [&] { Input::Click(bar, BarPoint(750)); },
+         [] { return 750; }},
+        {"click on the left arrow",
+         [&] {
+             Input::Click(bar, {arrow / 2, client.bottom / 2});
+         },
+         [] { return BarPosition() - 10; }},
+        {"click on the right arrow",
+         [&] {
+             Input::Click(bar, {client.right - arrow / 2, client.bottom / 2});
+         },
+         [] { return BarPosition() + 10; }},
+        {"click in the trough at a quarter", [&] { Input::Click(bar, BarPoint(250)); },
+         [] { return 250; }},
+        {"thumb dragged to the middle",
+         [&] {
+             const POINT from = ThumbPoint();
+             const POINT middle = BarPoint(500);
+             Input::Drag(bar, from, {{(from.x + middle.x) / 2, from.y}, middle});
+         },
+         [] { return 500; }},
+        {"thumb dragged away and back",
+         [&] {
+             const POINT from = ThumbPoint();
+             Input::Drag(bar, from, {{from.x + 40, from.y}, from});
+         },
+         [] { return -1; }},
+        {"click in the trough while paused",
+         [&] {
+             Input::Key(form->Handle(), 'H', true);
+             ASSERT_EQ(form->PlayState(), 2);
+             Input::Click(bar, BarPoint(600));
+         },
+         [] { return 600; }},
+    };
+    for (const auto& row : rows) {
+        const uint32_t before = form->PlayPosition();
+        // An arrow steps from where the bar stands.
+        const int position = row.target();
+        row.act();
+        ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 5000)) << row.what;
+        const uint32_t now = form->PlayPosition();
+        if (position >= 0) {
+            const int32_t target = TargetOf(position);
+            EXPECT_GE(static_cast<int32_t>(now), target - 500) << row.what;
+            EXPECT_LT(static_cast<int32_t>(now), target + 10000) << row.what;
+        } else {
+            EXPECT_GE(now + 400, before) << row.what << ": played on, not from the thumb";
+            EXPECT_LT(now, before + 10000) << row.what;
+        }
+        // The time shown goes on with the song.
+        const std::wstring shown = TimeShown();
+        EXPECT_TRUE(PumpUntil([&] { return TimeShown() != shown; }, 5000))
+            << row.what << ": " << Narrow(shown);
+    }
+
+    // At the trough's far end the song plays its last moments, ends, and
+    // the next one plays.
+    Input::Click(bar, {client.right - arrow - 1, client.bottom / 2});
+    EXPECT_TRUE(PumpUntil([] { return Plays(L"two.mpc"); }, 15000)) << Narrow(form->CurrentItem());
+}
+
+// Previous and next are offered while the list has entries, whatever gave
+// them: a command line (as DDE and a second start give it), dropped files,
+// the explorer; empty, the list offers neither.
+TEST_F(MainWindowInput, PreviousAndNextFollowTheList) {
+    auto offered = [] {
+        TMenuItem* next = form->FindMenuItem(L"miNext");
+        TMenuItem* previous = form->FindMenuItem(L"miPrev");
+        TWindow* nextButton = form->FindControl(L"sbNext");
+        TWindow* previousButton = form->FindControl(L"sbPrev");
+        const bool all = next->Enabled() && previous->Enabled() && nextButton->Enabled() &&
+                         previousButton->Enabled();
+        const bool none = !next->Enabled() && !previous->Enabled() && !nextButton->Enabled() &&
+                          !previousButton->Enabled();
+        EXPECT_TRUE(all || none) << "the commands and the buttons agree";
+        return all;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> fill;
+    } rows[] = {
+        {"command line",
+         [] {
+             form->ProcessCommandLine(
+                 (L"\"" + Song(L"one.mpc") + L"\" \"" + Song(L"two.mpc") + L"\"").c_str());
+         }},
+        {"dropped files",
+         [] {
+             PostMessageW(form->Handle(), WM_DROPFILES,
+                          WPARAM(DropOf({Song(L"one.mpc"), Song(L"two.mpc")})), 0);
+             Application.ProcessMessages();
+         }},
+    };
+    for (const auto& row : rows) {
+        form->ProcessCommandLine(L"/stop /clear");
+        ASSERT_TRUE(PumpUntil([] { return form->PlayState() != 1; }, 5000)) << row.what;
+        EXPECT_FALSE(offered()) << row.what << ": empty";
+        // Alt+Right in an empty list plays nothing.
+        Input::Key(form->Handle(), VK_RIGHT, false, true);
+        EXPECT_NE(form->PlayState(), 1) << row.what;
+        row.fill();
+        ASSERT_TRUE(PumpUntil([] { return Plays(L"one.mpc"); }, 10000)) << row.what;
+        EXPECT_TRUE(offered()) << row.what;
+        Input::Key(form->Handle(), VK_RIGHT, false, true);
+        EXPECT_TRUE(PumpUntil([] { return Plays(L"two.mpc"); }, 10000)) << row.what;
+        Input::Key(form->Handle(), VK_LEFT, false, true);
+        EXPECT_TRUE(PumpUntil([] { return Plays(L"one.mpc"); }, 10000)) << row.what;
+    }
+    // Closing the list (Ctrl+N, Yes) takes them away.
+    Input::Key(form->Handle(), 'N', true);
+    EXPECT_EQ(form->ListCount(), 0);
+    EXPECT_FALSE(offered());
+}
+
+// A list restored at start-up offers previous and next at once.
+TEST_F(MainForm, PreviousAndNextAreOfferedForAListRestoredAtStart) {
+    const std::wstring songs = folders->root() + L"songs\\";
+    for (const wchar_t* name : {L"one.mpc", L"two.mpc"})
+        Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", songs, name);
+    {
+        MainWindowPtr first(new TFrmMIDI());
+        ASSERT_TRUE(
+            PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+        // The first song played and stopped: it is the song shown at the
+        // next start, not opened.
+        first->ProcessCommandLine((L"\"" + songs + L"one.mpc\" \"" + songs + L"two.mpc\"").c_str());
+        ASSERT_EQ(first->ListCount(), 2);
+        ASSERT_TRUE(PumpUntil([&] { return first->PlayState() == 1; }, 10000));
+        first->ProcessCommandLine(L"/stop");
+    }
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(PumpUntil([&] { return form->ListCount() == 2; }, 10000));
+    Settle(100);
+    EXPECT_TRUE(form->FindMenuItem(L"miNext")->Enabled());
+    EXPECT_TRUE(form->FindControl(L"sbNext")->Enabled());
+    EXPECT_TRUE(form->FindControl(L"sbPrev")->Enabled());
+    form->ShowMain();
+    Input::Key(form->Handle(), VK_RIGHT, false, true);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return form->CurrentItem() == songs + L"two.mpc" && form->PlayState() == 1; }, 10000))
+        << Narrow(form->CurrentItem());
+    form->ProcessCommandLine(L"/stop");
+}
+
+}  // namespace
