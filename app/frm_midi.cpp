@@ -686,6 +686,8 @@ void TFrmMIDI::OnOpenFinished() {
         ZrEndWaitCursor();
         loadingCursor = false;
     }
+    // A video takes the size the user chose last.
+    MovSize(nullptr);
     UpdateToolBarState();
     Application.EndModal();
 }

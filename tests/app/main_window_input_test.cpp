@@ -23,11 +23,21 @@
 #include "tests/app/send_to_hooks.h"
 #include "ui/label.h"
 #include "ui/menu.h"
+#include "settings/explorer/file_view.h"
+#include "settings/explorer/folder_view.h"
+#include "ui/page_control.h"
 #include "ui/speed_button.h"
+#include "ui/status_bar.h"
 
 namespace {
 
 std::vector<std::wstring> propertiesShown;
+std::vector<std::wstring> programsRun;
+HINSTANCE RecordProgram(HWND, const wchar_t*, const wchar_t* file, const wchar_t* parameters,
+                        const wchar_t*, int) {
+    programsRun.push_back(std::wstring(file ? file : L"") + L" " + (parameters ? parameters : L""));
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
 BOOL RecordProperties(SHELLEXECUTEINFOW* info) {
     propertiesShown.push_back(info->lpFile ? info->lpFile : L"");
     return TRUE;
@@ -131,10 +141,14 @@ protected:
         ASSERT_NE(form, nullptr);
         savedShellEx = zrShellExecuteEx;
         zrShellExecuteEx = RecordProperties;
+        savedShell = zrShellExecute;
+        zrShellExecute = RecordProgram;
         propertiesShown.clear();
+        programsRun.clear();
     }
     void TearDown() override {
         zrShellExecuteEx = savedShellEx;
+        zrShellExecute = savedShell;
         zrOpenGuardTicks = GetTickCount;
         Input::Release();
         if (form)
@@ -198,6 +212,34 @@ protected:
     static inline JapaneseMenuFace* menuFace = nullptr;
     static inline ZrMessageBoxApi savedBoxes = {};
     BOOL (*savedShellEx)(SHELLEXECUTEINFOW*) = nullptr;
+    HINSTANCE(*savedShell)
+    (HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, int) = nullptr;
+
+    // The play list's menu opened from the keyboard (the menu key) with the
+    // focus on the list, and its item chosen by the access keys given, as
+    // the user types them while the menu is up.
+    static void ChooseFromListMenu(const std::wstring& accessKeys) {
+        HWND list = List()->Handle();
+        SetFocus(list);
+        menuKeys = accessKeys;
+        menuShown = false;
+        SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            menuShown = menu && IsWindowVisible(menu);
+            if (!menuShown)
+                return;
+            for (wchar_t key : menuKeys)
+                PostMessageW(menu, WM_KEYDOWN, key, 0);
+        });
+        // The menu key as the system hands it to the main window for the
+        // list with the focus.
+        PostMessageW(form->Handle(), WM_CONTEXTMENU, WPARAM(list), -1);
+        Application.ProcessMessages();
+        EXPECT_TRUE(menuShown) << "the list's menu came up";
+    }
+    static inline std::wstring menuKeys;
+    static inline bool menuShown = false;
 };
 
 // The play list's mouse and keys: a double click or Enter plays the row
@@ -264,6 +306,48 @@ TEST_F(MainWindowInput, PlayListRowsPlayByDoubleClickAndEnter) {
     guardNow += 1;
     Input::DoubleClick(list, RowPoint(1));
     EXPECT_TRUE(PumpUntil([] { return Plays(L"two.mpc"); }, 10000)) << "100 ms after the open";
+}
+
+// What the caption said while the song opened, and the modal counter then
+// (command lines and DDE wait while it is up).
+struct CaptionSeen {
+    std::wstring text;
+    int modalLevel;
+};
+std::vector<CaptionSeen> captionsSeen;
+HWND watchedWindow = nullptr;
+LRESULT CALLBACK WatchCaption(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->hwnd == watchedWindow && sent->message == WM_SETTEXT &&
+        sent->lParam)
+        captionsSeen.push_back(
+            {reinterpret_cast<const wchar_t*>(sent->lParam), Application.ModalLevel()});
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A song opened from the list says "Loading..." in the caption while it
+// opens, with the modal counter up, and then its title.
+TEST_F(MainWindowInput, ASongOpeningShowsLoadingInTheCaption) {
+    ListThreeSongs();
+    captionsSeen.clear();
+    watchedWindow = form->Handle();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchCaption, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    Input::DoubleClick(List()->Handle(), RowPoint(1));
+    const bool played = PumpUntil([] { return Plays(L"two.mpc"); }, 10000);
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(played);
+    bool loading = false;
+    for (const CaptionSeen& seen : captionsSeen) {
+        if (seen.text == L"Loading...") {
+            loading = true;
+            EXPECT_GT(seen.modalLevel, 0);
+        }
+    }
+    EXPECT_TRUE(loading);
+    wchar_t caption[256] = {};
+    GetWindowTextW(form->Handle(), caption, 256);
+    EXPECT_STRNE(caption, L"Loading...");
 }
 
 // The position bar: a click in the trough jumps to the point clicked, an
@@ -344,6 +428,170 @@ TEST_F(MainWindowInput, PositionBarSeeksWhereTheUserClicksAndPlaysOn) {
     // the next one plays.
     Input::Click(bar, {client.right - arrow - 1, client.bottom / 2});
     EXPECT_TRUE(PumpUntil([] { return Plays(L"two.mpc"); }, 15000)) << Narrow(form->CurrentItem());
+}
+
+// The play list's menu items that act on the selected rows, reached from
+// the keyboard (the menu key, then the items' access keys), each on the
+// second row.
+TEST_F(MainWindowInput, PlayListMenuItemsActOnTheSelectedRow) {
+    const struct {
+        const char* what;
+        const wchar_t* keys;
+        std::function<bool()> done;
+    } rows[] = {
+        {"Send to > properties", L"TR",
+         [] { return propertiesShown == std::vector<std::wstring>{Song(L"two.mpc")}; }},
+        {"Send to > program 1", L"TF",
+         [] {
+             return programsRun.size() == 1 &&
+                    programsRun[0].find(Song(L"two.mpc")) != std::wstring::npos;
+         }},
+        {"Send to > media explorer", L"TM",
+         [] {
+             return form->ExplorerTree() &&
+                    form->ExplorerTree()->GetSelectedPath() + L"\\" == Songs();
+         }},
+        {"Remove > selection", L"DD",
+         [] {
+             if (form->ListCount() != 2)
+                 return false;
+             for (int row = 0; row < 2; ++row) {
+                 wchar_t path[MAX_PATH] = {};
+                 ListView_GetItemText(List()->Handle(), row, 4, path, MAX_PATH);
+                 if (std::wstring(path).find(L"two.mpc") != std::wstring::npos)
+                     return false;
+             }
+             return true;
+         }},
+    };
+    for (const auto& row : rows) {
+        ListThreeSongs();
+        Input::Click(List()->Handle(), RowPoint(1));
+        propertiesShown.clear();
+        programsRun.clear();
+        ChooseFromListMenu(row.keys);
+        EXPECT_TRUE(PumpUntil(row.done, 5000)) << row.what;
+    }
+}
+
+// Find on the explorer page: the text of the find box searched (Enter in
+// the box) in the view the user worked in last, the file list or the tree.
+TEST_F(MainWindowInput, FindOnTheExplorerPageSearchesTheViewInUse) {
+    const std::wstring folder = Songs() + L"found here";
+    ZrCreateFolders(folder.c_str(), true);
+    form->ProcessCommandLine((L"/mx:\"" + Songs() + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            return form->ExplorerTree() && !form->ExplorerTree()->IsBusy() &&
+                   form->ExplorerList()->ItemCount() >= 3;
+        },
+        10000));
+    TMenuItem* findBar = form->FindMenuItem(L"miFind");
+    if (!form->Options().FindVisible)
+        SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(findBar->Command(), 0), 0);
+    TWindow* box = form->FindControl(L"edFind");
+    ASSERT_NE(box, nullptr);
+    TWindow* list = form->ExplorerList();
+    TWindow* tree = form->ExplorerTree();
+    auto selectedName = [&] {
+        const int row = ListView_GetNextItem(list->Handle(), -1, LVNI_SELECTED);
+        wchar_t name[MAX_PATH] = {};
+        ListView_GetItemText(list->Handle(), row, 0, name, MAX_PATH);
+        return std::wstring(name);
+    };
+    const struct {
+        const char* what;
+        TWindow* view;  // the view the user was in
+        const wchar_t* text;
+        std::function<bool()> found;
+    } rows[] = {
+        {"file list", list, L"three",
+         [&] { return selectedName().find(L"three") != std::wstring::npos; }},
+        {"folder tree", tree, L"found",
+         [&] { return form->ExplorerTree()->GetSelectedPath() == folder; }},
+    };
+    for (const auto& row : rows) {
+        row.view->SetFocus();
+        Application.ProcessMessages();
+        box->SetText(row.text);
+        box->SetFocus();
+        Input::Key(box->Handle(), VK_RETURN);
+        EXPECT_TRUE(PumpUntil(row.found, 5000)) << row.what;
+        EXPECT_EQ(GetFocus(), row.view->Handle()) << row.what << ": the view that found it";
+    }
+}
+
+// Closing the list forgets its file: Ctrl+N, and a new addition from the
+// explorer (Ctrl+Shift+Enter), both after Yes; the status bar names the
+// list no more, and the play mode shown follows the menu.
+TEST_F(MainWindowInput, ClosingTheListForgetsItsFile) {
+    const std::wstring listFile = Songs() + L"mine.m3u8";
+    WriteBytes(listFile, "\xEF\xBB\xBFone.mpc\r\ntwo.mpc\r\n");
+    auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
+    ASSERT_NE(status, nullptr);
+    const std::wstring untitled = L"(\u7121\u984C)";  // (無題)
+    const struct {
+        const char* what;
+        std::function<void()> close;
+        int left;  // entries afterwards
+    } rows[] = {
+        {"Ctrl+N", [] { Input::Key(List()->Handle(), 'N', true); }, 0},
+        {"a new addition from the explorer",
+         [&] {
+             form->ProcessCommandLine((L"/mx:\"" + Songs() + L"\"").c_str());
+             ASSERT_TRUE(PumpUntil(
+                 [] {
+                     return form->ExplorerTree() && !form->ExplorerTree()->IsBusy() &&
+                            form->ExplorerList()->ItemCount() >= 3;
+                 },
+                 10000));
+             HWND files = form->ExplorerList()->Handle();
+             auto rowOfThree = [] {
+                 TZrFileView* view = form->ExplorerList();
+                 for (int n = 0; n < view->ItemCount(); ++n) {
+                     const ZrFileName path = view->GetPath(n);
+                     if (path.full && Song(L"three.mpc") == path.full)
+                         return n;
+                 }
+                 return -1;
+             };
+             ASSERT_TRUE(PumpUntil([&] { return rowOfThree() >= 0; }, 10000));
+             const int row = rowOfThree();
+             ASSERT_GE(row, 0);
+             RECT place = {};
+             place.left = LVIR_LABEL;
+             SendMessageW(files, LVM_GETITEMRECT, row, LPARAM(&place));
+             Input::Click(files, {place.left + 6, (place.top + place.bottom) / 2});
+             SetFocus(files);
+             Input::Key(files, VK_RETURN, true, false, true);
+         },
+         1},
+    };
+    for (const auto& row : rows) {
+        form->ProcessCommandLine((L"/stop /clear /np \"" + listFile + L"\"").c_str());
+        ASSERT_EQ(form->ListFileName(), listFile) << row.what;
+        auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+        pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+        form->UpdatePlaylistStatus(true);
+        ASSERT_EQ(status->PanelText(0), listFile) << row.what;
+        row.close();
+        EXPECT_TRUE(PumpUntil([&] { return form->ListCount() == row.left; }, 10000)) << row.what;
+        EXPECT_EQ(form->ListFileName(), L"") << row.what;
+        // Back on the list's page by its tab, as the user goes there.
+        RECT tab = {};
+        TabCtrl_GetItemRect(pages->Handle(), 1, &tab);
+        Input::Click(pages->Handle(), {(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+        ASSERT_EQ(pages->ActivePage(), form->FindControl(L"tsPlayList")) << row.what;
+        EXPECT_EQ(status->PanelText(0), untitled) << row.what;
+    }
+
+    // The play mode shown in the status bar follows the list's menu.
+    ListThreeSongs();
+    form->UpdatePlaylistStatus(true);
+    ChooseFromListMenu(L"M");  // メドレー再生(&M)
+    EXPECT_EQ(status->PanelText(3), L"\u30E1\u30C9\u30EC\u30FC\u518D\u751F");
+    ChooseFromListMenu(L"Q");  // 連続再生(&Q)
+    EXPECT_EQ(status->PanelText(3), L"\u9023\u7D9A\u518D\u751F");
 }
 
 // Previous and next are offered while the list has entries, whatever gave
