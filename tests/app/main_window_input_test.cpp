@@ -115,9 +115,11 @@ protected:
         ZrCreateFolders((program + L"out\\").c_str(), true);
         WriteBytes(program + L"Device\\zrwavout\\zrwavout.gix.recipe",
                    "depths=16\nfolder=" + out + "\n");
-        // Three songs of 2:30 each.
+        // Three songs of 2:30 each, and a folder beside them that the
+        // explorer's find looks for.
         for (const wchar_t* name : {L"one.mpc", L"two.mpc", L"three.mpc"})
             Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", Songs(), name);
+        ZrCreateFolders((Songs() + L"found here").c_str(), true);
         menuFace = new JapaneseMenuFace();
         savedBoxes = ZrMessageBoxes;
         ZrMessageBoxes.show = SayYes;
@@ -478,7 +480,6 @@ TEST_F(MainWindowInput, PlayListMenuItemsActOnTheSelectedRow) {
 // the box) in the view the user worked in last, the file list or the tree.
 TEST_F(MainWindowInput, FindOnTheExplorerPageSearchesTheViewInUse) {
     const std::wstring folder = Songs() + L"found here";
-    ZrCreateFolders(folder.c_str(), true);
     form->ProcessCommandLine((L"/mx:\"" + Songs() + L"\"").c_str());
     ASSERT_TRUE(PumpUntil(
         [] {
