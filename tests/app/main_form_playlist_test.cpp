@@ -351,17 +351,14 @@ public:
         Hold(0);
         Settle(20);
     }
-    // The list's pop-up menu opened over a row, and keys pressed in it (an
-    // item's access key, or arrows and Enter). The menu comes as the list's
-    // context menu reaches the window (a right click on the row is not yet
-    // passed on to it under the test display).
+    // The list's pop-up menu opened by a right click on a row, and keys
+    // pressed in it (an item's access key, or arrows and Enter), queued
+    // behind the click as a user's would be.
     void MenuAndChoose(int row, const std::vector<WORD>& keys) {
+        const POINT at = At(row);
+        PostRightClick(view->Handle(), at.x, at.y);
         for (WORD key : keys)
             PostMessageW(view->Handle(), WM_KEYDOWN, key, 0);
-        POINT at = At(row);
-        ClientToScreen(view->Handle(), &at);
-        SendMessageW(form->Handle(), WM_CONTEXTMENU, WPARAM(view->Handle()),
-                     MAKELPARAM(at.x, at.y));
         Settle(50);
     }
     // The row's check box: its played mark as drawn.
