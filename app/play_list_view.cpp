@@ -528,8 +528,9 @@ void TZrPlayListView::DeleteSelected() {
     const std::vector<int> rows = Selection();
     if (rows.empty())
         return;
-    BeginUpdate();
+    // Before the lock: clearing many rows holds drawing back by itself.
     SelectAll(false);
+    BeginUpdate();
     list.DeleteRows(rows);
     SetRowCount(list.Count());
     const int lowest = std::min(rows.front(), list.Count() - 1);

@@ -137,7 +137,26 @@ void TListView::SelectAll(bool value) {
             SetSelected(row, false);
         return;
     }
+    // Every row at once: the control visits each row and asks for each one
+    // to be repainted, a call to the window system a row (Wine's: over a
+    // minute for a million rows). With drawing held back it only changes
+    // the state; the view is then painted once, drawing on again (a caller
+    // that holds drawing back itself selects before it does). The control
+    // also asks the owner for each row's callback states on the way (a
+    // notification a row); the selection needs none of them.
+    const bool drawing = Handle() && IsWindowVisible(Handle());
+    if (drawing)
+        SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+    const UINT callbackMask = Handle() ? ListView_GetCallbackMask(Handle()) : 0;
+    if (callbackMask)
+        ListView_SetCallbackMask(Handle(), 0);
     SetSelected(-1, value);
+    if (callbackMask)
+        ListView_SetCallbackMask(Handle(), callbackMask);
+    if (drawing) {
+        SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(Handle(), nullptr, TRUE);
+    }
 }
 
 int TListView::SelCount() const {

@@ -182,10 +182,13 @@ int main() {
     fresh.SaveListState(state.c_str(), working.c_str());
     const double written = NowMs() - start;
     fresh.Clear();
+    const double freed = NowMs() - start - written;
     view.Refresh();
     UpdateWindow(view.Handle());
-    std::printf("playlist_close_1000000: %.1f ms (state and working list %.1f ms)\n",
-                NowMs() - start, written);
+    const double total = NowMs() - start;
+    std::printf("playlist_close_1000000: %.1f ms (state and working list %.1f ms, entries freed "
+                "%.1f ms, view emptied %.1f ms)\n",
+                total, written, freed, total - written - freed);
     DeleteFileW(state.c_str());
     DeleteFileW(working.c_str());
 

@@ -347,6 +347,10 @@ TEST_F(PlayListViewTest, KeysMoveMarkJumpAndDeleteRows) {
     EXPECT_EQ(list.Get(2)->path.full, next);
     Key('A', false, true);
     EXPECT_EQ(view.SelCount(), 8);
+    // Every row chosen at once leaves the check boxes showing the marks.
+    list.MarkPlayed(1, true);
+    EXPECT_EQ(ListView_GetItemState(view.Handle(), 1, LVIS_STATEIMAGEMASK),
+              INDEXTOSTATEIMAGEMASK(2));
     Key(VK_DELETE);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(view.RowCount(), 0);
