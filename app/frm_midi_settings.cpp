@@ -135,13 +135,19 @@ void TFrmMIDI::PopupMenuBelow(const wchar_t* menu, const RECT& below) {
         return;
     if (TMenuItem* parent = item->ParentItem(); parent && parent->OnPopup)
         parent->OnPopup(parent);
-    SetForegroundWindow(Handle());
+    // The menu belongs to the window whose button asked for it (the settings
+    // dialog): made the foreground window, the main window it keeps disabled
+    // would take the activation from it and the menu would close at once.
+    HWND owner = GetActiveWindow();
+    if (!owner || !TWindow::FromHandle(owner))
+        owner = Handle();
+    SetForegroundWindow(owner);
     menus->fromButton = true;
     TrackPopupMenuEx(item->Handle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, below.left, below.bottom,
-                     Handle(), nullptr);
+                     owner, nullptr);
     menus->fromButton = false;
     ShowPlayListMenuItems(true);
-    PostMessageW(Handle(), WM_NULL, 0, 0);
+    PostMessageW(owner, WM_NULL, 0, 0);
 }
 
 void TFrmMIDI::ShowDeviceForm() {

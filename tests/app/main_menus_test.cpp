@@ -104,6 +104,10 @@ protected:
         midiPorts->realClock = true;
         savedBoxes = ZrMessageBoxes;
         ZrMessageBoxes.show = AnswerBox;
+        MakeForm();
+    }
+    // The main window as a start makes it, its plug-ins listed.
+    static void MakeForm() {
         form = new TFrmMIDI();
         form->ShowMain();
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000);
@@ -1429,6 +1433,8 @@ TEST_F(MainMenus, SendToProgramReceivesTheSelectedSong) {
     form->PrepareClose();
     delete form;
     form = nullptr;
+    // The tests after this one (in any order) have a main window again.
+    MakeForm();
     ZrRegKey key;
     ASSERT_TRUE(key.Open(L"SendTo", false));
     wchar_t text[260] = L"";
