@@ -73,10 +73,12 @@ bool ZrGraphic::LoadFromFile(IGixFile* file) {
         return false;
     const wchar_t* ext = Extension(name);
     bool ok = false;
+    bool otherKind = false;
     if (_wcsicmp(ext, L".png") == 0)
         ok = LoadPng(file);
     else if (_wcsicmp(ext, L".bmp") == 0)
-        ok = LoadBmp(file);
+        // Run-length, 16-bit, bit-field and OS/2 bitmaps: the system's loader.
+        ok = LoadBmp(file, &otherKind) || (otherKind && LoadPicture(file));
     else if (_wcsicmp(ext, L".jpg") == 0 || _wcsicmp(ext, L".jpeg") == 0 ||
              _wcsicmp(ext, L".gif") == 0)
         ok = LoadPicture(file);
@@ -126,8 +128,10 @@ bool ZrGraphic::LoadPng(IGixFile* file) {
 }
 
 // Uncompressed Windows bitmaps of 1, 4, 8, 24 or 32 bits, bottom-up or
-// top-down. Pictures of up to 8 bits become 8-bit palette pictures.
-bool ZrGraphic::LoadBmp(IGixFile* file) {
+// top-down. Pictures of up to 8 bits become 8-bit palette pictures. Other
+// kinds of BMP (another header, compression or depth) set *otherKind.
+bool ZrGraphic::LoadBmp(IGixFile* file, bool* otherKind) {
+    *otherKind = false;
     const int64_t size = file->GetSize();
     if (size < 54 || size > MaxBmpBytes || file->Seek(0, GixSeekBegin) != 0)
         return false;
@@ -137,17 +141,24 @@ bool ZrGraphic::LoadBmp(IGixFile* file) {
     const unsigned char* p = data.data();
     const uint32_t offBits = Le32(p + 10);
     const uint32_t headerSize = Le32(p + 14);
-    if (p[0] != 'B' || p[1] != 'M' || headerSize < 40 || headerSize > size - 14)
+    if (p[0] != 'B' || p[1] != 'M' || headerSize > size - 14)
         return false;
+    if (headerSize < 40) {
+        *otherKind = true;
+        return false;
+    }
     const int32_t width = static_cast<int32_t>(Le32(p + 18));
     const int32_t rawHeight = static_cast<int32_t>(Le32(p + 22));
     const int bitCount = Le16(p + 28);
     const uint32_t compression = Le32(p + 30);
     uint32_t colours = Le32(p + 46);
-    if (compression != BI_RGB || rawHeight == INT32_MIN)
+    if (rawHeight == INT32_MIN)
         return false;
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
+    if (compression != BI_RGB ||
+        (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)) {
+        *otherKind = true;
         return false;
+    }
     const bool topDown = rawHeight < 0;
     const int height = topDown ? -rawHeight : rawHeight;
     if (!Allocate(width, height, bitCount <= 8 ? 8 : bitCount))
@@ -187,8 +198,8 @@ bool ZrGraphic::LoadBmp(IGixFile* file) {
     return true;
 }
 
-// JPEG and GIF through the system's picture loader, read back as a 32-bit
-// bitmap.
+// JPEG, GIF and the BMPs of other kinds through the system's picture
+// loader, read back as a 32-bit bitmap.
 bool ZrGraphic::LoadPicture(IGixFile* file) {
     const int64_t size = file->GetSize();
     if (size <= 0 || size > LONG_MAX || file->Seek(0, GixSeekBegin) != 0)

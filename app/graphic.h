@@ -38,7 +38,7 @@ public:
 
 private:
     bool LoadPng(IGixFile* file);
-    bool LoadBmp(IGixFile* file);
+    bool LoadBmp(IGixFile* file, bool* otherKind);
     bool LoadPicture(IGixFile* file);
     // Sets the header for a picture of that size and depth and sizes the rows.
     bool Allocate(int width, int height, int bitCount);

@@ -190,6 +190,7 @@ void ZrLCDThread::SelectLyricLine(ZrTimedText* line, int start, int end) {
     lyricNextDraw = 0;
     lyricWidth = size.cx;
     lyricHeight = size.cy;
+    lyricFontHeight = height;
 }
 
 void ZrLCDThread::DrawLyricLine() {
@@ -223,13 +224,13 @@ void ZrLCDThread::DrawLyricLine() {
     int h = clientHeight;
     surface.SetBrush(RGB(0, 0, 0));
     surface.FillRect(bottomBand);
-    surface.SetFont(dimColour, surface.FontHeight(), false);
+    surface.SetFont(dimColour, lyricFontHeight, false);
     surface.TextOut(x, y, lyricLine->Text());
     int sung = x + static_cast<int>(progress * tw);
     RECT lit = {0, bottomBand.top + h, std::max(sung, 0), bottomBand.bottom + h};
     if (lit.right > 0) {
         surface.FillRect(RECT{0, bottomBand.top + h, clientWidth, bottomBand.bottom + h});
-        surface.SetFont(litColour, surface.FontHeight(), false);
+        surface.SetFont(litColour, lyricFontHeight, false);
         surface.TextOut(x, y + h, lyricLine->Text());
         surface.Blit(nullptr, POINT{0, bottomBand.top}, lit);
     }

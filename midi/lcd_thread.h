@@ -231,6 +231,9 @@ private:
     uint32_t lyricNextDraw = 0;
     int32_t lyricWidth = 0;
     int32_t lyricHeight = 0;
+    // The font height the line was fitted with (the surface's last font may
+    // be a message's since).
+    int32_t lyricFontHeight = 0;
     int32_t segments = 16;
     int32_t parts = 16;
     int32_t peakHold = 400;

@@ -51,18 +51,38 @@ struct DecodeCase {
     const wchar_t* file;
     int bitCount;  // 0: nothing decodes
     COLORREF (*pixel)(int x, int y);
+    int tolerance = 0;  // per channel: 16-bit pictures keep 5 or 6 bits of each
 };
+
+bool Near(COLORREF got, COLORREF wanted, int tolerance) {
+    return std::abs(GetRValue(got) - GetRValue(wanted)) <= tolerance &&
+           std::abs(GetGValue(got) - GetGValue(wanted)) <= tolerance &&
+           std::abs(GetBValue(got) - GetBValue(wanted)) <= tolerance;
+}
 
 // One picture object through every case, so a failure after a success must
 // leave it empty rather than showing the previous picture.
 TEST(AlbumArtGraphic, DecodesEachFormatIntoABitmap) {
     const DecodeCase cases[] = {
-        {L"rgb.png", 24, TrueColour},   {L"palette.png", 8, Palette7},
-        {L"truncated.bmp", 0, nullptr}, {L"palette_alpha.png", 8, Palette7},
-        {L"grey.png", 24, Grey},        {L"rgb24.bmp", 24, TrueColour},
-        {L"named.txt", 0, nullptr},     {L"rgb32_top_down.bmp", 32, TrueColour},
-        {L"palette8.bmp", 8, Palette7}, {L"missing.png", 0, nullptr},
-        {L"palette4.bmp", 8, Palette7}, {L"palette.gif", 32, Palette4},
+        {L"rgb.png", 24, TrueColour},
+        {L"palette.png", 8, Palette7},
+        {L"truncated.bmp", 0, nullptr},
+        {L"palette_alpha.png", 8, Palette7},
+        {L"grey.png", 24, Grey},
+        {L"rgb24.bmp", 24, TrueColour},
+        {L"named.txt", 0, nullptr},
+        {L"rgb32_top_down.bmp", 32, TrueColour},
+        {L"palette8.bmp", 8, Palette7},
+        {L"missing.png", 0, nullptr},
+        {L"palette4.bmp", 8, Palette7},
+        {L"palette.gif", 32, Palette4},
+        // Run-length, 16-bit, bit-field and OS/2 BMPs (the system's loader).
+        {L"rle8.bmp", 32, Palette7},
+        {L"rle4.bmp", 32, Palette7},
+        {L"rgb555.bmp", 32, TrueColour, 7},
+        {L"bitfields565.bmp", 32, TrueColour, 7},
+        {L"os2_rgb24.bmp", 32, TrueColour},
+        {L"os2_palette8.bmp", 32, Palette7},
     };
     ZrGraphic graphic;
     for (const DecodeCase& c : cases) {
@@ -81,7 +101,8 @@ TEST(AlbumArtGraphic, DecodesEachFormatIntoABitmap) {
         EXPECT_EQ(h.biClrUsed, c.bitCount == 8 ? 256u : 0u);
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 5; ++x)
-                EXPECT_EQ(graphic.GetPixel(x, y), c.pixel(x, y)) << "x " << x << " y " << y;
+                EXPECT_PRED3(Near, graphic.GetPixel(x, y), c.pixel(x, y), c.tolerance)
+                    << "x " << x << " y " << y;
         }
         EXPECT_EQ(graphic.GetPixel(5, 0), 0u);
         EXPECT_EQ(graphic.GetPixel(0, 3), 0u);

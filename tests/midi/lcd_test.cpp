@@ -380,6 +380,67 @@ TEST_F(LcdTest, TheLyricLineIsLitAsFarAsItIsSung) {
     cell.FreePayload();
 }
 
+// A line wider than the panel is drawn in a smaller font that fits it; a
+// message drawn meanwhile in the top band (the pause's) leaves the line as it
+// was fitted, not in the message's larger font.
+TEST_F(LcdTest, AFittedLyricLineKeepsItsHeightAfterAMessage) {
+    Bind({});
+    ZrTimedText* line = new ZrTimedText;
+    ZrMidiEvent cell{};
+    cell.Clear();
+    cell.SetTimedText(line);
+    status.lyricEvents = &cell;
+    status.lyricCount = 1;
+    const RECT band = display.BottomBand();
+    // The drawn extent of the line: its columns and rows in the band.
+    auto extent = [&] {
+        RECT drawn = {band.right, band.bottom, band.left, band.top};
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = band.left; x < band.right; ++x)
+                if (GetPixel(display.Surface(), x, y) != 0) {
+                    drawn.left = std::min<LONG>(drawn.left, x);
+                    drawn.right = std::max<LONG>(drawn.right, x + 1);
+                    drawn.top = std::min<LONG>(drawn.top, y);
+                    drawn.bottom = std::max<LONG>(drawn.bottom, y + 1);
+                }
+        return drawn;
+    };
+    // The shortest line of M that must be made smaller to fit.
+    int fullHeight = 0;
+    std::wstring text;
+    for (int count = 1; count < 200; ++count) {
+        text = std::wstring(count, L'M');
+        const ZrTimedPart times[] = {{0, 0}, {100000, uint32_t(count)}};
+        ASSERT_TRUE(line->Set(text.c_str(), times, 2, nullptr));
+        lcd.Thread()->StartSong(&status, L"",
+                                (L"lyrics" + std::to_wstring(count) + L".mid").c_str(), false);
+        status.position = 10;
+        clock.Advance(20);
+        display.Frame();
+        if (count == 1)
+            fullHeight = display.LyricHeight();
+        else if (display.LyricHeight() < fullHeight)
+            break;
+    }
+    ASSERT_LT(display.LyricHeight(), fullHeight) << "no line needed fitting";
+    clock.Advance(20);
+    display.Frame();
+    const RECT fitted = extent();
+    ASSERT_LT(fitted.left, fitted.right) << "the line is drawn";
+    status.state = 2;  // paused: "Pause" in the top band
+    clock.Advance(20);
+    display.Frame();
+    clock.Advance(20);
+    display.Frame();
+    ASSERT_STREQ(display.Message(), L"Pause");
+    const RECT after = extent();
+    EXPECT_EQ(after.top, fitted.top);
+    EXPECT_EQ(after.bottom, fitted.bottom);
+    EXPECT_EQ(after.right, fitted.right);
+    lcd.Thread()->Reset();
+    cell.FreePayload();
+}
+
 TEST_F(LcdTest, AfterASeekThePartsChaseTheVolumesBeforeTheNewPosition) {
     Bind({ShortEvent(0, ZrMidiKindVolume, 0x3207B0), ShortEvent(0, ZrMidiKindExpression, 0x3C0BB0),
           ShortEvent(10, ZrMidiKindVolume, 0x1007B0)});

@@ -36,6 +36,8 @@ public:
     const wchar_t* PersistentText() const { return t.persistentText; }
     uint32_t MessageExpiry() const { return t.messageExpiry; }
     bool LyricMode() const { return t.lyricMode; }
+    // The current lyric line's drawn height.
+    int LyricHeight() const { return t.lyricHeight; }
     int MasterVolume() const { return t.masterVolume; }
     COLORREF Lit() const { return t.litColour; }
     COLORREF Dim() const { return t.dimColour; }
