@@ -30,8 +30,25 @@ bool ZrCaptureWindow(HWND window, TBitmap* into) {
 
 bool ZrSaveWindowPng(HWND window, const wchar_t* path) {
     TBitmap picture;
-    if (!path || !ZrCaptureWindow(window, &picture))
+    return path && ZrCaptureWindow(window, &picture) && ZrSaveBitmapPng(picture, path);
+}
+
+bool ZrCaptureScreen(const RECT& area, TBitmap* into) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    if (!into || width <= 0 || height <= 0 || !into->SetSize(width, height, 32))
         return false;
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return false;
+    const bool copied =
+        BitBlt(into->DC(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != 0;
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    return copied;
+}
+
+bool ZrSaveBitmapPng(TBitmap& picture, const wchar_t* path) {
     std::vector<uint8_t> png;
     if (!ZrEncodePng(picture.ScanLine(0), uint32_t(picture.Width()), uint32_t(picture.Height()),
                      size_t(picture.Stride()), &png))

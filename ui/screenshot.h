@@ -12,3 +12,10 @@ bool ZrCaptureWindow(HWND window, TBitmap* into);
 // False when the capture, the encoding or the file fails (no file is left
 // behind then).
 bool ZrSaveWindowPng(HWND window, const wchar_t* path);
+// Copies a rectangle of the screen (in screen coordinates) into a 32-bit
+// bitmap of its size: what the user sees there, windows of every process
+// and pop-up menus included. False for an empty rectangle or a failed copy.
+bool ZrCaptureScreen(const RECT& area, TBitmap* into);
+// Writes a bitmap as a PNG file; false when the encoding or the file fails
+// (no file is left behind then).
+bool ZrSaveBitmapPng(TBitmap& picture, const wchar_t* path);

@@ -431,8 +431,13 @@ RECT TWindow::BoundsRect() const {
 }
 
 void TWindow::SetBounds(int left, int top, int width, int height) {
+    // A moved window paints itself again at its new place: the copy of its
+    // old pixels that the system makes otherwise is taken from the parent's
+    // surface, where a sibling moved before it or the parent's own resize
+    // may have left other pixels (seen under Wine as fragments of buttons).
     if (handle)
-        SetWindowPos(handle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(handle, nullptr, left, top, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
 int TWindow::Width() const {

@@ -42,7 +42,7 @@ constexpr int kClientWidth = 540;
 constexpr int kClientHeight = 470;
 constexpr int kMargin = 6;
 constexpr int kButtonWidth = 84;
-constexpr int kButtonHeight = 25;
+constexpr int kNumberWidth = 52;  // a number edit of the playback page
 constexpr int kAutomaticString = IDS_COLOUR_AUTOMATIC;
 constexpr int32_t kMaxEchoTime = 1000;
 constexpr int32_t kMaxEchoStrength = 75;
@@ -208,6 +208,9 @@ void TCfgDlg::BuildFrame() {
     area.width = kClientWidth - 2 * kMargin;
     area.height = kClientHeight - 3 * kMargin - kButtonHeight;
     pages.Create(area);
+    // Nine tabs in one row of the narrow dialog: a narrower margin beside
+    // each caption than the control's own, so that none is cut.
+    SendMessageW(pages.Handle(), TCM_SETPADDING, 0, MAKELPARAM(3, 3));
     for (const PageInfo& info : kPages) {
         TTabSheet* sheet = pages.AddPage(info.caption, info.name);
         if (sheet) {
@@ -338,15 +341,24 @@ TComboBox* TCfgDlg::AddCombo(TWindow* parent, const wchar_t* name, int left, int
 }
 
 TButton* TCfgDlg::AddButton(TWindow* parent, const wchar_t* name, const std::wstring& text,
-                            int left, int top, int width) {
-    return Make<TButton>(Placed<TButtonArgs>(parent, name, text, left, top, width, kButtonHeight));
+                            int left, int top, int width, int height) {
+    return Make<TButton>(Placed<TButtonArgs>(parent, name, text, left, top, width, height));
 }
 
 TEdit* TCfgDlg::AddNumberRow(TWindow* parent, const wchar_t* name, const std::wstring& caption,
-                             int left, int top, int maxLength) {
-    constexpr int kCaptionWidth = 190;
-    AddLabel(parent, caption, left, top, kCaptionWidth);
-    return AddEdit(parent, name, left + kCaptionWidth + 4, top, 56, maxLength);
+                             int left, int top, int captionWidth, int maxLength) {
+    AddLabel(parent, caption, left, top, captionWidth);
+    return AddEdit(parent, name, left + captionWidth + 4, top, kNumberWidth, maxLength);
+}
+
+int TCfgDlg::TextWidth(const std::wstring& text) {
+    HDC dc = GetDC(Handle());
+    HGDIOBJ old = SelectObject(dc, font.Handle());
+    RECT box = {};
+    DrawTextW(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
+    return box.right - box.left;
 }
 
 // The media explorer and play list views, the icon and tool-bar bitmaps.
@@ -490,22 +502,36 @@ void TCfgDlg::BuildEffect(TTabSheet* sheet) {
     };
     constexpr int kRowsTop = 40;
     constexpr int kRowHeight = 26;
+    // Each column's captions as wide as its longest one needs in the
+    // dialog's font: the right column begins after the left one's edits.
+    auto captionWidth = [this](const auto& rows, int least) {
+        int width = least;
+        for (const Row& row : rows)
+            width = std::max(width, TextWidth(row.caption) + 4);
+        return width;
+    };
+    const int leftCaptions = captionWidth(left, 150);
+    const int rightLeft = 8 + leftCaptions + 4 + kNumberWidth + 8;
+    const int rightCaptions = captionWidth(right, 150);
     for (size_t i = 0; i < std::size(left); i++)
-        *left[i].into = AddNumberRow(sheet, left[i].name, left[i].caption, 8,
-                                     kRowsTop + int(i) * kRowHeight, left[i].maxLength);
+        *left[i].into =
+            AddNumberRow(sheet, left[i].name, left[i].caption, 8, kRowsTop + int(i) * kRowHeight,
+                         leftCaptions, left[i].maxLength);
     for (size_t i = 0; i < std::size(right); i++)
-        *right[i].into = AddNumberRow(sheet, right[i].name, right[i].caption, 264,
-                                      kRowsTop + int(i) * kRowHeight, right[i].maxLength);
+        *right[i].into =
+            AddNumberRow(sheet, right[i].name, right[i].caption, rightLeft,
+                         kRowsTop + int(i) * kRowHeight, rightCaptions, right[i].maxLength);
     int checksTop = kRowsTop + int(std::size(right)) * kRowHeight;
-    cbfd = AddCheck(sheet, L"cbfd", L"フェード時間を曲から取得", 264, checksTop, 250);
-    cbld = AddCheck(sheet, L"cbld", L"ループ回数を曲から取得", 264, checksTop + 24, 250);
+    cbfd = AddCheck(sheet, L"cbfd", L"フェード時間を曲から取得", rightLeft, checksTop, 250);
+    cbld = AddCheck(sheet, L"cbld", L"ループ回数を曲から取得", rightLeft, checksTop + 24, 250);
 
     int devicesTop = kRowsTop + int(std::size(left)) * kRowHeight + 8;
-    cbwi = AddCheck(sheet, L"cbwi", L"waveIn による波形取得を行う", 8, devicesTop, 250);
-    cbwm = AddCheck(sheet, L"cbwm", L"WAVE/MIDI デバイスを排他的に開く", 8, devicesTop + 24, 250);
-    cbResPly = AddCheck(sheet, L"cbResPly", L"レジューム再生", 8, devicesTop + 48, 250);
-    TButton* stable = AddButton(sheet, L"btnDriver1", L"安定性重視", 264, devicesTop, 120);
-    TButton* fast = AddButton(sheet, L"btnDriver2", L"性能重視", 392, devicesTop, 120);
+    cbwi = AddCheck(sheet, L"cbwi", L"waveIn による波形取得を行う", 8, devicesTop, rightLeft - 16);
+    cbwm = AddCheck(sheet, L"cbwm", L"WAVE/MIDI デバイスを排他的に開く", 8, devicesTop + 24,
+                    rightLeft - 16);
+    cbResPly = AddCheck(sheet, L"cbResPly", L"レジューム再生", 8, devicesTop + 48, rightLeft - 16);
+    TButton* stable = AddButton(sheet, L"btnDriver1", L"安定性重視", rightLeft, devicesTop, 120);
+    TButton* fast = AddButton(sheet, L"btnDriver2", L"性能重視", rightLeft + 128, devicesTop, 120);
     stable->OnClick = [this] {
         cbwi->SetChecked(false);
         cbwm->SetChecked(true);

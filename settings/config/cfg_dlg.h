@@ -109,6 +109,8 @@ private:
     void Changed();
     void SetButtons(bool apply, bool undo);
 
+    // The height of the dialog's buttons.
+    static constexpr int kButtonHeight = 25;
     // How much wider the path and viewer pages are.
     static constexpr int kWideExtra = 220;
     // Where every page's defaults button sits (on the wide pages kWideExtra
@@ -129,7 +131,7 @@ private:
     TComboBox* AddCombo(TWindow* parent, const wchar_t* name, int left, int top, int width,
                         bool editable, bool ownerDraw = false);
     TButton* AddButton(TWindow* parent, const wchar_t* name, const std::wstring& text, int left,
-                       int top, int width);
+                       int top, int width, int height = kButtonHeight);
     template <class Control, class Args>
     Control* Make(const Args& args) {
         return ZrMakeOwned<Control>(owned, args);
@@ -141,7 +143,9 @@ private:
     }
     // A labelled number edit in a row of the effect page.
     TEdit* AddNumberRow(TWindow* parent, const wchar_t* name, const std::wstring& caption, int left,
-                        int top, int maxLength);
+                        int top, int captionWidth, int maxLength);
+    // The width the text takes in the dialog's font.
+    int TextWidth(const std::wstring& text);
     void Drag();
 
     ZrCfgDlgHost& host;

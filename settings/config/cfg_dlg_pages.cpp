@@ -199,7 +199,12 @@ void TCfgDlg::BuildView(TTabSheet* sheet) {
     constexpr int kRow = 24;
     constexpr int kListLeft = 84;
     constexpr int kListWidth = 150;
-    TWindow* doc = AddGroup(sheet, L"ドキュメント(等幅フォント(太字)を推奨)", 8, 4, 504, 172);
+    // The two groups and the defaults button share the page's height: the
+    // check boxes of the information panel stand one row closer together.
+    constexpr int kDocHeight = 168;
+    constexpr int kCheckRow = 22;
+    TWindow* doc =
+        AddGroup(sheet, L"ドキュメント(等幅フォント(太字)を推奨)", 8, 4, 504, kDocHeight);
     doc->SetName(L"gbDoc");
     AddLabel(doc, L"フォント", 8, 18, 74);
     cmbDocFont = AddCombo(doc, L"cmbDocFont", kListLeft, 18, kListWidth, true, true);
@@ -228,7 +233,7 @@ void TCfgDlg::BuildView(TTabSheet* sheet) {
         top += kRow;
     }
     auto memoArgs = Placed<TMemoArgs>(doc, L"mmSample", L"", kListLeft + kListWidth + 4, 18,
-                                      504 - 8 - (kListLeft + kListWidth + 4), 172 - 8 - 18);
+                                      504 - 8 - (kListLeft + kListWidth + 4), kDocHeight - 8 - 18);
     sample = Make<TZrURLMemo>(memoArgs);
     sample->SetLinkedText(ZrLoadStr(IDS_FONT_SAMPLE));
     for (TComboBox* box :
@@ -240,7 +245,7 @@ void TCfgDlg::BuildView(TTabSheet* sheet) {
     }
 
     TWindow* info = AddGroup(sheet, L"情報表示パネル(プロポーショナルフォント(太字以外)を推奨)", 8,
-                             180, 504, 178);
+                             4 + kDocHeight + 4, 504, 184);
     info->SetName(L"gbInfo");
     AddLabel(info, L"フォント", 8, 18, 74);
     cmbInfFont = AddCombo(info, L"cmbInfFont", kListLeft, 18, kListWidth, true, true);
@@ -260,16 +265,17 @@ void TCfgDlg::BuildView(TTabSheet* sheet) {
     edSkin = AddEdit(info, L"edSkin", 8, 18 + 3 * kRow, 452, 259);
     TButton* picture = AddButton(info, L"btnInfPic", L"...", 464, 18 + 3 * kRow - 1, 32);
     picture->OnClick = [this] { PickPicture(edSkin, true, L"..\\"); };
+    const int checksTop = 18 + 4 * kRow;
     cbScaling = AddCheck(info, L"cbScaling", L"画像をパネルの最大高さに合わせて拡大・縮小", 8,
-                         20 + 4 * kRow, 480);
+                         checksTop, 480);
     cbAA = AddCheck(info, L"cbAA",
                     L"アルバムアートを表示  複数時の切替時間(秒)(0 にすると切り替えません)", 8,
-                    20 + 5 * kRow, 430);
-    edAaInterval = AddEdit(info, L"edAaInterval", 444, 20 + 5 * kRow, 52, 6);
+                    checksTop + kCheckRow, 430);
+    edAaInterval = AddEdit(info, L"edAaInterval", 444, checksTop + kCheckRow, 52, 6);
     cbTrackNo = AddCheck(info, L"cbTrackNo", L"アルバム名にディスク番号とトラック番号を付加", 8,
-                         20 + 6 * kRow, 288);
-    cbDiscNo =
-        AddCheck(info, L"cbDiscNo", L"ディスク数が 1 の場合は非表示", 296, 20 + 6 * kRow, 204);
+                         checksTop + 2 * kCheckRow, 288);
+    cbDiscNo = AddCheck(info, L"cbDiscNo", L"ディスク数が 1 の場合は非表示", 296,
+                        checksTop + 2 * kCheckRow, 204);
     cbTrackNo->OnClick = [this] {
         cbDiscNo->SetEnabled(cbTrackNo->Checked());
         Changed();
@@ -610,7 +616,7 @@ void TCfgDlg::BuildWrd(TTabSheet* sheet) {
                                       L"勝手にサイズを変更する", L"勝手に前面に移動する",
                                       L"GiveIO を使う"};
     for (int i = 0; i < 5; i++)
-        AddCheck(hardware, nullptr, hardwareBoxes[i], 8 + (i % 3) * 196, 16 + (i / 3) * 18, 192)
+        AddCheck(hardware, nullptr, hardwareBoxes[i], 8 + (i % 3) * 196, 14 + (i / 3) * 20, 192)
             ->SetEnabled(false);
 
     TButton* defaults = AddButton(sheet, L"btnDefMWRD", L"既定値に戻す", kDefaultsLeft + kWideExtra,
@@ -695,7 +701,8 @@ void TCfgDlg::BuildSendTo(TTabSheet* sheet) {
         }
         wchar_t button[16];
         swprintf(button, 16, L"btnSnd%d", group + 1);
-        TButton* pick = AddButton(box, button, L"...", 460, 18 + 23 - 1, 36);
+        // As high as the path's edit: the next row's edit starts below it.
+        TButton* pick = AddButton(box, button, L"...", 460, 18 + 23, 36, 22);
         pick->OnClick = [this, group] {
             std::wstring chosen;
             if (!zrCfgPickFile(Handle(), L"実行ファイル(*.EXE)\0*.exe\0", L"実行ファイル", L".exe",

@@ -16,6 +16,7 @@
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/settings/config/cfg_dlg_fixture.h"
 #include "tests/settings/config/cfg_dlg_hooks.h"
+#include "tests/ui/layout_faults.h"
 
 namespace {
 
@@ -341,3 +342,59 @@ TEST_F(CfgDlgTest, ButtonsReachMenusAndOtherWindows) {
 }
 
 }  // namespace
+
+// Every page as the user sees it, the wide ones too and the first again
+// after them: every control inside its parent (inside a group's frame), no
+// two over each other, every caption whole, the buttons' row inside the
+// dialog.
+TEST_F(CfgDlgTest, EveryPageShowsItsControlsWholeAndApart) {
+    TCfgDlg* dialog = Open(ZrCfgPageView);
+    ASSERT_NE(dialog, nullptr);
+    for (int page : {0, 1, 2, 3, 4, 5, 6, 7, 8, 0}) {
+        dialog->ShowPage(page);
+        Settle();
+        for (const std::string& fault : LayoutFaults(dialog->Handle()))
+            ADD_FAILURE() << "page " << page << ": " << fault;
+    }
+}
+
+namespace {
+
+// How many pixels of a window the screen shows otherwise than the window
+// paints itself.
+int PixelsUnlikeItsOwnPainting(HWND window) {
+    RECT place = {};
+    GetWindowRect(window, &place);
+    TBitmap seen;
+    TBitmap painted;
+    if (!ZrCaptureScreen(place, &seen) || !painted.SetSize(seen.Width(), seen.Height(), 32) ||
+        !PrintWindow(window, painted.DC(), 0))
+        return -1;
+    GdiFlush();
+    int unlike = 0;
+    for (int y = 0; y < seen.Height(); ++y) {
+        const auto* a = reinterpret_cast<const uint32_t*>(seen.ScanLine(y));
+        const auto* b = reinterpret_cast<const uint32_t*>(painted.ScanLine(y));
+        for (int x = 0; x < seen.Width(); ++x)
+            unlike += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+    }
+    return unlike;
+}
+
+}  // namespace
+
+// The dialog widens for the path and viewer pages and narrows again: the
+// buttons' row is seen as the buttons paint it, with no fragments of where
+// they stood before.
+TEST_F(CfgDlgTest, ButtonsAreSeenWholeAfterTheDialogWidensAndNarrows) {
+    TCfgDlg* dialog = Open(ZrCfgPageView);
+    ASSERT_NE(dialog, nullptr);
+    SetWindowPos(dialog->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    for (int page : {ZrCfgPagePath1, ZrCfgPageWrd, ZrCfgPageView}) {
+        dialog->ShowPage(page);
+        Settle(200);
+        for (const wchar_t* name : {L"btnOK", L"btnCancel", L"btnApply", L"btnUndo", L"btnHlp"})
+            EXPECT_EQ(PixelsUnlikeItsOwnPainting(Control(name)), 0)
+                << "page " << page << ", button " << layout_faults::Narrow(name);
+    }
+}
