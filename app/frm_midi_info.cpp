@@ -511,6 +511,10 @@ void TFrmMIDI::PlaceInfoRows() {
         const bool twoLines = text.find(L'\n') != std::wstring::npos;
         const SIZE value = TextExtent(infoFont.Handle(), text);
         const int width = std::max(0, std::min<int>(value.cx + 2, right - left - valueLeft));
+        // A value longer than the row is wide ends in "..." (its hint shows
+        // it whole); broken at its words, the row would show its first line
+        // only, cut after a word with nothing to say so.
+        row.value.SetEndEllipsis(k != 0 && !twoLines);
         row.value.SetBounds(left + valueLeft, top, k == 0 ? right - left - valueLeft : width,
                             twoLines ? rowHeight * 3 : rowHeight);
     }
@@ -586,8 +590,10 @@ void TFrmMIDI::Relayout() {
             volumeWidth = 18;
             int buttonHeight = 0;
             if (volumeButton && panelHeight >= heights.h[3]) {
+                // The button's frame around the widest level it shows:
+                // narrower, "100" is cut at its left.
                 const SIZE text = TextExtent(uiFont.Handle(), L"100");
-                volumeWidth = text.cx + 2;
+                volumeWidth = text.cx + 2 * (GetSystemMetrics(SM_CXEDGE) + 2);
                 buttonHeight = text.cy + 2;
                 PlaceInForm(volumeButton, {0, panel.top, volumeWidth, panel.top + buttonHeight});
                 volumeButton->Show();

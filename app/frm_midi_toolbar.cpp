@@ -172,6 +172,7 @@ void TFrmMIDI::CreateToolBar() {
     level.parent = this;
     level.name = L"sbVol";
     level.text = std::to_wstring(controller.GetVolume());
+    level.font = &uiFont;  // the font its width is measured in
     level.width = 24;
     level.height = 16;
     level.flat = false;

@@ -10,7 +10,19 @@ bool TLabel::Create(const TLabelArgs& args) {
     color = args.color;
     // SS_NOTIFY: the label takes mouse clicks instead of passing them through.
     return CreateControl(L"STATIC", args,
-                         SS_NOTIFY | args.alignment | (args.noPrefix ? SS_NOPREFIX : 0));
+                         SS_NOTIFY | args.alignment | (args.noPrefix ? SS_NOPREFIX : 0) |
+                             (args.endEllipsis ? SS_ENDELLIPSIS : 0));
+}
+
+void TLabel::SetEndEllipsis(bool on) {
+    if (!Handle())
+        return;
+    const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+    const LONG_PTR wanted = on ? style | SS_ENDELLIPSIS : style & ~LONG_PTR(SS_ENDELLIPSIS);
+    if (wanted == style)
+        return;
+    SetWindowLongPtrW(Handle(), GWL_STYLE, wanted);
+    Invalidate();
 }
 
 void TLabel::SetColor(TColor value) {

@@ -7,6 +7,10 @@ struct TLabelArgs : TWindowArgs {
     UINT alignment = SS_LEFT;  // SS_LEFT, SS_CENTER or SS_RIGHT
     // "&" is shown as is instead of marking an access key.
     bool noPrefix = false;
+    // One line that ends in "..." where it is longer than the label is wide,
+    // instead of lines broken at words (of which a short label shows the
+    // first only).
+    bool endEllipsis = false;
 };
 
 // A line of static text.
@@ -15,6 +19,8 @@ public:
     ~TLabel() override;
     bool Create(const TLabelArgs& args);
     void SetColor(TColor value);
+    // Switches between one line ending in "..." and lines broken at words.
+    void SetEndEllipsis(bool on);
 
 protected:
     HBRUSH OnCtlColor(HDC dc) override;

@@ -12,6 +12,7 @@
 #include "ui/page_control.h"
 #include "ui/status_bar.h"
 #include "ui/screenshot.h"
+#include "tests/ui/layout_faults.h"
 
 namespace {
 
@@ -309,6 +310,50 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_EQ(form->Caption(), L" - Orvane Player(x64) - ");
     EXPECT_FALSE(form->AlbumArtRect(&art, &square));
     EXPECT_FALSE(ControlVisible(form, L"lbName2"));
+    form->PrepareClose();
+    delete form;
+}
+
+// A window narrower than the rows' values: each value row shows its text
+// whole or one line ending in "..." (broken at its words, a row showed its
+// first line only, cut after a word), and the volume's level button shows
+// "100" whole in its font.
+TEST_F(MainForm, InfoValuesLongerThanTheirRowEndInAnEllipsisAndTheVolumeShowsWhole) {
+    auto* form = new TFrmMIDI();
+    form->ShowMain();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc";
+    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+    SetWindowPos(form->Handle(), nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+    Settle(200);
+    int cut = 0;
+    for (int row = 1; row < 9; ++row) {
+        TWindow* label = form->FindControl((L"lbValue" + std::to_wstring(row)).c_str());
+        if (!label || !label->Visible() || label->Text().empty())
+            continue;
+        HWND window = label->Handle();
+        RECT client = {};
+        GetClientRect(window, &client);
+        const SIZE needed = layout_faults::TextSize(window, label->Text());
+        if (needed.cx <= client.right)
+            continue;
+        ++cut;
+        EXPECT_GT(client.right, 0) << "row " << row << " keeps room for its text";
+        EXPECT_NE(GetWindowLongPtrW(window, GWL_STYLE) & SS_ENDELLIPSIS, 0)
+            << "row " << row << ": " << layout_faults::Narrow(label->Text()) << " needs "
+            << needed.cx << " px of " << client.right;
+    }
+    EXPECT_GT(cut, 0) << "the window is narrow enough for a value to be cut";
+
+    TWindow* level = form->FindControl(L"sbVol");
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->Visible()) << "the volume's level shows beside the LCD";
+    std::vector<std::string> faults;
+    layout_faults::CheckCaption(level->Handle(), &faults);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
     form->PrepareClose();
     delete form;
 }
