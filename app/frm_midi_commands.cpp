@@ -10,6 +10,8 @@
 #include "app/frm_midi_menus.h"
 #include "app/send_to.h"
 #include "base/files/file_queries.h"
+#include "gix/remote/help_topics.h"
+#include "gix/remote/remote_help_client.h"
 #include "base/files/folders.h"
 #include "base/files/zr_path.h"
 #include "base/settings/app_init.h"
@@ -628,6 +630,19 @@ void TFrmMIDI::HelpCommand(int context) {
     Application.HelpContext(context);
 }
 
+// Where the help file was not installed (it is made with a help compiler
+// of its own), a box says so instead of a viewer that never opens.
+void TFrmMIDI::ShowHelp(int context) {
+    const std::wstring file = ZrHelpFilePath(ZrProgramFolder);
+    if (!ZrFileExists(file.c_str())) {
+        TModalScope modal;
+        Application.MessageBox(FormatText(IDS_HELP_FILE_MISSING, file.c_str()).c_str(), Product,
+                               MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    ZrShowHelp(ZrHelpContextCommand, context);
+}
+
 // "&History.txt" is the folder above the program's, "&Plugins\Plugin.txt"
 // the program's own.
 void TFrmMIDI::OpenDocument(const std::wstring& caption) {
@@ -640,8 +655,14 @@ void TFrmMIDI::OpenDocument(const std::wstring& caption) {
     if (lower.find(L"plugin") == std::wstring::npos)
         path += L"..\\";
     path += caption.substr(1);
-    if (ZrFileExists(path.c_str()))
+    if (ZrFileExists(path.c_str())) {
         ZrShellOpen(Handle(), L"open", path.c_str(), nullptr, SW_SHOWNORMAL);
+        return;
+    }
+    // Not installed: said in a box rather than nothing happening.
+    TModalScope modal;
+    Application.MessageBox(FormatText(IDS_DOCUMENT_MISSING, path.c_str()).c_str(), Product,
+                           MB_OK | MB_ICONINFORMATION);
 }
 
 void TFrmMIDI::OpenMakerSite() {

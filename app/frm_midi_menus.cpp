@@ -463,10 +463,10 @@ void TFrmMIDI::CreateMenus() {
     Add(&tray, L"piExit", L"終了(&X)", 0, [this](TMenuItem*) { ExitCommand(); });
 
     // Help contexts asked through the application reach the help file.
-    Application.OnHelp = [](WORD command, int64_t data) {
+    Application.OnHelp = [this](WORD command, int64_t data) {
         if (command != HELP_CONTEXT)
             return false;
-        ZrShowHelp(ZrHelpContextCommand, data);
+        ShowHelp(static_cast<int>(data));
         return true;
     };
     playList.m3uOptions = options.M3USaveFlag;

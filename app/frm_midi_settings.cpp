@@ -240,10 +240,6 @@ void TFrmMIDI::SetMmcss(int32_t task, int32_t level) {
     controller.SetMmcss(task, level);
 }
 
-void TFrmMIDI::ShowHelp(int context) {
-    ZrShowHelp(ZrHelpContextCommand, context);
-}
-
 void TFrmMIDI::ShowSettingsDialog(int page) {
     TCfgDlg::Open(*this, page);
 }

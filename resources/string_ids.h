@@ -171,3 +171,5 @@
 #define IDS_RESTORE_DEFAULTS       5
 #define IDS_PLAYLIST_LIMIT_REACHED 3001
 #define IDS_CANCEL                 3002
+#define IDS_HELP_FILE_MISSING      3003
+#define IDS_DOCUMENT_MISSING       3004

@@ -38,6 +38,7 @@ const HelpTopic Topics[] = {
     {-1, L"main.html"},  // the table's end: every other context
 };
 
+const wchar_t HelpFileName[] = L"ORVANPLAY.CHM";
 const wchar_t HelpFile[] = L"../ORVANPLAY.CHM::/_RESOURCE/";
 
 }  // namespace
@@ -63,4 +64,8 @@ bool ZrHelpAddress(wchar_t* buffer, int bytes, const wchar_t* programFolder, uin
     wcscat(buffer, HelpFile);
     wcscat(buffer, page);
     return true;
+}
+
+std::wstring ZrHelpFilePath(const wchar_t* programFolder) {
+    return std::wstring(programFolder) + L"..\\" + HelpFileName;
 }

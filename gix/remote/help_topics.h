@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The help command that asks for the page of a context number.
 constexpr uint16_t ZrHelpContextCommand = 1;
@@ -15,3 +16,6 @@ const wchar_t* ZrHelpPage(int64_t context);
 // page of context. False when it does not fit (buffer then holds nothing).
 bool ZrHelpAddress(wchar_t* buffer, int bytes, const wchar_t* programFolder, uint16_t command,
                    int64_t context);
+
+// The help file's path under the program's folder (it sits above it).
+std::wstring ZrHelpFilePath(const wchar_t* programFolder);

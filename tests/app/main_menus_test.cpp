@@ -27,8 +27,8 @@
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "tests/app/main_form_support.h"
-#include "tests/app/send_to_hooks.h"
 #include "tests/base/shell/message_box_recorder.h"
+#include "tests/app/send_to_hooks.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/midi/midi_out_recorder.h"
 #include "tests/midi/smf_builder.h"
@@ -1273,7 +1273,7 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
         {L"miMMProp", L"control.exe", L"mmsys.cpl", SW_SHOWNA},
         {L"miRdm", program + L"..\\Readme.txt", L"", SW_SHOWNORMAL},
         {L"miPlgt", program + L"Plugins\\Plugin.txt", L"", SW_SHOWNORMAL},
-        {L"miHst", L"", L"", 0},
+        {L"miHst", L"", L"", 0},  // not installed: a box says so
         {L"N29", tool, L"", SW_SHOWNORMAL},
         {L"zr", L"https://orvanplay.example.org/", L"", SW_SHOWNORMAL},
         {L"miCdpIni", cdTitles, L"", SW_SHOWNORMAL},
@@ -1282,11 +1282,19 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
     };
     for (const auto& c : cases) {
         shellCalls.clear();
+        MessageBoxRecorder boxes(IDOK);
         Command(c.name);
         if (c.file.empty()) {
             EXPECT_TRUE(shellCalls.empty()) << c.name;
+            // A document that was not installed is named in a box.
+            if (std::wstring(c.name) == L"miHst") {
+                ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
+                EXPECT_EQ(boxes.boxes[0].text,
+                          folders->program() + L"..\\History.txt\r\n\r\nが見つかりません。");
+            }
             continue;
         }
+        EXPECT_TRUE(boxes.boxes.empty()) << c.name;
         ASSERT_EQ(shellCalls.size(), 1u) << c.name;
         EXPECT_EQ(shellCalls[0].verb, L"open") << c.name;
         EXPECT_EQ(shellCalls[0].file, c.file) << c.name;
@@ -1296,6 +1304,18 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
     Open(L"mnTool");
     EXPECT_TRUE(form->FindMenuItem(L"N29")->Visible());
     zrShellExecute = saved;
+
+    // Without a help file beside the program, each help item says so in a
+    // box instead of doing nothing.
+    for (const wchar_t* name : {L"miCnt", L"miTrb", L"miFAQ", L"miDLL", L"miPlg"}) {
+        MessageBoxRecorder boxes(IDOK);
+        Command(name);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << std::string(name, name + wcslen(name));
+        EXPECT_EQ(boxes.boxes[0].caption, L"Orvane Player");
+        EXPECT_EQ(boxes.boxes[0].text.find(L"ヘルプファイルがありません。\r\n\r\n" + program +
+                                           L"..\\ORVANPLAY.CHM\r\n"),
+                  0u);
+    }
 
     std::vector<int64_t> contexts;
     auto savedHelp = Application.OnHelp;
