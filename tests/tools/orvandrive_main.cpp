@@ -10,6 +10,10 @@
 //                                           virtual-key number) as the keyboard does
 //   orvandrive wait-window CLASS [TITLE] [MS]   prints the window's caption
 //   orvandrive screenshot PATH CLASS [TITLE]    the window's picture as a PNG file
+//   orvandrive screen-area PATH CLASS [TITLE]   the screen around the window as a PNG
+//                                           file: the window with its open menus and
+//                                           the windows its program shows over it
+//   orvandrive click-tab CLASS CAPTION      clicks the window's tab of the caption
 //   orvandrive wait-exit [MS]               waits for the player's process to end,
 //                                           prints its exit code (nothing when no
 //                                           player runs)
@@ -46,7 +50,8 @@ int Usage() {
     fprintf(stderr, "usage: orvandrive request ITEM | execute TEXT | post MESSAGE WPARAM LPARAM |"
                     " command ID | menu-id CAPTION | key [ctrl+][shift+][alt+]KEY | wait-window "
                     "CLASS [TITLE] [MS] |"
-                    " screenshot PATH CLASS [TITLE] | wait-exit [MS] |"
+                    " screenshot PATH CLASS [TITLE] | screen-area PATH CLASS [TITLE] |"
+                    " click-tab CLASS CAPTION | wait-exit [MS] |"
                     " answer-box CAPTION yes|no|ok|cancel [MS] | boxes | wave-devices\n");
     return 2;
 }
@@ -170,6 +175,18 @@ int wmain(int argc, wchar_t** argv) {
                    ? 0
                    : 1;
     }
+    if (command == L"screen-area" && argc >= 4) {
+        const wchar_t* title = argc >= 5 && argv[4][0] ? argv[4] : nullptr;
+        return player_driver::SaveScreenArea(player_driver::WaitForWindow(argv[3], title, 5000),
+                                             argv[2])
+                   ? 0
+                   : 1;
+    }
+    if (command == L"click-tab" && argc >= 4)
+        return player_driver::ClickTab(player_driver::WaitForWindow(argv[2], nullptr, 5000),
+                                       argv[3])
+                   ? 0
+                   : 1;
     if (command == L"answer-box" && argc >= 4) {
         const DWORD ms = argc >= 5 ? wcstoul(argv[4], nullptr, 10) : 10000;
         std::wstring text;

@@ -1,5 +1,7 @@
 #include "tests/tools/player_driver.h"
 
+#include <commctrl.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -199,6 +201,136 @@ bool PressKey(UINT modifiers, UINT key) {
 
 bool SaveScreenshot(HWND window, const wchar_t* path) {
     return IsWindow(window) && ZrSaveWindowPng(window, path);
+}
+
+namespace {
+
+struct ScreenArea {
+    DWORD process;
+    RECT area;
+};
+
+// Widens the area by every shown pop-up menu and every shown top-level
+// window of the process that overlaps it.
+BOOL CALLBACK AddShownWindow(HWND window, LPARAM context) {
+    auto* screen = reinterpret_cast<ScreenArea*>(context);
+    if (!IsWindowVisible(window))
+        return TRUE;
+    wchar_t name[64] = L"";
+    GetClassNameW(window, name, 64);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    RECT bounds = {};
+    GetWindowRect(window, &bounds);
+    RECT common = {};
+    const bool menu = wcscmp(name, L"#32768") == 0;
+    if (menu || (process == screen->process && IntersectRect(&common, &bounds, &screen->area)))
+        UnionRect(&screen->area, &screen->area, &bounds);
+    return TRUE;
+}
+
+// Memory in another process for the messages whose answer a pointer
+// receives: a window's messages are not copied between processes.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HWND window, size_t size) : size(size) {
+        DWORD id = 0;
+        GetWindowThreadProcessId(window, &id);
+        process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+        if (process)
+            address = VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteBuffer() {
+        if (address)
+            VirtualFreeEx(process, address, 0, MEM_RELEASE);
+        if (process)
+            CloseHandle(process);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+    void* Address() const { return address; }
+    bool Write(const void* data, size_t bytes, size_t offset = 0) {
+        return address && offset + bytes <= size &&
+               WriteProcessMemory(process, static_cast<char*>(address) + offset, data, bytes,
+                                  nullptr);
+    }
+    bool Read(void* data, size_t bytes, size_t offset = 0) {
+        return address && offset + bytes <= size &&
+               ReadProcessMemory(process, static_cast<char*>(address) + offset, data, bytes,
+                                 nullptr);
+    }
+
+private:
+    size_t size;
+    HANDLE process = nullptr;
+    void* address = nullptr;
+};
+
+struct TabSearch {
+    const wchar_t* caption;
+    HWND tabs;
+    int index;
+};
+
+// The tab of the caption among the window's tab controls, at any depth.
+BOOL CALLBACK FindTab(HWND child, LPARAM context) {
+    auto* search = reinterpret_cast<TabSearch*>(context);
+    wchar_t name[64] = L"";
+    GetClassNameW(child, name, 64);
+    if (wcscmp(name, WC_TABCONTROLW) != 0)
+        return TRUE;
+    constexpr int kTextLength = 256;
+    RemoteBuffer remote(child, sizeof(TCITEMW) + kTextLength * sizeof(wchar_t));
+    const int count = static_cast<int>(SendMessageW(child, TCM_GETITEMCOUNT, 0, 0));
+    for (int index = 0; index < count; ++index) {
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText =
+            reinterpret_cast<wchar_t*>(static_cast<char*>(remote.Address()) + sizeof(TCITEMW));
+        item.cchTextMax = kTextLength;
+        wchar_t text[kTextLength] = L"";
+        if (remote.Write(&item, sizeof(item)) && remote.Write(text, sizeof(text), sizeof(item)) &&
+            SendMessageW(child, TCM_GETITEMW, index, reinterpret_cast<LPARAM>(remote.Address())) &&
+            remote.Read(text, sizeof(text), sizeof(item)) &&
+            wcsncmp(text, search->caption, kTextLength) == 0) {
+            search->tabs = child;
+            search->index = index;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+bool SaveScreenArea(HWND window, const wchar_t* path) {
+    if (!IsWindow(window))
+        return false;
+    ScreenArea screen = {ProcessOf(window), {}};
+    GetWindowRect(window, &screen.area);
+    EnumWindows(AddShownWindow, reinterpret_cast<LPARAM>(&screen));
+    RECT desktop = {};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    IntersectRect(&screen.area, &screen.area, &desktop);
+    TBitmap picture;
+    return ZrCaptureScreen(screen.area, &picture) && ZrSaveBitmapPng(picture, path);
+}
+
+bool ClickTab(HWND window, const wchar_t* caption) {
+    TabSearch search = {caption, nullptr, -1};
+    if (IsWindow(window))
+        EnumChildWindows(window, FindTab, reinterpret_cast<LPARAM>(&search));
+    if (!search.tabs)
+        return false;
+    RemoteBuffer remote(search.tabs, sizeof(RECT));
+    RECT tab = {};
+    if (!SendMessageW(search.tabs, TCM_GETITEMRECT, search.index,
+                      reinterpret_cast<LPARAM>(remote.Address())) ||
+        !remote.Read(&tab, sizeof(tab)))
+        return false;
+    const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    return Post(search.tabs, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
+           Post(search.tabs, WM_LBUTTONUP, 0, at);
 }
 
 DWORD ProcessOf(HWND window) {

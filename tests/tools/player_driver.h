@@ -40,6 +40,13 @@ int MenuItemId(HWND window, const wchar_t* caption);
 bool PressKey(UINT modifiers, UINT key);
 // Writes what the window shows into a PNG file; false when it could not.
 bool SaveScreenshot(HWND window, const wchar_t* path);
+// Writes what the screen shows around the window into a PNG file: the
+// window with every open pop-up menu and every window its process shows
+// over it (a dropped-down menu, a box), as the user sees them together.
+bool SaveScreenArea(HWND window, const wchar_t* path);
+// Clicks the tab of the caption, in any tab control of the window, with the
+// left button at the tab's middle; false when there is no such tab.
+bool ClickTab(HWND window, const wchar_t* caption);
 // The id of the process that owns the window; 0 when it is gone.
 DWORD ProcessOf(HWND window);
 // Waits for the process to end and gives its exit code; false after the
