@@ -346,6 +346,7 @@ public:
     void Click(int row, WPARAM keys = 0) {
         Hold(keys);
         const POINT at = At(row);
+        PointerTo(at);
         SendMessageW(view->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(at.x, at.y));
         SendMessageW(view->Handle(), WM_LBUTTONUP, keys, MAKELPARAM(at.x, at.y));
         Hold(0);
@@ -356,6 +357,7 @@ public:
     // behind the click as a user's would be.
     void MenuAndChoose(int row, const std::vector<WORD>& keys) {
         const POINT at = At(row);
+        PointerTo(at);
         PostRightClick(view->Handle(), at.x, at.y);
         for (WORD key : keys)
             PostMessageW(view->Handle(), WM_KEYDOWN, key, 0);
@@ -365,6 +367,12 @@ public:
     bool Checked(int row) const {
         return ListView_GetItemState(view->Handle(), row, LVIS_STATEIMAGEMASK) ==
                INDEXTOSTATEIMAGEMASK(2);
+    }
+    // The pointer where the user clicks: a press on a selected row waits to
+    // see whether the pointer moves away, which would start a drag.
+    void PointerTo(POINT at) const {
+        ClientToScreen(view->Handle(), &at);
+        SetCursorPos(at.x, at.y);
     }
     static void Hold(WPARAM keys) {
         BYTE state[256] = {};
@@ -414,6 +422,7 @@ TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
     form->ProcessCommandLine(L"/stop");
     rows.Click(2);
     rows.Click(3, MK_CONTROL);
+    EXPECT_EQ(rows.view->Selection(), (std::vector<int>{2, 3}));
     rows.MenuAndChoose(3, {'U'});  // 未再生にする(&U)
     EXPECT_TRUE(rows.Checked(1));
     EXPECT_FALSE(rows.Checked(2));
