@@ -176,9 +176,18 @@ public:
     bool SaveListState(const wchar_t* statePath, const wchar_t* workingListPath);
     // Restores what SaveListState kept when the state names expectedName
     // (A-Z folded) and that list file has not changed since; false (and
-    // nothing applied but possibly the working list) otherwise.
+    // nothing applied but possibly the working list) otherwise. With
+    // unreadable, tells whether the state file was missing or could not be
+    // read as a state (cut short, a name longer than any, a count of marks
+    // that does not fit the working list), as against a state of another
+    // list or of a list file changed since.
     bool LoadListState(const wchar_t* statePath, const wchar_t* workingListPath,
-                       const wchar_t* expectedName);
+                       const wchar_t* expectedName, bool* unreadable = nullptr);
+    // The working list as it was written, without a state: named name (and
+    // then taken as changed, since what it holds may differ from that file).
+    // Its entries keep the played marks written with them; the displayed
+    // order is the list's own. False when it cannot be read.
+    bool LoadWorkingList(const wchar_t* workingListPath, const wchar_t* name);
     int m3uOptions = 0;
 
     // An addition stopped at the list's limit; the handler tells the user.

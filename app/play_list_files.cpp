@@ -323,7 +323,10 @@ bool ZrPlayList::SaveListState(const wchar_t* statePath, const wchar_t* workingL
 }
 
 bool ZrPlayList::LoadListState(const wchar_t* statePath, const wchar_t* workingListPath,
-                               const wchar_t* expectedName) {
+                               const wchar_t* expectedName, bool* unreadable) {
+    bool ignored = false;
+    bool& damaged = unreadable ? *unreadable : ignored;
+    damaged = true;
     std::vector<char> data;
     if (!statePath || !*statePath || !ReadWholeFile(statePath, &data))
         return false;
@@ -334,25 +337,33 @@ bool ZrPlayList::LoadListState(const wchar_t* statePath, const wchar_t* workingL
     std::vector<char> nameData(nameBytes + sizeof(wchar_t), 0);
     if (!reader.Read(nameData.data(), nameBytes))
         return false;
+    uint64_t time = 0;
+    uint8_t savedModified = 0;
+    uint32_t words = 0;
+    {
+        StateReader rest = reader;
+        if (!rest.Read(&time) || !rest.Read(&savedModified) || !rest.Read(&words))
+            return false;
+    }
+    damaged = false;
     const wchar_t* nameText = reinterpret_cast<const wchar_t*>(nameData.data());
     // Split as everywhere else: the container ends at the first '>'.
     ZrFileName name;
     name.FromFullName(nameText);
     if (ZrStrCmpI(name.full ? name.full : L"", expectedName ? expectedName : L"") != 0)
         return false;
-    uint64_t time = 0;
     if (!reader.Read(&time) || time != LastWriteTime(name.container))
         return false;
-    uint8_t savedModified = 0;
-    uint32_t words = 0;
     if (!reader.Read(&savedModified) || !reader.Read(&words))
         return false;
     if (!LoadList(ZrFileName(workingListPath), false))
         return false;
     listFileName = name.full ? name.full : L"";
     const int count = Count();
-    if (words != uint32_t(count) / 32 + 1)
+    if (words != uint32_t(count) / 32 + 1) {
+        damaged = true;
         return false;
+    }
     // Missing words count as 0.
     uint32_t word = 0;
     for (int index = 0; index < count; ++index) {
@@ -388,5 +399,13 @@ bool ZrPlayList::LoadListState(const wchar_t* statePath, const wchar_t* workingL
     modified = savedModified != 0;
     if (OnArranged)
         OnArranged();
+    return true;
+}
+
+bool ZrPlayList::LoadWorkingList(const wchar_t* workingListPath, const wchar_t* name) {
+    if (!workingListPath || !*workingListPath || !LoadList(ZrFileName(workingListPath), false))
+        return false;
+    listFileName = name ? name : L"";
+    modified = !listFileName.empty();
     return true;
 }

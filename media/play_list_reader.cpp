@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/files/zr_path.h"
 #include "base/text/text_encoding.h"
@@ -18,36 +20,12 @@ namespace {
 constexpr uint32_t MaxListBytes = 0x8000000;
 const wchar_t ZrmHeader[] = L"ZrMIDI Player Play List";
 
-// The first MaxListBytes of a file on disk, followed by four zero bytes
-// (malloc); null when it cannot be read.
-void* ReadListFile(const wchar_t* path, int* count) {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return nullptr;
-    LARGE_INTEGER size;
-    void* data = nullptr;
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
-        DWORD wanted = DWORD(size.QuadPart < MaxListBytes ? size.QuadPart : MaxListBytes);
-        data = std::malloc(size_t(wanted) + 4);
-        DWORD done = 0;
-        if (data && ReadFile(file, data, wanted, &done, nullptr)) {
-            static_cast<char*>(data)[done] = 0;
-            static_cast<char*>(data)[done + 1] = 0;
-            static_cast<char*>(data)[done + 2] = 0;
-            static_cast<char*>(data)[done + 3] = 0;
-            *count = int(done);
-        } else {
-            std::free(data);
-            data = nullptr;
-        }
-    }
-    CloseHandle(file);
-    return data;
-}
+// A list file is decoded in runs of whole lines of about this many bytes.
+constexpr uint32_t BlockBytes = 4 << 20;
 
-// The first MaxListBytes of a member inside an archive, as ReadListFile.
-void* ReadListMember(const wchar_t* container, const wchar_t* member, int* count) {
+// The first MaxListBytes of a member inside an archive, followed by four
+// zero bytes (malloc); null when it cannot be read.
+char* ReadListMember(const wchar_t* container, const wchar_t* member, uint32_t* count) {
     ZrGixSource source;
     if (!source.Open(container, member))
         return nullptr;
@@ -58,8 +36,38 @@ void* ReadListMember(const wchar_t* container, const wchar_t* member, int* count
         return nullptr;
     const uint32_t done = wanted ? source.ReadHead(data, wanted) : 0;
     data[done] = data[done + 1] = data[done + 2] = data[done + 3] = 0;
-    *count = int(done);
+    *count = done;
     return data;
+}
+
+// Where the text of bytes ends: its first zero (a zero unit in UTF-16).
+size_t TextEnd(const std::string& bytes, size_t from, bool utf16) {
+    if (!utf16) {
+        const size_t zero = bytes.find('\0', from);
+        return zero == std::string::npos ? bytes.size() : zero;
+    }
+    for (size_t at = from; at + 1 < bytes.size(); at += 2) {
+        if (bytes[at] == 0 && bytes[at + 1] == 0)
+            return at;
+    }
+    return bytes.size();
+}
+
+// The end of the last whole line of bytes[0, end): after its last line feed
+// (a whole unit in UTF-16); 0 when there is none. No multi-byte character of
+// UTF-8 or of an ANSI code page holds the byte 0x0A.
+size_t AfterLastLineFeed(const std::string& bytes, size_t end, bool utf16, bool bigEndian) {
+    if (!utf16) {
+        const size_t feed = end ? bytes.rfind('\n', end - 1) : std::string::npos;
+        return feed == std::string::npos ? 0 : feed + 1;
+    }
+    for (size_t at = end & ~size_t(1); at >= 2; at -= 2) {
+        const unsigned char low = static_cast<unsigned char>(bytes[at - 2 + (bigEndian ? 1 : 0)]);
+        const unsigned char high = static_cast<unsigned char>(bytes[at - 2 + (bigEndian ? 0 : 1)]);
+        if (low == 0x0A && high == 0)
+            return at;
+    }
+    return 0;
 }
 
 // "scheme://..." with a scheme of two or more letters (one letter is a drive).
@@ -145,10 +153,18 @@ ZrPlayListReader::~ZrPlayListReader() {
 }
 
 void ZrPlayListReader::Close() {
-    std::free(allocated);
-    std::free(bytes);
-    allocated = nullptr;
-    bytes = nullptr;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+    std::free(memberBytes);
+    memberBytes = nullptr;
+    memberCount = 0;
+    memberAt = 0;
+    undecoded.clear();
+    undecoded.shrink_to_fit();
+    endOfBytes = false;
+    text.clear();
+    text.shrink_to_fit();
     pending = nullptr;
     cursor = nullptr;
     folder[0] = 0;
@@ -156,41 +172,196 @@ void ZrPlayListReader::Close() {
     kind = KindNone;
 }
 
+uint32_t ZrPlayListReader::ReadBytes(void* buffer, uint32_t count) {
+    if (memberBytes) {
+        const uint32_t taken = count < memberCount - memberAt ? count : memberCount - memberAt;
+        std::memcpy(buffer, memberBytes + memberAt, taken);
+        memberAt += taken;
+        return taken;
+    }
+    DWORD done = 0;
+    if (file == INVALID_HANDLE_VALUE || !ReadFile(file, buffer, count, &done, nullptr))
+        return 0;
+    return done;
+}
+
+uint32_t ZrPlayListReader::AppendBytes(std::string& bytes, uint32_t count) {
+    // In pieces: a short list costs no block of memory.
+    char piece[64 * 1024];
+    uint32_t total = 0;
+    while (total < count) {
+        const uint32_t wanted = std::min<uint32_t>(sizeof(piece), count - total);
+        const uint32_t got = ReadBytes(piece, wanted);
+        bytes.append(piece, got);
+        total += got;
+        if (got < wanted)
+            break;
+    }
+    return total;
+}
+
+bool ZrPlayListReader::StartText() {
+    unsigned char mark[3] = {};
+    const uint32_t head = ReadBytes(mark, 3);
+    uint32_t skip = 0;
+    if (head >= 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
+        encoding = Utf8;
+        skip = 3;
+    } else if (head >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+        encoding = Utf16Little;
+        skip = 2;
+    } else if (head >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+        encoding = Utf16Big;
+        skip = 2;
+    } else {
+        // UTF-8 when the whole text (up to a zero) is well-formed: one pass
+        // over it in runs of whole lines, which never cut a character.
+        encoding = Utf8;
+        std::string bytes(reinterpret_cast<char*>(mark), head);
+        bool ended = head < 3;
+        while (encoding == Utf8) {
+            const size_t end = TextEnd(bytes, 0, false);
+            if (end < bytes.size()) {
+                bytes.resize(end);
+                ended = true;
+            }
+            if (!ended && bytes.size() >= MaxListBytes &&
+                !AfterLastLineFeed(bytes, bytes.size(), false, false)) {
+                bytes.resize(MaxListBytes);  // as the decoding ends there
+                ended = true;
+            }
+            const size_t whole = ended ? bytes.size() : AfterLastLineFeed(bytes, end, false, false);
+            if (!ZrIsUtf8(bytes.data(), int(whole)))
+                encoding = Ansi;
+            bytes.erase(0, whole);
+            if (ended)
+                break;
+            ended = AppendBytes(bytes, BlockBytes) == 0;
+        }
+        // Back to the start.
+        if (memberBytes) {
+            memberAt = 0;
+        } else {
+            LARGE_INTEGER start = {};
+            if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+                return false;
+        }
+        return true;
+    }
+    undecoded.assign(reinterpret_cast<char*>(mark) + skip, head - skip);
+    return true;
+}
+
+bool ZrPlayListReader::DecodeMore(const wchar_t* keepFrom) {
+    const bool utf16 = encoding == Utf16Little || encoding == Utf16Big;
+    // Whole lines: at least a block, then on to the next line feed.
+    size_t whole = 0;
+    while (!endOfBytes) {
+        const size_t end = TextEnd(undecoded, 0, utf16);
+        if (end < undecoded.size()) {
+            undecoded.resize(end);
+            endOfBytes = true;
+            break;
+        }
+        if (undecoded.size() >= BlockBytes) {
+            whole = AfterLastLineFeed(undecoded, undecoded.size(), utf16, encoding == Utf16Big);
+            if (whole)
+                break;
+            // A run this long without a line break is no list's: the text
+            // ends there, as it did when a list was read whole up to it.
+            if (undecoded.size() >= MaxListBytes) {
+                undecoded.resize(MaxListBytes);
+                endOfBytes = true;
+                break;
+            }
+        }
+        if (AppendBytes(undecoded, BlockBytes) == 0)
+            endOfBytes = true;
+    }
+    if (endOfBytes)
+        whole = utf16 ? undecoded.size() & ~size_t(1) : undecoded.size();
+    if (whole == 0 && endOfBytes && undecoded.empty())
+        return false;
+    // What is left of the text moves to the front; the new lines follow it.
+    std::vector<wchar_t> next;
+    const size_t kept = keepFrom ? size_t(text.data() + text.size() - 1 - keepFrom) : 0;
+    if (kept)
+        next.assign(keepFrom, keepFrom + kept);
+    if (utf16) {
+        const size_t units = whole / 2;
+        const size_t at = next.size();
+        next.resize(at + units);
+        std::memcpy(next.data() + at, undecoded.data(), units * 2);
+        if (encoding == Utf16Big) {
+            for (size_t n = at; n < next.size(); ++n)
+                next[n] = wchar_t(((next[n] & 0xFF) << 8) | ((next[n] >> 8) & 0xFF));
+        }
+    } else {
+        wchar_t* decoded = nullptr;
+        const int units = encoding == Utf8
+                              ? ZrUtf8ToWideAlloc(undecoded.data(), &decoded, int(whole))
+                              : ZrAnsiToWideAlloc(undecoded.data(), &decoded, int(whole));
+        if (units < 0)
+            return false;
+        next.insert(next.end(), decoded, decoded + units);
+        std::free(decoded);
+    }
+    undecoded.erase(0, whole);
+    if (endOfBytes)
+        undecoded.clear();
+    next.push_back(0);
+    text.swap(next);
+    cursor = text.data();
+    return true;
+}
+
 wchar_t* ZrPlayListReader::NextLine() {
     if (!cursor)
         return nullptr;
-    wchar_t* p = cursor;
-    while (*p == L'\r' || *p == L'\n')
-        ++p;
-    if (!*p) {
-        cursor = nullptr;
-        return nullptr;
+    for (;;) {
+        wchar_t* p = cursor;
+        while (*p == L'\r' || *p == L'\n')
+            ++p;
+        wchar_t* line = p;
+        while (*p && *p != L'\r' && *p != L'\n')
+            ++p;
+        // The line may go on in bytes not yet decoded.
+        if (!*p && (!endOfBytes || !undecoded.empty())) {
+            if (DecodeMore(line))
+                continue;
+        }
+        if (!*line) {
+            cursor = nullptr;
+            return nullptr;
+        }
+        if (*p) {
+            *p++ = 0;
+            cursor = p;
+        } else {
+            cursor = p;  // the next call finds the end
+        }
+        return line;
     }
-    wchar_t* line = p;
-    while (*p && *p != L'\r' && *p != L'\n')
-        ++p;
-    if (*p) {
-        *p++ = 0;
-        cursor = p;
-    } else {
-        cursor = p;  // the next call finds the end
-    }
-    return line;
 }
 
 bool ZrPlayListReader::Open(const ZrFileName& path) {
     Close();
-    int count = 0;
-    bytes = *path.member ? ReadListMember(path.container, path.member, &count)
-                         : ReadListFile(path.container, &count);
-    if (!bytes)
-        return false;
-    wchar_t* text = nullptr;
-    if (!ZrDecodeText(bytes, &text, &allocated, count) || !text) {
+    if (*path.member) {
+        memberBytes = ReadListMember(path.container, path.member, &memberCount);
+        if (!memberBytes)
+            return false;
+    } else {
+        file = CreateFileW(path.container, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+    }
+    text.assign(1, 0);
+    cursor = text.data();
+    if (!StartText()) {
         Close();
         return false;
     }
-    cursor = text;
     wchar_t* first = NextLine();
     if (!first) {
         Close();
@@ -247,10 +418,11 @@ bool ZrPlayListReader::ReadZrmEntry(ZrPlayListEntry& entry) {
         cursor = nullptr;
         return false;
     }
-    const wchar_t* container = line + 2;
-    const wchar_t* member = L"";
-    const wchar_t* title = L"";
-    const wchar_t* artist = L"";
+    // Copied: a later line may come from the next run of the file.
+    const std::wstring container = line + 2;
+    std::wstring member;
+    std::wstring title;
+    std::wstring artist;
     bool ended = false;
     for (int index = 1; index <= 10; ++index) {
         line = next();
@@ -298,8 +470,8 @@ bool ZrPlayListReader::ReadZrmEntry(ZrPlayListEntry& entry) {
     }
     while (!ended && (line = NextLine()) && ZrStrLen(line) >= 2) {
     }
-    entry.path.Set(container, member);
-    entry.SetText(title, artist);
+    entry.path.Set(container.c_str(), member.c_str());
+    entry.SetText(title.c_str(), artist.c_str());
     return true;
 }
 

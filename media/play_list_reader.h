@@ -2,6 +2,12 @@
 // lists entry by entry. One thread; the decoded text is held while open.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "media/play_list_entry.h"
 
 // The root of a path: "X:" for a drive path, "\\server\share" for a UNC path,
@@ -21,9 +27,12 @@ public:
     ZrPlayListReader(const ZrPlayListReader&) = delete;
     ZrPlayListReader& operator=(const ZrPlayListReader&) = delete;
 
-    // Reads the list (at most 128 MB) and recognises its kind by its first
-    // line or, for a plain M3U, by the extension. False when the file cannot
-    // be read or is no play list.
+    // Opens the list and recognises its kind by its first line or, for a
+    // plain M3U, by the extension. A list file is read block by block as its
+    // entries are asked for, so a list of any length can be read as far as
+    // the caller wants (the play list stops at its limit of entries); a list
+    // inside an archive is read whole, at most 128 MB. False when the file
+    // cannot be read or is no play list.
     bool Open(const ZrFileName& path);
     // The next entry (reset first); false at the end of the list.
     bool ReadNext(ZrPlayListEntry& entry);
@@ -32,7 +41,29 @@ public:
     Kind GetKind() const { return kind; }
 
 private:
+    enum Encoding {
+        Utf16Little,
+        Utf16Big,
+        Utf8,
+        Ansi
+    };
+
+    // The next line, terminated inside the text; it stays valid until the
+    // next call. Null at the end of the text.
     wchar_t* NextLine();
+    // Bytes of the list from where reading stands: from the file, or from a
+    // member's bytes. 0 at the end.
+    uint32_t ReadBytes(void* buffer, uint32_t count);
+    // Appends up to count bytes of the list to bytes; the number appended
+    // (fewer only at the end).
+    uint32_t AppendBytes(std::string& bytes, uint32_t count);
+    // Decides the encoding as the whole text's decoding does (by its mark,
+    // else UTF-8 when the whole text is well-formed, else ANSI) and leaves
+    // reading after the mark. False when the list cannot be read.
+    bool StartText();
+    // Decodes the next run of whole lines onto the text, keeping the text
+    // from keepFrom on (everything before it goes). False at the end.
+    bool DecodeMore(const wchar_t* keepFrom);
     bool ReadZrmEntry(ZrPlayListEntry& entry);
     bool ReadM3uEntry(ZrPlayListEntry& entry);
     void ResolveM3uLine(wchar_t* line, wchar_t* resolved, int bytes, wchar_t* title,
@@ -40,9 +71,15 @@ private:
 
     wchar_t folder[260] = {};  // with its final '\'; empty inside an archive
     wchar_t root[260] = {};
-    void* bytes = nullptr;         // the file's bytes (the text may lie inside)
-    wchar_t* allocated = nullptr;  // the text when decoding made a copy
-    wchar_t* pending = nullptr;    // a plain M3U list's first line, an entry
-    wchar_t* cursor = nullptr;     // where the next line starts; null at the end
+    HANDLE file = INVALID_HANDLE_VALUE;  // a list file, read block by block
+    char* memberBytes = nullptr;         // a list inside an archive, read whole (malloc)
+    uint32_t memberCount = 0;
+    uint32_t memberAt = 0;
+    Encoding encoding = Ansi;
+    std::string undecoded;       // bytes read and not yet decoded (after the last line break)
+    bool endOfBytes = false;     // the bytes ended (the file's end or a zero)
+    std::vector<wchar_t> text;   // the decoded text still to read, zero-terminated
+    wchar_t* pending = nullptr;  // a plain M3U list's first line, an entry
+    wchar_t* cursor = nullptr;   // where the next line starts; null at the end
     Kind kind = KindNone;
 };

@@ -347,6 +347,65 @@ TEST_F(ListState, AStateThatDoesNotMatchIsIgnored) {
     EXPECT_FALSE(ZrPlayList().LoadListState(state.c_str(), working.c_str(), named.c_str()));
 }
 
+// A state file that cannot be read as one (garbage, empty, a name length
+// of 0xFFFFFFFF, cut short, a count of marks that does not fit) says nothing
+// against the working list written with it: the list comes back, its marks
+// as written with its entries, under the remembered name. A start with such
+// a state began with an empty list, which the close then wrote over the
+// working list. A state of another list or of a list file changed since is
+// no damaged one: the list file is read as it now is.
+TEST_F(ListState, ADamagedStateKeepsTheWorkingList) {
+    ZrPlayList list;
+    Fill(list, Paths(40));
+    list.Get(1)->played = true;
+    ASSERT_TRUE(list.SaveListState(state.c_str(), working.c_str()));
+    const std::string good = ReadBytes(state);
+    std::string random(200, '\0');
+    for (size_t n = 0; n < random.size(); ++n)
+        random[n] = char((n * 7919 + 13) % 251);
+    std::string otherCount = good;
+    otherCount[13] = 9;  // the word count, right after name length, time and modified
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool damaged;
+    } cases[] = {
+        {"random bytes", random, true},
+        {"empty", "", true},
+        {"name length 0xFFFFFFFF", std::string("\xFF\xFF\xFF\xFF", 4) + good.substr(4), true},
+        {"cut inside the time", good.substr(0, 8), true},
+        {"another count of marks", otherCount, true},
+        {"the good state", good, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        WriteBytes(state, test.bytes);
+        ZrPlayList next;
+        bool unreadable = false;
+        const bool applied = next.LoadListState(state.c_str(), working.c_str(), L"", &unreadable);
+        EXPECT_EQ(unreadable, test.damaged);
+        EXPECT_EQ(applied, !test.damaged);
+        if (unreadable) {
+            ZrPlayList kept;
+            ASSERT_TRUE(kept.LoadWorkingList(working.c_str(), L""));
+            ASSERT_EQ(kept.Count(), 40);
+            EXPECT_TRUE(kept.Get(1)->played);
+            EXPECT_FALSE(kept.Get(2)->played);
+            EXPECT_FALSE(kept.modified);
+        }
+    }
+    // Another list's state is not damaged; a kept named list counts as changed.
+    WriteBytes(state, good);
+    bool unreadable = true;
+    EXPECT_FALSE(
+        ZrPlayList().LoadListState(state.c_str(), working.c_str(), L"C:\\other.zrmu", &unreadable));
+    EXPECT_FALSE(unreadable);
+    ZrPlayList named;
+    ASSERT_TRUE(named.LoadWorkingList(working.c_str(), L"C:\\mine.zrmu"));
+    EXPECT_EQ(named.listFileName, L"C:\\mine.zrmu");
+    EXPECT_TRUE(named.modified);
+}
+
 TEST_F(ListState, PlayedMarksTakeOneBitPerEntryInWholeWords) {
     ZrPlayList list;
     Fill(list, Paths(64));

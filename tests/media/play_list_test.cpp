@@ -298,4 +298,106 @@ TEST(PlayListReader, HundredThousandEntries) {
     EXPECT_EQ(count, 100000);
 }
 
+// A list file is read in runs of whole lines, so a list of any length comes
+// back whole, whatever its encoding: the entries on both sides of every
+// run's edge (about every 4 MB) keep their texts, Japanese ones too.
+TEST(PlayListReader, ListsLongerThanAReadRunComeBackWholeInEveryEncoding) {
+    TestFolder folder;
+    const bool japanese = GetACP() == 932;
+    const std::wstring word = japanese ? L"\u66F2\u540D" : L"Song";
+    const std::wstring padding(150, L'x');
+    constexpr int Count = 40000;
+    std::wstring text = L"ZrMIDI Player Play List\r\n;comment\r\n";
+    for (int i = 0; i < Count; ++i) {
+        text += L"0:C:\\music\\" + padding + L"\\" + std::to_wstring(i) + L".mpc\r\n1:\r\n2:" +
+                word + std::to_wstring(i) + L"\r\n3:\r\n4:" + std::to_wstring(i) +
+                L"\r\n5:\r\n6:0\r\n7:0\r\n8:0\r\n9:0\r\nA:1\r\n@\r\n";
+    }
+    std::wstring swapped = text;
+    for (wchar_t& unit : swapped)
+        unit = wchar_t(((unit & 0xFF) << 8) | ((unit >> 8) & 0xFF));
+    const int ansiBytes =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(size_t(ansiBytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), &ansi[0], ansiBytes, nullptr,
+                        nullptr);
+    const struct {
+        const char* name;
+        std::wstring file;
+    } cases[] = {
+        {"UTF-16LE", folder.WriteUtf16(L"le.zrmu", text)},
+        {"UTF-16BE",
+         folder.Write(L"be.zrmu",
+                      "\xFE\xFF" + std::string(reinterpret_cast<const char*>(swapped.data()),
+                                               swapped.size() * 2))},
+        {"UTF-8 with its mark", folder.WriteUtf8(L"mark.zrm", text, true)},
+        {"UTF-8", folder.WriteUtf8(L"plain.zrm", text, false)},
+        {"ANSI", folder.Write(L"ansi.zrm", ansi)},
+    };
+    ASSERT_GT(text.size(), size_t(8) << 20);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ZrPlayListReader reader;
+        ASSERT_TRUE(reader.Open(ZrFileName(test.file.c_str())));
+        ZrPlayListEntry entry;
+        int count = 0;
+        int wrong = 0;
+        while (reader.ReadNext(entry)) {
+            const std::wstring path =
+                L"C:\\music\\" + padding + L"\\" + std::to_wstring(count) + L".mpc";
+            if (path != entry.path.full || word + std::to_wstring(count) != entry.title ||
+                entry.length != count || !entry.played) {
+                if (++wrong < 3)
+                    ADD_FAILURE() << "entry " << count;
+            }
+            ++count;
+        }
+        EXPECT_EQ(count, Count);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The working list of a full play list (1,048,576 entries of long paths) is
+// far beyond 128 MB: a list cut there lost its last entries at the next
+// start. A list past that size is read to its end.
+TEST(PlayListReader, AListPast128MBIsReadToItsEnd) {
+    TestFolder folder;
+    const std::wstring padding(240, L'x');
+    std::wstring text = L"ZrMIDI Player Play List\r\n";
+    const std::wstring tail =
+        L"\r\n1:\r\n2:\r\n3:\r\n4:-1\r\n5:MPC\r\n6:0\r\n7:0\r\n8:0\r\n9:0\r\nA:0\r\n@\r\n";
+    int count = 0;
+    text.reserve(size_t(70) << 20);
+    while (text.size() * 2 < (size_t(130) << 20)) {
+        text += L"0:C:\\" + padding + L"\\" + std::to_wstring(count) + L".mpc" + tail;
+        ++count;
+    }
+    const std::wstring file = folder.WriteUtf16(L"default.zrmu", text);
+    text.clear();
+    text.shrink_to_fit();
+    ZrPlayListReader reader;
+    ASSERT_TRUE(reader.Open(ZrFileName(file.c_str())));
+    ZrPlayListEntry entry;
+    int read = 0;
+    std::wstring last;
+    while (reader.ReadNext(entry)) {
+        ++read;
+        last = entry.path.full;
+    }
+    EXPECT_EQ(read, count);
+    EXPECT_EQ(last, L"C:\\" + padding + L"\\" + std::to_wstring(count - 1) + L".mpc");
+}
+
+// The text ends at its first zero, as it always did.
+TEST(PlayListReader, TheTextEndsAtItsFirstZero) {
+    TestFolder folder;
+    const std::string lines = "#EXTM3U\r\nC:\\a.mpc\r\nC:\\b.mpc";
+    const std::wstring file =
+        folder.Write(L"zero.m3u", lines + std::string(1, '\0') + "\r\nC:\\c.mpc\r\n");
+    ZrPlayListReader::Kind kind = ZrPlayListReader::KindNone;
+    const std::vector<Expected> got = ReadAll(file, &kind);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].path, L"C:\\b.mpc");
+}
+
 }  // namespace
