@@ -393,9 +393,13 @@ bool ZrPlayList::AddFolder(const wchar_t* folder, int depth) {
     do {
         if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0)
             continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            folders.push_back(base + found.cFileName);
-        else
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A link to a folder (a junction, a symbolic link) may lead back
+            // up the tree, and the walk would go round it to the depth
+            // limit, each level doubling the paths: never entered.
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                folders.push_back(base + found.cFileName);
+        } else
             files.push_back(base + found.cFileName);
     } while (FindNextFileW(search, &found));
     FindClose(search);

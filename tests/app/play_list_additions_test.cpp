@@ -19,6 +19,7 @@
 #include "playback/cd_toc_cache.h"
 #include "settings/config/cfg_lists.h"
 #include "tests/app/play_list_plugins.h"
+#include "tests/base/files/plant_link.h"
 #include "tests/media/media_test_files.h"
 #include "tests/playback/mci_recorder.h"
 #include "tests/ui/ui_test_support.h"
@@ -364,6 +365,22 @@ TEST_F(PlayListAdditions, TheCursorTellsAWalkFromAShortWait) {
         EXPECT_EQ(progress.seen, test.cursor);
         EXPECT_EQ(Screen.Cursor(), crDefault);
     }
+}
+
+// Links in an added folder that lead back up the tree (two of them double
+// the paths at every level, to the depth limit) are not entered: the
+// addition ends with each song once. It went on for minutes, growing.
+TEST_F(PlayListAdditions, LinksBackUpTheTreeAreNotEntered) {
+    const std::wstring root = songs.Path() + L"loop";
+    songs.Write(L"loop\\a.tdec", "x");
+    songs.Write(L"loop\\sub\\b.tdec", "x");
+    if (!PlantLink(root + L"\\self", root, true) || !PlantLink(root + L"\\sub\\up", root, true)) {
+        RemovePlantedTree(root);
+        GTEST_SKIP() << "no links can be made here";
+    }
+    Add({root});
+    EXPECT_EQ(Paths(), (std::vector<std::wstring>{root + L"\\a.tdec", root + L"\\sub\\b.tdec"}));
+    RemovePlantedTree(root);
 }
 
 // The limit of 1,048,576 entries: each kind of addition (an archive, a folder
