@@ -145,6 +145,8 @@ void ZrUnquoteArgument(const wchar_t* argument, wchar_t* buffer, int bytes) {
 void ZrReadCommandLine(const wchar_t* text, ZrCommandLine* out, ZrCommandLineActions* actions) {
     ZrArgList arguments(text ? text : L"");
     for (int n = 0;; ++n) {
+        if (n > 0 && actions)
+            actions->AfterSwitch();
         const wchar_t* raw = arguments.Get(n);
         if (!raw[0])
             break;

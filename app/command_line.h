@@ -27,6 +27,9 @@ public:
     virtual void Restore() = 0;     // "/restore"
     // "/mx": the folder to show in the media explorer (empty: the saved one).
     virtual void ShowFolder(const wchar_t* folder) = 0;
+    // Between two arguments of the text: a command line may hold thousands
+    // of switches, and the program answers others meanwhile.
+    virtual void AfterSwitch() {}
 
 protected:
     ~ZrCommandLineActions() = default;

@@ -137,6 +137,7 @@ TFrmMIDI::TFrmMIDI()
         return true;
     };
     CreatePlayListJob();
+    WatchJobsForClose();
     Realign();
     OnCloseQuery = [this]() { return FormCloseQuery(); };
     titleText = ProductName;
@@ -360,6 +361,10 @@ void TFrmMIDI::ProcessStartupCommandLine() {
         ProcessCommandLine(text);
 }
 
+void TFrmMIDI::AfterSwitch() {
+    Application.AnswerSentMessages();
+}
+
 void TFrmMIDI::ProcessCommandLine(const wchar_t* text) {
     const bool ctrl = KeyHeld(VK_CONTROL);
     const bool shift = KeyHeld(VK_SHIFT);
@@ -367,7 +372,9 @@ void TFrmMIDI::ProcessCommandLine(const wchar_t* text) {
     line.addToList = ctrl || shift ? true : options.OnDblClickSinglePlay == 0;
     const bool clearByKeys = ctrl && shift;
     const bool playByKeys = ctrl || !shift;
+    readingCommandLine = true;
     ZrReadCommandLine(text, &line, this);
+    readingCommandLine = false;
     if (Application.ModalLevel() != 0 || control.IsBusy())
         return;
     line.clear = line.clear || clearByKeys;
@@ -905,7 +912,7 @@ void TFrmMIDI::ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) {
 bool TFrmMIDI::FormCloseQuery() {
     if (TCfgForm* plugins = TCfgForm::Current(); plugins && plugins->BusyCount() > 0)
         return false;  // a plug-in's settings call is running
-    if (!PlayListIdleForClose() || !TagMakerIdleForClose() || !ExplorerIdleForClose())
+    if (!closeAfterJobs.ReadyToClose())
         return false;
     if (closeMode == 0 && playList.modified && !playList.listFileName.empty() && !windowsShutdown) {
         const int answer = Application.MessageBox(
@@ -1156,6 +1163,10 @@ void TFrmMIDI::OnHotKey(WPARAM id) {
 }
 
 void TFrmMIDI::OnDropFiles(HDROP drop) {
+    // Any program may post the message with any number: a number that is no
+    // drop of this process is neither read nor freed.
+    if (!ZrIsDropHandle(drop))
+        return;
     if (control.IsBusy()) {
         DragFinish(drop);
         return;

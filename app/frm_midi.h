@@ -41,6 +41,7 @@
 #include "settings/config/cfg_dlg_host.h"
 #include "settings/config/cfg_form.h"
 #include "settings/config/frm_dev.h"
+#include "ui/close_after_jobs.h"
 #include "ui/form.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
@@ -384,15 +385,14 @@ private:
     bool SavePlayList(const std::wstring& path);
     void ReportListLimit();
     void CreatePlayListJob();
-    // False (and the close tried again once the addition stopped) while an
-    // addition to the list runs.
-    bool PlayListIdleForClose();
-    // The same while the tag-file maker measures songs (it is told to stop).
-    bool TagMakerIdleForClose();
-    // The same while the explorer's file list is filled: the filling runs in
-    // the list's own loop of messages, where a close would delete the list
-    // under it. The close is tried again once that loop is left.
-    bool ExplorerIdleForClose();
+    // The jobs that run in loops of messages below the window's own, where a
+    // close would free what they work on: an addition to the list or a job
+    // of the list's progress window, the tag-file maker's measurement (both
+    // told to stop), the filling of the explorer's file list and the
+    // switches of a command line (they end by themselves; a close sent by
+    // another program comes between two switches). A close waits for them
+    // (closeAfterJobs).
+    void WatchJobsForClose();
 
     // ZrCommandLineActions: the switches that act at once.
     void Stop() override;
@@ -404,6 +404,9 @@ private:
     void ShowInTray() override;
     void Restore() override;
     void ShowFolder(const wchar_t* folder) override;
+    // Other programs get their answers (a second start's hand-over, a
+    // WM_NULL probe) between the switches of a long command line.
+    void AfterSwitch() override;
 
     // ZrPlayControlHost.
     bool NextEntry(ZrFileName* out) override { return playList.GetNext(true, out); }
@@ -697,6 +700,11 @@ private:
     std::unique_ptr<ZrFrmMenus> menus;
     std::unique_ptr<ZrSendToProgram[]> sendTo;
     bool closePrepared = false;  // PrepareClose ran for this window
+    TCloseAfterJobs closeAfterJobs{*this};
+    // The list's modal job (lengths, missing files) while it runs.
+    TPlayListForm* modalListJob = nullptr;
+    // A command line's switches are read (a close waits for them).
+    bool readingCommandLine = false;
 
     // The song-list and tag-file maker (made on first use).
     std::unique_ptr<TFrmTag> tagMaker;

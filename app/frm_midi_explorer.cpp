@@ -96,20 +96,6 @@ TZrFolderView* TFrmMIDI::ExplorerTree() const {
     return explorer ? &explorer->tree : nullptr;
 }
 
-bool TFrmMIDI::ExplorerIdleForClose() {
-    const TZrFileView* list = ExplorerList();
-    if (!list || !list->IsListing())
-        return true;
-    // A timer's message comes only when no other waits: the filling's loop
-    // takes it between two items and goes on; the close comes again after.
-    constexpr UINT_PTR CloseAgain = 1;
-    SetTimer(Handle(), CloseAgain, 50, [](HWND window, UINT, UINT_PTR id, DWORD) {
-        KillTimer(window, id);
-        PostMessageW(window, WM_CLOSE, 0, 0);
-    });
-    return false;
-}
-
 TZrFileView* TFrmMIDI::ExplorerList() const {
     return explorer ? &explorer->list : nullptr;
 }

@@ -3,6 +3,7 @@
 #include "app/frm_midi.h"
 #include "app/list_columns.h"
 #include "app/play_list_files.h"
+#include "settings/explorer/file_view.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,8 +24,14 @@ const wchar_t MessageCaption[] = L"Orvane Player";
 void TFrmMIDI::RestorePlayList() {
     // The working list with its marks and order when it still belongs to the
     // remembered list file; the list file as it now is otherwise.
+    bool stateUnreadable = false;
     if (playList.LoadListState(ZrListStatePath().c_str(), ZrWorkingListPath().c_str(),
-                               options.ListFile_u))
+                               options.ListFile_u, &stateUnreadable))
+        return;
+    // A damaged state says nothing against the working list written with it,
+    // the user's list at the last close: it stays, without the state's order.
+    if (stateUnreadable &&
+        playList.LoadWorkingList(ZrWorkingListPath().c_str(), options.ListFile_u))
         return;
     if (options.ListFile_u[0]) {
         // "songs.zip>lists/a.zrmu": a list inside an archive.
@@ -58,12 +65,19 @@ void TFrmMIDI::CreatePlayListJob() {
     playList.addProgress = &listJob;
 }
 
-bool TFrmMIDI::PlayListIdleForClose() {
-    if (!playList.Busy())
-        return true;
-    listJob.Cancel();
-    PostMessageW(Handle(), WM_CLOSE, 0, 0);
-    return false;
+void TFrmMIDI::WatchJobsForClose() {
+    closeAfterJobs.Watch([this] { return playList.Busy(); }, [this] { listJob.Cancel(); });
+    closeAfterJobs.Watch([this] { return modalListJob != nullptr; },
+                         [this] { modalListJob->Cancel(); });
+    closeAfterJobs.Watch([this] { return tagMaker && tagMaker->Busy(); },
+                         [this] { tagMaker->Button3Click(); });
+    closeAfterJobs.Watch([this] { return readingCommandLine; }, nullptr);
+    closeAfterJobs.Watch(
+        [this] {
+            const TZrFileView* list = ExplorerList();
+            return list && list->IsListing();
+        },
+        nullptr);
 }
 
 void TFrmMIDI::DeleteSelectedEntries() {

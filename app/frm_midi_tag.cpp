@@ -19,16 +19,6 @@ void TFrmMIDI::ShowTagMaker() {
     SetForegroundWindow(tagMaker->Handle());
 }
 
-bool TFrmMIDI::TagMakerIdleForClose() {
-    if (!tagMaker || !tagMaker->Busy())
-        return true;
-    // Its measurement runs in a loop of messages below this one: it ends
-    // first, then the close comes again.
-    tagMaker->Button3Click();
-    PostMessageW(Handle(), WM_CLOSE, 0, 0);
-    return false;
-}
-
 void TFrmMIDI::RunPlayListJob(int kind, const std::vector<int>& rows, bool recomputeAll) {
     if (playList.Busy() || listJob.Running())
         return;
@@ -40,7 +30,9 @@ void TFrmMIDI::RunPlayListJob(int kind, const std::vector<int>& rows, bool recom
     if (removal)
         view.BeginUpdate();
     job.SetJob(&playList, kind, rows, recomputeAll);
+    modalListJob = &job;
     job.ShowModal();
+    modalListJob = nullptr;
     if (removal)
         view.EndUpdate();
     if (playList.OnArranged)

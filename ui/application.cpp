@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/shell/message_box.h"
+#include "base/threads/message_pump.h"
 #include "base/threads/window_timer.h"
 #include "ui/form.h"
 
@@ -103,21 +104,12 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::ProcessMessages() {
-    // Each timer once a call: one whose handler outlasts its period (a busy
-    // machine) falls due again at once, and the call would never return.
-    std::vector<std::pair<HWND, WPARAM>> timers;
+    ZrPumpWaitingMessages([this](MSG& message) { return Dispatch(message); });
+}
+
+void TApplication::AnswerSentMessages() {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        bool again = false;
-        if (message.message == WM_TIMER) {
-            const std::pair<HWND, WPARAM> timer(message.hwnd, message.wParam);
-            again = std::find(timers.begin(), timers.end(), timer) != timers.end();
-            if (!again)
-                timers.push_back(timer);
-        }
-        if (!Dispatch(message) || again)
-            break;
-    }
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
 void TApplication::Run() {

@@ -30,6 +30,11 @@ public:
     // marks the application terminated) and returns; a timer that falls due
     // again meanwhile is dispatched once more and ends the call.
     void ProcessMessages();
+    // Answers the messages that other threads and programs sent to this
+    // thread's windows and wait for their answer (a WM_NULL that asks
+    // whether the program answers, a DDE request); nothing posted or typed
+    // is taken. For long work that must not run other commands meanwhile.
+    void AnswerSentMessages();
     // Dispatches one message, or, when none waits, calls OnIdle and waits for
     // the next message unless OnIdle cleared *done.
     void HandleMessage();

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/files/file_queries.h"
 #include "base/settings/settings_records.h"
 #include "base/shell/monitor_fit.h"
 #include "ui/application.h"
@@ -359,7 +360,8 @@ LRESULT TWRDForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // Files dropped here act as if dropped on the main window.
         if (owner && owner->Handle())
             return SendMessageW(owner->Handle(), WM_DROPFILES, wParam, lParam);
-        DragFinish(reinterpret_cast<HDROP>(wParam));
+        if (ZrIsDropHandle(reinterpret_cast<HDROP>(wParam)))
+            DragFinish(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: MouseDown(message == WM_LBUTTONDBLCLK); return 0;

@@ -1,6 +1,7 @@
 #include "base/files/file_queries.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "base/threads/scope_guards.h"
 #include "base/text/zr_string.h"
@@ -56,6 +57,62 @@ bool ZrGetFileTime(const wchar_t* path, FILETIME* time) {
         time->dwHighDateTime = 0;
     }
     return ok;
+}
+
+namespace {
+
+template <typename Char>
+bool IsAbsoluteName(const Char* name, size_t length) {
+    return (length >= 3 && name[1] == Char(':') && name[2] == Char('\\')) ||
+           (length >= 2 && name[0] == Char('\\') && name[1] == Char('\\'));
+}
+
+// A list of names in count units: at least one, each absolute, then an
+// empty one, all inside the units.
+template <typename Char>
+bool IsWholeNameList(const Char* names, size_t count) {
+    size_t at = 0;
+    int found = 0;
+    while (at < count) {
+        size_t length = 0;
+        while (at + length < count && names[at + length])
+            ++length;
+        if (at + length == count)
+            return false;  // no terminator inside the block
+        if (length == 0)
+            return found > 0;
+        if (!IsAbsoluteName(names + at, length))
+            return false;
+        ++found;
+        at += length + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ZrIsDropHandle(HDROP drop) {
+    HGLOBAL memory = reinterpret_cast<HGLOBAL>(drop);
+    if (!memory)
+        return false;
+    // GlobalSize checks the number against the process's own blocks before
+    // anything is read through it.
+    const SIZE_T size = GlobalSize(memory);
+    if (size < sizeof(DROPFILES))
+        return false;
+    const auto* head = static_cast<const DROPFILES*>(GlobalLock(memory));
+    if (!head)
+        return false;
+    bool whole = false;
+    const SIZE_T at = head->pFiles;
+    if (at >= sizeof(DROPFILES) && at < size) {
+        const char* names = reinterpret_cast<const char*>(head) + at;
+        whole = head->fWide
+                    ? IsWholeNameList(reinterpret_cast<const wchar_t*>(names), (size - at) / 2)
+                    : IsWholeNameList(names, size - at);
+    }
+    GlobalUnlock(memory);
+    return whole;
 }
 
 int ZrDragQueryCount(HDROP drop) {

@@ -11,6 +11,7 @@
 
 #include "base/settings/app_init.h"
 #include "base/text/zr_string.h"
+#include "base/threads/message_pump.h"
 #include "base/threads/zr_random.h"
 #include "gix/remote/not_answering_box.h"
 #include "gix/remote/remote_pool.h"
@@ -550,11 +551,7 @@ DWORD ZrRemoteClientBase::WaitPumping(const HANDLE* waits, DWORD count, DWORD ms
         const DWORD result = MsgWaitForMultipleObjects(count, waits, FALSE, ms - elapsed, WakeMask);
         if (result != WAIT_OBJECT_0 + count)
             return result;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        ZrDispatchWaitingMessages();
     }
 }
 
@@ -724,13 +721,8 @@ void ZrRemoteServerBase::ServeLoop() {
             const DWORD result = MsgWaitForMultipleObjects(
                 3, waits, FALSE, timerOn ? remaining : INFINITE, WakeMask);
             if (result == WAIT_OBJECT_0 + 2 || result == WAIT_OBJECT_0 + 3) {
-                if (result == WAIT_OBJECT_0 + 3) {
-                    MSG message;
-                    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                        TranslateMessage(&message);
-                        DispatchMessageW(&message);
-                    }
-                }
+                if (result == WAIT_OBJECT_0 + 3)
+                    ZrDispatchWaitingMessages();
                 if (timerOn) {
                     const DWORD now = timeGetTime();
                     DWORD elapsed = now - accounted;

@@ -25,6 +25,7 @@
 #include "media/track_info_loader.h"
 #include "playback/cd_toc_cache.h"
 #include "base/text/zr_string.h"
+#include "base/threads/message_pump.h"
 #include "settings/explorer/folder_view.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -172,6 +173,12 @@ ZrArcNode* OpenNode(const std::wstring& path) {
 std::wstring ShortName(const std::wstring& path) {
     const size_t cut = path.find_last_of(L">/\\");
     return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+// A junction or symbolic link (to a folder).
+bool IsLink(const wchar_t* path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 }  // namespace
@@ -594,23 +601,21 @@ void TZrFileView::OnRefreshRequest(ZrFVRequest* request) {
 bool TZrFileView::PumpMessages() {
     if (waiting || quitSeen)
         return false;
-    MSG msg;
     bool quit = false;
     int exitCode = 0;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ZrPumpWaitingMessages([&](MSG& msg) {
         if (msg.message == WM_QUIT) {
             quit = true;
             exitCode = int(msg.wParam);
-            continue;
-        }
-        if (msg.message == ZrMsgListRequest && msg.hwnd == Handle()) {
+        } else if (msg.message == ZrMsgListRequest && msg.hwnd == Handle()) {
             ZrReleaseRequest(waiting);
             waiting = reinterpret_cast<ZrFVRequest*>(msg.lParam);
-            continue;
+        } else {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
         }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+        return true;
+    });
     if (quit) {
         ZrReleaseRequest(waiting);
         waiting = nullptr;
@@ -758,8 +763,10 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
                 item.name = ZrShellChildName(folder, child, SHGDN_INFOLDER);
                 item.type = item.name;
             }
-        } else if (top && searchSubFolder && CanDelete(folder, child)) {
-            // Searched one level down instead of shown as a row.
+        } else if (top && searchSubFolder && CanDelete(folder, child) && !IsLink(name.c_str())) {
+            // Searched one level down instead of shown as a row; a link to a
+            // folder (which may lead anywhere, back up the tree too) is
+            // never entered, as no walk of the program enters one.
             queue.push_back(
                 {name, ZrShellChildName(folder, child, SHGDN_INFOLDER), ILCombine(itemIds, child)});
         } else {

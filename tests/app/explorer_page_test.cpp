@@ -517,7 +517,9 @@ TEST_F(ExplorerPage, ACloseWhileTheListIsFilledWaitsForTheFillingToEnd) {
         }
     });
     form->ShowExplorerViews(many.c_str());
-    EXPECT_TRUE(PumpUntil([&] { return closeSent && !IsWindowVisible(form->Handle()); }, 30000));
+    // The window hides at once; the close itself comes once the filling ended.
+    EXPECT_TRUE(PumpUntil([&] { return closeSent && form->ExplorerList() == nullptr; }, 30000));
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
     KillTimer(nullptr, probe);
     EXPECT_TRUE(closeSent) << "the list was filled before the probe saw it";
     EXPECT_FALSE(closedWhileListing);

@@ -17,6 +17,8 @@
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
 #include "tests/app/play_list_form_hooks.h"
+#include "app/play_list.h"
+#include "app/play_list_files.h"
 #include "app/play_list_view.h"
 #include "ui/page_control.h"
 
@@ -111,6 +113,54 @@ TEST_F(MainFormPlayList, TheProgressWindowShowsOnlyForLongAdditionsAndCancelStop
     EXPECT_EQ(form->ListCount(), added);
     form->PrepareClose();
     delete form;
+}
+
+// The close box (or Alt+F4, or a posted WM_CLOSE) while a folder is added:
+// the addition stops at its next step, the window hides at once and closes
+// once the addition has ended, with the songs added so far in the working
+// list. The close that was asked for again at once was taken again by the
+// addition's own loop of messages, for ever.
+TEST_F(MainFormPlayList, ACloseDuringAnAdditionStopsItAndClosesWithTheListSaved) {
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM param;
+    } cases[] = {
+        {"close box", WM_SYSCOMMAND, SC_CLOSE},
+        {"posted close", WM_CLOSE, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        DeleteFileW(ZrWorkingListPath().c_str());
+        auto* form = new TFrmMIDI();
+        ASSERT_TRUE(
+            PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+        form->ShowMain();
+        zrPlayListFormTicks = FakeTicks;
+        fakeNow = 0;
+        stepMs = 100;
+        actAt = 1000;
+        actWindow = form->Handle();
+        actMessage = test.message;
+        actParam = test.param;
+        SendMessageW(form->Handle(), WM_DROPFILES, WPARAM(DropOf({songs})), 0);
+        zrPlayListFormTicks = GetTickCount;
+        EXPECT_EQ(actWindow, nullptr) << "the close was not sent";
+        const int added = form->ListCount();
+        EXPECT_LT(added, 30) << "the close did not stop the addition";
+        EXPECT_FALSE(IsWindowVisible(form->Handle()));
+        // The close goes through once the addition ended: the list is saved.
+        EXPECT_TRUE(PumpUntil(
+            [] {
+                return GetFileAttributesW(ZrWorkingListPath().c_str()) != INVALID_FILE_ATTRIBUTES;
+            },
+            5000));
+        // The working list holds what was added.
+        ZrPlayList kept;
+        EXPECT_TRUE(kept.LoadList(ZrFileName(ZrWorkingListPath().c_str()), false));
+        EXPECT_EQ(kept.Count(), added);
+        delete form;
+    }
 }
 
 int boxes = 0;

@@ -3,6 +3,7 @@
 // device while a song plays.
 #include <shlobj.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "tests/app/key_guard_hooks.h"
@@ -69,6 +70,98 @@ TEST_F(MainForm, SettersDeviceSwitchHotKeysAndDroppedFiles) {
     EXPECT_EQ(form->ListCount(), 2);
     EXPECT_EQ(form->CurrentItem(), fixtures + L"s1.mpc");
     EXPECT_EQ(form->PlayState(), 1);
+    form->PrepareClose();
+    delete form;
+}
+
+// Numbers posted as drops that are no drop of this process (any program
+// can post WM_DROPFILES): nothing is read, added or freed, and the player
+// goes on. The system's reading took them as pointers (a page fault, or
+// memory of the program taken as the names of dropped files).
+TEST_F(MainForm, PostedDropsThatAreNoDropAddNothing) {
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    // A page holding what a drop holds, a heap block of the program that is
+    // none, numbers.
+    char* page =
+        static_cast<char*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(page, nullptr);
+    DROPFILES head = {};
+    head.pFiles = sizeof(DROPFILES);
+    head.fWide = TRUE;
+    memcpy(page, &head, sizeof(head));
+    memcpy(page + sizeof(head), L"Z:\\\0\0", 10);
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, 64);
+    memset(block, 0, 64);
+    for (WPARAM number : {WPARAM(page), WPARAM(page + 8), WPARAM(block), WPARAM(0x10), WPARAM(-1),
+                          WPARAM(0x7FFF12345678)})
+        PostMessageW(form->Handle(), WM_DROPFILES, number, 0);
+    Settle(200);
+    EXPECT_EQ(form->ListCount(), 0);
+    // The program's block is still its own.
+    EXPECT_EQ(GlobalSize(block), SIZE_T(64));
+    GlobalFree(block);
+    VirtualFree(page, 0, MEM_RELEASE);
+    form->PrepareClose();
+    delete form;
+}
+
+// A command line of a thousand "/pause" (each a toggle of the song) keeps
+// the window answering other programs between two switches: a WM_NULL sent
+// meanwhile is answered within a second. The chain held the window for
+// the whole of it (22 s in the player).
+TEST_F(MainForm, AThousandPauseSwitchesLeaveTheWindowAnswering) {
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc";
+    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+    std::wstring chain;
+    for (int n = 0; n < 1000; ++n)
+        chain += L"/pause ";
+    // Another thread asks, again and again, until the chain has ended.
+    struct Probe {
+        HWND window;
+        std::atomic<bool> done{false};
+        std::atomic<DWORD> longest{0};
+        std::atomic<int> answered{0};
+    } probe;
+    probe.window = form->Handle();
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* data) -> DWORD {
+            auto* probe = static_cast<Probe*>(data);
+            while (!probe->done) {
+                const DWORD start = GetTickCount();
+                DWORD_PTR result = 0;
+                SendMessageTimeoutW(probe->window, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &result);
+                const DWORD took = GetTickCount() - start;
+                if (!probe->done) {
+                    ++probe->answered;
+                    if (took > probe->longest)
+                        probe->longest = took;
+                }
+                Sleep(20);
+            }
+            return 0;
+        },
+        &probe, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    Sleep(100);
+    const DWORD start = GetTickCount();
+    form->ProcessCommandLine(chain.c_str());
+    const DWORD took = GetTickCount() - start;
+    probe.done = true;
+    Application.ProcessMessages();
+    WaitForSingleObject(thread, 60000);
+    CloseHandle(thread);
+    EXPECT_LT(probe.longest.load(), DWORD(1000)) << "the chain took " << took << " ms";
+    EXPECT_GE(probe.answered.load(), 1);
+    // An even number of toggles: the song plays.
+    EXPECT_EQ(form->PlayState(), 1);
+    form->ProcessCommandLine(L"/stop");
     form->PrepareClose();
     delete form;
 }

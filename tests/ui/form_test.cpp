@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/ui/ui_test_support.h"
+#include "ui/close_after_jobs.h"
 #include "ui/form.h"
 #include "ui/paint_box.h"
 #include "ui/panel.h"
@@ -159,6 +160,52 @@ TEST_F(FormTest, ClosingTheMainFormEndsTheLoop) {
     EXPECT_TRUE(Application.Terminated());
     EXPECT_FALSE(form.Visible());
     Application.SetMainForm(nullptr);
+}
+
+// A close that comes while a job lets messages through below it (the
+// close box, Alt+F4, a posted WM_CLOSE) stops the job and hides the form at
+// once; the form closes once the job has ended, never inside its loop. A
+// close asked for again at once was taken again by the job's loop, for ever.
+TEST_F(FormTest, ACloseDuringAJobStopsItHidesTheFormAndClosesAfterIt) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmWithJob")));
+    TCloseAfterJobs closer(form);
+    bool running = false;
+    bool stopAsked = false;
+    bool closedWhileRunning = false;
+    int closes = 0;
+    closer.Watch([&] { return running; }, [&] { stopAsked = true; });
+    form.OnCloseQuery = [&] { return closer.ReadyToClose(); };
+    form.OnClose = [&](TCloseAction*) {
+        ++closes;
+        closedWhileRunning = closedWhileRunning || running;
+    };
+    form.Show();
+    PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+    // The job: steps that let messages through until it is told to stop.
+    running = true;
+    bool hiddenWhileRunning = false;
+    const DWORD start = GetTickCount();
+    while (!stopAsked && GetTickCount() - start < 10000) {
+        Application.ProcessMessages();
+        Sleep(1);
+    }
+    hiddenWhileRunning = !form.Visible();
+    // A last step after the stop was asked: the close must not come yet.
+    Settle(200);
+    running = false;
+    EXPECT_TRUE(stopAsked);
+    EXPECT_TRUE(hiddenWhileRunning);
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(closer.Waiting());
+    EXPECT_TRUE(PumpUntil([&] { return closes == 1; }, 5000));
+    EXPECT_FALSE(closedWhileRunning);
+    EXPECT_FALSE(closer.Waiting());
+    // Without a job the close goes through at once.
+    form.Show();
+    PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+    Settle();
+    EXPECT_EQ(closes, 2);
 }
 
 // Children aligned in creation order: top, bottom, left, right, client.

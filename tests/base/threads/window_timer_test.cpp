@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/settings/app_init.h"
+#include "base/threads/message_pump.h"
 #include "base/threads/window_timer.h"
 #include "tests/base/threads/random_seed.h"
 
@@ -174,3 +175,39 @@ TEST_F(WindowTimerTest, ATimerThatNeverStartedMakesNoWindow) {
 }
 
 }  // namespace
+
+// The loops that let messages through during long work (a remote call's
+// wait, the runner's serving loop, the explorer's listing) return while a
+// timer's handler outlasts its period: the timer fell due again whenever the
+// queue was looked at, and emptying the queue never ended. What waited and
+// what it posted still runs; a handler's false ends the call.
+TEST(MessagePump, ReturnsWhileATimerOutlastsItsPeriod) {
+    static int ticks = 0;
+    ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        Sleep(15);
+        if (++ticks == 100)
+            KillTimer(nullptr, id);  // what the call would have needed to return
+    });
+    HWND window = ZrCreateHiddenWindow(nullptr);
+    PostMessageW(window, WM_APP, 0, 0);
+    Sleep(20);
+    ZrDispatchWaitingMessages();
+    EXPECT_GE(ticks, 1);
+    EXPECT_LE(ticks, 2);
+    KillTimer(nullptr, timer);
+    MSG left;
+    EXPECT_FALSE(PeekMessageW(&left, window, WM_APP, WM_APP, PM_NOREMOVE)) << "not taken";
+
+    PostMessageW(window, WM_APP, 1, 0);
+    PostMessageW(window, WM_APP, 2, 0);
+    std::vector<WPARAM> seen;
+    ZrPumpWaitingMessages([&](MSG& message) {
+        if (message.message == WM_APP)
+            seen.push_back(message.wParam);
+        return message.message != WM_APP;
+    });
+    EXPECT_EQ(seen, std::vector<WPARAM>{1});
+    EXPECT_TRUE(PeekMessageW(&left, window, WM_APP, WM_APP, PM_REMOVE));
+    ZrDestroyHiddenWindow(window);
+}
