@@ -471,6 +471,17 @@ bool ZrTagReader::SelectSection(const wchar_t* source) {
             return true;
         }
     }
+    // "[name]" without keys leaves no section, yet its songs' sections
+    // ("[name::2]") still describe them.
+    const int length = ZrStrLen(name);
+    for (int i = 0; !cdPlayerMode && length > 0 && i < ini.GetSectionCount(); ++i) {
+        const wchar_t* section = ini.GetSection(i)->name;
+        if (ZrStrNCmpI(section, name, length) == 0 && ZrStrNCmp(section + length, L"::", 2) == 0) {
+            sectionIndex = NoKeysSection;
+            ZrStrCpy(sectionName, name, sizeof(sectionName));
+            return true;
+        }
+    }
     return false;
 }
 
@@ -525,10 +536,11 @@ bool ZrTagReader::OpenCdPlayerIni(uint32_t discId) {
 }
 
 void ZrTagReader::LoadSongInfo() {
-    if ((state & StateLoaded) || !(state & StateOpened) || sectionIndex < 0)
+    if ((state & StateLoaded) || !(state & StateOpened) || sectionIndex == -1)
         return;
     state |= StateLoaded;
-    ZrIniSection* section = ini.GetSection(sectionIndex);
+    ZrIniSection empty = {};
+    ZrIniSection* section = sectionIndex == NoKeysSection ? &empty : ini.GetSection(sectionIndex);
     if (!section)
         return;
 

@@ -94,6 +94,10 @@ private:
     ZrIniFile ini;
     ZrSongList songList;
     wchar_t sectionName[260] = {};
+    // The selected section; NoKeysSection when the file's section held no
+    // keys (the ini text keeps no such section) but sections of its songs
+    // ("name::n") are there.
+    static constexpr int32_t NoKeysSection = -2;
     int32_t sectionIndex = -1;
     int32_t explicitList = 0;
     int32_t state = 0;

@@ -444,7 +444,7 @@ bool ZrMidiParser::MergeTracks() {
     std::make_heap(live.begin(), live.end(), later);
 
     uint32_t cells = 0;
-    uint32_t previousTime = 0;
+    uint32_t lastNoteOn = 0;  // 0 before the first note on
     while (!live.empty()) {
         uint32_t best = live.front();
         if (cells >= countedEvents) {
@@ -456,12 +456,15 @@ bool ZrMidiParser::MergeTracks() {
         // Past 32 bits of ticks or milliseconds the song ends.
         uint32_t time =
             track.tick < ZrMidiLastTick ? TickToMs(uint32_t(track.tick)) : ZrMidiLastTime;
-        // A long silence means a damaged or runaway file: the song ends there.
-        if (time == ZrMidiLastTime || time - previousTime >= ZrMidiSilenceLimitMs) {
+        // A minute without a note means a damaged or runaway file: the song
+        // ends there (other events meanwhile, a controller every few
+        // seconds, do not keep it going).
+        if (time == ZrMidiLastTime || time - lastNoteOn >= ZrMidiSilenceLimitMs) {
             damaged = 1;
             break;
         }
-        previousTime = time;
+        if (event.type == 0 && (event.message & 0xF0) == 0x90 && (event.message >> 16 & 0x7F) != 0)
+            lastNoteOn = time;
         ZrMidiEvent& cell = events[cells];
         cell.time = time;
         cell.port = track.port < 8 ? track.port : 0;

@@ -923,14 +923,17 @@ bool ZrSeqThread::OpenDevices() {
         EnterCriticalSection(&lock);
         openedWith.Assign(&outSettings);
         LeaveCriticalSection(&lock);
+        // Normal priority while opening, the device box included: a box
+        // on a time-critical thread starves the rest of the program.
         SetPriority(3);
         bool ok = ports.Open(openedWith, openedWith.NumDevice);
-        SetPriority(unsigned(settings.priority));
         if (ok) {
+            SetPriority(unsigned(settings.priority));
             reopen = false;
             return true;
         }
         if (boxTimedOut) {
+            SetPriority(unsigned(settings.priority));
             status->state = 0;
             stopCmd = 1;
             return false;
@@ -954,6 +957,7 @@ bool ZrSeqThread::OpenDevices() {
             continue;
         if (answer == -1)
             continue;
+        SetPriority(unsigned(settings.priority));
         status->state = 0;
         stopCmd = 1;
         return false;

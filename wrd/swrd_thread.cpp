@@ -274,6 +274,10 @@ ZrSwrdThread::Step ZrSwrdThread::PlayRecords(bool* processed, uint32_t* lastRefr
             Sleep(10);
             if (terminated || offset >= size)
                 return Step::End;
+            // A pause asked for meanwhile (the window changing) is taken
+            // here: the switch it waits for can pass only once the main
+            // thread, which waits for this pause, goes on.
+            CheckPoint();
         }
         boundaryWait = false;
 

@@ -229,10 +229,10 @@ bool ZrArcIndex::Fetch(Slot** out) {
             continue;
         }
         namelessRun = 0;
-        // "./x" is x; "." itself names nothing.
+        // "./x" and "/x" are x (as tar takes them); "." and "/" name nothing.
         bool stripped = false;
-        while (name[0] == L'.' && name[1] == L'/') {
-            name += 2;
+        while ((name[0] == L'.' && name[1] == L'/') || name[0] == L'/') {
+            name += name[0] == L'/' ? 1 : 2;
             stripped = true;
         }
         bool refused = false;

@@ -247,12 +247,11 @@ bool ZrDecGix::OnLoad(HMODULE library, GixCreateInstanceProc entryPoint) {
         if (!created)
             return false;
     }
+    ZrReleaseOnExit<IGixDecoderModule> held(created);
     const GixDecoderModuleInfo* info = nullptr;
-    if (!created->GetModuleInfo(&info) || !info || !IsUsableVersion(info->interfaceVersion)) {
-        created->Release();
+    if (!created->GetModuleInfo(&info) || !info || !IsUsableVersion(info->interfaceVersion))
         return false;
-    }
-    module = created;
+    module = held.Take();
     return true;
 }
 

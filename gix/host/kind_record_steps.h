@@ -11,6 +11,28 @@
 #include "gix/host/module_info.h"
 #include "gix/host/plugin_record.h"
 
+// Holds one reference of a plug-in's object and releases it when the holder
+// goes, unless it was taken: also when a call of the plug-in throws.
+template <typename Interface>
+class ZrReleaseOnExit {
+public:
+    explicit ZrReleaseOnExit(Interface* object) : object(object) {}
+    ~ZrReleaseOnExit() {
+        if (object)
+            object->Release();
+    }
+    ZrReleaseOnExit(const ZrReleaseOnExit&) = delete;
+    ZrReleaseOnExit& operator=(const ZrReleaseOnExit&) = delete;
+    Interface* Take() {
+        Interface* taken = object;
+        object = nullptr;
+        return taken;
+    }
+
+private:
+    Interface* object;
+};
+
 // The module's interface version, or ~0 when it gives no information. Read
 // by bytes: the information is the plug-in's memory, not ours.
 template <typename ModuleInfo, typename Module>
@@ -34,11 +56,10 @@ bool ZrLoadKindModule(Create create, GixCreateInstanceProc entryPoint, ZrGix* re
     Module* created = nullptr;
     if (create(entryPoint, record, &created) != GixOk || !created)
         return false;
-    if (ZrKindInterfaceVersion<ModuleInfo>(created) != version) {
-        created->Release();
+    ZrReleaseOnExit<Module> held(created);
+    if (ZrKindInterfaceVersion<ModuleInfo>(created) != version)
         return false;
-    }
-    *module = created;
+    *module = held.Take();
     return true;
 }
 

@@ -173,6 +173,31 @@ TEST(SubSongTable, TagFileWithoutSongKeys) {
     });
 }
 
+// A file's own section without keys ("[tune.spc]" alone, which the ini
+// text keeps no section for) still has its songs' sections read: they were
+// ignored, as if the file had none.
+TEST(SubSongTable, AnEmptyFileSectionKeepsItsSongsSections) {
+    TestFolder folder;
+    folder.WriteUtf16(L"taginfo.tag", L"[tune.spc]\r\n"
+                                      L"[tune.spc::3]\r\n"
+                                      L"Title=Third\r\n"
+                                      L"@length=1:00\r\n"
+                                      L"[other.spc::2]\r\n"
+                                      L"Title=Other\r\n"
+                                      L"@length=1:00\r\n");
+    WithReader(folder, L"tune.spc", [](ZrTagReader& reader, bool opened) {
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(reader.HasSongList());
+        ExpectSong(reader.GetSongInfo(3), {3, L"Third", 60 * Second, -1, -1, -1});
+        EXPECT_EQ(reader.GetSongInfo(2), nullptr);
+    });
+    // Without any section of its own, a file takes nothing of another's.
+    WithReader(folder, L"tune2.spc", [](ZrTagReader& reader, bool opened) {
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(reader.GetSongInfo(3), nullptr);
+    });
+}
+
 TEST(SubSongTable, CdPlayerIni) {
     TestFolder folder;
     std::wstring ini = folder.Write(L"cdplayer.ini", "[8a0b1c0d]\r\n"

@@ -284,6 +284,9 @@ TEST_F(SequencerTest, UnpluggedDeviceShowsTheErrorBox) {
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty() && sequencer->GetState() == 0; }))
         << boxes.boxes.size() << " boxes, state " << sequencer->GetState();
     EXPECT_EQ(boxes.boxes[0].caption, L"MIDI Device Error");
+    // Shown at normal priority, as the devices are opened: it was shown at
+    // the song's (time critical by default).
+    EXPECT_EQ(boxes.boxes[0].priority, THREAD_PRIORITY_NORMAL);
     EXPECT_TRUE(NoteOns().empty());
 }
 

@@ -144,7 +144,10 @@ TrackBuilder MsTrack() {
 }
 
 TEST(SmfReader, CaseTable) {
-    TrackBuilder held = MsTrack();  // a note held 65 s, a controller between
+    TrackBuilder held = MsTrack();    // a note held 65 s, a controller between
+    TrackBuilder played = MsTrack();  // notes every 40 s, the last one released 50 s later
+    played.Event(0, {0x90, 60, 100}).Event(40000, {0x90, 61, 100}).Event(50000, {0x80, 61, 0});
+    played.End();
     held.Event(0, {0x90, 60, 100}).Event(30000, {0xB0, 1, 9}).Event(35000, {0x80, 60, 0}).End();
 
     TrackBuilder frames;  // 1000-tick steps; the tempo does not count
@@ -187,10 +190,15 @@ TEST(SmfReader, CaseTable) {
         uint32_t length;
         uint8_t damaged;
     } cases[] = {
-        {"a silence counts from the previous cell, not the last note on",
+        {"a silence counts from the last note on, not the previous cell",
          Smf(0, 1000, {held}),
-         {{0, 0, 17, 0x643C90}, {30000, 0, 16, 0x0901B0}, {65000, 0, 18, 0x3C80}},
-         65000,
+         {{0, 0, 17, 0x643C90}, {30000, 0, 16, 0x0901B0}},
+         30000,
+         1},
+        {"a note on starts the minute again",
+         Smf(0, 1000, {played}),
+         {{0, 0, 17, 0x643C90}, {40000, 0, 17, 0x643D90}, {90000, 0, 18, 0x3D80}},
+         90000,
          0},
         {"SMPTE 25 fps x 40 ticks",
          Smf(0, 0xE728, {frames}),

@@ -9,6 +9,7 @@
 #include "playback/play_status.h"
 #include "swrd_test_support.h"
 #include "tests/ui/ui_test_support.h"
+#include "tests/wrd/wrd_form_hooks.h"
 #include "ui/screenshot.h"
 #include "wrd/swrd_display.h"
 #include "wrd/wrd_form.h"
@@ -112,6 +113,35 @@ TEST_F(SherryWindow, StopEndsAPausedThread) {
     display->Close();
     EXPECT_EQ(folder->References(), 1u);
     EXPECT_EQ(folder->liveFiles, 0);
+    midi->Release();
+    folder->Release();
+}
+
+// Started while the gapless switch to its song is still queued, the thread
+// waits for the switch; the window changing meanwhile (the top-most item
+// pauses the thread while the window is made again) does not wait for the
+// switch, which can pass only once the main thread goes on. It froze the
+// program.
+TEST_F(SherryWindow, APauseDoesNotWaitForAQueuedGaplessSwitch) {
+    MemoryFolder* folder = new MemoryFolder;
+    folder->Add(L"song.sry", SwrdBuilder().Record(100, {0x20}).Record(100000, {0x20}).data);
+    IGixFile* midi = NamedFile(L"song.mid");
+    TWRDForm form(nullptr, ZrWrdFormSherry);
+    ASSERT_TRUE(form.Created());
+    TZrWRD* display = form.Display();
+    ASSERT_TRUE(display->Open(midi, folder, nullptr));
+    ZrPlayStatus status;
+    status.state = 1;
+    status.boundaryPending = 1;
+    display->Start(&status);
+    Settle(200);
+    const DWORD before = GetTickCount();
+    TWRDFormTestAccess::Menu(form).Find(L"miTopMost")->Click();
+    EXPECT_LT(GetTickCount() - before, 1000u);
+    status.boundaryPending = 0;
+    display->Stop();
+    EXPECT_TRUE(display->IsFinished());
+    display->Close();
     midi->Release();
     folder->Release();
 }

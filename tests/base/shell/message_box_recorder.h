@@ -14,6 +14,7 @@ public:
         std::wstring text;
         std::wstring caption;
         UINT type;
+        int priority;  // of the thread that showed it
     };
     explicit MessageBoxRecorder(int answer) : saved(ZrMessageBoxes) {
         current = this;
@@ -28,7 +29,8 @@ public:
 
 private:
     static int WINAPI Show(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-        current->boxes.push_back({owner, text ? text : L"", caption ? caption : L"", type});
+        current->boxes.push_back({owner, text ? text : L"", caption ? caption : L"", type,
+                                  GetThreadPriority(GetCurrentThread())});
         return current->answer;
     }
     static inline MessageBoxRecorder* current;

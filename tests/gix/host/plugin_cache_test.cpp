@@ -179,15 +179,21 @@ TEST_F(PluginCache, APluginThatMisbehavesWhileLoadingFailsAlone) {
     };
     const Case cases[] = {
         {"gix_CreateInstance throws", "misbehave=2"},
-        {"GetModuleInfo throws", "misbehave=3"},
+        {"GetModuleInfo throws", "misbehave=3\nmodulelog=MODULELOG"},
         {"a description without an end", "misbehave=4"},
         {"the interface version changes after the check", "misbehave=5"},
     };
+    // The module a load made is released when its questions throw: it
+    // outlived its library, which was unloaded under it.
+    const std::wstring moduleLog = folders.root() + L"modules.log";
     int n = 0;
     for (const Case& c : cases) {
         ++n;
+        std::string recipe = c.recipe;
+        if (const size_t mark = recipe.find("MODULELOG"); mark != std::string::npos)
+            recipe.replace(mark, 9, std::string(moduleLog.begin(), moduleLog.end()));
         Add(L"m" + std::to_wstring(n) + L".gix",
-            std::string("exts=.tm") + std::to_string(n) + "\n" + c.recipe);
+            std::string("exts=.tm") + std::to_string(n) + "\n" + recipe);
     }
     Add(L"songs.gix", "exts=.tms\nsongs=4294967295");
     Add(L"good.gix", "exts=.tmg");
@@ -203,6 +209,8 @@ TEST_F(PluginCache, APluginThatMisbehavesWhileLoadingFailsAlone) {
         EXPECT_EQ(manager.FindForFile((L".tm" + std::to_wstring(n)).c_str()), nullptr) << c.what;
         EXPECT_FALSE(record->Load()) << c.what;  // and again when asked
     }
+    // Two loads of the plug-in whose GetModuleInfo throws: two modules gone.
+    EXPECT_EQ(ReadBytes(moduleLog), "module gone\nmodule gone\n");
     EXPECT_NE(manager.FindForFile(L".tmg"), nullptr);
 
     // An Open that answers -1 songs opened nothing.

@@ -7,7 +7,8 @@
 //   answers 0 for every song); delegate (an
 //   extension opened again through the host's decoder service; with
 //   delegatefile=1 the file so opened holds the song file's bytes); loadlog (a
-//   file that gets one line each time the library is loaded); wav (1: the
+//   file that gets one line each time the library is loaded); modulelog (a
+//   file that gets a line each time a decoder module goes); wav (1: the
 //   file is a 16-bit PCM WAV file, rendered as 32-bit floats of sample /
 //   32768 at its own rate and channel count); looplen (the song loops by
 //   itself: after its last frame it goes on at frames - looplen, without end), loopcount, fade (ms, reported); block (frames per Render
@@ -71,6 +72,7 @@ struct Recipe : TestModuleRecipe {
     int64_t renderFail = -1;
     wchar_t delegate[32] = L"";
     wchar_t loadLog[MAX_PATH] = L"";
+    wchar_t moduleLog[MAX_PATH] = L"";
     uint32_t wav = 0;
     uint64_t loopLength = 0;
     uint32_t loopCount = 0;
@@ -135,6 +137,7 @@ void ReadRecipe() {
         line.Number(L"settings", &recipe.settings);
         line.Text(L"configlog", recipe.configLog);
         line.Text(L"loadlog", recipe.loadLog);
+        line.Text(L"modulelog", recipe.moduleLog);
         line.Number(L"wav", &recipe.wav);
     });
 }
@@ -370,6 +373,7 @@ private:
 class TestModule : public ZrGixUnknownImpl<IGixDecoderModule> {
 public:
     explicit TestModule(IGixUnkProvider* provider) : host(provider) {}
+    ~TestModule() override { AppendTestLog(recipe.moduleLog, "module gone"); }
 
     uint32_t GIX_CALL GetModuleInfo(const GixDecoderModuleInfo** out) override {
         if (!out)
