@@ -8,11 +8,15 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/files/folders.h"
 #include "tests/app/program_rig.h"
+#include "tests/e2e/working_list_files.h"
+#include "tests/base/files/plant_link.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/tools/player_driver.h"
 #include "tests/ui/ui_test_support.h"
@@ -377,6 +381,134 @@ TEST_F(Scenario, AHugePlayListFileAddedToAListKeepsThePlayerUp) {
     EXPECT_TRUE(WaitFor(L"ListCount", Is(L"1048576"), 60000, &last)) << Narrow(last);
     EXPECT_EQ(player_driver::ListBoxes(), L"");
     EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// A close (the close box) that comes while a folder is being added: the
+// addition stops, the player ends within 5 s, and the songs added so far are
+// the list of the next start. The close was taken again and again by the
+// addition's own loop of messages, for ever, and the list and settings were
+// lost. The close is posted once the list shows the addition's first songs.
+TEST_F(Scenario, ACloseDuringAnAdditionEndsSoonWithTheListSaved) {
+    constexpr int FoldersInTree = 5000;  // tests/fixtures/make_e2e_folder_tree.sh
+    HWND window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    const DWORD process = player_driver::ProcessOf(window);
+    ASSERT_TRUE(player_driver::Execute((L"/a /np " + Quoted(E2eFixture(L"tree"))).c_str(), 10000));
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListCount", AtLeast(1), 20000, &last)) << Narrow(last);
+    EXPECT_TRUE(player_driver::Post(window, WM_SYSCOMMAND, SC_CLOSE, 0));
+    const DWORD start = GetTickCount();
+    DWORD code = 0;
+    const bool ended = player_driver::WaitProcessEnd(process, 5000, &code);
+    EXPECT_TRUE(ended) << "still running " << GetTickCount() - start << " ms after the close";
+    if (!ended)
+        player_driver::WaitProcessEnd(process, 30000, &code);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(code, 0u);
+    // The next start shows what was added before the close stopped the
+    // addition, without asking to reset anything.
+    window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(WaitFor(L"ListCount", AtLeast(1), 30000, &last)) << Narrow(last);
+    EXPECT_LT(std::stol(Answer(L"ListCount")), FoldersInTree) << "the addition was not stopped";
+    EXPECT_EQ(player_driver::ListBoxes(), L"");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// Doors any program on the desktop can knock at: WM_DROPFILES posted with
+// numbers that are no drop (small ones, the top of memory, addresses inside
+// the player's heap and its program), a thousand "/pause" in one execute, a
+// second start with 300 "/next", and a folder whose links lead back into it.
+// The player never falls, adds nothing it was not given, keeps answering
+// WM_NULL within a second, the second start ends, and the addition ends.
+TEST_F(Scenario, HostileDropsSwitchChainsAndLinkLoopsLeaveThePlayerAnswering) {
+    const std::wstring song = ProgramRig::Fixture(L"long.mpc");
+    HWND window = StartPlayer(Quoted(song));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"Status", Is(L"Playing"), 20000, &last)) << Narrow(last);
+    const std::wstring listed = Answer(L"ListCount");
+    const DWORD process = player_driver::ProcessOf(window);
+
+    // Heaps and programs lie at the same places in every process of a prefix.
+    const auto heap = reinterpret_cast<uintptr_t>(GetProcessHeap());
+    const auto image = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+    std::vector<uintptr_t> numbers = {0x10, uintptr_t(-1), 0x7FFF12345678, image, image + 0x1000};
+    for (uintptr_t offset = 0; offset < 0x100000; offset += 0x1010)
+        numbers.push_back(heap + offset);
+    for (uintptr_t number : numbers)
+        player_driver::Post(window, WM_DROPFILES, WPARAM(number), 0);
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result));
+    DWORD code = 0;
+    ASSERT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
+    EXPECT_EQ(Answer(L"ListCount"), listed);
+
+    // A thousand toggles in one execute: WM_NULL is answered within a second
+    // while they run.
+    std::wstring pauses;
+    for (int n = 0; n < 1000; ++n)
+        pauses += L"/pause ";
+    ASSERT_TRUE(player_driver::Execute(pauses.c_str(), 10000));
+    DWORD longest = 0;
+    const DWORD chainStart = GetTickCount();
+    while (GetTickCount() - chainStart < 5000) {
+        const DWORD asked = GetTickCount();
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 30000, &result);
+        longest = std::max(longest, GetTickCount() - asked);
+        Pump(50);
+    }
+    EXPECT_LT(longest, 1000u);
+
+    // A second start with 300 "/next" hands them over and ends.
+    std::wstring nexts;
+    for (int n = 0; n < 300; ++n)
+        nexts += L"/next ";
+    HANDLE second = rig.Start(nexts);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+
+    // A folder holding two links back to itself: its two songs are added once.
+    const std::wstring loop = rig.Output() + L"loop";
+    CreateDirectoryW(loop.c_str(), nullptr);
+    CreateDirectoryW((loop + L"\\sub").c_str(), nullptr);
+    CopyFileW(ProgramRig::Fixture(L"s1.mpc").c_str(), (loop + L"\\a.mpc").c_str(), FALSE);
+    CopyFileW(ProgramRig::Fixture(L"s2.mpc").c_str(), (loop + L"\\sub\\b.mpc").c_str(), FALSE);
+    if (PlantLink(loop + L"\\self", loop, true) && PlantLink(loop + L"\\sub\\up", loop, true)) {
+        ASSERT_TRUE(player_driver::Execute((L"/a /np " + Quoted(loop)).c_str(), 10000));
+        const std::wstring both = std::to_wstring(std::stol(listed) + 2);
+        EXPECT_TRUE(WaitFor(L"ListCount", Is(both), 20000, &last)) << Narrow(last);
+        Pump(3000);
+        EXPECT_EQ(Answer(L"ListCount"), both);
+    } else {
+        ADD_FAILURE() << "no links could be made";
+    }
+    EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
+    EXPECT_EQ(DismissBoxes(), L"");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+    RemovePlantedTree(loop);
+}
+
+// A working list whose state file is damaged comes back whole, and the
+// close after it writes it again with a good state, so that the start after
+// that shows it too. The player started with an empty list instead, which its
+// close wrote over the working list. (A full list of 1,048,576 entries, past
+// the 128 MB the reader once took, is bench/e2e's bench_full_list.)
+TEST_F(Scenario, AWorkingListComesBackWholeAlsoWithADamagedState) {
+    constexpr uint32_t Count = 3000;
+    const std::wstring settings = ProgramRig::Settings();
+    ASSERT_TRUE(ZrCreateFolders(working_list_files::CacheFolder(settings).c_str(), true));
+    ASSERT_TRUE(working_list_files::Write(settings, Count));
+    ASSERT_TRUE(working_list_files::Damage(settings));
+    for (const char* start : {"a damaged state", "the state its close wrote"}) {
+        SCOPED_TRACE(start);
+        HWND window = StartPlayer(L"");
+        ASSERT_NE(window, nullptr);
+        std::wstring last;
+        EXPECT_TRUE(WaitFor(L"ListCount", Is(std::to_wstring(Count)), 30000, &last))
+            << Narrow(last);
+        EXPECT_EQ(QuitAnsweringNo(), 0);
+    }
 }
 
 // A menu command opens its window: the help menu's version item opens the
