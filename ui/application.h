@@ -78,6 +78,10 @@ public:
     // Asks OnHelp for the page of a help context; false without a handler.
     bool HelpContext(int64_t context);
 
+    // How long a hint stays up, in milliseconds (ui/hint.h); hints set
+    // afterwards take a new value.
+    int HintHidePause = 2500;
+
     // Free for the program's own use (the main form keeps a once-only flag here).
     intptr_t Tag = 0;
 

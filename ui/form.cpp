@@ -108,16 +108,18 @@ bool TForm::RecreateHandle() {
     if (!MakeWindow(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                     false)) {
         AdoptHandle(detached);
-        if (menu)
+        if (menu && menuBarShown)
             ::SetMenu(old, menu->Handle());
         return false;
     }
     for (HWND child : kept)
         SetParent(child, Handle());
-    if (menu)
+    if (menu && menuBarShown)
         menu->AttachTo(this);
     SetIcons(args.icon, args.smallIcon);
+    // The old window's tool tip goes with it.
     DestroyWindow(detached);
+    ReapplyHints();
     Realign();
     if (visible)
         ShowWindow(Handle(), SW_SHOWNA);
@@ -179,10 +181,15 @@ void TForm::SetMenu(TMainMenu* value) {
     menu = value;
     if (!Handle())
         return;
-    if (menu)
+    if (menu && menuBarShown)
         menu->AttachTo(this);
     else
         ::SetMenu(Handle(), nullptr);
+}
+
+void TForm::SetMenuBarShown(bool value) {
+    menuBarShown = value;
+    SetMenu(menu);
 }
 
 void TForm::CenterOnScreen() {
@@ -303,6 +310,10 @@ bool TForm::IsShortCut(const MSG& message) {
     TShortCut shortCut = ShortCutOfKey(WORD(message.wParam));
     if (OnShortCut && OnShortCut(shortCut))
         return true;
+    if (shortCut == VK_F1 && args.helpContext) {
+        Application.HelpContext(args.helpContext);
+        return true;
+    }
     if (menu) {
         if (TMenuItem* item = menu->FindShortCut(shortCut)) {
             item->Click();

@@ -67,6 +67,8 @@ struct TFormArgs {
     HICON smallIcon = nullptr;
     DWORD style = 0;
     DWORD exStyle = 0;
+    // F1 in the form asks Application.HelpContext for this page (0: none).
+    int helpContext = 0;
 };
 
 // A top-level window of the program. It is made hidden; Show, ShowModal or
@@ -106,9 +108,13 @@ public:
     void SetBorderStyle(TBorderStyle value);
     void SetStayOnTop(bool value);
     bool DialogKeys() const { return args.dialogKeys; }
+    int HelpContext() const { return args.helpContext; }
     TMainMenu* Menu() const { return menu; }
     // Shows the menu bar; the menu stays the caller's.
     void SetMenu(TMainMenu* value);
+    // False takes the menu bar off the window; the menu's shortcuts still act.
+    void SetMenuBarShown(bool value);
+    bool MenuBarShown() const { return menuBarShown; }
     // Centres the form on the screen's work area.
     void CenterOnScreen();
 
@@ -143,6 +149,7 @@ private:
     TColor color = clBtnFace;
     HBRUSH background = nullptr;
     TMainMenu* menu = nullptr;
+    bool menuBarShown = true;
     int modalResult = mrNone;
     bool modal = false;
 };

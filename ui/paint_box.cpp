@@ -35,6 +35,10 @@ LRESULT TPaintBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                       : message == WM_RBUTTONUP ? mbRight
                                                 : mbMiddle,
                       x, y);
+        // A right click goes on to become WM_CONTEXTMENU, which the parents
+        // that show a menu for the box answer.
+        if (message == WM_RBUTTONUP)
+            return DefaultProc(message, wParam, lParam);
         return 0;
     case WM_MOUSEMOVE:
         if (OnMouseMove)

@@ -2,6 +2,11 @@
 
 #include <windowsx.h>
 
+namespace {
+// Between a glyph and its caption.
+constexpr int CaptionSpacing = 4;
+}  // namespace
+
 bool TSpeedButton::Create(const TSpeedButtonArgs& args) {
     glyphs = args.glyphs;
     glyphWidth = args.glyphWidth > 0 ? args.glyphWidth : 16;
@@ -60,9 +65,26 @@ void TSpeedButton::Paint(HDC dc, const RECT&) {
     bool sunken = down || pressed;
     if (sunken || !flat)
         DrawEdge(dc, &client, sunken ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-    if (glyphs && !glyphs->Empty()) {
+    const std::wstring caption = Text();
+    const bool hasGlyph = glyphs && !glyphs->Empty();
+    // A glyph with a caption: the glyph, a space of 4 and the caption, the
+    // whole centred.
+    int glyphLeft = (client.right - glyphWidth) / 2;
+    RECT textPlace = client;
+    if (hasGlyph && !caption.empty()) {
+        TCanvas measure(dc);
+        if (font)
+            measure.font.Assign(*font);
+        const int textWidth = measure.TextWidth(caption);
+        glyphLeft = (client.right - (glyphWidth + CaptionSpacing + textWidth)) / 2;
+        textPlace.left = glyphLeft + glyphWidth + CaptionSpacing;
+        textPlace.right = textPlace.left + textWidth;
+    }
+    if (sunken)
+        OffsetRect(&textPlace, 1, 1);
+    if (hasGlyph) {
         int height = glyphs->Height();
-        int x = (client.right - glyphWidth) / 2 + (sunken ? 1 : 0);
+        int x = glyphLeft + (sunken ? 1 : 0);
         int y = (client.bottom - height) / 2 + (sunken ? 1 : 0);
         GdiFlush();
         const uint8_t* corner = glyphs->ScanLine(height - 1);
@@ -71,13 +93,12 @@ void TSpeedButton::Paint(HDC dc, const RECT&) {
         TransparentBlt(dc, x, y, glyphWidth, height, glyphs->DC(), GlyphIndex() * glyphWidth, 0,
                        glyphWidth, height, transparent);
     }
-    std::wstring caption = Text();
     if (!caption.empty()) {
         TCanvas canvas(dc);
         if (font)
             canvas.font.Assign(*font);
         canvas.brush.SetStyle(bsClear);
-        canvas.DrawText(caption, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        canvas.DrawText(caption, &textPlace, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ui/hint.h"
 #include "ui/menu.h"
 
 namespace {
@@ -166,8 +167,12 @@ LRESULT CALLBACK TWindow::SubclassProc(HWND window, UINT message, WPARAM wParam,
 }
 
 LRESULT TWindow::Dispatch(TWindow* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY)
+    if (message == WM_DESTROY) {
+        // The tool tip may outlive the window (another top-level window's).
+        if (!self->hint.empty())
+            ZrRemoveHint(window);
         self->OnDestroying();
+    }
     LRESULT result = 0;
     if (!(self->OnMessage && self->OnMessage(message, wParam, lParam, &result)))
         result = self->WndProc(message, wParam, lParam);
@@ -360,6 +365,24 @@ bool TWindow::OnScroll(int, int) {
 
 bool TWindow::OnMenuCommand(UINT id) {
     return TMenuItem::DispatchCommand(id);
+}
+
+void TWindow::SetHint(const std::wstring& value) {
+    hint = value;
+    if (handle)
+        ZrSetHint(handle, showHint ? hint : std::wstring());
+}
+
+void TWindow::SetShowHint(bool value) {
+    showHint = value;
+    SetHint(hint);
+}
+
+void TWindow::ReapplyHints() {
+    if (!hint.empty())
+        SetHint(hint);
+    for (TWindow* child : children)
+        child->ReapplyHints();
 }
 
 TWindow* TWindow::FindControl(const std::wstring& controlName) {

@@ -108,6 +108,16 @@ public:
     // space.
     void Realign();
 
+    // The hint the window shows in a tool tip while the mouse rests on it
+    // ("\r\n" breaks its lines; empty: none), while ShowHint is on.
+    const std::wstring& Hint() const { return hint; }
+    void SetHint(const std::wstring& value);
+    bool ShowHint() const { return showHint; }
+    void SetShowHint(bool value);
+    // Gives this window's and its descendants' hints to the tool tip of the
+    // top-level window they are in now (after a new top-level handle).
+    void ReapplyHints();
+
     // Asks for a repaint; any thread may call it.
     void Invalidate();
     // Paints what is invalid now.
@@ -204,4 +214,6 @@ private:
     std::wstring name;
     std::vector<TWindow*> children;
     TAlign align = alNone;
+    std::wstring hint;
+    bool showHint = true;
 };

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +16,7 @@
 #include "ui/edit.h"
 #include "ui/form.h"
 #include "ui/group_box.h"
+#include "ui/hint.h"
 #include "ui/label.h"
 #include "ui/memo.h"
 #include "ui/paint_box.h"
@@ -385,3 +391,100 @@ TEST_F(ControlTest, AGroupBoxHoldingControlsPaintsItsInsideAndPassesTheirNotific
 }
 
 }  // namespace
+
+// The tool tip up for the window under the mouse and the text it shows; empty
+// when none is up.
+std::wstring HintUnderMouse(HWND window) {
+    HWND tip = ZrHintWindowOf(window);
+    if (!tip || !IsWindowVisible(tip))
+        return L"";
+    wchar_t text[256] = L"";
+    TOOLINFOW tool = {};
+    tool.cbSize = sizeof(tool);
+    tool.lpszText = text;
+    if (!SendMessageW(tip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) ||
+        tool.uId != reinterpret_cast<UINT_PTR>(window))
+        return L"";
+    return text;
+}
+
+// The mouse resting on a control with a hint brings up a tool tip with the
+// hint (lines broken at "\r\n"), for as long as the application says; a
+// control without a hint, one whose ShowHint is off or one that went shows
+// none. Labels show theirs too, and a form made anew keeps its controls'.
+TEST_F(UiTest, TheMouseRestingOnAControlShowsItsHint) {
+    TFormArgs formArgs;
+    formArgs.className = L"TFrmHints";
+    formArgs.clientWidth = 300;
+    formArgs.clientHeight = 200;
+    TForm form;
+    ASSERT_TRUE(form.Create(formArgs));
+    auto button = std::make_unique<TButton>();
+    TButtonArgs buttonArgs;
+    buttonArgs.parent = &form;
+    buttonArgs.text = L"Play";
+    buttonArgs.left = 10;
+    buttonArgs.top = 10;
+    ASSERT_TRUE(button->Create(buttonArgs));
+    TLabel label;
+    TLabelArgs labelArgs;
+    labelArgs.parent = &form;
+    labelArgs.text = L"path";
+    labelArgs.left = 10;
+    labelArgs.top = 60;
+    ASSERT_TRUE(label.Create(labelArgs));
+    TButton plain;
+    buttonArgs.text = L"Plain";
+    buttonArgs.top = 110;
+    ASSERT_TRUE(plain.Create(buttonArgs));
+    const int savedPause = Application.HintHidePause;
+    Application.HintHidePause = 3500;
+    button->SetHint(L"再生(+Ctrl でフェードイン)");
+    label.SetHint(L"C:\\Music\\a.mpc\r\nDoubleClick to folder");
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    Settle();
+    // The mouse comes onto the window and rests there.
+    auto rest = [](TWindow& on) {
+        RECT place = {};
+        GetWindowRect(on.Handle(), &place);
+        SetCursorPos(place.left + 5, place.top + 5);
+        PostMessageW(on.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    };
+    auto shows = [&](TWindow& on, const std::wstring& hint, DWORD wait = 5000) {
+        rest(on);
+        return PumpUntil([&] { return HintUnderMouse(on.Handle()) == hint; }, wait);
+    };
+    EXPECT_TRUE(shows(*button, L"再生(+Ctrl でフェードイン)"));
+    HWND tip = ZrHintWindowOf(button->Handle());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 3500);
+    RECT oneLine = {};
+    GetWindowRect(tip, &oneLine);
+    EXPECT_TRUE(shows(label, L"C:\\Music\\a.mpc\r\nDoubleClick to folder"));
+    RECT twoLines = {};
+    GetWindowRect(tip, &twoLines);
+    EXPECT_GT(2 * (twoLines.bottom - twoLines.top), 3 * (oneLine.bottom - oneLine.top));
+    EXPECT_FALSE(shows(plain, L"Plain", 1500));
+    EXPECT_EQ(ZrShownHint(plain.Handle()), L"");
+
+    // ShowHint off keeps the text but shows nothing; on again shows it.
+    button->SetShowHint(false);
+    EXPECT_EQ(button->Hint(), L"再生(+Ctrl でフェードイン)");
+    EXPECT_EQ(ZrShownHint(button->Handle()), L"");
+    button->SetShowHint(true);
+    button->SetHint(L"次の曲");
+    EXPECT_TRUE(shows(*button, L"次の曲"));
+
+    // A new handle of the form keeps its controls' hints.
+    ASSERT_TRUE(form.RecreateHandle());
+    EXPECT_EQ(ZrShownHint(button->Handle()), L"次の曲");
+    EXPECT_EQ(ZrShownHint(label.Handle()), L"C:\\Music\\a.mpc\r\nDoubleClick to folder");
+
+    // A control that goes takes its hint with it.
+    tip = ZrHintWindowOf(button->Handle());
+    const LRESULT tools = SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0);
+    button.reset();
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), tools - 1);
+    Application.HintHidePause = savedPause;
+}

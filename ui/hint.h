@@ -1,0 +1,20 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// Hints: the short help a window shows in a tool tip while the mouse rests on
+// it. The windows inside one top-level window share its tool-tip window, made
+// when the first hint is set and destroyed with the top-level window (which
+// owns it). A hint stays up for Application.HintHidePause milliseconds and
+// breaks its lines at "\r\n". Main thread (the thread of the windows).
+
+// Gives window the hint text (empty: none). False when the tool tip could
+// not be made.
+bool ZrSetHint(HWND window, const std::wstring& text);
+// Takes window's hint away (before the window goes).
+void ZrRemoveHint(HWND window);
+// The text window's tool tip shows for it; empty when it has none.
+std::wstring ZrShownHint(HWND window);
+// The tool-tip window of window's top-level window, null when none was made.
+HWND ZrHintWindowOf(HWND window);
