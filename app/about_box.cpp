@@ -294,6 +294,7 @@ bool TAboutBox::Create(TForm* owner) {
     args.clientWidth = 414;
     args.clientHeight = 381;
     args.dialogKeys = true;
+    args.helpContext = 44;
     if (!TForm::Create(args))
         return false;
     SetName(L"AboutBox");
@@ -324,6 +325,13 @@ bool TAboutBox::Create(TForm* owner) {
         DestroyIcon(icon);
     spdBtn_.Create(button);
     spdBtn_.OnClick = [this] { SpdBtnClick(); };
+    spdBtn_.OnMessage = [](UINT message, WPARAM, LPARAM, LRESULT* result) {
+        if (message != WM_SETCURSOR)
+            return false;
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        *result = TRUE;
+        return true;
+    };
 
     boldFont_.SetStyle(fsBold);
     boldFont_.SetSize(12);

@@ -12,6 +12,7 @@
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "settings/explorer/frm_midi_explore.h"
+#include "ui/bitmap.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/speed_button.h"
@@ -24,6 +25,10 @@ struct ZrExplorerViews {
     TSpeedButton sbFav;
     TSpeedButton sbDrv;
     TSpeedButton sbFavClose;
+    // The three buttons' pictures from the tool-bar bitmap.
+    TBitmap favGlyph;
+    TBitmap driveGlyph;
+    TBitmap closeGlyph;
     TZrFolderView tree;
     TSplitter splitterH;
     TZrFileView list;

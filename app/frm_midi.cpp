@@ -5,9 +5,11 @@
 #include <cfloat>
 #include <cwchar>
 
+#include "app/addable_paths.h"
 #include "app/document_memo.h"
 #include "app/explorer_views.h"
 #include "app/frm_midi_menus.h"
+#include "app/list_columns.h"
 #include "app/posted_blocks.h"
 #include "app/send_to.h"
 #include "base/files/command_line.h"
@@ -262,11 +264,16 @@ void TFrmMIDI::CreateLcd() {
     place.name = L"LCD";
     place.align = alClient;
     lcd->Create(place);
+    lcd->OnMouseDown = [this](TMouseButton button, int x, int y) { mDwn(lcd.get(), button, x, y); };
+    lcd->SetFontName(infoFont.Name().c_str());
     ZrLCDThread* thread = lcd->Thread();
     thread->SetColorScheme(options.LCDColor);
     thread->SetPriority(static_cast<unsigned>(options.LCD));
     thread->midiSpectrum = options.LCDSpectrum;
+    if (IsIconic(Handle()))
+        thread->SetHidden(true);
     controller.SetLCD(lcd.get());
+    controller.SetAnalyzerEnabled(true);
 }
 
 void TFrmMIDI::SyncControlSettings() {
@@ -1055,6 +1062,9 @@ void TFrmMIDI::Minimize() {
     controller.SetAnalyzerEnabled(false);
     if (options.Movie == -1)
         controller.SetMinimized(true);
+    // The LCD's thread sleeps until the window comes back.
+    if (lcd)
+        lcd->Thread()->SetHidden(true);
     if (!IsIconic(Handle()))
         ShowWindow(Handle(), SW_MINIMIZE);
     if (trayShown && IsWindowVisible(Handle()))
@@ -1062,8 +1072,12 @@ void TFrmMIDI::Minimize() {
 }
 
 void TFrmMIDI::RestoreWindow(bool toFront) {
+    // The spectrum moves again, and the LCD redraws the whole panel.
+    controller.SetAnalyzerEnabled(lcd != nullptr);
     if (options.Movie == -1)
         controller.SetMinimized(false);
+    if (lcd)
+        lcd->Thread()->SetHidden(false);
     if (IsIconic(Handle()) || !IsWindowVisible(Handle())) {
         ShowWindow(Handle(), SW_SHOWNA);
         ShowWindow(Handle(), SW_RESTORE);
@@ -1171,41 +1185,63 @@ void TFrmMIDI::OnDropFiles(HDROP drop) {
         DragFinish(drop);
         return;
     }
+    DropFiles(drop);
+    DragFinish(drop);
+}
+
+// The files dropped on the window, by the keys held: none plays them (added
+// to the list unless "OnDblClickSinglePlay"), Alt opens the first in the
+// media explorer, Ctrl adds and plays, Shift adds, Ctrl+Shift empties the
+// list first as "new" does (a refused close ends the drop).
+void TFrmMIDI::DropFiles(HDROP drop) {
     const bool ctrl = KeyHeld(VK_CONTROL);
     const bool shift = KeyHeld(VK_SHIFT);
+    const bool alt = KeyHeld(VK_MENU);
     const bool play = ctrl || shift ? ctrl : true;
     const bool add = ctrl || shift ? true : options.OnDblClickSinglePlay == 0;
     const bool clearFirst = ctrl && shift;
     const int count = ZrDragQueryCount(drop);
     wchar_t path[MAX_PATH * 2];
+    if (alt && !ctrl && !shift) {
+        if (count > 0) {
+            ZrDragQueryFile(drop, 0, path, sizeof(path));
+            ShowExplorerFolder(path);
+            PageCtrl.SetActivePage(tsFolderView);
+        }
+        return;
+    }
+    auto firstAdds = [this](bool on) {
+        playList.OnFirstAdd = on ? [this](const ZrFileName& entry) { OnFirstAdd(entry); }
+                                 : std::function<void(const ZrFileName&)>();
+    };
     if (count == 1 && play) {
         ZrDragQueryFile(drop, 0, path, sizeof(path));
         const wchar_t* ext = ZrGetExt(path);
         if (ZrIsPlayListExt(ext)) {
-            if (clearFirst)
-                playList.Clear();
-            if (play)
-                playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+            if (clearFirst && !CloseListCommand(true))
+                return;
+            if (!add && !AskBeforeReplacingList())
+                return;
+            firstAdds(true);
             const bool opened = playList.LoadList(ZrFileName(path), add);
-            playList.OnFirstAdd = nullptr;
+            firstAdds(false);
             if (opened) {
-                DragFinish(drop);
+                UpdatePrevNext();
                 return;
             }
         } else if (ZrFileExists(path) && ZrIsSupportedExt(ext) && !ZrIsMultiSongFile(ext) &&
                    !ZrIsCueFile(ext)) {
-            if (clearFirst)
-                playList.Clear();
+            if (clearFirst && !CloseListCommand(true))
+                return;
             if (add) {
                 ZrFileNameList one;
                 one.AddPath(path);
-                playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+                firstAdds(true);
                 playList.AddFiles(one, false);
-                playList.OnFirstAdd = nullptr;
+                UpdatePrevNext();
             } else {
                 OpenEntry(ZrFileName(path), true, true, true);
             }
-            DragFinish(drop);
             return;
         }
     }
@@ -1216,27 +1252,51 @@ void TFrmMIDI::OnDropFiles(HDROP drop) {
         if (ZrFolderExists(path) || ZrIsSupportedExt(ext) || ZrIsArchivePath(ext))
             collected.AddPath(path);
     }
-    if (collected.items.count > 0) {
-        if (clearFirst)
-            playList.Clear();
-        if (play)
-            playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
-        playList.AddFiles(collected, false);
-        playList.OnFirstAdd = nullptr;
-    }
-    DragFinish(drop);
+    if (collected.items.count == 0 || !ZrCheckAddablePaths(collected))
+        return;
+    if (clearFirst && !CloseListCommand(true))
+        return;
+    // The handler lets go of itself at the first entry added.
+    firstAdds(play);
+    playList.AddFiles(collected, false);
+    UpdatePrevNext();
 }
 
-bool TFrmMIDI::OnKey(WPARAM key) {
+// The window's own keys, whichever of its controls has the focus; the key
+// is used up when it acted.
+bool TFrmMIDI::FormShortCut(TShortCut key) {
     const DWORD now = zrKeyGuardTicks();
     if (now - lastKey < RepeatGuardMs || GetForegroundWindow() != Handle())
         return false;
-    switch (key) {
+    const WORD virtualKey = key & 0xFF;
+    // The find box takes its letters and numbers; only F3 finds from there.
+    if (menus && GetFocus() == menus->edFind.Handle() && virtualKey != VK_F3)
+        return false;
+    const bool shift = (key & scShift) != 0;
+    switch (virtualKey) {
+    case 'F':
+    case 'D':
+        if (!shift) {
+            // Ctrl+F alone opens the find bar.
+            if (virtualKey != 'F' || (key & (scCtrl | scAlt)) != scCtrl)
+                return false;
+            options.FindVisible = 1;
+            ShowFindBar(true);
+            if (menus)
+                ::SetFocus(menus->edFind.Handle());
+            return true;
+        }
+        if (explorer)
+            FavDriveClick(virtualKey == 'F' ? &explorer->sbFav : &explorer->sbDrv);
+        break;
     case VK_NUMPAD5: StartPlayback(KeyHeld(VK_CONTROL) ? options.FadeIn : -1); break;
     case VK_NUMPAD3: control.StopPlayback(); break;
     case VK_NUMPAD1: TogglePause(); break;
     case VK_NUMPAD6: StepSong(true); break;
     case VK_NUMPAD4: StepSong(false); break;
+    case VK_NUMPAD8: VolumeCommand(FindMenuItem(L"miUp")); break;
+    case VK_NUMPAD2: VolumeCommand(FindMenuItem(L"miDown")); break;
+    case VK_F3: FindCommand(); break;
     case VK_NUMPAD7: KeySeekStep(-1); break;
     case VK_NUMPAD9: KeySeekStep(1); break;
     default: return false;
@@ -1302,12 +1362,56 @@ void TFrmMIDI::KeepAwakeTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
         SetThreadExecutionState(ES_DISPLAY_REQUIRED);
 }
 
+// The column block of 0x806C: the explorer file list's widths and order
+// texts, each in a field of 256 bytes.
+namespace {
+constexpr size_t ColumnBlockBytes = 1596;
+constexpr size_t ColumnWidthsAt = 520;
+constexpr size_t ColumnOrderAt = 776;
+constexpr int ColumnFieldBytes = 256;
+
+wchar_t* ColumnField(void* block, size_t at) {
+    return reinterpret_cast<wchar_t*>(static_cast<char*>(block) + at);
+}
+}  // namespace
+
+// Explorer started again: the tray icon is added anew, and the list columns
+// are put back as they are now once the new task bar has settled.
+void TFrmMIDI::OnTaskbarCreated() {
+    if (Application.Terminated())
+        return;
+    if (trayShown) {
+        RemoveTrayIcon();
+        AddTrayIcon();
+    }
+    void* block = nullptr;
+    if (ExplorerList() && (block = ZrNewPostedBlock(ColumnBlockBytes)) != nullptr)
+        ZrReadListColumns(ExplorerList()->Handle(), ColumnField(block, ColumnWidthsAt),
+                          ColumnFieldBytes, ColumnField(block, ColumnOrderAt), ColumnFieldBytes);
+    ZrReadListColumns(view.Handle(), options.ColWidthL, sizeof(options.ColWidthL),
+                      options.PlsColOrder, sizeof(options.PlsColOrder));
+    if (!PostMessageW(Handle(), ZrMsgRestoreColumns, 0, reinterpret_cast<LPARAM>(block)) && block)
+        ZrDropPostedBlock(block);
+}
+
+void TFrmMIDI::OnRestoreColumns(LPARAM lParam) {
+    ZrApplyListColumns(view.Handle(), options.ColWidthL, options.PlsColOrder);
+    // Only a block this process posted is read.
+    void* block = reinterpret_cast<void*>(lParam);
+    if (!ZrTakePostedBlock(block))
+        return;
+    const wchar_t* widths = ColumnField(block, ColumnWidthsAt);
+    const wchar_t* order = ColumnField(block, ColumnOrderAt);
+    if (TZrFileView* list = ExplorerList())
+        ZrApplyListColumns(list->Handle(), widths, order);
+    if (explorer && explorer->detached)
+        ZrApplyListColumns(explorer->detached->List().Handle(), widths, order);
+    ZrFreePostedBlock(block);
+}
+
 LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == taskbarCreated && taskbarCreated != 0) {
-        if (trayShown) {
-            RemoveTrayIcon();
-            AddTrayIcon();
-        }
+        OnTaskbarCreated();
         return 0;
     }
     switch (message) {
@@ -1319,14 +1423,7 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             ShowWindow(Handle(), SW_HIDE);
         return 0;
     case ZrMsgOpenFolder: OnOpenFolder(wParam, lParam); return 0;
-    case ZrMsgRestoreColumns: {
-        // Only blocks this process posted are taken; the list columns that
-        // use them are not part of this window yet.
-        void* block = reinterpret_cast<void*>(lParam);
-        if (ZrTakePostedBlock(block))
-            ZrFreePostedBlock(block);
-        return 0;
-    }
+    case ZrMsgRestoreColumns: OnRestoreColumns(lParam); return 0;
     case ZrMsgRelayout:
         Realign();
         Relayout();
@@ -1344,8 +1441,8 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ExplorerDeviceChange(wParam, lParam);
         break;
     case WM_HOTKEY: OnHotKey(wParam); return 0;
-    case WM_KEYDOWN:
-        if (OnKey(wParam))
+    case WM_CONTEXTMENU:
+        if (PanelContextMenu(reinterpret_cast<HWND>(wParam), lParam))
             return 0;
         break;
     case WM_SIZE:

@@ -277,6 +277,7 @@ public:
     TSpeedButton* ToolButton(const wchar_t* name);
     std::wstring ToolButtonHint(const wchar_t* name);
     void SetButtonGlyphs();
+    void SetFavoritesBarGlyphs();
     void SetToolBarButtonSize(int size);
     void ShowDropDownMenu(TMenuItem* menu, TWindow* button);
     void FindCommand();
@@ -301,6 +302,9 @@ public:
     void CopyClick(TMenuItem* item);
     // The LCD size menu's items, checked by the present height.
     void FillLcdSizeMenu(TMenuItem* menu);
+    // The info panel's copy menu or the View menu for a request from the
+    // panels (WM_CONTEXTMENU's window and point); false for other windows.
+    bool PanelContextMenu(HWND window, LPARAM at);
     // The play list's commands that act on its view.
     void DeleteSelectedEntries();
     void RemoveMissingEntries();
@@ -457,6 +461,8 @@ private:
 
     // Window messages.
     void OnAppCommand(WPARAM command, LPARAM lParam);
+    void OnTaskbarCreated();
+    void OnRestoreColumns(LPARAM block);
     void Minimize();
     void RestoreWindow(bool toFront);
     void AddTrayIcon();
@@ -466,7 +472,8 @@ private:
     void UnregisterHotKeys();
     void OnHotKey(WPARAM id);
     void OnDropFiles(HDROP drop);
-    bool OnKey(WPARAM key);
+    void DropFiles(HDROP drop);
+    bool FormShortCut(TShortCut key);
     void KeySeekStep(int direction);
     void UpdateTitle() { UpdateInfoPanel(true); }
     // Info panel and layout (frm_midi_info.cpp).
@@ -482,7 +489,9 @@ private:
     void PlaceInForm(TWindow* control, RECT place);
     void PlaceFindBar();
     void PaintInfoBack(TCanvas& canvas);
-    void InfoMouseDown(TMouseButton button, int x, int y);
+    // A left press on the window's panels, labels, pages and LCD: the
+    // album art moves on when it was clicked, and the window is dragged.
+    void mDwn(TWindow* sender, TMouseButton button, int x, int y);
     void PathDoubleClick();
     void PluginDoubleClick();
     // Lets go of the song's pictures (and the folder they came from).
@@ -562,7 +571,10 @@ private:
     void ToggleLcd();
     void BuildLcdColorMenu();
     void ToggleTray();
+    // Empties the list after asking (before "new" only when
+    // "ConfirmClearPlayList"); false when it stays (No, or busy).
     bool CloseListCommand(bool beforeAddNew);
+    bool AskBeforeReplacingList();
     bool SaveListCommand();
     // Writes the list under path with the M3U choices of the settings and
     // shows the saved state in the status bar; false (the user told) when
@@ -650,9 +662,7 @@ private:
     ZrDisplayHeights heights;
     int valueLeft = 0;
     int pluginRow = -1;
-    bool startNamesItems = false;     // the start-up command line names something to show
-    TMainMenu* hiddenMenu = nullptr;  // the menu bar while mini mode hides it
-    HWND infoHints = nullptr;         // the value labels' hint window
+    bool startNamesItems = false;  // the start-up command line names something to show
     // The double-click hints go once the user has double-clicked the row.
     bool folderHintDone = false;
     bool pluginHintDone = false;
@@ -696,6 +706,7 @@ private:
     std::unique_ptr<TWRDForm> wrdSherry;
     std::unique_ptr<TWRDForm> wrdNeo;
     std::unique_ptr<ZrWrdViewerLink> wrdLink;
+    bool wrdViewerFailed = false;  // the outside viewer refused the last song
 
     std::unique_ptr<ZrFrmMenus> menus;
     std::unique_ptr<ZrSendToProgram[]> sendTo;

@@ -44,6 +44,15 @@ constexpr int CaptionRestoreMs = 1000;
 // Cache files larger than this are not carried over by the clean-up.
 constexpr LONGLONG MaxKeptFileBytes = 0x2000000;
 
+// A folder as a program's argument: without its closing separator, which
+// would escape the closing quote of a quoted argument ("C:\a\" reaches the
+// program as C:\a"); a drive's root keeps it.
+std::wstring FolderArgument(std::wstring folder) {
+    if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
+    return folder;
+}
+
 std::wstring FormatText(UINT id, const std::wstring& argument) {
     std::wstring text = ZrTableText(id);
     const size_t mark = text.find(L"%s");
@@ -490,6 +499,27 @@ bool TFrmMIDI::CloseListCommand(bool beforeAddNew) {
     return true;
 }
 
+// A list about to be replaced by another whose changes were not saved: the
+// user may save them first (Yes), drop them (No) or keep the list (Cancel,
+// false); a save that did not happen keeps it too.
+bool TFrmMIDI::AskBeforeReplacingList() {
+    if (!playList.modified || playList.Count() == 0 || windowsShutdown)
+        return true;
+    const std::wstring name =
+        playList.listFileName.empty() ? ZrTableText(IDS_UNTITLED) : playList.listFileName;
+    TModalScope modal;
+    const int answer =
+        Application.MessageBox(FormatText(IDS_ASK_SAVE_PLAYLIST_CHANGES, name).c_str(), Product,
+                               MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES) {
+        SaveListCommand();
+        return !playList.modified;
+    }
+    return true;
+}
+
 void TFrmMIDI::OpenListCommand() {
     if (control.IsBusy() || playList.Busy())
         return;
@@ -831,13 +861,8 @@ void TFrmMIDI::OpenFolderOf(bool lyric) {
         if (song.container)
             folder = FolderOf(song.container);
     }
-    // Without its closing separator, which would escape the closing quote of
-    // a quoted argument ("C:\a\" reaches the program as C:\a"); a drive's
-    // root keeps it.
-    if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/'))
-        folder.pop_back();
     if (!folder.empty())
-        RunSendTo(0, folder);
+        RunSendTo(0, FolderArgument(folder));
 }
 
 std::wstring TFrmMIDI::AssociationToolPath() {
@@ -930,7 +955,7 @@ void TFrmMIDI::UninstallExit() {
     ZrDeleteSettingsFolder();
     Application.MessageBox(FormatText(IDS_SETTINGS_DELETED_REMOVE_FOLDER, ZrProgramFolder).c_str(),
                            Product, MB_OK | MB_ICONINFORMATION);
-    RunSendTo(0, ZrProgramFolder);
+    RunSendTo(0, FolderArgument(ZrProgramFolder));
     closeMode = 2;
     PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "app/addable_paths.h"
 #include "app/frm_midi_menus.h"
 #include "app/list_columns.h"
 #include "app/posted_blocks.h"
@@ -39,28 +40,15 @@ std::wstring StringText(UINT id) {
     return text ? text : L"";
 }
 
-bool KeyDown(int key) {
-    return GetKeyState(key) < 0;
+// The item shows the shell's small icon of the path.
+void SetShellIcon(TMenuItem* item, const std::wstring& path) {
+    SHFILEINFOW info = {};
+    if (SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+        item->SetImage(ZrSystemSmallImages(), info.iIcon);
 }
 
-// An explorer selection may be added: one path must at least be something
-// the shell knows when it is neither a file, a folder nor an audio CD track.
-bool CheckAddablePaths(ZrFileNameList& paths) {
-    if (paths.items.count != 1)
-        return paths.items.count > 0;
-    const ZrFileName* path = paths.Get(0);
-    const wchar_t* full = path->full ? path->full : L"";
-    if (ZrFileExists(path->container) || ZrFolderExists(full) || wcsstr(full, ZrAudioCdName))
-        return true;
-    if (path->member && path->member[0] && ZrFileExists(path->container))
-        return true;
-    PIDLIST_ABSOLUTE ids = ILCreateFromPathW(full);
-    if (ids) {
-        ILFree(ids);
-        return true;
-    }
-    ZrFileNotFoundBox(full);
-    return false;
+bool KeyDown(int key) {
+    return GetKeyState(key) < 0;
 }
 
 // The extension of an item: its member's inside an archive, else its file's.
@@ -136,30 +124,32 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     bar.font = &ExplorerFont();
     if (!v.panel1.Create(side) || !v.favPanel.Create(bar))
         return false;
-    struct Button {
+    TPanel* favPanel = &v.favPanel;
+    favPanel->OnMouseDown = [this, favPanel](TMouseButton button, int x, int y) {
+        mDwn(favPanel, button, x, y);
+    };
+    // Drive at the left, the favourites with their caption beside it, close
+    // at the right edge; PlaceFavPanel sizes them.
+    const struct {
         TSpeedButton* button;
         const wchar_t* name;
         const wchar_t* caption;
-        int left;
-        int width;
+        const wchar_t* hint;
+    } buttons[] = {
+        {&v.sbDrv, L"sbDrv", L"", L"Drive(Shift+D)"},
+        {&v.sbFav, L"sbFav", L"\u304A\u6C17\u306B\u5165\u308A",
+         L"\u304A\u6C17\u306B\u5165\u308A(Shift+F)"},
+        {&v.sbFavClose, L"sbFavClose", L"", L"\u9589\u3058\u308B"},  // 閉じる
     };
-    const Button buttons[] = {
-        {&v.sbFav, L"sbFav", L"\u304A\u6C17\u306B\u5165\u308A", 2, 64},  // お気に入り
-        {&v.sbDrv, L"sbDrv", L"Drive", 68, 48},
-        {&v.sbFavClose, L"sbFavClose", L"\u00D7", width - 22, 20},
-    };
-    for (const Button& b : buttons) {
+    for (const auto& b : buttons) {
         TSpeedButtonArgs args;
         args.parent = &v.favPanel;
         args.name = b.name;
         args.text = b.caption;
-        args.left = b.left;
-        args.top = 1;
-        args.width = b.width;
-        args.height = 20;
         args.font = &ExplorerFont();
         if (!b.button->Create(args))
             return false;
+        b.button->SetHint(b.hint);
         TSpeedButton* button = b.button;
         button->OnClick = [this, button] { FavDriveClick(button); };
     }
@@ -193,7 +183,10 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     };
     ZrApplyListColumns(v.list.Handle(), settings.ColWidth, settings.MxColOrder);
     v.tree.SetFileView(&v.list);
+    // The close button stays at the bar's right edge when the tree is widened.
+    v.splitterH.OnMoved = [this](int) { PlaceFavPanel(); };
     explorer = std::move(views);
+    SetFavoritesBarGlyphs();
     PlaceFavPanel();
     ApplyListLook();
     ApplyExplorerIcons();
@@ -381,7 +374,7 @@ void TFrmMIDI::piSinglePlayClk() {
     if (!explorer || control.IsBusy())
         return;
     ZrFileNameList paths;
-    if (ActiveExplorerList()->GetSelectedPaths(paths) == 0 || !CheckAddablePaths(paths))
+    if (ActiveExplorerList()->GetSelectedPaths(paths) == 0 || !ZrCheckAddablePaths(paths))
         return;
     if (paths.items.count == 1 && PlayableAlone(*paths.Get(0))) {
         if (!control.OpenedWithin(ZrPlayRequestGuardMs))
@@ -412,7 +405,7 @@ void TFrmMIDI::piAddToListClk(ZrExplorerAdd how) {
         const ZrFileName folder = favorites->GetPath(favorites->SelectedIndex());
         if (folder.full && folder.full[0])
             paths.Add(folder);
-    } else if (ActiveExplorerList()->GetSelectedPaths(paths) > 0 && !CheckAddablePaths(paths)) {
+    } else if (ActiveExplorerList()->GetSelectedPaths(paths) > 0 && !ZrCheckAddablePaths(paths)) {
         return;
     }
     if (paths.items.count == 0)
@@ -515,10 +508,11 @@ void TFrmMIDI::FillDriveMenu(TMenuItem* menu) {
             info.szDisplayName[0])
             caption = info.szDisplayName;
         const std::wstring path = root;
-        menu->Add(caption, [this, path](TMenuItem*) {
+        TMenuItem* item = menu->Add(caption, [this, path](TMenuItem*) {
             if (explorer)
                 explorer->tree.OpenPath(path.c_str(), true);
         });
+        SetShellIcon(item, path);
     }
 }
 
@@ -728,11 +722,10 @@ void TFrmMIDI::pmFolViewPopup() {
         show(name, something);
     const wchar_t* sendItems[] = {L"piSdTo1", L"piSdTo2", L"piSdTo3"};
     for (int index = 0; index < 3; ++index) {
+        // The caption with its access key is the send-to program's own.
         const ZrSendToProgram& program = GetSendToProgram(index);
-        if (TMenuItem* item = all->pmFolView.Find(sendItems[index])) {
-            item->SetCaption(program.name);
+        if (TMenuItem* item = all->pmFolView.Find(sendItems[index]))
             item->SetVisible(!program.name.empty());
-        }
     }
     const bool single = options.OnDblClickSinglePlay != 0;
     if (TMenuItem* item = all->pmFolView.Find(L"piSinglePlay"))

@@ -27,7 +27,9 @@
 #include "resources/string_ids.h"
 #include "settings/config/cfg_lists.h"
 #include "ui/application.h"
+#include "ui/hint.h"
 #include "ui/menu.h"
+#include "ui/speed_button.h"
 
 namespace {
 
@@ -127,10 +129,12 @@ void TFrmMIDI::CreateInfoPanel() {
         row.name.Create(label);
         label.name = L"lbValue" + std::to_wstring(k);
         row.value.Create(label);
-        row.name.OnMouseDown = [this](TMouseButton button, int, int) {
-            InfoMouseDown(button, -1, -1);
+        row.name.OnMouseDown = [this, &row](TMouseButton button, int x, int y) {
+            mDwn(&row.name, button, x, y);
         };
-        row.value.OnMouseDown = row.name.OnMouseDown;
+        row.value.OnMouseDown = [this, &row](TMouseButton button, int x, int y) {
+            mDwn(&row.value, button, x, y);
+        };
     }
     infoRows[0].value.OnMessage = [this](UINT message, WPARAM, LPARAM, LRESULT*) {
         if (message == WM_LBUTTONDBLCLK)
@@ -156,12 +160,6 @@ void TFrmMIDI::CreateInfoPanel() {
             return true;
         };
     }
-    infoHints = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    // A width makes the hint window break its lines at "\r\n".
-    SendMessageW(infoHints, TTM_SETMAXTIPWIDTH, 0, 800);
 
     TWindowArgs back;
     back.parent = &ScrollBox;
@@ -170,7 +168,7 @@ void TFrmMIDI::CreateInfoPanel() {
     pb1.Create(back);
     SetWindowPos(pb1.Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     pb1.OnPaint = [this](TCanvas& canvas, const RECT&) { PaintInfoBack(canvas); };
-    pb1.OnMouseDown = [this](TMouseButton button, int x, int y) { InfoMouseDown(button, x, y); };
+    pb1.OnMouseDown = [this](TMouseButton button, int x, int y) { mDwn(&pb1, button, x, y); };
 
     uiFont.SetName(ZrJapaneseUiFace());
     uiFont.SetSize(9);
@@ -224,6 +222,13 @@ void TFrmMIDI::CreateInfoPanel() {
     lcdArea.bevelOuter = bvNone;
     lcdArea.visible = false;
     lcdPanel.Create(lcdArea);
+
+    for (TWindow* area :
+         std::initializer_list<TWindow*>{this, &lbCurPos, &tbPanel, &PageCtrl, &stBar, &lcdPanel}) {
+        area->OnMouseDown = [this, area](TMouseButton button, int x, int y) {
+            mDwn(area, button, x, y);
+        };
+    }
 }
 
 // The info font, its colours and the skin picture from the settings; a
@@ -418,7 +423,7 @@ std::wstring TFrmMIDI::LengthRowText() {
         addKind(controller.HasKaraokeTiming() ? L"TimeTag(KARAOKE)" : L"TimeTag");
     }
     if (controller.mimpiWrd)
-        addKind(L"MIMPI WRD");
+        addKind(wrdViewerFailed ? L"MIMPI WRD(data error)" : L"MIMPI WRD");
     if (controller.sherryWrd)
         addKind(L"Sherry WRD");
     if (controller.neoWrd)
@@ -775,18 +780,23 @@ void TFrmMIDI::PaintInfoBack(TCanvas& canvas) {
     albumArt.StretchDraw(dc, art);
 }
 
-void TFrmMIDI::InfoMouseDown(TMouseButton button, int x, int y) {
-    if (button != mbLeft || x < 0)
+void TFrmMIDI::mDwn(TWindow* sender, TMouseButton button, int x, int y) {
+    if (button != mbLeft)
         return;
+    PageCtrl.Invalidate();
     RECT square = {};
-    if (!AlbumArtRect(nullptr, &square))
-        return;
     const POINT point = {x, y};
-    if (!PtInRect(&square, point))
+    if (sender == &pb1 && AlbumArtRect(nullptr, &square) && PtInRect(&square, point)) {
+        ++albumArtIndex;
+        pb1.Invalidate();
+        RestartAlbumArtTimer();
+    }
+    // The window moves with the mouse as by its caption. Only while the
+    // button is down: the move ends when it comes up.
+    if (IsZoomed(Handle()) || GetKeyState(VK_LBUTTON) >= 0)
         return;
-    ++albumArtIndex;
-    pb1.Invalidate();
-    RestartAlbumArtTimer();
+    ReleaseCapture();
+    SendMessageW(Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
 }
 
 void TFrmMIDI::RestartAlbumArtTimer() {
@@ -868,38 +878,27 @@ void TFrmMIDI::PluginDoubleClick() {
 void TFrmMIDI::PlaceFavPanel() {
     if (!explorer || !explorer->favPanel.Handle())
         return;
-    const int height = static_cast<int>(toolBarButtonSize * scaleY) + 2;
+    const int size = toolBarButtonSize;
+    const int height = static_cast<int>(size * scaleY) + 2;
+    const int width = static_cast<int>(size * scaleX);
     TPanel& bar = explorer->favPanel;
     const RECT place = bar.BoundsRect();
     bar.SetBounds(place.left, place.top, place.right - place.left, height);
-    for (TSpeedButton* button : {&explorer->sbFav, &explorer->sbDrv, &explorer->sbFavClose}) {
-        const RECT bounds = button->BoundsRect();
-        button->SetBounds(bounds.left, 1, bounds.right - bounds.left, height - 2);
-    }
+    explorer->sbDrv.SetBounds(1, 0, width, height);
+    // The favourites button: its picture, the space between and its caption.
+    TSpeedButton& favorites = explorer->sbFav;
+    const int caption = static_cast<int>(
+        TextExtent(favorites.Font() ? favorites.Font()->Handle() : nullptr, favorites.Text()).cx);
+    favorites.SetBounds(width + 2, 0, size + 4 + caption + 4, height);
+    explorer->sbFavClose.SetBounds(bar.ClientRect().right - width - 2, 0, width, height);
 }
 
 void TFrmMIDI::SetInfoHint(int row, const std::wstring& hint) {
-    TOOLINFOW tool = {};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = Handle();
-    tool.uId = reinterpret_cast<UINT_PTR>(infoRows[row].value.Handle());
-    std::wstring text = hint;
-    tool.lpszText = text.empty() ? nullptr : &text[0];
-    SendMessageW(infoHints, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    if (!text.empty())
-        SendMessageW(infoHints, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    infoRows[row].value.SetHint(hint);
 }
 
 std::wstring TFrmMIDI::InfoRowHint(int row) const {
-    wchar_t text[1024] = L"";
-    TOOLINFOW tool = {};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = Handle();
-    tool.uId = reinterpret_cast<UINT_PTR>(infoRows[row].value.Handle());
-    tool.lpszText = text;
-    SendMessageW(infoHints, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
-    return text;
+    return ZrShownHint(infoRows[row].value.Handle());
 }
 
 // The caption bar's room for text: the window's width less its frame, icon
@@ -964,15 +963,13 @@ void TFrmMIDI::SwitchMiniMode(bool on) {
         style |= WS_MAXIMIZEBOX;
     }
     SetWindowLongW(Handle(), GWL_STYLE, style);
-    // The menu bar goes while mini mode lasts.
-    if (on && Menu()) {
-        hiddenMenu = Menu();
-        SetMenu(nullptr);
-    } else if (!on && hiddenMenu) {
-        SetMenu(hiddenMenu);
-        hiddenMenu = nullptr;
-    }
+    // The menu bar goes while mini mode lasts; its shortcuts stay.
+    SetMenuBarShown(!on);
     options.IsMinimized = on ? 1 : 0;
+    // The buttons close up where the open and save buttons were; the find
+    // bar is there only outside mini mode.
+    SetToolBarButtonSize(toolBarButtonSize);
+    ShowFindBar(!on && options.FindVisible != 0);
     // The display area closes before the window shrinks and opens after it
     // grew, so that the layout never squeezes it.
     const int displayHeight = heights.h[std::clamp(options.LCDHeightIndex, 0, 8)];
@@ -1017,6 +1014,17 @@ void TFrmMIDI::MinMaxInfo(MINMAXINFO* info) {
     info->ptMinTrackSize.y = height;
     info->ptMaxTrackSize.y = height;
     info->ptMaxSize.y = height;
+    // As wide as the buttons, the volume bar and the small LCD at most.
+    const RECT window = BoundsRect();
+    const RECT client = ClientRect();
+    TWindow* volume = FindControl(L"tbVol");
+    TSpeedButton* lastButton = ToolButton(L"sbMidDevT");
+    const int widest = (window.right - window.left) - client.right +
+                       (volume ? volume->Width() : 0) + lcdPanel.Width() +
+                       (lastButton ? lastButton->BoundsRect().right : 0) + 3;
+    info->ptMaxTrackSize.x = widest;
+    info->ptMaxSize.x = widest;
+    info->ptMinTrackSize.x = widest / 2;
 }
 
 void TFrmMIDI::PageCtrlChange() {
@@ -1036,6 +1044,7 @@ void TFrmMIDI::UpdatePlaylistStatus(bool withTimes) {
         return;
     std::vector<std::wstring> texts(6);
     texts[0] = playList.listFileName.empty() ? StringText(IDS_UNTITLED) : playList.listFileName;
+    stBar.SetHint(texts[0]);
     texts[1] = playList.modified ? L"updated" : L"";
     texts[2] = playList.Arranged() ? L"sorted" : L"";
     UINT mode = IDS_PLAY_MODE_SINGLE;

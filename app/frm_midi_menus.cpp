@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "app/frm_midi.h"
+#include "app/explorer_views.h"
 #include "app/frm_midi_menus.h"
 #include "app/send_to.h"
 #include "base/files/zr_path.h"
@@ -288,7 +289,7 @@ void TFrmMIDI::CreateMenus() {
     list.name = L"pmPls";
     list.OnPopup = [this](TMenuItem*) { PlayListMenuPopup(); };
     view.popupMenu = &list;
-    OnShortCut = [this](TShortCut key) { return PlayListShortCut(key); };
+    OnShortCut = [this](TShortCut key) { return PlayListShortCut(key) || FormShortCut(key); };
     TMenuItem* remove = Add(&list, L"piDel", L"削除(&D)");
     Add(remove, L"piDelSel", L"選択範囲(&D)", VK_DELETE, [this](TMenuItem*) {
         DeleteSelectedEntries();
@@ -440,7 +441,10 @@ void TFrmMIDI::CreateMenus() {
     Separator(explorerSettings);
     Add(explorerSettings, L"D3", L"既定値に戻す(&D)", 0,
         [this](TMenuItem* clicked) { piArcAllClk(clicked); });
-    Add(&folders, L"piHFV", L"ヘルプ(&H)", 0, [this](TMenuItem*) { HelpCommand(30); });
+    // The favourites window's page for its own view, else the explorer's.
+    Add(&folders, L"piHFV", L"ヘルプ(&H)", 0, [this](TMenuItem*) {
+        HelpCommand(ExplorerPopupState().component == ZrExplorerPopupState::Favorites ? 36 : 30);
+    });
 
     // The tray icon's menu: the information items go above the first item.
     TPopupMenu& tray = menus->pmTray;
@@ -469,6 +473,7 @@ void TFrmMIDI::CreateMenus() {
         ShowHelp(static_cast<int>(data));
         return true;
     };
+    Application.HintHidePause = 3500;
     playList.m3uOptions = options.M3USaveFlag;
     bar.AttachTo(this);
     SetMenu(&bar);
@@ -518,6 +523,8 @@ void TFrmMIDI::CheckViewMenu() {
     FindMenuItem(L"miFav")->SetChecked(options.FavVisible != 0);
     FindMenuItem(L"miWRD")->SetChecked(options.ShowWrd != 0);
     FindMenuItem(L"miSpectrum")->SetChecked(options.LCDSpectrum != 0);
+    FindMenuItem(L"miMedExpl")
+        ->SetChecked(explorer && explorer->detached && explorer->detached->Visible());
 }
 
 void TFrmMIDI::ToolMenuPopup() {
@@ -815,4 +822,35 @@ void TFrmMIDI::FillLcdSizeMenu(TMenuItem* menu) {
                                            ZrMenuEscaped(InfoRowLabel(k).c_str()));
         item->SetChecked(height == present);
     }
+}
+
+// A right click (or the menu key) on the info panel shows its copy menu; on
+// the tool bar and the LCD, the View menu. False for any other window.
+bool TFrmMIDI::PanelContextMenu(HWND window, LPARAM at) {
+    if (!menus || !window)
+        return false;
+    auto within = [window](TWindow* control) {
+        return control && control->Handle() &&
+               (window == control->Handle() || IsChild(control->Handle(), window));
+    };
+    TMenuItem* panelMenu = nullptr;
+    if (within(&Panel)) {
+        panelMenu = FindMenuItem(L"miCopy");
+        FillInfoMenu(panelMenu);
+    } else if (within(&tbPanel) || within(&lcdPanel)) {
+        panelMenu = FindMenuItem(L"mnView");
+    }
+    if (!panelMenu)
+        return false;
+    POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (at == -1) {  // from the keyboard: at the panel's corner
+        RECT place = {};
+        GetWindowRect(window, &place);
+        point = {place.left + 8, place.top + 8};
+    }
+    SetForegroundWindow(Handle());
+    TrackPopupMenuEx(panelMenu->Handle(), TPM_LEFTALIGN | TPM_LEFTBUTTON, point.x, point.y,
+                     Handle(), nullptr);
+    PostMessageW(Handle(), WM_NULL, 0, 0);
+    return true;
 }

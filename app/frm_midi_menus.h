@@ -44,7 +44,6 @@ struct ZrFrmMenus {
     };
     std::vector<std::unique_ptr<ToolButton>> buttons;
     ToolButton* Button(const wchar_t* name);
-    HWND hints = nullptr;  // the buttons' tool tips
     TEdit edFind;
     TTrackBar tbVol;
     // The volume in figures; a click sets 100. Its figures are grey while

@@ -8,6 +8,7 @@
 
 #include <cwchar>
 
+#include "app/explorer_views.h"
 #include "app/frm_midi.h"
 #include "app/frm_midi_menus.h"
 #include "app/play_list_view.h"
@@ -17,6 +18,7 @@
 #include "base/files/file_queries.h"
 #include "settings/explorer/file_view.h"
 #include "ui/application.h"
+#include "ui/hint.h"
 
 namespace {
 
@@ -112,10 +114,6 @@ TSpeedButton* TFrmMIDI::ToolButton(const wchar_t* name) {
 }
 
 void TFrmMIDI::CreateToolBar() {
-    menus->hints = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                   WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
     for (const ButtonShape& shape : Buttons) {
         auto entry = std::make_unique<ZrFrmMenus::ToolButton>();
         entry->name = shape.name;
@@ -190,33 +188,13 @@ void TFrmMIDI::CreateToolBar() {
 }
 
 void TFrmMIDI::SetToolButtonHint(const wchar_t* name, const std::wstring& hint) {
-    TSpeedButton* button = ToolButton(name);
-    if (!button || !menus->hints)
-        return;
-    TOOLINFOW tool = {};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = Handle();
-    tool.uId = reinterpret_cast<UINT_PTR>(button->Handle());
-    std::wstring text = hint;
-    tool.lpszText = text.empty() ? nullptr : &text[0];
-    SendMessageW(menus->hints, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    if (!text.empty())
-        SendMessageW(menus->hints, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (TSpeedButton* button = ToolButton(name))
+        button->SetHint(hint);
 }
 
 std::wstring TFrmMIDI::ToolButtonHint(const wchar_t* name) {
     TSpeedButton* button = ToolButton(name);
-    if (!button || !menus->hints)
-        return L"";
-    wchar_t text[256] = L"";
-    TOOLINFOW tool = {};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = Handle();
-    tool.uId = reinterpret_cast<UINT_PTR>(button->Handle());
-    tool.lpszText = text;
-    SendMessageW(menus->hints, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
-    return text;
+    return button ? ZrShownHint(button->Handle()) : L"";
 }
 
 // The settings' bitmap (or the program's own) into every button, at its
@@ -296,6 +274,26 @@ void TFrmMIDI::SetButtonGlyphs() {
         DeleteObject(separator);
     if (triangle)
         DeleteObject(triangle);
+    SetFavoritesBarGlyphs();
+}
+
+// The favourites bar's buttons take glyphs 17 (favourites), 18 (drive) and
+// 19 (close) of the tool-bar bitmap.
+void TFrmMIDI::SetFavoritesBarGlyphs() {
+    if (!explorer || !toolBarBitmap)
+        return;
+    const int size = toolBarButtonSize;
+    const struct {
+        TSpeedButton* button;
+        TBitmap* picture;
+        int glyph;
+    } glyphs[] = {{&explorer->sbFav, &explorer->favGlyph, 17},
+                  {&explorer->sbDrv, &explorer->driveGlyph, 18},
+                  {&explorer->sbFavClose, &explorer->closeGlyph, 19}};
+    for (const auto& g : glyphs) {
+        CopyColumns(toolBarBitmap, ColumnOfGlyph(g.glyph), 1, size, g.picture);
+        g.button->SetGlyphs(g.picture, size);
+    }
 }
 
 // Buttons of size (scaled) side by side from the left, the tool bar as high
@@ -324,6 +322,18 @@ void TFrmMIDI::SetToolBarButtonSize(int size) {
         const int width = static_cast<int>((entry->units ? entry->units : size) * scaleX);
         entry->button.SetBounds(left, top, width, buttonHeight);
         left += width + 1;
+    }
+    // Mini mode hides open, save and their separator: the others close up so
+    // that play starts at 2.
+    TSpeedButton* play = ToolButton(L"sbPlay");
+    const int shift = options.IsMinimized && play ? play->BoundsRect().left - 2 : 0;
+    for (auto& entry : menus->buttons) {
+        if (!shift || entry->name == std::wstring(L"sbFind") ||
+            entry->name == std::wstring(L"sbFindClose"))
+            continue;
+        const RECT place = entry->button.BoundsRect();
+        entry->button.SetBounds(place.left - shift, place.top, place.right - place.left,
+                                place.bottom - place.top);
     }
     PlaceFavPanel();
     Realign();

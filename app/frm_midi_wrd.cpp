@@ -53,7 +53,8 @@ void TFrmMIDI::OnOpenWrd(IGixFile* song, IGixFile* midi, IGixFolder* folder,
             self->wrdLink->OnShowSettings = [self] { self->ShowSettingsDialog(ZrCfgPageWrd); };
             self->wrdLink->LoadPlacement();
         }
-        self->wrdLink->Open(song, midi, folder);
+        // The info panel tells the user when the viewer could not take it.
+        self->wrdViewerFailed = !self->wrdLink->Open(song, midi, folder);
         self->wrdLink->SetState(1);
     }
 }

@@ -169,6 +169,8 @@ void TZrURLMemo::MakeLabels(const std::wstring& text) {
         if (!link.label->Create(args))
             continue;
         TLabel* label = link.label.get();
+        if (span.kind == zlkWeb)
+            label->SetHint(L"Ctrl+Click to Internet Archive");
         const size_t index = links_.size();
         label->OnMessage = [this, index](UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
             if (message == WM_SETCURSOR) {

@@ -1179,7 +1179,7 @@ TEST_F(MainMenus, ToolBarButtonsHintsSizesAndCommands) {
     EXPECT_EQ(bar->Height(), 34);
     EXPECT_EQ(form->ToolButton(L"sbOpen")->Height(), 32);
     EXPECT_EQ(favourites->Height(), 32);
-    EXPECT_EQ(form->FindControl(L"sbDrv")->Height(), 30);
+    EXPECT_EQ(form->FindControl(L"sbDrv")->Height(), 32);
     form->SetToolBarBitmap(bad, false, false);
     EXPECT_EQ(form->ToolBarButtonSize(), 24);
     EXPECT_EQ(bar->Height(), 32);

@@ -1,0 +1,793 @@
+// The main window driven as a user drives it, in this process over zrmpc and
+// zrwavout: the window's keys with the focus on each kind of control, files
+// dropped with the modifier keys held, the minimise and restore of the LCD,
+// mini mode, the favourites bar and the panels' pop-up menus. Each row checks
+// what the user sees: the song playing, the position label, the volume
+// caption, a menu up, a page shown.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/frm_midi.h"
+#include "app/play_list_view.h"
+#include "base/shell/message_box.h"
+#include "settings/explorer/file_view.h"
+#include "settings/explorer/folder_view.h"
+#include "tests/app/key_guard_hooks.h"
+#include "tests/app/main_form_support.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/application.h"
+#include "ui/edit.h"
+#include "ui/hint.h"
+#include "ui/page_control.h"
+#include "ui/screenshot.h"
+
+namespace {
+
+// Scripted answers of the message boxes, and what they asked.
+std::vector<int> boxAnswers;
+std::vector<std::wstring> boxTexts;
+int WINAPI AnswerBox(HWND, const wchar_t* text, const wchar_t*, UINT) {
+    boxTexts.push_back(text);
+    if (boxAnswers.empty())
+        return IDNO;
+    const int answer = boxAnswers.front();
+    boxAnswers.erase(boxAnswers.begin());
+    return answer;
+}
+
+// The repeat guard's clock: each key comes well after the last one.
+DWORD keyClock = 100000;
+DWORD KeyClock() {
+    return keyClock;
+}
+
+// Keys held down for real (as the keyboard sends them) while the object
+// lives: what GetAsyncKeyState reads, as a drop does.
+class HeldKeys {
+public:
+    explicit HeldKeys(std::vector<WORD> keys) : keys(std::move(keys)) { Send(0); }
+    ~HeldKeys() { Send(KEYEVENTF_KEYUP); }
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
+
+private:
+    void Send(DWORD flags) {
+        for (WORD key : keys) {
+            INPUT input = {};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = key;
+            input.ki.dwFlags = flags;
+            SendInput(1, &input, sizeof(input));
+        }
+        // The keys reach the key state when their messages are taken.
+        Settle(50);
+    }
+    std::vector<WORD> keys;
+};
+
+// What a pop-up menu of the window showed, found by a timer while its loop
+// runs; the menu is closed again.
+struct MenuWatch {
+    bool shown = false;
+    HMENU menu = nullptr;  // the menu that was up
+    std::wstring picture;  // a screenshot of the menu when not empty
+    void Arm() {
+        shown = false;
+        menu = nullptr;
+        current = this;
+        SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (current && menu && IsWindowVisible(menu)) {
+                current->shown = true;
+                current->menu = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+                if (!current->picture.empty())
+                    ZrSaveWindowPng(menu, (ArtifactsFolder() + current->picture).c_str());
+            }
+            EndMenu();
+        });
+    }
+    static inline MenuWatch* current = nullptr;
+};
+
+class MainFormInput : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Application.Initialize();
+        ZrAppInit();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        folders = new HostFolders();
+        const std::wstring program = folders->program();
+        Copy(Env(L"ORVAN_ZRMPC"), program + L"Plugins\\zrmpc\\", L"zrmpc.gix");
+        Copy(Env(L"ORVAN_ZRWAVOUT"), program + L"Device\\zrwavout\\", L"zrwavout.gix");
+        std::string out;
+        for (wchar_t c : program + L"out\\")
+            out += static_cast<char>(c);
+        ZrCreateFolders((program + L"out\\").c_str(), true);
+        WriteBytes(program + L"Device\\zrwavout\\zrwavout.gix.recipe",
+                   "depths=16\nfolder=" + out + "\n");
+        menuFace = new JapaneseMenuFace();
+        savedBoxes = ZrMessageBoxes;
+        ZrMessageBoxes.show = AnswerBox;
+        form = new TFrmMIDI();
+        form->ShowMain();
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000);
+        zrKeyGuardTicks = KeyClock;
+    }
+    static void TearDownTestSuite() {
+        zrKeyGuardTicks = GetTickCount;
+        if (form) {
+            form->PrepareClose();
+            delete form;
+        }
+        ZrMessageBoxes = savedBoxes;
+        delete menuFace;
+        delete folders;
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        ZrAppDone();
+    }
+    void SetUp() override {
+        ASSERT_NE(form, nullptr);
+        boxAnswers.clear();
+        boxTexts.clear();
+        ZrMessageBoxes.show = AnswerBox;
+    }
+    void TearDown() override {
+        if (form)
+            Command(L"miStop");
+    }
+
+    static void Command(const wchar_t* name) {
+        TMenuItem* item = form->FindMenuItem(name);
+        ASSERT_NE(item, nullptr) << name;
+        SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
+    }
+    // A key pressed with its modifiers held, as the message loop meets it in
+    // the window that has the focus.
+    static void Press(WORD key, TShortCut modifiers) {
+        keyClock += 1000;
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = modifiers & scShift ? 0x80 : 0;
+        keys[VK_CONTROL] = modifiers & scCtrl ? 0x80 : 0;
+        keys[VK_MENU] = modifiers & scAlt ? 0x80 : 0;
+        SetKeyboardState(keys);
+        HWND focus = GetFocus();
+        PostMessageW(focus ? focus : form->Handle(), modifiers & scAlt ? WM_SYSKEYDOWN : WM_KEYDOWN,
+                     key, 1);
+        Application.ProcessMessages();
+        keys[VK_SHIFT] = 0;
+        keys[VK_CONTROL] = 0;
+        keys[VK_MENU] = 0;
+        SetKeyboardState(keys);
+    }
+    static std::wstring Fixture(const wchar_t* name) {
+        return Env(L"ORVAN_APP_FIXTURES") + L"\\" + name;
+    }
+    static TTabSheet* Page(const wchar_t* name) {
+        return dynamic_cast<TTabSheet*>(form->FindControl(name));
+    }
+    static TPageControl* Pages() {
+        return dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    }
+    static std::wstring TextOf(const wchar_t* control) {
+        TWindow* window = form->FindControl(control);
+        return window ? window->Text() : L"?";
+    }
+    // The list of the two songs, the first playing.
+    static void PlayTwoSongs() {
+        form->ProcessCommandLine(
+            (L"/clear \"" + Fixture(L"long.mpc") + L"\" \"" + Fixture(L"s1.mpc") + L"\"").c_str());
+        ASSERT_TRUE(
+            PumpUntil([] { return form->PlayState() == 1 && form->ListCount() == 2; }, 10000));
+    }
+
+    static inline TFrmMIDI* form = nullptr;
+    static inline HostFolders* folders = nullptr;
+    static inline JapaneseMenuFace* menuFace = nullptr;
+    static inline ZrMessageBoxApi savedBoxes = {};
+};
+
+// Every row of the window's key table, with the focus on each kind of
+// control: the play list, the explorer's folder tree and file list, the info
+// panel and the find box. The keys act wherever the focus is, except in the
+// find box, which takes them as text (F3 alone finds from there); the
+// favourites and drive keys show their menus on the explorer page only.
+TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
+    form->ProcessCommandLine((L"/mx:\"" + Env(L"ORVAN_APP_FIXTURES") + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            return form->ExplorerTree() && !form->ExplorerTree()->IsBusy() &&
+                   form->ExplorerList() && form->ExplorerList()->ItemCount() > 0;
+        },
+        10000));
+    if (form->Options().SkipPlayDone)
+        Command(L"miSkp");  // the songs played before are not passed over
+    Command(L"miSeq");      // the next song is the next row
+    auto* view = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+    auto* find = dynamic_cast<TEdit*>(form->FindControl(L"edFind"));
+    TWindow* info = form->FindControl(L"ScrollBox");
+    ASSERT_TRUE(view && find && info);
+    MenuWatch menu;
+
+    struct Focus {
+        const char* what;
+        const wchar_t* page;
+        std::function<HWND()> control;
+        bool findBox;
+    };
+    const Focus focuses[] = {
+        {"play list", L"tsPlayList", [&] { return view->Handle(); }, false},
+        {"folder tree", L"tsFolderView", [] { return form->ExplorerTree()->Handle(); }, false},
+        {"file list", L"tsFolderView", [] { return form->ExplorerList()->Handle(); }, false},
+        {"info panel", L"tsPlayList", [&] { return info->Handle(); }, false},
+        {"find box", L"tsPlayList", [&] { return find->Handle(); }, true},
+    };
+    struct Row {
+        const char* what;
+        WORD key;
+        TShortCut modifiers;
+        std::function<void()> before;             // the state the row starts from
+        std::function<bool(const Focus&)> acted;  // what the user sees when it acted
+    };
+    uint32_t positionBefore = 0;
+    std::wstring treeBefore;
+    // Paused, the position moves only by the key's seek.
+    auto pausedAt = [&] {
+        if (form->PlayState() == 1)
+            Command(L"miPause");
+        positionBefore = form->PlayPosition();
+    };
+    auto volume = [] { return TextOf(L"sbVol"); };
+    const Row rows[] = {
+        {"Shift+F", 'F', scShift, [&] { menu.Arm(); }, [&](const Focus&) { return menu.shown; }},
+        {"Shift+D", 'D', scShift, [&] { menu.Arm(); }, [&](const Focus&) { return menu.shown; }},
+        {"Numpad 5 plays", VK_NUMPAD5, 0,
+         [] {
+             Command(L"miStop");
+             PumpUntil([] { return form->PlayState() == 3; }, 3000);
+         },
+         [](const Focus&) { return PumpUntil([] { return form->PlayState() == 1; }, 5000); }},
+        {"Numpad 3 stops", VK_NUMPAD3, 0, [] {},
+         [](const Focus&) { return PumpUntil([] { return form->PlayState() == 3; }, 5000); }},
+        {"Numpad 1 pauses", VK_NUMPAD1, 0, [] { PlayTwoSongs(); },
+         [](const Focus&) { return PumpUntil([] { return form->PlayState() == 2; }, 3000); }},
+        {"Numpad 6 next song", VK_NUMPAD6, 0,
+         [] {
+             PlayTwoSongs();
+             // The list's addition ends after the first song started.
+             Settle(1000);
+         },
+         [](const Focus&) {
+             return PumpUntil([] { return form->CurrentItem() == Fixture(L"s1.mpc"); }, 5000);
+         }},
+        {"Numpad 4 previous song", VK_NUMPAD4, 0, [] {},
+         [](const Focus&) {
+             return PumpUntil([] { return form->CurrentItem() == Fixture(L"long.mpc"); }, 5000);
+         }},
+        {"Numpad 8 volume up", VK_NUMPAD8, 0,
+         [] {
+             Command(L"miMax");
+             Command(L"miDown");
+         },
+         [&](const Focus&) { return volume() == L"100"; }},
+        {"Numpad 2 volume down", VK_NUMPAD2, 0, [] { Command(L"miMax"); },
+         [&](const Focus&) { return volume() == L"95"; }},
+        {"F3 finds", VK_F3, 0,
+         [&] {
+             find->SetText(L"s1");
+             view->SelectOnly(0);
+             ListView_SetItemState(form->ExplorerList()->Handle(), -1, 0, LVIS_SELECTED);
+             treeBefore = form->ExplorerTree()->GetSelectedPath();
+         },
+         [&](const Focus& focus) {
+             if (std::wstring(focus.page) == L"tsPlayList")
+                 return view->Selection() == std::vector<int>{1};
+             // The file list or, with the focus there, the folder tree searches.
+             const ZrFileName found = form->ExplorerList()->GetSelectedPath();
+             return (found.full && Fixture(L"s1.mpc") == found.full) ||
+                    (std::string(focus.what) == "folder tree" &&
+                     form->ExplorerTree()->GetSelectedPath() != treeBefore);
+         }},
+        {"Numpad 9 seeks on", VK_NUMPAD9, 0,
+         [&] {
+             PumpUntil([] { return form->PlayPosition() > 1500; }, 5000);
+             pausedAt();
+         },
+         [&](const Focus&) {
+             return PumpUntil([&] { return form->PlayPosition() >= positionBefore + 1000; }, 3000);
+         }},
+        {"Numpad 7 seeks back", VK_NUMPAD7, 0, [&] { pausedAt(); },
+         [&](const Focus&) {
+             return PumpUntil([&] { return form->PlayPosition() < positionBefore; }, 3000);
+         }},
+        {"Ctrl+F shows the find bar", 'F', scCtrl,
+         [&] {
+             Command(L"miFind");
+             if (find->Visible())
+                 Command(L"miFind");
+         },
+         [&](const Focus&) {
+             return find->Visible() && GetFocus() == find->Handle() &&
+                    form->Options().FindVisible == 1;
+         }},
+    };
+    for (const Focus& focus : focuses) {
+        PlayTwoSongs();
+        for (const Row& row : rows) {
+            const std::string what = std::string(focus.what) + ": " + row.what;
+            if (focus.findBox && row.key == 'F' && row.modifiers == scCtrl)
+                continue;  // the bar is up already
+            Pages()->SetActivePage(Page(focus.page));
+            if (focus.findBox && !find->Visible())
+                Command(L"miFind");
+            row.before();
+            const int stateBefore = form->PlayState();
+            const std::wstring itemBefore = form->CurrentItem();
+            const std::wstring volumeBefore = volume();
+            const uint32_t positionAtKey = form->PlayPosition();
+            SetForegroundWindow(form->Handle());
+            SetFocus(focus.control());
+            ASSERT_EQ(GetFocus(), focus.control()) << what;
+            Press(row.key, row.modifiers);
+            const bool explorerPage = std::wstring(focus.page) == L"tsFolderView";
+            const bool menuKey = row.key == 'D' || (row.key == 'F' && row.modifiers == scShift);
+            const bool shouldAct =
+                menuKey ? explorerPage && !focus.findBox : !focus.findBox || row.key == VK_F3;
+            if (shouldAct) {
+                EXPECT_TRUE(row.acted(focus))
+                    << what << " (playing " << testing::PrintToString(form->CurrentItem()) << ", "
+                    << form->ListCount() << " entries, state " << form->PlayState() << ", boxes "
+                    << testing::PrintToString(boxTexts) << ")";
+            } else {
+                Settle(300);
+                EXPECT_FALSE(menu.shown) << what;
+                EXPECT_EQ(form->PlayState(), stateBefore) << what;
+                EXPECT_EQ(form->CurrentItem(), itemBefore) << what;
+                EXPECT_EQ(volume(), volumeBefore) << what;
+                if (stateBefore == 2) {
+                    EXPECT_EQ(form->PlayPosition(), positionAtKey) << what;
+                }
+            }
+            MenuWatch::current = nullptr;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Files dropped on the window as the shell drops them, with the keys held
+// that the user holds (Alt is let go after another key, as a user's hand
+// does, so that it does not open the menu bar).
+void Drop(const std::vector<std::wstring>& paths, std::vector<WORD> keys, HWND window) {
+    const bool alt = std::find(keys.begin(), keys.end(), WORD(VK_MENU)) != keys.end();
+    HeldKeys held(keys);
+    SendMessageW(window, WM_DROPFILES, WPARAM(DropOf(paths)), 0);
+    if (alt) {
+        HeldKeys shift({VK_SHIFT});
+    }
+}
+
+}  // namespace
+
+// Dropped files by the keys held, and what the list becomes: nothing held
+// plays one song alone (or opens a dropped list, asking first when that would
+// lose the changes of the list); Alt shows the folder in the media explorer;
+// Ctrl adds and plays, Shift adds; Ctrl+Shift closes the list first, asking
+// as "new" does, and a No keeps the list and adds nothing; a single path
+// that is nothing the shell knows is reported and not added.
+TEST_F(MainFormInput, DroppedFilesByTheKeysHeld) {
+    const std::wstring folder = folders->root() + L"dropped\\";
+    Copy(Fixture(L"s1.mpc"), folder, L"s1.mpc");
+    Copy(Fixture(L"s2.mpc"), folder, L"s2.mpc");
+    std::string songs;
+    for (const wchar_t* name : {L"s1.mpc", L"s2.mpc"}) {
+        for (wchar_t c : folder + name)
+            songs += static_cast<char>(c);
+        songs += "\r\n";
+    }
+    const std::wstring list = folder + L"two.m3u";
+    WriteBytes(list, songs);
+    const std::wstring missing = folders->root() + L"nowhere\\gone.mpc";
+    const std::wstring closeQuestion = L"演奏リストを閉じますか？";
+    auto started = [](const std::wstring& item) {
+        return PumpUntil([&] { return form->PlayState() == 1 && form->CurrentItem() == item; },
+                         10000);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> paths;
+        std::vector<WORD> keys;
+        std::vector<int> answers;
+        bool changedList;  // the list holds an unsaved change before the drop
+        int count;         // entries afterwards
+        std::wstring playing;
+        std::vector<std::wstring> asked;
+    };
+    const std::wstring saveQuestion = L"演奏リスト\r\n(無題)\r\n\r\nの変更を保存しますか？";
+    const Case cases[] = {
+        {"one song alone", {folder + L"s1.mpc"}, {}, {}, false, 2, folder + L"s1.mpc", {}},
+        {"Ctrl adds and plays",
+         {folder + L"s1.mpc"},
+         {VK_CONTROL},
+         {},
+         false,
+         3,
+         folder + L"s1.mpc",
+         {}},
+        {"Shift adds", {folder + L"s2.mpc"}, {VK_SHIFT}, {}, false, 3, L"", {}},
+        {"a list, its changes kept (Cancel)", {list}, {}, {IDCANCEL}, true, 1, L"", {saveQuestion}},
+        {"a list, its changes dropped (No)",
+         {list},
+         {},
+         {IDNO},
+         true,
+         2,
+         folder + L"s1.mpc",
+         {saveQuestion}},
+        {"Ctrl+Shift, the close refused",
+         {folder},
+         {VK_CONTROL, VK_SHIFT},
+         {IDNO},
+         false,
+         2,
+         L"",
+         {closeQuestion}},
+        {"Ctrl+Shift, the list closed first",
+         {folder},
+         {VK_CONTROL, VK_SHIFT},
+         {IDYES},
+         false,
+         2,
+         folder + L"s1.mpc",
+         {closeQuestion}},
+        {"a path the shell does not know",
+         {missing},
+         {VK_SHIFT},
+         {},
+         false,
+         2,
+         L"",
+         {missing + L"\r\n\r\nが見つかりません。ファイルは削除または移動されました。"}},
+    };
+    for (const Case& c : cases) {
+        form->ProcessCommandLine(
+            (L"/clear /np \"" + Fixture(L"long.mpc") + L"\" \"" + Fixture(L"s3.mpc") + L"\"")
+                .c_str());
+        ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 2; }, 10000)) << c.what;
+        Command(L"miStop");
+        PumpUntil([] { return form->PlayState() != 1; }, 3000);
+        if (c.changedList) {
+            auto* view = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+            ASSERT_NE(view, nullptr);
+            view->SelectOnly(1);
+            view->DeleteSelected();
+            ASSERT_EQ(form->ListCount(), 1) << c.what;
+        }
+        const std::wstring itemBefore = form->CurrentItem();
+        boxAnswers = c.answers;
+        boxTexts.clear();
+        SetForegroundWindow(form->Handle());
+        Drop(c.paths, c.keys, form->Handle());
+        if (!c.playing.empty())
+            EXPECT_TRUE(started(c.playing)) << c.what;
+        else
+            EXPECT_EQ(form->CurrentItem(), itemBefore) << c.what;
+        EXPECT_TRUE(PumpUntil([&] { return form->ListCount() == c.count; }, 5000))
+            << c.what << ": " << form->ListCount();
+        EXPECT_EQ(boxTexts, c.asked) << c.what;
+    }
+
+    // Alt: the folder in the media explorer's tree, its page shown.
+    Drop({folder}, {VK_MENU}, form->Handle());
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return form->ExplorerTree() && !form->ExplorerTree()->IsBusy() &&
+                   form->ExplorerTree()->GetSelectedPath() + L"\\" == folder;
+        },
+        10000));
+    EXPECT_EQ(Pages()->ActivePage(), Page(L"tsFolderView"));
+    EXPECT_EQ(form->ListCount(), 2);
+}
+
+namespace {
+
+// A click on a page's tab, as the user gives it.
+void ClickTab(TPageControl* pages, int index) {
+    RECT tab = {};
+    SendMessageW(pages->Handle(), TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
+    const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    PostMessageW(pages->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(pages->Handle(), WM_LBUTTONUP, 0, at);
+    Settle(100);
+}
+
+}  // namespace
+
+// The "mini" tab: the menu bar goes but its shortcuts still act, open and
+// save go and the buttons close up (play at 2), the find bar goes, and the
+// window's width stays within the tool bar's; another tab brings it all back.
+TEST_F(MainFormInput, MiniModeFromItsTab) {
+    TPageControl* pages = Pages();
+    ASSERT_NE(pages, nullptr);
+    auto* find = form->FindControl(L"edFind");
+    ASSERT_NE(find, nullptr);
+    if (!find->Visible())
+        Command(L"miFind");
+    ASSERT_TRUE(find->Visible());
+    TWindow* play = form->FindControl(L"sbPlay");
+    TWindow* open = form->FindControl(L"sbOpen");
+    ASSERT_TRUE(play && open);
+    const RECT playNormal = play->BoundsRect();
+    ClickTab(pages, 3);
+    ASSERT_EQ(form->Options().IsMinimized, 1);
+    EXPECT_EQ(GetMenu(form->Handle()), nullptr) << "no menu bar";
+    EXPECT_FALSE(open->Visible());
+    EXPECT_EQ(play->BoundsRect().left, 2);
+    EXPECT_FALSE(find->Visible());
+    // The width is held within the tool bar's, as the frame is dragged.
+    MINMAXINFO limits = {};
+    SendMessageW(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    const RECT window = form->BoundsRect();
+    const RECT client = form->ClientRect();
+    const int widest = (window.right - window.left) - client.right +
+                       form->FindControl(L"tbVol")->Width() +
+                       form->FindControl(L"LcdPanel")->Width() +
+                       form->FindControl(L"sbMidDevT")->BoundsRect().right + 3;
+    EXPECT_EQ(limits.ptMaxTrackSize.x, widest);
+    EXPECT_EQ(limits.ptMinTrackSize.x, widest / 2);
+    EXPECT_EQ(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
+    EXPECT_TRUE(ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\mini_mode.png").c_str()));
+    // The menus' shortcuts: Ctrl+P plays.
+    form->ProcessCommandLine(
+        (L"/clear /np \"" + Fixture(L"long.mpc") + L"\" \"" + Fixture(L"s1.mpc") + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 2; }, 10000)) << form->ListCount();
+    Command(L"miStop");
+    ASSERT_TRUE(PumpUntil([] { return form->PlayState() != 1; }, 3000));
+    SetForegroundWindow(form->Handle());
+    SetFocus(form->Handle());
+    Press('P', scCtrl);
+    EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 5000)) << "Ctrl+P";
+
+    ClickTab(pages, 1);
+    ASSERT_EQ(form->Options().IsMinimized, 0);
+    EXPECT_NE(GetMenu(form->Handle()), nullptr);
+    EXPECT_TRUE(open->Visible());
+    EXPECT_EQ(play->BoundsRect().left, playNormal.left);
+    EXPECT_TRUE(find->Visible()) << "as \"FindVisible\" says";
+}
+
+// Minimised and restored while a song plays: the spectrum of the LCD moves
+// again (its bars light up), and the LCD switched off and on again shows it
+// too.
+TEST_F(MainFormInput, TheSpectrumMovesAgainAfterAMinimise) {
+    // The tall LCD in the display area, its bars in its middle.
+    if (form->Options().IsMinimized)
+        ClickTab(Pages(), 1);
+    if (form->Options().LCDMinimized)
+        Command(L"miMini");
+    form->SetDisplayHeight(form->DisplayHeights().h[8]);
+    TWindow* lcd = form->FindControl(L"LCD");
+    ASSERT_NE(lcd, nullptr);
+    form->ProcessCommandLine((L"/clear \"" + Fixture(L"long.mpc") + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 10000));
+    // The lit pixels of the LCD's middle (its bars), as the window shows them.
+    auto litBars = [&] {
+        TWindow* shown = form->FindControl(L"LCD");
+        TBitmap picture;
+        if (!shown || !ZrCaptureWindow(shown->Handle(), &picture))
+            return -1;
+        GdiFlush();
+        int lit = 0;
+        const int height = picture.Height();
+        for (int y = height / 4; y < 3 * height / 4; ++y) {
+            const uint8_t* row = picture.ScanLine(y);
+            for (int x = 0; x < picture.Width(); ++x)
+                if (row[4 * x] + row[4 * x + 1] + row[4 * x + 2] > 3 * 160)
+                    ++lit;
+        }
+        return lit;
+    };
+    auto barsUp = [&] { return PumpUntil([&] { return litBars() > 20; }, 5000); };
+    ASSERT_TRUE(barsUp()) << "before the minimise";
+    SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(PumpUntil([] { return IsIconic(form->Handle()) != FALSE; }, 5000));
+    Settle(500);
+    SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(PumpUntil([] { return !IsIconic(form->Handle()); }, 5000));
+    EXPECT_TRUE(barsUp()) << "after the restore";
+    EXPECT_TRUE(
+        ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\restored_spectrum.png").c_str()));
+
+    Command(L"miLcd");
+    Settle(100);
+    Command(L"miLcd");
+    EXPECT_TRUE(barsUp()) << "after the LCD came back";
+}
+
+// The favourites bar above the explorer's tree: the drive button at its
+// left, the favourites button with its picture and caption beside it, the
+// close button at its right edge (kept there when the tree is widened by its
+// splitter), each with its hint; the drive menu's items show their icons.
+TEST_F(MainFormInput, TheFavouritesBarsButtonsPicturesHintsAndPlaces) {
+    form->ProcessCommandLine((L"/mx:\"" + Env(L"ORVAN_APP_FIXTURES") + L"\"").c_str());
+    ASSERT_TRUE(
+        PumpUntil([] { return form->ExplorerTree() && !form->ExplorerTree()->IsBusy(); }, 10000));
+    Pages()->SetActivePage(Page(L"tsFolderView"));
+    TWindow* bar = form->FindControl(L"FavPanel");
+    ASSERT_NE(bar, nullptr);
+    if (!bar->Visible())
+        Command(L"miFav");
+    ASSERT_TRUE(bar->Visible());
+    TWindow* drive = bar->FindControl(L"sbDrv");
+    TWindow* favourites = bar->FindControl(L"sbFav");
+    TWindow* close = bar->FindControl(L"sbFavClose");
+    ASSERT_TRUE(drive && favourites && close);
+    EXPECT_EQ(drive->BoundsRect().left, 1);
+    EXPECT_EQ(favourites->BoundsRect().left, drive->BoundsRect().right + 1);
+    EXPECT_EQ(close->BoundsRect().right, bar->ClientRect().right - 2);
+    EXPECT_EQ(ZrShownHint(drive->Handle()), L"Drive(Shift+D)");
+    EXPECT_EQ(ZrShownHint(favourites->Handle()), L"お気に入り(Shift+F)");
+    EXPECT_EQ(ZrShownHint(close->Handle()), L"閉じる");
+    // Each button shows a picture: more than the button face inside it.
+    for (TWindow* button : {drive, favourites, close}) {
+        TBitmap picture;
+        ASSERT_TRUE(ZrCaptureWindow(button->Handle(), &picture));
+        GdiFlush();
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        int other = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                if (PixelOf(picture.ScanLine(y), x) != face)
+                    ++other;
+        EXPECT_GT(other, 20) << button->Name();
+    }
+    EXPECT_TRUE(
+        ZrSaveWindowPng(bar->Handle(), (ArtifactsFolder() + L"\\favourites_bar.png").c_str()));
+
+    // The tree widened by its splitter: the close button follows the edge.
+    TWindow* splitter = form->FindControl(L"SplitterH");
+    ASSERT_NE(splitter, nullptr);
+    const int before = bar->ClientRect().right;
+    SendMessageW(splitter->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 20));
+    SendMessageW(splitter->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(41, 20));
+    SendMessageW(splitter->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(41, 20));
+    Settle(100);
+    ASSERT_EQ(bar->ClientRect().right, before + 40);
+    EXPECT_EQ(close->BoundsRect().right, bar->ClientRect().right - 2);
+
+    // The drive button's menu: one item per drive, each with its icon.
+    static bool iconsShown = false;
+    iconsShown = false;
+    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        if (menu && IsWindowVisible(menu)) {
+            ZrSaveWindowPng(menu, (ArtifactsFolder() + L"\\drive_menu.png").c_str());
+            HMENU items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+            const int count = items ? GetMenuItemCount(items) : 0;
+            iconsShown = count > 0;
+            for (int n = 0; n < count; ++n) {
+                MENUITEMINFOW info = {};
+                info.cbSize = sizeof(info);
+                info.fMask = MIIM_BITMAP;
+                if (!GetMenuItemInfoW(items, n, TRUE, &info) || !info.hbmpItem)
+                    iconsShown = false;
+            }
+        }
+        EndMenu();
+    });
+    Pages()->SetActivePage(Page(L"tsFolderView"));
+    PostMessageW(drive->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(drive->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Settle(100);
+    PumpUntil([] { return iconsShown; }, 3000);
+    EXPECT_TRUE(iconsShown);
+}
+
+// The window is dragged by its panels, the position label, the pages' tabs,
+// the info panel's labels and the LCD: the left button held down there moves
+// the window with the mouse as its caption would; the right button does not.
+TEST_F(MainFormInput, TheWindowIsDraggedByItsPanelsAndTheLcd) {
+    ShowWindow(form->Handle(), SW_RESTORE);
+    Settle(100);
+    BYTE keys[256] = {};
+    struct Case {
+        const wchar_t* control;
+        bool left;
+    } cases[] = {{L"tbPanel", true}, {L"lbCurPos", true}, {L"LCD", true},
+                 {L"lbName0", true}, {L"PageCtrl", true}, {L"tbPanel", false}};
+    for (const Case& c : cases) {
+        TWindow* area = form->FindControl(c.control);
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(area->Visible()) << c.control;
+        const RECT before = form->BoundsRect();
+        RECT place = {};
+        GetWindowRect(area->Handle(), &place);
+        const POINT from = {place.left + 3, place.top + 3};
+        const POINT to = {from.x + 30, from.y + 20};
+        GetKeyboardState(keys);
+        keys[VK_LBUTTON] = c.left ? 0x80 : 0;
+        keys[VK_RBUTTON] = c.left ? 0 : 0x80;
+        SetKeyboardState(keys);
+        MenuWatch menu;  // a right click's menu is closed again
+        if (!c.left)
+            menu.Arm();
+        SetCursorPos(from.x, from.y);
+        PostMessageW(area->Handle(), c.left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN,
+                     c.left ? MK_LBUTTON : MK_RBUTTON, MAKELPARAM(3, 3));
+        // What the mouse does next waits in the queue for the move to take.
+        SetCursorPos(to.x, to.y);
+        PostMessageW(area->Handle(), WM_MOUSEMOVE, c.left ? MK_LBUTTON : MK_RBUTTON,
+                     MAKELPARAM(33, 23));
+        keys[VK_LBUTTON] = 0;
+        keys[VK_RBUTTON] = 0;
+        PostMessageW(area->Handle(), c.left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, MAKELPARAM(33, 23));
+        Settle(200);
+        SetKeyboardState(keys);
+        if (!c.left)
+            Settle(400);
+        MenuWatch::current = nullptr;
+        const RECT after = form->BoundsRect();
+        if (c.left) {
+            EXPECT_EQ(after.left - before.left, 30) << c.control;
+            EXPECT_EQ(after.top - before.top, 20) << c.control;
+        } else {
+            EXPECT_EQ(after.left, before.left) << c.control;
+        }
+    }
+}
+
+// A right click on the info panel shows its copy menu with the song's rows;
+// on the tool bar and on the LCD, the View menu.
+TEST_F(MainFormInput, RightClicksOnThePanelsShowTheirMenus) {
+    form->ProcessCommandLine((L"/clear \"" + Fixture(L"tagged\\Tagged Song.mpc") + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 10000));
+    Command(L"miPause");  // the song of 2 s stays shown
+    if (form->DisplayHeights().h[form->Options().LCDHeightIndex] == 0)
+        form->SetDisplayHeight(form->DisplayHeights().h[8]);
+    Settle(100);
+    const struct {
+        const wchar_t* control;
+        const wchar_t* menu;
+        const wchar_t* picture;
+    } cases[] = {
+        {L"lbValue1", L"miCopy", L"\\info_panel_menu.png"},
+        {L"pb1", L"miCopy", nullptr},
+        {L"tbPanel", L"mnView", L"\\tool_bar_menu.png"},
+        {L"LCD", L"mnView", nullptr},
+    };
+    for (const auto& c : cases) {
+        TWindow* area = form->FindControl(c.control);
+        ASSERT_NE(area, nullptr) << c.control;
+        MenuWatch menu;
+        menu.picture = c.picture ? c.picture : L"";
+        menu.Arm();
+        RECT place = {};
+        GetWindowRect(area->Handle(), &place);
+        SetCursorPos(place.left + 4, place.top + 4);
+        PostMessageW(area->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+        PostMessageW(area->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+        Settle(100);
+        PumpUntil([&] { return menu.shown; }, 3000);
+        MenuWatch::current = nullptr;
+        EXPECT_TRUE(menu.shown) << c.control;
+        EXPECT_EQ(menu.menu, form->FindMenuItem(c.menu)->Handle()) << c.control;
+    }
+    // The copy menu holds the song's title among its rows.
+    TMenuItem* copy = form->FindMenuItem(L"miCopy");
+    bool title = false;
+    for (size_t n = 0; n < copy->Count(); ++n)
+        title = title || (copy->Items(n)->Visible() && copy->Items(n)->Caption() == L"Tagged Song");
+    EXPECT_TRUE(title);
+}
