@@ -202,13 +202,28 @@ protected:
 // find box, which takes them as text (F3 alone finds from there); the
 // favourites and drive keys show their menus on the explorer page only.
 TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
-    form->ProcessCommandLine((L"/mx:\"" + Env(L"ORVAN_APP_FIXTURES") + L"\"").c_str());
-    ASSERT_TRUE(PumpUntil(
-        [] {
-            return form->ExplorerTree() && !form->ExplorerTree()->IsBusy() &&
-                   form->ExplorerList() && form->ExplorerList()->ItemCount() > 0;
-        },
-        10000));
+    // The explorer in the fixtures' folder (a find in the tree leaves it in
+    // their subfolder).
+    auto explorerAtFixtures = [] {
+        auto listed = [] {
+            TZrFileView* list = form->ExplorerList();
+            TZrFolderView* tree = form->ExplorerTree();
+            if (!tree || tree->IsBusy() || !list ||
+                tree->GetSelectedPath() != Env(L"ORVAN_APP_FIXTURES"))
+                return false;
+            for (int row = 0; row < list->ItemCount(); ++row) {
+                const ZrFileName path = list->GetPath(row);
+                if (path.full && Fixture(L"s1.mpc") == path.full)
+                    return true;
+            }
+            return false;
+        };
+        if (listed())
+            return true;
+        form->ProcessCommandLine((L"/mx:\"" + Env(L"ORVAN_APP_FIXTURES") + L"\"").c_str());
+        return PumpUntil(listed, 10000);
+    };
+    ASSERT_TRUE(explorerAtFixtures());
     if (form->Options().SkipPlayDone)
         Command(L"miSkp");  // the songs played before are not passed over
     Command(L"miSeq");      // the next song is the next row
@@ -223,14 +238,17 @@ TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
         const wchar_t* page;
         std::function<HWND()> control;
         bool findBox;
+        bool tree = false;
     };
     const Focus focuses[] = {
         {"play list", L"tsPlayList", [&] { return view->Handle(); }, false},
-        {"folder tree", L"tsFolderView", [] { return form->ExplorerTree()->Handle(); }, false},
+        {"folder tree", L"tsFolderView", [] { return form->ExplorerTree()->Handle(); }, false,
+         true},
         {"file list", L"tsFolderView", [] { return form->ExplorerList()->Handle(); }, false},
         {"info panel", L"tsPlayList", [&] { return info->Handle(); }, false},
         {"find box", L"tsPlayList", [&] { return find->Handle(); }, true},
     };
+    const Focus* focusNow = &focuses[0];
     struct Row {
         const char* what;
         WORD key;
@@ -239,7 +257,6 @@ TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
         std::function<bool(const Focus&)> acted;  // what the user sees when it acted
     };
     uint32_t positionBefore = 0;
-    std::wstring treeBefore;
     // Paused, the position moves only by the key's seek.
     auto pausedAt = [&] {
         if (form->PlayState() == 1)
@@ -283,19 +300,19 @@ TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
          [&](const Focus&) { return volume() == L"95"; }},
         {"F3 finds", VK_F3, 0,
          [&] {
-             find->SetText(L"s1");
+             // The tree looks for the fixtures' subfolder, the lists for a song.
+             find->SetText(focusNow->tree ? L"tagged" : L"s1");
+             ASSERT_TRUE(explorerAtFixtures());
              view->SelectOnly(0);
              ListView_SetItemState(form->ExplorerList()->Handle(), -1, 0, LVIS_SELECTED);
-             treeBefore = form->ExplorerTree()->GetSelectedPath();
          },
          [&](const Focus& focus) {
              if (std::wstring(focus.page) == L"tsPlayList")
                  return view->Selection() == std::vector<int>{1};
-             // The file list or, with the focus there, the folder tree searches.
+             if (focus.tree)
+                 return form->ExplorerTree()->GetSelectedPath() == Fixture(L"tagged");
              const ZrFileName found = form->ExplorerList()->GetSelectedPath();
-             return (found.full && Fixture(L"s1.mpc") == found.full) ||
-                    (std::string(focus.what) == "folder tree" &&
-                     form->ExplorerTree()->GetSelectedPath() != treeBefore);
+             return found.full && Fixture(L"s1.mpc") == found.full;
          }},
         {"Numpad 9 seeks on", VK_NUMPAD9, 0,
          [&] {
@@ -321,6 +338,7 @@ TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
          }},
     };
     for (const Focus& focus : focuses) {
+        focusNow = &focus;
         PlayTwoSongs();
         for (const Row& row : rows) {
             const std::string what = std::string(focus.what) + ": " + row.what;
@@ -344,8 +362,11 @@ TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
                 menuKey ? explorerPage && !focus.findBox : !focus.findBox || row.key == VK_F3;
             if (shouldAct) {
                 EXPECT_TRUE(row.acted(focus))
-                    << what << " (playing " << testing::PrintToString(form->CurrentItem()) << ", "
-                    << form->ListCount() << " entries, state " << form->PlayState() << ", boxes "
+                    << what << " tree "
+                    << testing::PrintToString(form->ExplorerTree()->GetSelectedPath()) << " list "
+                    << form->ExplorerList()->ItemCount() << " (playing "
+                    << testing::PrintToString(form->CurrentItem()) << ", " << form->ListCount()
+                    << " entries, state " << form->PlayState() << ", boxes "
                     << testing::PrintToString(boxTexts) << ")";
             } else {
                 Settle(300);
