@@ -108,6 +108,7 @@ protected:
         const std::wstring program = folders->program();
         Copy(Env(L"ORVAN_ZRMPC"), program + L"Plugins\\zrmpc\\", L"zrmpc.gix");
         Copy(Env(L"ORVAN_ZRWAVOUT"), program + L"Device\\zrwavout\\", L"zrwavout.gix");
+        Copy(Fixture(L"long.mpc"), folders->root() + L"songs\\", L"s1 long.mpc");
         std::string out;
         for (wchar_t c : program + L"out\\")
             out += static_cast<char>(c);
@@ -182,10 +183,14 @@ protected:
         TWindow* window = form->FindControl(control);
         return window ? window->Text() : L"?";
     }
+    // The second song of the key rows: as long as the first, so that it
+    // still plays when a row looks (a short one ended and the list's repeat
+    // went back to the first before a busy machine looked).
+    static std::wstring SecondSong() { return folders->root() + L"songs\\s1 long.mpc"; }
     // The list of the two songs, the first playing.
     static void PlayTwoSongs() {
         form->ProcessCommandLine(
-            (L"/clear \"" + Fixture(L"long.mpc") + L"\" \"" + Fixture(L"s1.mpc") + L"\"").c_str());
+            (L"/clear \"" + Fixture(L"long.mpc") + L"\" \"" + SecondSong() + L"\"").c_str());
         ASSERT_TRUE(
             PumpUntil([] { return form->PlayState() == 1 && form->ListCount() == 2; }, 10000));
     }
@@ -273,20 +278,25 @@ TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
              PumpUntil([] { return form->PlayState() == 3; }, 3000);
          },
          [](const Focus&) { return PumpUntil([] { return form->PlayState() == 1; }, 5000); }},
-        {"Numpad 3 stops", VK_NUMPAD3, 0, [] {},
+        {"Numpad 3 stops", VK_NUMPAD3, 0,
+         [] {
+             if (form->PlayState() != 1)
+                 Command(L"miPlay");
+             PumpUntil([] { return form->PlayState() == 1; }, 5000);
+         },
          [](const Focus&) { return PumpUntil([] { return form->PlayState() == 3; }, 5000); }},
         {"Numpad 1 pauses", VK_NUMPAD1, 0, [] { PlayTwoSongs(); },
          [](const Focus&) { return PumpUntil([] { return form->PlayState() == 2; }, 3000); }},
-        {"Numpad 6 next song", VK_NUMPAD6, 0,
-         [] {
-             PlayTwoSongs();
-             // The list's addition ends after the first song started.
-             Settle(1000);
-         },
+        {"Numpad 6 next song", VK_NUMPAD6, 0, [] { PlayTwoSongs(); },
          [](const Focus&) {
-             return PumpUntil([] { return form->CurrentItem() == Fixture(L"s1.mpc"); }, 5000);
+             return PumpUntil([] { return form->CurrentItem() == SecondSong(); }, 5000);
          }},
-        {"Numpad 4 previous song", VK_NUMPAD4, 0, [] {},
+        {"Numpad 4 previous song", VK_NUMPAD4, 0,
+         [] {
+             if (form->CurrentItem() != SecondSong())
+                 Command(L"miNext");
+             PumpUntil([] { return form->CurrentItem() == SecondSong(); }, 5000);
+         },
          [](const Focus&) {
              return PumpUntil([] { return form->CurrentItem() == Fixture(L"long.mpc"); }, 5000);
          }},
@@ -369,7 +379,7 @@ TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
                     << " entries, state " << form->PlayState() << ", boxes "
                     << testing::PrintToString(boxTexts) << ")";
             } else {
-                Settle(300);
+                Settle(1000);
                 EXPECT_FALSE(menu.shown) << what;
                 EXPECT_EQ(form->PlayState(), stateBefore) << what;
                 EXPECT_EQ(form->CurrentItem(), itemBefore) << what;
@@ -602,24 +612,43 @@ TEST_F(MainFormInput, TheSpectrumMovesAgainAfterAMinimise) {
     ASSERT_NE(lcd, nullptr);
     form->ProcessCommandLine((L"/clear \"" + Fixture(L"long.mpc") + L"\"").c_str());
     ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 10000));
-    // The lit pixels of the LCD's middle (its bars), as the window shows them.
-    auto litBars = [&] {
+    // The LCD's middle (its bars) as the window shows it, and how many of
+    // its pixels are lit.
+    auto bars = [&](int* lit) {
+        std::vector<uint8_t> band;
+        *lit = 0;
         TWindow* shown = form->FindControl(L"LCD");
         TBitmap picture;
         if (!shown || !ZrCaptureWindow(shown->Handle(), &picture))
-            return -1;
+            return band;
         GdiFlush();
-        int lit = 0;
         const int height = picture.Height();
         for (int y = height / 4; y < 3 * height / 4; ++y) {
             const uint8_t* row = picture.ScanLine(y);
+            band.insert(band.end(), row, row + 4 * picture.Width());
             for (int x = 0; x < picture.Width(); ++x)
                 if (row[4 * x] + row[4 * x + 1] + row[4 * x + 2] > 3 * 160)
-                    ++lit;
+                    ++*lit;
         }
-        return lit;
+        return band;
     };
-    auto barsUp = [&] { return PumpUntil([&] { return litBars() > 20; }, 5000); };
+    // The bars lit and moving: five pictures in a row, each lit and each
+    // other than the one before (bars left standing, or falling back once,
+    // are not a spectrum that moves).
+    auto barsUp = [&] {
+        int moving = 0;
+        std::vector<uint8_t> last;
+        return PumpUntil(
+            [&] {
+                int lit = 0;
+                std::vector<uint8_t> band = bars(&lit);
+                moving = lit > 20 && band != last ? moving + 1 : 0;
+                last = std::move(band);
+                Settle(100);
+                return moving >= 5;
+            },
+            8000);
+    };
     ASSERT_TRUE(barsUp()) << "before the minimise";
     SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(PumpUntil([] { return IsIconic(form->Handle()) != FALSE; }, 5000));
