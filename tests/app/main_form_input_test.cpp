@@ -419,8 +419,10 @@ void Drop(const std::vector<std::wstring>& paths, std::vector<WORD> keys, HWND w
 // that is nothing the shell knows is reported and not added.
 TEST_F(MainFormInput, DroppedFilesByTheKeysHeld) {
     const std::wstring folder = folders->root() + L"dropped\\";
-    Copy(Fixture(L"s1.mpc"), folder, L"s1.mpc");
-    Copy(Fixture(L"s2.mpc"), folder, L"s2.mpc");
+    // Songs long enough to be still playing when the row looks (a song of
+    // 2 s can end and the list move on first on a busy machine).
+    Copy(Fixture(L"long.mpc"), folder, L"s1.mpc");
+    Copy(Fixture(L"long.mpc"), folder, L"s2.mpc");
     std::string songs;
     for (const wchar_t* name : {L"s1.mpc", L"s2.mpc"}) {
         for (wchar_t c : folder + name)
