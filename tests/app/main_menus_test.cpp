@@ -18,7 +18,11 @@
 #include "app/play_list_view.h"
 #include "app/send_to.h"
 #include "media/lyric_searcher.h"
+#include "base/files/folders.h"
+#include "base/files/zr_path.h"
 #include "base/settings/reg_key.h"
+#include "base/settings/settings_paths.h"
+#include "gix/host/gix_system.h"
 #include "base/settings/settings_records.h"
 #include "base/shell/message_box.h"
 #include "settings/config/cfg_dlg.h"
@@ -1329,6 +1333,43 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
         Command(name);
     Application.OnHelp = savedHelp;
     EXPECT_EQ(contexts, (std::vector<int64_t>{0, 40, 41, 42, 43, 31, 30}));
+}
+
+// The settings folder clean-up, answered Yes: every file of the settings
+// folder goes but the plug-in caches and the favourites, which come back with
+// their bytes; the mark beside a cache of a library being loaded goes too (a
+// mark that stayed would keep that library failed at every start).
+TEST_F(MainMenus, SettingsFolderCleanUpKeepsOnlyThePlugInCachesAndTheFavourites) {
+    const std::wstring settings = ZrSettingsFolder;
+    ASSERT_EQ(settings, folders->settings());
+    ZrCreateFolders((settings + L"cache").c_str(), true);
+    std::vector<std::pair<std::wstring, std::string>> kept;
+    for (int n = 0; ZrGixManagers[n]; ++n) {
+        for (uint32_t bits : {64u, 32u}) {
+            wchar_t cache[MAX_PATH] = L"";
+            ZrGetGixCacheFilePath(ZrGixManagers[n], cache, sizeof(cache), bits);
+            kept.push_back({cache, "cache " + std::to_string(n) + " " + std::to_string(bits)});
+        }
+    }
+    wchar_t favorites[MAX_PATH] = L"";
+    ZrGetFavoritesFile(favorites, sizeof(favorites), false);
+    kept.push_back({favorites, "favourites"});
+    for (const auto& file : kept)
+        WriteBytes(file.first, file.second);
+    wchar_t marks[MAX_PATH] = L"";
+    ZrChangeExt(marks, kept[0].first.c_str(), L".loading", sizeof(marks));
+    const std::wstring gone[] = {marks, settings + L"cache\\default.zrmu", settings + L"other.txt"};
+    for (const std::wstring& file : gone)
+        WriteBytes(file, "gone");
+
+    MessageBoxRecorder boxes(IDYES);
+    Command(L"N42");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(settings), std::wstring::npos);
+    for (const auto& file : kept)
+        EXPECT_EQ(ReadBytes(file.first), file.second) << file.first;
+    for (const std::wstring& file : gone)
+        EXPECT_FALSE(FileExists(file)) << file;
 }
 
 // The tag-file maker's command shows its window, and the same one again.
