@@ -296,9 +296,19 @@ void ZrDecoderThread::MarkReadPosition() {
     LeaveCriticalSection(&lock);
 }
 
+bool ZrDecoderThread::IsDrained() {
+    EnterCriticalSection(&lock);
+    const bool drained = endOfStream && ring.Count() == 0;
+    LeaveCriticalSection(&lock);
+    return drained;
+}
+
 void ZrDecoderThread::ClearEndOfStream() {
     EnterCriticalSection(&lock);
     endOfStream = 0;
+    // The next track is decoded ahead while the reader still plays the end
+    // of the one before, not only once it asks for more.
+    SetEvent(wakeEvent);
     LeaveCriticalSection(&lock);
 }
 

@@ -45,8 +45,16 @@ public:
     // A Wait in progress or to come returns at once (the play thread ends).
     void Abort();
 
+    // Decoding reached the end of the stream; the ring may still hold frames
+    // the reader has not had.
     bool IsEndOfStream() const { return endOfStream != 0; }
-    // Under the lock (a next track was queued, or the loop restarted).
+    // The end of the stream was reached and the reader has had every frame:
+    // nothing more comes unless a next track is queued. Unlike the end of
+    // the stream alone this cannot miss a next track that was queued and
+    // decoded to its own end before the reader looked.
+    bool IsDrained();
+    // Under the lock (a next track was queued, or the loop restarted); an
+    // idle thread decodes on at once.
     void ClearEndOfStream();
     int64_t GetFramesRendered();
     uint32_t GetRingCapacity() const { return ring.Capacity(); }

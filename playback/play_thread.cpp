@@ -496,7 +496,7 @@ void ZrPlayThread::ThreadProc() {
                                      static_cast<uint32_t>(blockFrames) - frames, frameSize / 8,
                                      GixSampleFloat64, info.sampleKind);
                 if (player->IsLooping() && fadeOutState.load() == 0) {
-                    while (decoder.IsEndOfStream() && !DecoderDead() && !terminated &&
+                    while (decoder.IsDrained() && !DecoderDead() && !terminated &&
                            pendingSeek == -1)
                         SleepMs(1);
                 }
@@ -564,10 +564,12 @@ void ZrPlayThread::ThreadProc() {
                 next = Next::Drain;
                 continue;
             }
-            // The end of the data: a next track may still be queued.
-            if (out.GetBlocksWritten() <= 2 && decoder.IsEndOfStream()) {
+            // The end of the data: a next track may still be queued. Whether
+            // one was is asked of the ring, not of the end flag alone: a track
+            // queued since may already have been decoded to its own end.
+            if (out.GetBlocksWritten() <= 2 && decoder.IsDrained()) {
                 // Bounded, so that a short last song without a next track ends.
-                for (int32_t step = 0; step < EndWaitSteps && decoder.IsEndOfStream() &&
+                for (int32_t step = 0; step < EndWaitSteps && decoder.IsDrained() &&
                                        pendingSeek == -1 && !terminated && player->IsEndWaitSet();
                      ++step)
                     SleepMs(1);
@@ -576,7 +578,7 @@ void ZrPlayThread::ThreadProc() {
             bool seek = false;
             uint64_t lastBuffered = UINT64_MAX;
             for (int32_t step = 0; !terminated; ++step) {
-                if (!decoder.IsEndOfStream()) {
+                if (!decoder.IsDrained()) {
                     // Gapless: the rest of the block comes from the next track.
                     have = frames;
                     decoder.Request(block + static_cast<size_t>(frames) * (frameSize / 8),
@@ -632,7 +634,7 @@ void ZrPlayThread::ThreadProc() {
                 continue;
             }
             EnterCriticalSection(&lock);
-            if (fadeOutState.load() != 2 && !decoder.IsEndOfStream() && pendingSeek == -1)
+            if (fadeOutState.load() != 2 && !decoder.IsDrained() && pendingSeek == -1)
                 pendingSeek = 0;
             const bool seek = pendingSeek != -1;
             LeaveCriticalSection(&lock);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -232,6 +233,68 @@ TEST_F(WavOutTest, TheNextSongAndEveryLoopFollowWithoutAFrameInsertedOrDropped) 
     EXPECT_EQ(loops.size() % 3000, 0u);
     for (size_t f = 0; f < loops.size(); ++f)
         ASSERT_EQ(loops[f], CounterSample(f % 3000)) << f;
+}
+
+// A decoder player whose play thread, the first time it stands at the end of
+// its data (where it asks whether to wait for a next song), is held there
+// until the test lets it go on: the order in which a loaded machine may run
+// the threads around a gapless hand-over.
+class PlayerHeldAtTheEnd : public ZrGixPlayer {
+public:
+    PlayerHeldAtTheEnd()
+        : arrived(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          released(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~PlayerHeldAtTheEnd() override {
+        // The play thread must not stay in (or come back to) the hold while
+        // this object goes away.
+        SetEvent(released);
+        Stop();
+        CloseHandle(arrived);
+        CloseHandle(released);
+    }
+    bool WaitUntilHeld() { return WaitForSingleObject(arrived, 10000) == WAIT_OBJECT_0; }
+    void Release() { SetEvent(released); }
+
+private:
+    bool IsEndWaitSet() const override {
+        if (!held.exchange(true)) {
+            SetEvent(arrived);
+            WaitForSingleObject(released, 10000);
+        }
+        return endWait.load() != 0;
+    }
+
+    HANDLE arrived;
+    HANDLE released;
+    mutable std::atomic<bool> held{false};
+};
+
+// The next song is queued while the play thread stands at the end of the
+// song before, and decoded to its own end before that thread looks again:
+// the end of the stream is set once more, but the next song's frames wait in
+// the decode-ahead ring and are played, also once nothing is waited for.
+TEST_F(WavOutTest, ANextSongDecodedToItsEndBeforeThePlayThreadLooksIsPlayed) {
+    Prepare("-64", "rate=8000\nframes=3000", "flags=8\n");
+    {
+        PlayerHeldAtTheEnd player;
+        ASSERT_TRUE(player.QueueNextSong(Song(L"a.cnt"), nullptr));
+        ASSERT_EQ(player.SelectSong(1, nullptr), 1u);
+        ASSERT_TRUE(player.Play(0, 0, 0));
+        ASSERT_TRUE(player.WaitUntilHeld());
+        ASSERT_TRUE(player.QueueNextSong(Song(L"b.cn2"), nullptr));
+        ASSERT_EQ(player.SelectSong(1, nullptr), 1u);
+        uint32_t left = 0;
+        ASSERT_TRUE(WaitFor([&] { return player.IsDecodeFinished(&left); }));
+        // The list ends after this song: the play thread need not wait.
+        player.endWait = 0;
+        player.Release();
+        ASSERT_TRUE(WaitFor([&] { return player.status.state.load() == 3; }));
+    }
+    const std::vector<double> heard =
+        LeftSamples(ParseWav(ReadBytes(plugins.folders.root() + L"out\\zrwavout-1.wav")));
+    ASSERT_EQ(heard.size(), 5000u);
+    for (size_t f = 0; f < heard.size(); ++f)
+        ASSERT_EQ(heard[f], CounterSample(f < 3000 ? f : f - 3000)) << f;
 }
 
 TEST_F(WavOutTest, ADeviceThatFailsOnItsThirdWriteEndsTheSongAsFailedAfterTwoBlocks) {
