@@ -222,14 +222,14 @@ void ZrGixPlayer::Stop() {
 bool ZrGixPlayer::Pause() {
     if (thread)
         thread->Pause();
-    status.SetState(status.state);
+    status.MirrorState();
     return true;
 }
 
 bool ZrGixPlayer::Resume() {
     if (thread)
         thread->Resume();
-    status.SetState(status.state);
+    status.MirrorState();
     return true;
 }
 
@@ -239,7 +239,7 @@ uint32_t ZrGixPlayer::GetPosition() {
 
 int ZrGixPlayer::GetState() {
     const int32_t state = status.state;
-    status.SetState(state);
+    status.MirrorState();
     return state;
 }
 

@@ -38,6 +38,17 @@ void ZrPlayStatus::SetState(int32_t value) {
     LeaveCriticalSection(&lock);
 }
 
+void ZrPlayStatus::MirrorState() {
+    if (!mapping)
+        return;
+    // Read under the lock: a SetState that stores its state after this read
+    // writes the mapping after this, so the newest state is what remains.
+    EnterCriticalSection(&lock);
+    if (ZrStatusMapping* held = mapping)
+        held->WriteState(state.load());
+    LeaveCriticalSection(&lock);
+}
+
 void ZrPlayStatus::SetPosition(uint32_t ms) {
     position = ms;
     if (mapping) {

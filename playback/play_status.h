@@ -22,6 +22,10 @@ public:
     // Mirrored into the mapping when one is attached.
     void SetPosition(uint32_t ms);
     void SetState(int32_t value);
+    // Writes the current state into the attached mapping again, so that the
+    // plug-in follows it, without storing a state: one that the play thread
+    // stores meanwhile (its end) is never overwritten by the older value.
+    void MirrorState();
     // Holds a reference on the new mapping (null detaches) and releases the
     // one on the old.
     void SetMapping(ZrStatusMapping* value);
