@@ -90,6 +90,24 @@ protected:
     static void SetUpTestSuite() {
         Application.Initialize();
         ZrAppInit();
+        menuFace = new JapaneseMenuFace();
+        // MIDI songs play on recorded ports that outlive every sequencer.
+        midiPorts = new MidiOutRecorder({L"Dev0"});
+        midiPorts->realClock = true;
+        savedBoxes = ZrMessageBoxes;
+    }
+    static void TearDownTestSuite() {
+        ZrMessageBoxes = savedBoxes;
+        delete midiPorts;
+        delete menuFace;
+        ZrAppDone();
+    }
+    // Each test starts as a first start does: no settings, a program folder
+    // with zrmpc, zrwavout (writing into an empty folder) and the recorder
+    // program only, the main window made afresh. What one test chose (a
+    // device, a tempo, a send-to program, a file in the program's folder, a
+    // menu item left disabled) is no other test's starting point.
+    void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
         folders = new HostFolders();
         const std::wstring program = folders->program();
@@ -102,12 +120,9 @@ protected:
         ZrCreateFolders((program + L"out\\").c_str(), true);
         WriteBytes(program + L"Device\\zrwavout\\zrwavout.gix.recipe",
                    "depths=16\nfolder=" + out + "\n");
-        menuFace = new JapaneseMenuFace();
-        // MIDI songs play on recorded ports that outlive every sequencer.
-        midiPorts = new MidiOutRecorder({L"Dev0"});
-        midiPorts->realClock = true;
-        savedBoxes = ZrMessageBoxes;
         ZrMessageBoxes.show = AnswerBox;
+        boxAnswers.clear();
+        boxTexts.clear();
         MakeForm();
     }
     // The main window as a start makes it, its plug-ins listed.
@@ -116,32 +131,21 @@ protected:
         form->ShowMain();
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000);
     }
-    static void TearDownTestSuite() {
-        if (form) {
-            form->PrepareClose();
-            delete form;
-        }
-        ZrMessageBoxes = savedBoxes;
-        delete midiPorts;
-        delete menuFace;
-        delete folders;
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
-        ZrAppDone();
-    }
-    void SetUp() override {
-        ASSERT_NE(form, nullptr);
-        boxAnswers.clear();
-        boxTexts.clear();
-    }
     // A test that failed half-way leaves nothing to the next one: no song
     // playing (the stop answers a device error box still up), the scripted
-    // boxes and ports that open.
+    // boxes and ports that open, no window, settings or files.
     void TearDown() override {
-        if (!form)
-            return;
-        Command(L"miStop");
-        ZrMessageBoxes.show = AnswerBox;
+        if (form) {
+            Command(L"miStop");
+            ZrMessageBoxes.show = AnswerBox;
+            form->PrepareClose();
+            delete form;
+            form = nullptr;
+        }
         midiPorts->failOpen.clear();
+        delete folders;
+        folders = nullptr;
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
     }
 
     // The command of the item, as the menu sends it.
@@ -1494,8 +1498,6 @@ TEST_F(MainMenus, SendToProgramReceivesTheSelectedSong) {
     form->PrepareClose();
     delete form;
     form = nullptr;
-    // The tests after this one (in any order) have a main window again.
-    MakeForm();
     ZrRegKey key;
     ASSERT_TRUE(key.Open(L"SendTo", false));
     wchar_t text[260] = L"";
