@@ -104,6 +104,18 @@ protected:
     static void SetUpTestSuite() {
         Application.Initialize();
         ZrAppInit();
+        menuFace = new JapaneseMenuFace();
+        savedBoxes = ZrMessageBoxes;
+    }
+    static void TearDownTestSuite() {
+        ZrMessageBoxes = savedBoxes;
+        delete menuFace;
+        ZrAppDone();
+    }
+    // Each test starts as a first start does: no settings, fresh folders
+    // and songs, the main window made afresh. What one test left (a row or
+    // an explorer item selected, a list file named) is no other's start.
+    void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
         folders = new HostFolders();
         const std::wstring program = folders->program();
@@ -120,27 +132,10 @@ protected:
         for (const wchar_t* name : {L"one.mpc", L"two.mpc", L"three.mpc"})
             Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", Songs(), name);
         ZrCreateFolders((Songs() + L"found here").c_str(), true);
-        menuFace = new JapaneseMenuFace();
-        savedBoxes = ZrMessageBoxes;
         ZrMessageBoxes.show = SayYes;
         form = new TFrmMIDI();
         form->ShowMain();
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000);
-    }
-    static void TearDownTestSuite() {
-        if (form) {
-            form->PrepareClose();
-            delete form;
-            form = nullptr;
-        }
-        ZrMessageBoxes = savedBoxes;
-        delete menuFace;
-        delete folders;
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
-        ZrAppDone();
-    }
-    void SetUp() override {
-        ASSERT_NE(form, nullptr);
         savedShellEx = zrShellExecuteEx;
         zrShellExecuteEx = RecordProperties;
         savedShell = zrShellExecute;
@@ -153,8 +148,15 @@ protected:
         zrShellExecute = savedShell;
         zrOpenGuardTicks = GetTickCount;
         Input::Release();
-        if (form)
+        if (form) {
             form->ProcessCommandLine(L"/stop");
+            form->PrepareClose();
+            delete form;
+            form = nullptr;
+        }
+        delete folders;
+        folders = nullptr;
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
     }
 
     static std::wstring Songs() { return folders->root() + L"songs\\"; }
@@ -483,8 +485,15 @@ TEST_F(MainWindowInput, FindOnTheExplorerPageSearchesTheViewInUse) {
     form->ProcessCommandLine((L"/mx:\"" + Songs() + L"\"").c_str());
     ASSERT_TRUE(PumpUntil(
         [] {
-            return form->ExplorerTree() && !form->ExplorerTree()->IsBusy() &&
-                   form->ExplorerList()->ItemCount() >= 3;
+            // The songs' folder listed, not the one the explorer opened on.
+            TZrFileView* list = form->ExplorerList();
+            if (!form->ExplorerTree() || form->ExplorerTree()->IsBusy() || list->IsListing() ||
+                list->ItemCount() != 4)
+                return false;
+            for (int row = 0; row < list->ItemCount(); ++row)
+                if (list->Item(row).name == L"three.mpc")
+                    return true;
+            return false;
         },
         10000));
     TMenuItem* findBar = form->FindMenuItem(L"miFind");
