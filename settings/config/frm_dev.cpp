@@ -384,7 +384,8 @@ void TFrmDev::BuildMidi() {
         swprintf(name, 8, L"cbDev%d", i + 1);
         ports[i] = AddCombo(page, name, 110, 34 + i * 26, kPageWidth - 110, true, {});
     }
-    AddLabel(page, L"lR", L"演奏開始前に送信するリセット", 0, 252, 220);
+    AddLabel(page, L"lR", L"演奏開始前に送信するリセット", 0, 252, 220)
+        ->SetHint(L"意味がわからない場合は SYSTEM MODE SET を選択して下さい。");
     cbReset = AddCombo(page, L"cbReset", 230, 250, 200, false, kResetItems);
     AddLabel(page, L"lW", L"リセット送信後のウェイト(ms)", 0, 278, 220);
     cbWait = AddCombo(page, L"cbWait", 230, 276, 100, true, kWaitItems);
@@ -568,6 +569,10 @@ void TFrmDev::ShowNode(HTREEITEM item) {
 void TFrmDev::ClearWave() {
     for (TLabel* label : {lbType, lDN, lbID, status})
         label->SetText(L"");
+    // The name and the id may be longer than their labels: their hints show
+    // them whole.
+    lDN->SetHint(L"");
+    lbID->SetHint(L"");
     cbBuf->SetText(L"");
     cbSR->SetText(L"");
     for (TWindow* control : std::initializer_list<TWindow*>{cbBuf, cbSR, btnCfg})
@@ -594,7 +599,9 @@ void TFrmDev::ShowDevice(const Node& node) {
     wchar_t name[300];
     shown.GetDisplayName(name, sizeof(name));
     lDN->SetText(record ? name : node.name);
+    lDN->SetHint(lDN->Text());
     lbID->SetText(node.id);
+    lbID->SetHint(node.id);
     Fill(cbBuf, kBufferItems);
     if (record) {
         cbBuf->SetText(std::to_wstring(record->bufferMs));

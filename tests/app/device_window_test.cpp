@@ -115,6 +115,11 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     EXPECT_NE(Text(L"lbType").find(L"zrwavout.gix"), std::wstring::npos);
     EXPECT_EQ(Text(L"lbID"), L"wav2");
     EXPECT_EQ(Text(L"Label3"), L"デバイスは使用可能です。");
+    // The mouse resting on the name or the id shows it whole.
+    SetForegroundWindow(TFrmDev::Current()->Handle());
+    ASSERT_FALSE(Text(L"lDN").empty());
+    EXPECT_TRUE(MouseRestShowsHint(Control(L"lDN"), Text(L"lDN")));
+    EXPECT_TRUE(MouseRestShowsHint(Control(L"lbID"), L"wav2"));
     EXPECT_TRUE(Enabled(L"btnDevOpen"));
     EXPECT_FALSE(Enabled(L"btnApply"));
     Screenshot(L"device_window.png");
@@ -177,6 +182,9 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
         Tree(), TreeView_GetNextSibling(Tree(), TreeView_GetChild(Tree(), midiOut)));
     ASSERT_NE(third, nullptr);
     SelectNode(third);
+    // The reset's label gives its advice when the mouse rests on it.
+    EXPECT_TRUE(MouseRestShowsHint(Control(L"lR"),
+                                   L"意味がわからない場合は SYSTEM MODE SET を選択して下さい。"));
     Type(L"cbTmplName", L"  ");
     Type(L"cbDev1", L"Synth");
     Type(L"cbDev3", L"Synth");

@@ -392,22 +392,6 @@ TEST_F(ControlTest, AGroupBoxHoldingControlsPaintsItsInsideAndPassesTheirNotific
 
 }  // namespace
 
-// The tool tip up for the window under the mouse and the text it shows; empty
-// when none is up.
-std::wstring HintUnderMouse(HWND window) {
-    HWND tip = ZrHintWindowOf(window);
-    if (!tip || !IsWindowVisible(tip))
-        return L"";
-    wchar_t text[256] = L"";
-    TOOLINFOW tool = {};
-    tool.cbSize = sizeof(tool);
-    tool.lpszText = text;
-    if (!SendMessageW(tip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) ||
-        tool.uId != reinterpret_cast<UINT_PTR>(window))
-        return L"";
-    return text;
-}
-
 // The mouse resting on a control with a hint brings up a tool tip with the
 // hint (lines broken at "\r\n"), for as long as the application says; a
 // control without a hint, one whose ShowHint is off or one that went shows

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "ui/application.h"
 #include "ui/form.h"
+#include "ui/hint.h"
 
 // Test-only access to the application's state between tests.
 class TApplicationTestAccess {
@@ -194,3 +196,29 @@ protected:
     }
     TForm form;
 };
+
+// The tool tip up for the window under the mouse and the text it shows; empty
+// when none is up.
+inline std::wstring HintUnderMouse(HWND window) {
+    HWND tip = ZrHintWindowOf(window);
+    if (!tip || !IsWindowVisible(tip))
+        return L"";
+    wchar_t text[256] = L"";
+    TOOLINFOW tool = {};
+    tool.cbSize = sizeof(tool);
+    tool.lpszText = text;
+    if (!SendMessageW(tip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) ||
+        tool.uId != reinterpret_cast<UINT_PTR>(window))
+        return L"";
+    return text;
+}
+
+// The mouse comes onto the window and rests there: true when the window's
+// tool tip comes up with this hint within the wait.
+inline bool MouseRestShowsHint(HWND window, const std::wstring& hint, DWORD wait = 5000) {
+    RECT place = {};
+    GetWindowRect(window, &place);
+    SetCursorPos(place.left + 5, place.top + 5);
+    PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    return PumpUntil([&] { return HintUnderMouse(window) == hint; }, wait);
+}
