@@ -799,6 +799,8 @@ void TFrmMIDI::SetSendToProgram(int index, const wchar_t* name, const wchar_t* p
         SetToolButtonHint(L"sbExpl", program.name);
         if (TSpeedButton* button = ToolButton(L"sbExpl"))
             button->SetEnabled(!program.name.empty());
+        // The button shows the new program's icon.
+        SetButtonGlyphs();
     }
     static const wchar_t* const keys[3] = {L"(&F)", L"(&T)", L"(&G)"};
     const std::wstring caption = ZrMenuEscaped(program.name.c_str()) + keys[index];
