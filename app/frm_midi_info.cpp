@@ -424,10 +424,11 @@ std::wstring TFrmMIDI::LengthRowText() {
     }
     if (controller.mimpiWrd)
         addKind(wrdViewerFailed ? L"MIMPI WRD(data error)" : L"MIMPI WRD");
+    // A WRD window names its kind and what it shows, as its caption does.
     if (controller.sherryWrd)
-        addKind(L"Sherry WRD");
+        addKind(wrdSherry ? wrdSherry->Caption() : L"Sherry WRD");
     if (controller.neoWrd)
-        addKind(L"Neo WRD");
+        addKind(wrdNeo ? wrdNeo->Caption() : L"Neo WRD");
     ZrMidiData* data = controller.GetMidiData();
     if (sequencer && !(data && data->EventCount() > 0))
         return L"";

@@ -78,6 +78,12 @@ TEST_F(MainFormWrd, WindowsFollowTheSongsAndTheSetting) {
     EXPECT_TRUE(PumpUntil([&] { return DisplayPixel(neo, 20, 20) == RGB(0xFF, 0, 0); }, 5000));
     EXPECT_EQ(FindWindowW(L"TWRDForm", nullptr), neo) << "one WRD window only";
     EXPECT_NE(SendMessageW(neo, WM_GETICON, ICON_BIG, 0), 0) << "the Neo WRD row icon";
+    // The info panel's length row names the kind with what its window shows.
+    bool named = false;
+    for (int row = 0; row < TFrmMIDI::InfoRowCount; ++row)
+        named =
+            named || form->InfoRowText(row).find(L", Neo WRD - neo.nbf -") != std::wstring::npos;
+    EXPECT_TRUE(named);
 
     // Off: destroyed, its place saved.
     SetClient(neo, 480, 300);
