@@ -843,9 +843,13 @@ bool TFrmMIDI::PanelContextMenu(HWND window, LPARAM at) {
     if (!panelMenu)
         return false;
     POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-    if (at == -1) {  // from the keyboard: at the panel's corner
+    // From the keyboard (-1, -1): at the corner of the control that has the
+    // focus (the request may come from a parent that passed it on).
+    if (point.x == -1 && point.y == -1) {
+        HWND focus = GetFocus();
+        HWND control = focus && (focus == window || IsChild(window, focus)) ? focus : window;
         RECT place = {};
-        GetWindowRect(window, &place);
+        GetWindowRect(control, &place);
         point = {place.left + 8, place.top + 8};
     }
     SetForegroundWindow(Handle());

@@ -17,6 +17,8 @@
 
 #include "app/frm_midi.h"
 #include "app/play_list_view.h"
+#include "app/send_to.h"
+#include "base/files/file_queries.h"
 #include "base/shell/message_box.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
@@ -78,6 +80,7 @@ private:
 struct MenuWatch {
     bool shown = false;
     HMENU menu = nullptr;  // the menu that was up
+    RECT place = {};       // where it was on the screen
     std::wstring picture;  // a screenshot of the menu when not empty
     void Arm() {
         shown = false;
@@ -89,6 +92,7 @@ struct MenuWatch {
             if (current && menu && IsWindowVisible(menu)) {
                 current->shown = true;
                 current->menu = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+                GetWindowRect(menu, &current->place);
                 if (!current->picture.empty())
                     ZrSaveWindowPng(menu, (ArtifactsFolder() + current->picture).c_str());
             }
@@ -800,41 +804,134 @@ TEST_F(MainFormInput, TheWindowIsDraggedByItsPanelsAndTheLcd) {
     }
 }
 
-// A right click on the info panel shows its copy menu with the song's rows;
-// on the tool bar and on the LCD, the View menu.
-TEST_F(MainFormInput, RightClicksOnThePanelsShowTheirMenus) {
+namespace {
+
+// The clipboard's text; empty when it holds none.
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+}  // namespace
+
+// The panels' pop-up menus, opened by a right click on the panel or Shift+F10
+// with the focus on it: the info panel shows its copy menu with the song's
+// rows, the tool bar and the LCD the View menu. An item chosen in it (the
+// keys queued behind the input, as a user's come) acts: the first row's text
+// is copied, the volume bar is hidden or shown.
+TEST_F(MainFormInput, RightClicksAndShiftF10OnThePanelsShowTheirMenus) {
     form->ProcessCommandLine((L"/clear \"" + Fixture(L"tagged\\Tagged Song.mpc") + L"\"").c_str());
     ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 10000));
     Command(L"miPause");  // the song of 2 s stays shown
     if (form->DisplayHeights().h[form->Options().LCDHeightIndex] == 0)
         form->SetDisplayHeight(form->DisplayHeights().h[8]);
     Settle(100);
+    TWindow* volumeBar = form->FindControl(L"tbVol");
+    ASSERT_NE(volumeBar, nullptr);
+    const bool volumeAtStart = volumeBar->Visible();
+    bool volumeShown = false;
+    enum Input {
+        RightClick,
+        ShiftF10
+    };
     const struct {
         const wchar_t* control;
+        Input input;
         const wchar_t* menu;
         const wchar_t* picture;
-    } cases[] = {
-        {L"lbValue1", L"miCopy", L"\\info_panel_menu.png"},
-        {L"pb1", L"miCopy", nullptr},
-        {L"tbPanel", L"mnView", L"\\tool_bar_menu.png"},
-        {L"LCD", L"mnView", nullptr},
+        std::vector<WORD> choice;  // the keys that choose an item; none: the menu is closed
+        std::function<bool()> acted;
+    } rows[] = {
+        {L"lbValue1",
+         RightClick,
+         L"miCopy",
+         L"\\info_panel_menu.png",
+         {VK_DOWN, VK_RETURN},
+         [] { return ClipboardText() == form->InfoRowText(0); }},
+        {L"ScrollBox",
+         ShiftF10,
+         L"miCopy",
+         nullptr,
+         {VK_DOWN, VK_RETURN},
+         [] { return ClipboardText() == form->InfoRowText(0); }},
+        {L"pb1", RightClick, L"miCopy", nullptr, {}, nullptr},
+        {L"tbPanel", RightClick, L"mnView", L"\\tool_bar_menu.png", {}, nullptr},
+        {L"LCD",
+         RightClick,
+         L"mnView",
+         nullptr,
+         {'V'},
+         [&] { return volumeBar->Visible() != volumeShown; }},
+        {L"LCD",
+         ShiftF10,
+         L"mnView",
+         nullptr,
+         {'V'},
+         [&] { return volumeBar->Visible() != volumeShown; }},
     };
-    for (const auto& c : cases) {
-        TWindow* area = form->FindControl(c.control);
-        ASSERT_NE(area, nullptr) << c.control;
+    for (const auto& row : rows) {
+        const std::string what = testing::PrintToString(std::wstring(row.control)) +
+                                 (row.input == RightClick ? " right click" : " Shift+F10");
+        TWindow* area = form->FindControl(row.control);
+        ASSERT_NE(area, nullptr) << what;
+        SetForegroundWindow(form->Handle());
+        auto input = [&] {
+            if (row.input == ShiftF10) {
+                PostMenuKey(area->Handle(), MenuKey::ShiftF10);
+                return;
+            }
+            RECT place = {};
+            GetWindowRect(area->Handle(), &place);
+            SetCursorPos(place.left + 4, place.top + 4);
+            PostRightClick(area->Handle(), 4, 4);
+        };
+        auto letShiftGo = [] {
+            BYTE keys[256] = {};
+            GetKeyboardState(keys);
+            keys[VK_SHIFT] = 0;
+            SetKeyboardState(keys);
+        };
+        // The menu the user sees, closed again.
         MenuWatch menu;
-        menu.picture = c.picture ? c.picture : L"";
+        menu.picture = row.picture ? row.picture : L"";
         menu.Arm();
-        RECT place = {};
-        GetWindowRect(area->Handle(), &place);
-        SetCursorPos(place.left + 4, place.top + 4);
-        PostMessageW(area->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
-        PostMessageW(area->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+        input();
         Settle(100);
         PumpUntil([&] { return menu.shown; }, 3000);
         MenuWatch::current = nullptr;
-        EXPECT_TRUE(menu.shown) << c.control;
-        EXPECT_EQ(menu.menu, form->FindMenuItem(c.menu)->Handle()) << c.control;
+        letShiftGo();
+        EXPECT_TRUE(menu.shown) << what;
+        EXPECT_EQ(menu.menu, form->FindMenuItem(row.menu)->Handle()) << what;
+        if (row.input == ShiftF10) {
+            // Asked from the keyboard, it opens at the panel's corner.
+            RECT panel = {};
+            GetWindowRect(area->Handle(), &panel);
+            const POINT corner = {menu.place.left, menu.place.top};
+            EXPECT_TRUE(PtInRect(&panel, corner)) << what << " at " << corner.x << "," << corner.y;
+        }
+        if (row.choice.empty())
+            continue;
+        // Again, an item chosen in it.
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        volumeShown = volumeBar->Visible();
+        input();
+        for (WORD key : row.choice)
+            PostMessageW(area->Handle(), WM_KEYDOWN, key, 0);
+        EXPECT_TRUE(PumpUntil(row.acted, 5000)) << what;
+        letShiftGo();
+        Settle(100);
     }
     // The copy menu holds the song's title among its rows.
     TMenuItem* copy = form->FindMenuItem(L"miCopy");
@@ -842,4 +939,48 @@ TEST_F(MainFormInput, RightClicksOnThePanelsShowTheirMenus) {
     for (size_t n = 0; n < copy->Count(); ++n)
         title = title || (copy->Items(n)->Visible() && copy->Items(n)->Caption() == L"Tagged Song");
     EXPECT_TRUE(title);
+    EXPECT_EQ(volumeBar->Visible(), volumeAtStart) << "back by the second choice";
+}
+
+// With the send-to program's icon chosen for the explorer button, the button
+// shows the icon of whatever program is first among the send-to programs,
+// and the tool bar's own picture when that program's icon cannot be read.
+TEST_F(MainFormInput, TheExplorerButtonShowsTheFirstSendToProgramsIcon) {
+    const ZrSendToProgram saved = form->GetSendToProgram(0);
+    const std::wstring savedBitmap = form->Options().ToolBar;
+    const bool savedVolume = form->Options().UseVolCtrl != 0;
+    form->SetToolBarBitmap(savedBitmap, true, savedVolume);
+    TWindow* button = form->FindControl(L"sbExpl");
+    ASSERT_NE(button, nullptr);
+    auto picture = [&] {
+        button->Repaint();
+        TBitmap shown;
+        std::vector<uint8_t> pixels;
+        if (!ZrCaptureWindow(button->Handle(), &shown))
+            return pixels;
+        GdiFlush();
+        for (int y = 0; y < shown.Height(); ++y)
+            pixels.insert(pixels.end(), shown.ScanLine(y), shown.ScanLine(y) + 4 * shown.Width());
+        return pixels;
+    };
+    wchar_t windows[MAX_PATH] = L"";
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring notepad = std::wstring(windows) + L"\\notepad.exe";
+    ASSERT_TRUE(ZrFileExists(notepad.c_str()));
+    form->SetSendToProgram(0, L"", L"C:\\nowhere\\none.exe", L"%1", L"");
+    const std::vector<uint8_t> ownPicture = picture();
+    form->SetSendToProgram(0, L"", notepad.c_str(), L"%1", L"");
+    const std::vector<uint8_t> notepadIcon = picture();
+    EXPECT_EQ(ZrShownHint(button->Handle()), L"notepad");
+    form->SetSendToProgram(0, L"", L"C:\\nowhere\\other.exe", L"%1", L"");
+    const std::vector<uint8_t> ownAgain = picture();
+    form->SetSendToProgram(0, saved.name.c_str(), saved.path.c_str(), saved.fileCommand.c_str(),
+                           saved.folderCommand.c_str());
+    const std::vector<uint8_t> explorerIcon = picture();
+    ASSERT_FALSE(ownPicture.empty());
+    EXPECT_NE(notepadIcon, ownPicture);
+    EXPECT_EQ(ownAgain, ownPicture);
+    EXPECT_NE(explorerIcon, ownPicture);
+    EXPECT_EQ(ZrShownHint(button->Handle()), saved.name);
+    form->SetToolBarBitmap(savedBitmap, false, savedVolume);
 }
