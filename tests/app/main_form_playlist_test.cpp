@@ -470,6 +470,13 @@ TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
         [&] { return form->CurrentItem() == songs + L"song4.mpc" && form->PlayState() == 1; },
         30000));
     form->ProcessCommandLine(L"/stop");
+    // The last unmarked song's start found no next one and, the list
+    // repeating, cleared every mark for a new round (as soon as it looked
+    // ahead for a song to follow it): rows 1 to 3 are marked again.
+    rows.Click(1);
+    rows.Click(3, MK_SHIFT);
+    rows.MenuAndChoose(2, {VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN});
+    ASSERT_TRUE(rows.Checked(1));
     rows.Click(2);
     rows.Click(3, MK_CONTROL);
     EXPECT_EQ(rows.view->Selection(), (std::vector<int>{2, 3}));
