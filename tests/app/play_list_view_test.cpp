@@ -404,6 +404,56 @@ TEST_F(PlayListViewTest, ARowPressedOnItsTitleMovesWhereItIsDropped) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A row dragged by its title and held near the list's bottom edge scrolls
+// the list (the row under the pointer is no longer lit while it scrolls),
+// held above the rows it scrolls back; let go on a row, the dragged row
+// moves there. Over a row on the way that row is lit as the drop place.
+TEST_F(PlayListViewTest, ARowHeldAtAnEdgeWhileDraggedScrollsTheList) {
+    Fill(80);
+    const std::wstring dragged = list.Get(1)->path.full;
+    const HWND handle = view.Handle();
+    BYTE keys[256] = {};
+    auto hold = [&](bool down) {
+        keys[VK_LBUTTON] = down ? 0x80 : 0;
+        SetKeyboardState(keys);
+    };
+    auto moveTo = [&](POINT at) {
+        POINT screen = at;
+        ClientToScreen(handle, &screen);
+        SetCursorPos(screen.x, screen.y);
+        SendMessageW(handle, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    };
+    const int x = TitleX(1);
+    hold(true);
+    const POINT press = At(1, x);
+    SendMessageW(handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    moveTo(At(4, x));
+    EXPECT_EQ(view.DropRow(), 4);
+    ASSERT_EQ(view.TopItem(), 0);
+
+    const RECT client = view.ClientRect();
+    moveTo({x, int(client.bottom) - 2});
+    EXPECT_TRUE(PumpUntil([&] { return view.TopItem() >= 3; }, 5000)) << "scrolled down";
+    EXPECT_EQ(view.DropRow(), -1);
+    const int lowest = view.TopItem();
+    moveTo({x, int(view.RowRect(view.TopItem()).top) - 2});
+    EXPECT_TRUE(PumpUntil([&] { return view.TopItem() < lowest; }, 5000)) << "scrolled up";
+
+    // Let go on a row: the row moves after it (it was above).
+    const int top = view.TopItem();
+    const int target = top + 2;
+    moveTo(At(target, x));
+    EXPECT_EQ(view.DropRow(), target);
+    const POINT release = At(target, x);
+    hold(false);
+    SendMessageW(handle, WM_LBUTTONUP, 0, MAKELPARAM(release.x, release.y));
+    Settle(150);
+    EXPECT_EQ(view.TopItem(), top) << "no scrolling once let go";
+    EXPECT_EQ(view.DropRow(), -1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(list.Get(target)->path.full, dragged);
+}
+
 // A press on a row away from its title (here the path column) and a drag
 // select the rows from the pressed one to the pointer's, at most five a
 // move; moving back deselects those passed; nothing moves. What the list
