@@ -622,6 +622,44 @@ TEST_F(PlayListViewTest, TheHeadersRightClickOpensTheColumnMenu) {
     }
 }
 
+// The column menu's other rows, chosen by keys after a right click on the
+// header: the compact path display turns off and on (a path wider than its
+// column shows whole, or shortened with "..."), and the defaults put the
+// columns back in their order, each shown, with compact paths.
+TEST_F(PlayListViewTest, TheColumnMenuTogglesCompactPathsAndRestoresTheDefaults) {
+    Fill(5);
+    HWND header = ListView_GetHeader(view.Handle());
+    auto choose = [&](const std::vector<WORD>& keys) {
+        RECT rect;
+        Header_GetItemRect(header, 0, &rect);
+        const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        for (WORD key : keys)
+            PostMessageW(view.Handle(), WM_KEYDOWN, key, 0);
+        SendMessageW(header, WM_RBUTTONDOWN, MK_RBUTTON, at);
+        SendMessageW(header, WM_RBUTTONUP, 0, at);
+        Settle(50);
+    };
+    const std::wstring path = list.Get(0)->path.full;
+    view.SetColumnWidth(4, 40);
+    ASSERT_NE(Cell(0, 4), path);
+    EXPECT_NE(Cell(0, 4).find(L"..."), std::wstring::npos) << Cell(0, 4);
+    // From the end: 既定値に戻す, ファイルパスの省略表示.
+    choose({VK_UP, VK_UP, VK_RETURN});
+    EXPECT_EQ(Cell(0, 4), path) << "compact paths off";
+    choose({VK_UP, VK_UP, VK_RETURN});
+    EXPECT_NE(Cell(0, 4), path) << "compact paths on";
+
+    choose({VK_UP, VK_UP, VK_RETURN});
+    view.SetColumnOrder({4, 2, 0, 1, 3});
+    view.SetColumnWidth(1, 0);
+    choose({'D'});
+    EXPECT_EQ(view.ColumnOrder(), (std::vector<int>{0, 1, 2, 3, 4}));
+    for (int column = 0; column < 5; ++column)
+        EXPECT_GT(view.ColumnWidth(column), 0) << column;
+    view.SetColumnWidth(4, 40);
+    EXPECT_NE(Cell(0, 4), path) << "compact paths on again";
+}
+
 // A double click on a header divider fits the column before it: the title
 // column to the widest title shown (owner data measures no rows itself),
 // the others to their header and texts.
