@@ -681,9 +681,15 @@ void TFrmMIDI::ShowPosition(uint32_t ms) {
 }
 
 // While a song opens the modal counter is up: command lines and DDE act
-// only on their at-once switches, the tray icon's clicks wait.
+// only on their at-once switches, the tray icon's clicks wait; the explorer's
+// menu does not open from a right click (its items would act on the list
+// and the player in the middle of the open).
 void TFrmMIDI::OnOpenStarting() {
     Application.BeginModal();
+    if (explorer && explorer->popupMenu && !explorerMenuHeld) {
+        explorerMenuHeld = explorer->popupMenu;
+        SetExplorerPopupMenu(nullptr);
+    }
 }
 
 void TFrmMIDI::OnLoading(const ZrFileName&) {
@@ -703,6 +709,10 @@ void TFrmMIDI::OnOpenFinished() {
     // A video takes the size the user chose last.
     MovSize(nullptr);
     UpdateToolBarState();
+    if (explorerMenuHeld) {
+        SetExplorerPopupMenu(explorerMenuHeld);
+        explorerMenuHeld = nullptr;
+    }
     Application.EndModal();
 }
 

@@ -692,6 +692,8 @@ private:
     int32_t keySeekTarget = 0;
     uint32_t shownPosition = 0;
     bool loadingCursor = false;  // the hourglass of an open is on
+    // The explorer's menu, taken off its views while a song opens.
+    TPopupMenu* explorerMenuHeld = nullptr;
     DWORD lastHotKey = 0;
     DWORD lastKey = 0;
     DWORD lastTrayMenu = 0;

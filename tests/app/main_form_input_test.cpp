@@ -984,3 +984,52 @@ TEST_F(MainFormInput, TheExplorerButtonShowsTheFirstSendToProgramsIcon) {
     EXPECT_EQ(ZrShownHint(button->Handle()), saved.name);
     form->SetToolBarBitmap(savedBitmap, false, savedVolume);
 }
+
+namespace {
+
+// The main window whose caption is watched, and what a right click on the
+// explorer's list opened while the caption said "Loading...".
+HWND loadingForm = nullptr;
+HWND rightClicked = nullptr;
+bool clickedWhileLoading = false;
+std::vector<std::wstring> menuWhileLoading;
+
+LRESULT CALLBACK WatchLoadingCaption(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_SETTEXT && call->hwnd == loadingForm &&
+        !clickedWhileLoading && call->lParam &&
+        std::wstring(reinterpret_cast<const wchar_t*>(call->lParam)) == L"Loading...") {
+        clickedWhileLoading = true;
+        menuWhileLoading = MenuOpenedBy([] { PostRightClick(rightClicked, 10, 10); }, 1500);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+// While a song opens, a right click on the explorer's list opens no menu (its
+// items would act in the middle of the open); after the open it does.
+TEST_F(MainFormInput, TheExplorersMenuWaitsWhileASongOpens) {
+    form->ProcessCommandLine((L"/mx:\"" + Env(L"ORVAN_APP_FIXTURES") + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            return form->ExplorerTree() && !form->ExplorerTree()->IsBusy() &&
+                   form->ExplorerList() && form->ExplorerList()->ItemCount() > 0;
+        },
+        10000));
+    Pages()->SetActivePage(Page(L"tsFolderView"));
+    SetForegroundWindow(form->Handle());
+    loadingForm = form->Handle();
+    rightClicked = form->ExplorerList()->Handle();
+    clickedWhileLoading = false;
+    menuWhileLoading.clear();
+    HHOOK hook =
+        SetWindowsHookExW(WH_CALLWNDPROC, WatchLoadingCaption, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    form->ProcessCommandLine((L"/clear \"" + Fixture(L"long.mpc") + L"\"").c_str());
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 10000));
+    EXPECT_TRUE(clickedWhileLoading);
+    EXPECT_TRUE(menuWhileLoading.empty()) << menuWhileLoading.size();
+    EXPECT_FALSE(MenuOpenedByRightClick(rightClicked, 10, 10).empty()) << "after the open";
+}
