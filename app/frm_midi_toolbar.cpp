@@ -309,6 +309,9 @@ void TFrmMIDI::SetToolBarButtonSize(int size) {
     const int barHeight = e < 29 ? 32 : e + 4;
     RECT bar = tbPanel.BoundsRect();
     tbPanel.SetBounds(bar.left, bar.top, bar.right - bar.left, barHeight);
+    // The small LCD's height follows the tool bar's: the heights made before
+    // the bar had its size (a start in mini mode) left it without one.
+    heights.Compute(InfoRowHeight(), barHeight);
     const int buttonHeight = e + 2;
     const int top = (barHeight - buttonHeight) / 2;
     int left = 1;

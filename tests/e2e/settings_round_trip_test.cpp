@@ -287,8 +287,14 @@ TEST_F(SettingsRoundTrip, TheWindowKeepsWhatTheUserLeftAcrossStarts) {
     ASSERT_TRUE(Eventually([&] { return Ask(miniPages, TCM_GETCURSEL) == 3; }));
     ASSERT_TRUE(Eventually([&] { return Bounds(window).bottom - Bounds(window).top < 450; }));
     const int miniHeight = Bounds(window).bottom - Bounds(window).top;
+    // The mini window opens as wide as its buttons, volume bar and small LCD
+    // allow (the stored width is wider): a little narrower is a width of the
+    // user's own that the window can take.
+    const int miniWidth = Bounds(window).right - Bounds(window).left - 10;
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 120, 200, miniWidth, miniHeight,
+                             SWP_NOZORDER | SWP_NOACTIVATE));
     ASSERT_TRUE(
-        SetWindowPos(window, nullptr, 120, 200, 500, miniHeight, SWP_NOZORDER | SWP_NOACTIVATE));
+        Eventually([&] { return Bounds(window).right - Bounds(window).left == miniWidth; }));
     Pump(300);
     ASSERT_EQ(Close(), 0);
     // The normal window's size is kept; the mini window's place is its own.
@@ -296,7 +302,7 @@ TEST_F(SettingsRoundTrip, TheWindowKeepsWhatTheUserLeftAcrossStarts) {
     EXPECT_EQ(RegistryInt(L"", L"WindowWidth"), 600);
     EXPECT_EQ(RegistryInt(L"", L"MinWindowPosLeft"), 120);
     EXPECT_EQ(RegistryInt(L"", L"MinWindowPosTop"), 200);
-    EXPECT_EQ(RegistryInt(L"", L"MinWindowPosWidth"), 500);
+    EXPECT_EQ(RegistryInt(L"", L"MinWindowPosWidth"), miniWidth);
 
     // Start 4: in mini mode at the mini place; leaving it gives the normal
     // window back at its size.
@@ -304,10 +310,14 @@ TEST_F(SettingsRoundTrip, TheWindowKeepsWhatTheUserLeftAcrossStarts) {
     ASSERT_NE(window, nullptr);
     HWND startPages = ChildOfClass(window, WC_TABCONTROLW);
     EXPECT_TRUE(Eventually([&] { return Ask(startPages, TCM_GETCURSEL) == 3; }));
+    // The tool bar's buttons and the small LCD bound the width: it comes back
+    // once they have their sizes.
+    EXPECT_TRUE(
+        Eventually([&] { return Bounds(window).right - Bounds(window).left == miniWidth; }, 10000));
     const RECT mini = Bounds(window);
     EXPECT_EQ(mini.left, 120);
     EXPECT_EQ(mini.top, 200);
-    EXPECT_EQ(mini.right - mini.left, 500);
+    EXPECT_EQ(mini.right - mini.left, miniWidth);
     EXPECT_EQ(mini.bottom - mini.top, miniHeight);
     Key(startPages, VK_LEFT);
     EXPECT_TRUE(Eventually([&] {
