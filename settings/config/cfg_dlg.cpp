@@ -174,6 +174,7 @@ bool TCfgDlg::Build() {
     BuildWrd(pages.Page(ZrCfgPageWrd));
     BuildSendTo(pages.Page(ZrCfgPageSendTo));
     BuildOthers(pages.Page(ZrCfgPageOthers));
+    GetFontNames();
     Undo();
     ShowPage(std::clamp(lastPage, 0, int(ZrCfgPageCount) - 1));
     SetButtons(false, false);
@@ -361,6 +362,16 @@ int TCfgDlg::TextWidth(const std::wstring& text) {
     return box.right - box.left;
 }
 
+void TCfgDlg::GetFontNames() {
+    const std::vector<ZrFontFamily> families = ZrFontFamilyList(DEFAULT_CHARSET);
+    for (TComboBox* list : {cmbDocFont, cmbInfFont, cmbMxFont})
+        if (list)
+            ZrFillFontList(*list, families);
+    // The WRD viewer draws Shift-JIS text.
+    if (cmbMwrdFont)
+        ZrFillFontList(*cmbMwrdFont, ZrFontFamilyList(SHIFTJIS_CHARSET));
+}
+
 // The media explorer and play list views, the icon and tool-bar bitmaps.
 void TCfgDlg::BuildView2(TTabSheet* sheet) {
     if (!sheet)
@@ -369,8 +380,6 @@ void TCfgDlg::BuildView2(TTabSheet* sheet) {
     views->SetName(L"GroupBox10");
     AddLabel(views, L"フォント", 12, 22, 64);
     cmbMxFont = AddCombo(views, L"cmbMxFont", 80, 20, 240, true, true);
-    fontFamilies = ZrFontFamilyList(DEFAULT_CHARSET);
-    ZrFillFontList(*cmbMxFont, fontFamilies);
     AddLabel(views, L"サイズ", 336, 22, 50);
     cmbMxSiz = AddCombo(views, L"cmbMxSiz", 390, 20, 60, false);
     ZrFillSizeList(*cmbMxSiz);

@@ -71,6 +71,9 @@ private:
     void BuildEffect(TTabSheet* sheet);
     void BuildPriority(TTabSheet* sheet);
     void BuildOthers(TTabSheet* sheet);
+    // Fills the four font lists with the installed faces, once the pages
+    // that hold them are built.
+    void GetFontNames();
     void LoadView(bool defaults);
     void ApplyView();
     void ShowSample();
@@ -162,7 +165,6 @@ private:
     TButton* btnHlp = nullptr;
 
     // The media explorer and play list look, the icon and tool-bar bitmaps.
-    std::vector<ZrFontFamily> fontFamilies;
     TComboBox* cmbMxFont = nullptr;
     TComboBox* cmbMxSiz = nullptr;
     struct ColourBox {

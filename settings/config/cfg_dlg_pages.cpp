@@ -208,7 +208,6 @@ void TCfgDlg::BuildView(TTabSheet* sheet) {
     doc->SetName(L"gbDoc");
     AddLabel(doc, L"フォント", 8, 18, 74);
     cmbDocFont = AddCombo(doc, L"cmbDocFont", kListLeft, 18, kListWidth, true, true);
-    ZrFillFontList(*cmbDocFont, fontFamilies);
     AddLabel(doc, L"サイズ", 8, 18 + kRow, 74);
     cmbDocSiz = AddCombo(doc, L"cmbDocSiz", kListLeft, 18 + kRow, 60, false);
     ZrFillSizeList(*cmbDocSiz);
@@ -249,7 +248,6 @@ void TCfgDlg::BuildView(TTabSheet* sheet) {
     info->SetName(L"gbInfo");
     AddLabel(info, L"フォント", 8, 18, 74);
     cmbInfFont = AddCombo(info, L"cmbInfFont", kListLeft, 18, kListWidth, true, true);
-    ZrFillFontList(*cmbInfFont, fontFamilies);
     AddLabel(info, L"サイズ", 250, 18, 50);
     cmbInfSiz = AddCombo(info, L"cmbInfSiz", 304, 18, 60, false);
     ZrFillSizeList(*cmbInfSiz);
@@ -556,7 +554,6 @@ void TCfgDlg::BuildWrd(TTabSheet* sheet) {
 
     AddLabel(sheet, L"Windows フォント", 8, 62, 110);
     cmbMwrdFont = AddCombo(sheet, L"cmbMwrdFont", 120, 60, 220, false, true);
-    ZrFillFontList(*cmbMwrdFont, ZrFontFamilyList(SHIFTJIS_CHARSET));
     for (int i = 0; i < 3; i++) {
         const int top = 90 + i * 26;
         wchar_t name[32];

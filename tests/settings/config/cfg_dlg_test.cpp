@@ -14,8 +14,10 @@
 #include "playback/wave_in_thread.h"
 #include "resources/string_ids.h"
 #include "settings/config/cfg_dlg.h"
+#include "settings/config/cfg_lists.h"
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/settings/config/cfg_dlg_fixture.h"
+#include "tests/ui/layout_faults.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/bitmap.h"
 #include "ui/combo_box.h"
@@ -149,9 +151,23 @@ TEST_F(CfgDlgTest, ColourListsShowASwatchBeforeEachName) {
         SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
         Settle(10);
     }
-    // The font lists draw their entries too (fixed-pitch faces in bold).
-    for (const wchar_t* fonts : {L"cmbDocFont", L"cmbInfFont"})
-        EXPECT_TRUE(GetWindowLongW(Control(fonts), GWL_STYLE) & CBS_OWNERDRAWFIXED);
+    // The four font lists hold the installed faces (the WRD viewer's those
+    // of its character set) and draw them (fixed-pitch faces in bold).
+    const struct {
+        const wchar_t* list;
+        uint8_t charSet;
+    } fontLists[] = {{L"cmbDocFont", DEFAULT_CHARSET},
+                     {L"cmbInfFont", DEFAULT_CHARSET},
+                     {L"cmbMxFont", DEFAULT_CHARSET},
+                     {L"cmbMwrdFont", SHIFTJIS_CHARSET}};
+    for (const auto& f : fontLists) {
+        HWND list = Control(f.list);
+        EXPECT_TRUE(GetWindowLongW(list, GWL_STYLE) & CBS_OWNERDRAWFIXED);
+        const std::vector<std::wstring> faces = ZrFontFamilies(f.charSet);
+        ASSERT_FALSE(faces.empty());
+        EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), LRESULT(faces.size()))
+            << layout_faults::Narrow(f.list);
+    }
     HWND fonts = Control(L"cmbDocFont");
     SendMessageW(fonts, CB_SHOWDROPDOWN, TRUE, 0);
     Settle(50);
@@ -159,6 +175,13 @@ TEST_F(CfgDlgTest, ColourListsShowASwatchBeforeEachName) {
     info.cbSize = sizeof(info);
     GetComboBoxInfo(fonts, &info);
     UpdateWindow(info.hwndList);
+    RECT first = {};
+    SendMessageW(info.hwndList, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    int ink = 0;
+    for (int x = first.left; x < first.left + 60; ++x)
+        for (int y = first.top; y < first.bottom; ++y)
+            ink += ShownPixel(info.hwndList, x, y) != window;
+    EXPECT_GT(ink, 0) << "the first face's name";
     EXPECT_TRUE(ZrSaveWindowPng(info.hwndList,
                                 (ArtifactsFolder() + L"\\settings_dialog_font_list.png").c_str()));
     SendMessageW(fonts, CB_SHOWDROPDOWN, FALSE, 0);
