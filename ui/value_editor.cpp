@@ -225,6 +225,18 @@ HWND TValueEditor::InplaceEditor() const {
     return editorText;
 }
 
+void TValueEditor::PrimeEditor() {
+    if (!Handle() || rows.empty() || editor)
+        return;
+    if (currentRow < 0) {
+        currentRow = 0;
+        currentColumn = 1;
+        MakeVisible(0);
+    }
+    ShowEditor();
+    Invalidate();
+}
+
 bool TValueEditor::SelectCell(int row, int column) {
     if (row < -1 || row >= RowCount())
         return false;

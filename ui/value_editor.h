@@ -77,6 +77,11 @@ public:
     bool SelectCell(int row, int column);
     // The in-place editor's window (the text field of a drop-down list), or null.
     HWND InplaceEditor() const;
+    // Makes the current cell's in-place editor now, the first row's value
+    // cell when no cell is current (as the grid's own cursor, without
+    // OnSelectCell), leaving the focus where it is: the row shows how it is
+    // edited before the user comes to the grid.
+    void PrimeEditor();
     // The rectangle of a cell in client coordinates (row -1: the title).
     RECT CellRect(int row, int column) const;
     // The row at a client point, -1 for the title, -2 below the last row.

@@ -43,12 +43,15 @@ constexpr int kClientWidth = 780;
 constexpr int kClientHeight = 540;
 constexpr int kHelpContext = 108;
 constexpr int kValueChars = 4096;
+// Posted to itself when shown: the editor is primed once the window is up.
+constexpr UINT kShownMessage = WM_APP + 100;
 // The tree's state images: none, then a check box clear and checked, and
-// the two again greyed (a plug-in that does not load).
+// the two again greyed (a plug-in that does not load); their width is the
+// room the window draws a plug-in's box in.
 constexpr int kBoxSize = 16;
 
 const wchar_t kKindSummary[] =
-    L"%d 個の %s プラグインが見つかりました。\r\n\r\n拡張子が競合する場合、Player プラグインより "
+    L"%d 個の %ls プラグインが見つかりました。\r\n\r\n拡張子が競合する場合、Player プラグインより "
     L"Decoder "
     L"プラグインの方が優先的に使用されます。同じタイプのプラグインでは使用優先度順で上の方に表示"
     L"されているものが使用されます。\r\nチェックマークを外すとプラグインを無効化します。\r\n\r\n"
@@ -222,17 +225,18 @@ bool TCfgForm::Build(ZrGix* select) {
     TPanelArgs bottomArgs = ZrPlaced<TPanelArgs>(this, L"BottomPanel", L"", 0, 0, 100, 72);
     bottomArgs.align = alBottom;
     bottomArgs.bevelOuter = bvNone;
-    TPanel* bottom = Make<TPanel>(bottomArgs);
-    BuildBottom(bottom);
+    bottomPanel = Make<TPanel>(bottomArgs);
+    BuildBottom(bottomPanel);
 
     TPanelArgs leftArgs = ZrPlaced<TPanelArgs>(this, L"LeftPanel", L"", 0, 0, 280, 100);
     leftArgs.align = alLeft;
     leftArgs.bevelOuter = bvNone;
     left = Make<TPanel>(leftArgs);
-    TButtonArgs headArgs = ZrPlaced<TButtonArgs>(left, L"HeadCtrl", L"", 0, 0, 100, 22);
+    TWindowArgs headArgs = ZrPlaced<TWindowArgs>(left, L"HeadCtrl", L"", 0, 0, 100, 20);
     headArgs.align = alTop;
-    headCtrl = Make<TButton>(headArgs);
-    headCtrl->OnClick = [this] {
+    headCtrl = Make<THeaderControl>(headArgs);
+    headCtrl->AddSection(L"");
+    headCtrl->OnSectionClick = [this](int) {
         if (!busy)
             SortTree((sortOrder + 1) % 4);
     };
@@ -311,6 +315,30 @@ bool TCfgForm::Build(ZrGix* select) {
     TreeView_SetImageList(tree.Handle(), boxes, TVSIL_STATE);
     tree.OnChanging = [this](HTREEITEM from, HTREEITEM to) { return LeaveNode(from, to); };
     tree.OnChange = [this](HTREEITEM item) { ShowNode(item); };
+    tree.OnCustomDraw = [this](NMTVCUSTOMDRAW* draw, LRESULT* result) {
+        return painter.CustomDraw(draw, result, [this](HTREEITEM item, ZrPluginNodeLook* look) {
+            Node* node = NodeOf(item);
+            if (!node)
+                return false;
+            look->box = !node->section;
+            look->checked = node->checked;
+            look->boxEnabled = Loaded(node->record);
+            look->inUse = !node->section && InUse(node->record);
+            TVITEMW data = {};
+            data.mask = TVIF_CHILDREN | TVIF_STATE;
+            data.hItem = item;
+            data.stateMask = TVIS_EXPANDED | TVIS_BOLD;
+            TreeView_GetItem(tree.Handle(), &data);
+            look->children = data.cChildren != 0;
+            look->expanded = (data.state & TVIS_EXPANDED) != 0;
+            look->bold = (data.state & TVIS_BOLD) != 0;
+            return true;
+        });
+    };
+    tree.OnEnter = [this] {
+        if (HTREEITEM item = tree.Selected(); item && !NodeOf(item))
+            ShowKindSummary(item);
+    };
     // Kind and section nodes open as tree nodes do; a plug-in's lists its sections.
     tree.OnExpanding = [this](HTREEITEM item) {
         Node* node = NodeOf(item);
@@ -352,6 +380,8 @@ bool TCfgForm::Build(ZrGix* select) {
     editorArgs.align = alTop;
     editorArgs.height = 300;
     editor.Create(editorArgs);
+    // The tree's header lines up with the editor's title row.
+    headCtrl->SetBounds(0, 0, headCtrl->Width(), editor.RowHeight());
     TSplitterArgs memoSplitterArgs;
     memoSplitterArgs.parent = right;
     memoSplitterArgs.name = L"MemoSplitter";
@@ -462,7 +492,29 @@ bool TCfgForm::Build(ZrGix* select) {
     return true;
 }
 
+LRESULT TCfgForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW && wParam)
+        PostMessageW(Handle(), kShownMessage, 0, 0);
+    if (message == kShownMessage) {
+        PrimeEditor();
+        editor.Invalidate();
+        return 0;
+    }
+    return TForm::WndProc(message, wParam, lParam);
+}
+
+void TCfgForm::PrimeEditor() {
+    HWND focus = GetFocus();
+    const bool editorHasFocus = focus == editor.Handle() || IsChild(editor.Handle(), focus);
+    if (IsWindowVisible(Handle()) && !editorHasFocus)
+        editor.PrimeEditor();
+}
+
 void TCfgForm::SetFont(const std::wstring& name, int size) {
+    if (!name.empty()) {
+        font.SetName(name);
+        ZrRefreshFont(*this, font);
+    }
     listFont.SetName(name.empty() ? font.Name() : name);
     if (size > 0)
         listFont.SetSize(size);
@@ -476,6 +528,31 @@ void TCfgForm::SetFont(const std::wstring& name, int size) {
     ReleaseDC(editor.Handle(), dc);
     if (letter.cy > 0)
         editor.SetRowHeight(letter.cy + 2);
+    LayOutBottom();
+}
+
+void TCfgForm::LayOutBottom() {
+    constexpr int kGap = 4;
+    constexpr int kMargin = 8;
+    // A check box's caption starts after its box and a gap; a push button's
+    // caption keeps clear of its frame.
+    const int box = GetSystemMetrics(SM_CXMENUCHECK) + 6;
+    const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 4);
+    auto place = [](TWindow* control, int left, int width) {
+        const RECT at = control->BoundsRect();
+        control->SetBounds(left, at.top, width, at.bottom - at.top);
+        return left + width;
+    };
+    int x = place(label2, label2->BoundsRect().left, ZrCaptionWidth(*label2));
+    x = place(cbPlatform, x + kGap, ZrCaptionWidth(*cbPlatform) + box);
+    for (TButton* button : {btnPfEnable, btnPfDisable, btnEnableAll}) {
+        const int width = std::max<int>(button->BoundsRect().right - button->BoundsRect().left,
+                                        ZrCaptionWidth(*button) + frame);
+        x = place(button, x + kGap, width);
+    }
+    x = place(lbcurgix, x + 2 * kGap, ZrCaptionWidth(*lbcurgix));
+    place(lbdecgix, x + kGap,
+          std::max<int>(0, bottomPanel->ClientRect().right - kMargin - x - kGap));
 }
 
 void TCfgForm::SetDocumentLook(const ZrDocumentLook& look) {
@@ -522,8 +599,8 @@ void TCfgForm::BuildResetMenu() {
 
 void TCfgForm::SortTree(int order) {
     sortOrder = order;
-    headCtrl->SetText(std::wstring(order % 2 ? L"▼" : L"▲") +
-                      (order < 2 ? L"使用優先度順" : L"名前順"));
+    headCtrl->SetSectionText(0, std::wstring(order % 2 ? L"▼" : L"▲") +
+                                    (order < 2 ? L"使用優先度順" : L"名前順"));
     for (int k = 0; k < 5; ++k) {
         if (!kinds[k])
             continue;
@@ -553,7 +630,8 @@ void TCfgForm::SortTree(int order) {
 
 void TCfgForm::BuildBottom(TPanel* bottom) {
     const ZrOptions& options = host.Settings();
-    Make<TLabel>(ZrPlaced<TLabelArgs>(bottom, L"Label2", L"同名の x86 プラグイン", 8, 9, 130, 18));
+    label2 = Make<TLabel>(
+        ZrPlaced<TLabelArgs>(bottom, L"Label2", L"同名の x86 プラグイン", 8, 9, 130, 18));
     TCheckBoxArgs platformArgs =
         ZrPlaced<TCheckBoxArgs>(bottom, L"cbPlatform", L"非表示&&無効化(推奨)", 140, 6, 150, 22);
     platformArgs.checked = options.DisableRevGixX64 != 0;
@@ -562,14 +640,19 @@ void TCfgForm::BuildBottom(TPanel* bottom) {
         Make<TButton>(ZrPlaced<TButtonArgs>(bottom, L"btnPfEnable", L"有効化", 294, 5, 60, 24));
     btnPfDisable =
         Make<TButton>(ZrPlaced<TButtonArgs>(bottom, L"btnPfDisable", L"無効化", 358, 5, 60, 24));
-    TButton* btnEnableAll = Make<TButton>(
+    btnEnableAll = Make<TButton>(
         ZrPlaced<TButtonArgs>(bottom, L"btnEnableAll", L"全て有効化", 422, 5, 84, 24));
-    TLabel* lbcurgix = Make<TLabel>(
+    lbcurgix = Make<TLabel>(
         ZrPlaced<TLabelArgs>(bottom, L"lbcurgix", L"使用中のプラグイン", 514, 9, 110, 18));
     TLabelArgs namesArgs = ZrPlaced<TLabelArgs>(bottom, L"lbdecgix", L"none", 628, 9, 150, 18);
     namesArgs.noPrefix = true;
     namesArgs.style = SS_ENDELLIPSIS;
     lbdecgix = Make<TLabel>(namesArgs);
+    // The names of the plug-ins in use take what the row leaves.
+    bottom->OnResize = [this] {
+        if (lbdecgix)
+            LayOutBottom();
+    };
     // Both labels walk through the plug-ins in use, under a hand.
     for (TLabel* label : {lbcurgix, lbdecgix}) {
         label->OnMouseDown = [this](TMouseButton button, int, int) {
@@ -934,17 +1017,21 @@ void TCfgForm::ShowNode(HTREEITEM item) {
         memo->SetLinkedText(L"");
         FillInformation(node, kind);
     } else if (item) {
-        int children = 0;
-        for (HTREEITEM c = tree.FirstChild(item); c; c = tree.NextSibling(c))
-            ++children;
-        wchar_t text[2048];
-        swprintf(text, 2048, kKindSummary, children, tree.Caption(item).c_str());
-        memo->SetLinkedText(text);
+        ShowKindSummary(item);
     } else {
         memo->SetLinkedText(L"");
     }
     valuesModified = false;
     UpdateButtons();
+}
+
+void TCfgForm::ShowKindSummary(HTREEITEM kind) {
+    int children = 0;
+    for (HTREEITEM c = tree.FirstChild(kind); c; c = tree.NextSibling(c))
+        ++children;
+    wchar_t text[2048];
+    swprintf(text, 2048, kKindSummary, children, tree.Caption(kind).c_str());
+    memo->SetLinkedText(text);
 }
 
 bool TCfgForm::LeaveNode(HTREEITEM from, HTREEITEM to) {
@@ -997,6 +1084,7 @@ void TCfgForm::FillSection(Node* node) {
     valuesModified = false;
     UpdateButtons();
     editor.SetRedraw(true);
+    PrimeEditor();
 }
 
 void TCfgForm::FillInformation(Node* node, int kind) {
@@ -1293,26 +1381,10 @@ void TCfgForm::ApplySection(HTREEITEM item, bool layoutCheck) {
 }
 
 HIMAGELIST TCfgForm::CreateCheckBoxImages() {
+    // The images are never drawn (the window draws its boxes itself): they
+    // give the box its room before the text, and the tree's hit test its place.
     HIMAGELIST list = ImageList_Create(kBoxSize, kBoxSize, ILC_COLOR32, 5, 0);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    const UINT looks[5] = {0, DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED,
-                           DFCS_BUTTONCHECK | DFCS_INACTIVE,
-                           DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE};
-    for (UINT look : looks) {
-        HBITMAP image = CreateCompatibleBitmap(screen, kBoxSize, kBoxSize);
-        HGDIOBJ old = SelectObject(dc, image);
-        RECT all = {0, 0, kBoxSize, kBoxSize};
-        FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
-        RECT box = {1, 1, kBoxSize - 2, kBoxSize - 2};
-        if (look)
-            DrawFrameControl(dc, &box, DFC_BUTTON, look);
-        SelectObject(dc, old);
-        ImageList_Add(list, image, nullptr);
-        DeleteObject(image);
-    }
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    ImageList_SetImageCount(list, 5);
     return list;
 }
 
@@ -1396,6 +1468,7 @@ void TCfgForm::ResetSectionToDefaults() {
     }
     filling = false;
     SetModified(true);
+    PrimeEditor();
 }
 
 void TCfgForm::ResetPlugin(Node* node) {

@@ -17,9 +17,11 @@
 #include "ui/check_box.h"
 #include "ui/edit.h"
 #include "ui/form.h"
+#include "ui/header_control.h"
 #include "ui/label.h"
 #include "app/document_memo.h"
 #include "settings/config/cfg_dlg_host.h"
+#include "settings/config/plugin_tree_painter.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/tree_view.h"
@@ -73,14 +75,18 @@ public:
     bool SelectPlugin(const std::wstring& relativePath, const std::wstring& section);
     // The plug-ins that serve the controller's song (none without one).
     void SetActivePlugins(ZrMediaPlayer* controller);
-    // The list font (the main window's "MxFont", "MxFontSize") for the tree
-    // and the value editor, whose rows fit it; an empty name or a size below
-    // 1 keeps that part.
+    // The list font (the main window's "MxFont", "MxFontSize"): the window's
+    // controls take its face, the tree and the value editor (whose rows fit
+    // it) its face and size, and the bottom row is laid out again for the
+    // new captions. An empty name or a size below 1 keeps that part.
     void SetFont(const std::wstring& name, int size);
     // The memo's colours, link colours and font: the document viewer's.
     void SetDocumentLook(const ZrDocumentLook& look);
     // Above 0 while a plug-in's settings call runs: the main window does not close.
     int BusyCount() const { return busy; }
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     // The record a tree node owns.
@@ -95,6 +101,14 @@ private:
     explicit TCfgForm(ZrCfgFormHost& host);
     bool Build(ZrGix* select);
     void BuildBottom(TPanel* bottom);
+    // The bottom row after its captions changed font: each control as wide
+    // as its caption needs, one after the other.
+    void LayOutBottom();
+    // The memo's summary of a kind node's plug-ins.
+    void ShowKindSummary(HTREEITEM kind);
+    // Gives the editor's current cell its in-place editor while another
+    // control keeps the focus, so the first row shows how it is edited.
+    void PrimeEditor();
     Node* NodeOf(HTREEITEM item) const;
     void ClearTree();
     bool Included(ZrGix* record, int kind, const std::wstring& search) const;
@@ -164,7 +178,7 @@ private:
     TZrMemo* memo = nullptr;
     // The document viewer's face, which the memo takes back after showing documents.
     std::wstring documentFace;
-    TButton* headCtrl = nullptr;
+    THeaderControl* headCtrl = nullptr;
     TPopupMenu resetMenu;
     TEdit* eSch = nullptr;
     TCheckBox* cbPlatform = nullptr;
@@ -172,9 +186,14 @@ private:
     TButton* btnUndo = nullptr;
     TButton* btnPfEnable = nullptr;
     TButton* btnPfDisable = nullptr;
+    TLabel* label2 = nullptr;
+    TButton* btnEnableAll = nullptr;
+    TLabel* lbcurgix = nullptr;
     TLabel* lbdecgix = nullptr;
+    TPanel* bottomPanel = nullptr;
     TPanel* left = nullptr;
     HIMAGELIST boxes = nullptr;
+    ZrPluginTreePainter painter;
     HTREEITEM kinds[5] = {};
     HTREEITEM shown = nullptr;
     std::vector<ZrGix*> inUse;

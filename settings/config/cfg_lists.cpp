@@ -282,6 +282,29 @@ void ZrRememberedPlace::Keep(const TForm& form) {
     top = place.top;
 }
 
+void ZrRefreshFont(TWindow& window, TFont& font) {
+    std::vector<TWindow*> pending(window.Controls().begin(), window.Controls().end());
+    while (!pending.empty()) {
+        TWindow* control = pending.back();
+        pending.pop_back();
+        if (control->Font() == &font)
+            control->SetFont(&font);
+        pending.insert(pending.end(), control->Controls().begin(), control->Controls().end());
+    }
+}
+
+int ZrCaptionWidth(TWindow& control, bool showsPrefix) {
+    const std::wstring text = control.Text();
+    HDC dc = GetDC(control.Handle());
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(control.Handle(), WM_GETFONT, 0, 0)));
+    RECT box = {};
+    DrawTextW(dc, text.c_str(), int(text.size()), &box,
+              DT_CALCRECT | DT_SINGLELINE | (showsPrefix ? DT_NOPREFIX : 0));
+    SelectObject(dc, old);
+    ReleaseDC(control.Handle(), dc);
+    return box.right - box.left;
+}
+
 TFormArgs ZrSettingsFormArgs(const wchar_t* className, const wchar_t* caption, TForm* owner,
                              bool dialogBorder, int clientWidth, int clientHeight, TFont& font) {
     TFormArgs args;

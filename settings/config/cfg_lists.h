@@ -92,6 +92,14 @@ class TFont;
 TFormArgs ZrSettingsFormArgs(const wchar_t* className, const wchar_t* caption, TForm* owner,
                              bool dialogBorder, int clientWidth, int clientHeight, TFont& font);
 
+// Every control of the window (at any depth) that draws with font takes
+// it again, after its name or size changed.
+void ZrRefreshFont(TWindow& window, TFont& font);
+
+// The width of a control's caption in its own font, as it shows it (a
+// single "&" marking an access key left out unless the control shows it).
+int ZrCaptionWidth(TWindow& control, bool showsPrefix = false);
+
 // Where the last window of a kind stood: the first one of a run is centred
 // on the screen, later ones open where the last one closed.
 struct ZrRememberedPlace {

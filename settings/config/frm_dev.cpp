@@ -167,15 +167,7 @@ TFrmDev::~TFrmDev() {
 void TFrmDev::SetFont(const std::wstring& face) {
     if (!face.empty())
         font.SetName(face);
-    // Every control drawing with the window's font takes the new one.
-    std::vector<TWindow*> pending(Controls().begin(), Controls().end());
-    while (!pending.empty()) {
-        TWindow* control = pending.back();
-        pending.pop_back();
-        if (control->Font() == &font)
-            control->SetFont(&font);
-        pending.insert(pending.end(), control->Controls().begin(), control->Controls().end());
-    }
+    ZrRefreshFont(*this, font);
     // The radio buttons sit centred on the line of their caption.
     const RECT line = lDS->BoundsRect();
     for (TRadioButton* radio : changeModes) {

@@ -121,6 +121,9 @@ inline void CheckCaption(HWND control, std::vector<std::string>* faults) {
     const std::wstring name = ClassOf(control);
     int room = client.right;
     SIZE needed = {};
+    // A label drawn as one line that ends in "..." shows that it is cut.
+    if (name == L"Static" && (StyleOf(control) & SS_ELLIPSISMASK))
+        return;
     if (name == L"Static" && (StyleOf(control) & SS_TYPEMASK) <= SS_RIGHT) {
         // A label may break its lines: they must all be seen.
         needed = TextSize(control, text, room);

@@ -19,11 +19,26 @@
 #include "gix/host/config_store.h"
 #include "playback/media_player.h"
 #include "settings/config/cfg_form.h"
+#include "settings/config/cfg_lists.h"
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/playback/controller_rig.h"
 #include "tests/settings/config/cfg_dlg_driver.h"
+#include "tests/ui/layout_faults.h"
+#include "ui/bitmap.h"
 
 namespace {
+
+// The face of the font a control draws with.
+std::wstring FaceOf(HWND control) {
+    LOGFONTW font = {};
+    GetObjectW(HGDIOBJ(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font);
+    return font.lfFaceName;
+}
+
+// A control's place in its parent's client area.
+RECT PlaceOf(HWND control) {
+    return layout_faults::PlaceOf(control);
+}
 
 // The main window's side, recorded.
 class RecordingHost : public ZrCfgFormHost {
@@ -190,6 +205,34 @@ protected:
         PostMessageW(window, WM_LBUTTONUP, 0, at);
         Settle(30);
     }
+    THeaderControl& Header() {
+        return *static_cast<THeaderControl*>(DrivenWindow()->FindControl(L"HeadCtrl"));
+    }
+    std::wstring HeaderText() { return Header().SectionText(0); }
+    // A click on the header's section, through the message loop.
+    void ClickHeader() {
+        const RECT section = Header().SectionRect(0);
+        const LPARAM at =
+            MAKELPARAM((section.left + section.right) / 2, (section.top + section.bottom) / 2);
+        PostMessageW(Header().Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(Header().Handle(), WM_LBUTTONUP, 0, at);
+        Settle(20);
+    }
+    // A left click at the middle of a node's text, through the message loop.
+    void ClickNode(HTREEITEM item) {
+        const RECT text = NodeRect(item);
+        const LPARAM at = MAKELPARAM((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+        PostMessageW(Tree(), WM_LBUTTONUP, 0, at);
+        SendMessageW(Tree(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        Settle(20);
+    }
+    // The node's text area in the tree's client coordinates.
+    RECT NodeRect(HTREEITEM item) {
+        RECT text = {};
+        memcpy(&text, &item, sizeof(item));  // the message's way of naming the node
+        SendMessageW(Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
+        return text;
+    }
     // A drag of a splitter by (dx, dy) from its middle, as the mouse makes it.
     void Drag(const wchar_t* splitter, int dx, int dy) {
         HWND bar = Control(splitter);
@@ -258,7 +301,7 @@ TEST_F(PluginSettingsWindow, TheTreeListsPlugInsByKindHidesTwinsSearchesAndMarks
                  name.substr(name.rfind(L'\\') + 1);
     }
     EXPECT_EQ(Listed()[0], byUse);
-    EXPECT_EQ(Text(L"HeadCtrl"), L"▲使用優先度順");
+    EXPECT_EQ(HeaderText(), L"▲使用優先度順");
     struct Order {
         const wchar_t* header;
         const wchar_t* decoders;
@@ -269,8 +312,8 @@ TEST_F(PluginSettingsWindow, TheTreeListsPlugInsByKindHidesTwinsSearchesAndMarks
         {L"▲使用優先度順", byUse.c_str()},
     };
     for (const Order& o : orders) {
-        Click(L"HeadCtrl");
-        EXPECT_EQ(Text(L"HeadCtrl"), o.header);
+        ClickHeader();
+        EXPECT_EQ(HeaderText(), o.header);
         if (o.decoders)
             EXPECT_EQ(Listed()[0], o.decoders);
         else
@@ -574,6 +617,176 @@ TEST_F(PluginSettingsWindow, LookAndPlaceComeFromTheSettings) {
     Open();
     EXPECT_EQ(DrivenWindow()->FindControl(L"LeftPanel")->Width(), treeWidth + 40);
     EXPECT_EQ(Editor().Height(), editorHeight - 60);
+}
+
+TEST_F(PluginSettingsWindow, TheBottomRowTakesTheListFaceWithRoomForEveryCaption) {
+    Open();
+    // Every Japanese face installed, one after the other, as the list look
+    // changes; then a wider window.
+    for (const std::wstring& face : ZrFontFamilies(SHIFTJIS_CHARSET)) {
+        TCfgForm::Current()->SetFont(face, 9);
+        Settle(10);
+        EXPECT_EQ(FaceOf(Control(L"cbPlatform")), face);
+        EXPECT_EQ(FaceOf(Control(L"btnEnableAll")), face);
+        EXPECT_EQ(LayoutFaults(Control(L"BottomPanel")), std::vector<std::string>{})
+            << layout_faults::Narrow(face);
+        // Each after the one before, the box after its label and the enable
+        // buttons and the in-use names 4 pixels apart.
+        const struct {
+            const wchar_t* before;
+            const wchar_t* after;
+        } pairs[] = {{L"Label2", L"cbPlatform"},
+                     {L"cbPlatform", L"btnPfEnable"},
+                     {L"btnPfEnable", L"btnPfDisable"},
+                     {L"btnPfDisable", L"btnEnableAll"},
+                     {L"lbcurgix", L"lbdecgix"}};
+        for (const auto& pair : pairs)
+            EXPECT_EQ(PlaceOf(Control(pair.after)).left - PlaceOf(Control(pair.before)).right, 4)
+                << layout_faults::Narrow(std::wstring(pair.after) + L" in " + face);
+        EXPECT_GT(PlaceOf(Control(L"lbcurgix")).left, PlaceOf(Control(L"btnEnableAll")).right);
+    }
+    // The names of the plug-ins in use take the room a wider window gives.
+    const int names = PlaceOf(Control(L"lbdecgix")).right;
+    const RECT place = TCfgForm::Current()->BoundsRect();
+    TCfgForm::Current()->SetBounds(place.left, place.top, place.right - place.left + 120,
+                                   place.bottom - place.top);
+    Settle(10);
+    EXPECT_EQ(PlaceOf(Control(L"lbdecgix")).right, names + 120);
+}
+
+TEST_F(PluginSettingsWindow, AKindShowsItsSummaryWhenChosenAndWhenTheTreeTakesTheFocus) {
+    Open(First());
+    HTREEITEM players = TreeView_GetNextSibling(Tree(), TreeView_GetRoot(Tree()));
+    ASSERT_EQ(Caption(players), L"Player");
+    const std::wstring summary = L"0 個の Player プラグインが見つかりました。";
+    ClickNode(players);
+    EXPECT_EQ(Text(L"Memo").substr(0, summary.size()), summary);
+
+    // The memo showed something else while the focus was away; back in the
+    // tree (a click on its empty part), the kind's summary comes back.
+    SendMessageW(Control(L"Memo"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    ClickAt(Control(L"eSch"));
+    ASSERT_EQ(GetFocus(), Control(L"eSch"));
+    RECT client = {};
+    GetClientRect(Tree(), &client);
+    const LPARAM empty = MAKELPARAM(client.right / 2, client.bottom - 4);
+    PostMessageW(Tree(), WM_LBUTTONUP, 0, empty);
+    SendMessageW(Tree(), WM_LBUTTONDOWN, MK_LBUTTON, empty);
+    Settle(20);
+    EXPECT_EQ(GetFocus(), Tree());
+    EXPECT_EQ(TreeView_GetSelection(Tree()), players);
+    EXPECT_EQ(Text(L"Memo").substr(0, summary.size()), summary);
+
+    // A plug-in chosen shows its own documents, not a summary.
+    ClickNode(Plugin(L"second.gix"));
+    EXPECT_EQ(Text(L"Memo").find(L"個の"), std::wstring::npos);
+}
+
+TEST_F(PluginSettingsWindow, ASectionShowsItsFirstRowsEditorWhileTheTreeKeepsTheFocus) {
+    // Opened at a section: once the window is up, its first row's value is
+    // edited in place, the focus staying where it was.
+    Open(First(), L"Playback");
+    TValueEditor& editor = Editor();
+    auto primed = [&] {
+        HWND field = editor.InplaceEditor();
+        return field && IsWindowVisible(field) && editor.CurrentRow() == 0;
+    };
+    EXPECT_TRUE(primed());
+    EXPECT_NE(GetFocus(), editor.InplaceEditor());
+
+    // Another section chosen by a click in the tree: the same.
+    HTREEITEM engine = TreeView_GetNextSibling(Tree(), TreeView_GetSelection(Tree()));
+    ASSERT_EQ(Caption(engine), L"Engine");
+    ClickNode(engine);
+    EXPECT_EQ(GetFocus(), Tree());
+    EXPECT_TRUE(primed());
+    RECT field = {};
+    GetWindowRect(editor.InplaceEditor(), &field);
+    MapWindowPoints(nullptr, editor.Handle(), reinterpret_cast<POINT*>(&field), 2);
+    EXPECT_LT(field.top, editor.CellRect(0, 1).bottom) << "in the first row";
+
+    // The primed row takes what the user types once the focus comes to it.
+    TypeValue(L"Quality", L"2");
+    EXPECT_EQ(editor.Value(editor.FindRow(L"Quality")), L"2");
+    EXPECT_TRUE(Enabled(L"btnApply"));
+}
+
+// The tree's plug-in nodes as the window draws them: the enable box before
+// the text (ticked, clear), the glyph of a plug-in with settings (none
+// without), the selected row lit across the tree.
+TEST_F(PluginSettingsWindow, PlugInNodesShowTheirGlyphBoxAndSelection) {
+    Open(First());
+    HTREEITEM first = Plugin(L"**first.gix");
+    HTREEITEM second = Plugin(L"second.gix");
+    HTREEITEM device = Plugin(L"**zrwavout.gix");
+    ClickCheckBox(second);  // cleared
+    const int indent = int(TreeView_GetIndent(Tree()));
+    // The pixels of a part of the tree as it shows now that are not the
+    // window's colour, and of those the dark ones.
+    auto pixels = [&](const RECT& area, bool dark) {
+        TBitmap shot;
+        EXPECT_TRUE(ZrCaptureWindow(Tree(), &shot));
+        RECT outer = {};
+        POINT client = {0, 0};
+        GetWindowRect(Tree(), &outer);
+        ClientToScreen(Tree(), &client);
+        const COLORREF back = GetSysColor(COLOR_WINDOW);
+        int count = 0;
+        for (int y = area.top; y < area.bottom; ++y) {
+            const uint8_t* row = shot.ScanLine(y + client.y - outer.top);
+            for (int x = area.left; row && x < area.right; ++x) {
+                const COLORREF pixel = PixelOf(row, x + client.x - outer.left);
+                const int light = GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel);
+                count += dark ? light < 3 * 100 : pixel != back;
+            }
+        }
+        return count;
+    };
+    auto ink = [&](const RECT& area) { return pixels(area, true); };
+    auto box = [&](HTREEITEM item) {
+        RECT text = NodeRect(item);
+        // Inside the frame: the tick alone.
+        const int middle = (text.top + text.bottom) / 2;
+        return RECT{text.left - 12, middle - 3, text.left - 5, middle + 4};
+    };
+    auto glyph = [&](HTREEITEM item) {
+        // Inside the row's frame, where a theme frames it.
+        RECT text = NodeRect(item);
+        return RECT{text.left - 16 - indent, text.top + 2, text.left - 16, text.bottom - 2};
+    };
+
+    EXPECT_GT(ink(box(first)), 3) << "ticked";
+    EXPECT_EQ(ink(box(second)), 0) << "clear";
+    EXPECT_GT(ink(box(device)), 3) << "ticked";
+    EXPECT_GT(pixels(glyph(first), false), 0) << "settings: a glyph";
+    EXPECT_EQ(pixels(glyph(device), false), 0) << "no settings, no glyph";
+    EXPECT_GT(ink(NodeRect(second)), 10) << "its text";
+
+    // Chosen with a click, a row is lit to the tree's right edge, the row
+    // it leaves no longer (neither plug-in is in use, which lights a row too).
+    HTREEITEM third = Plugin(L"third.gix");
+    RECT client = {};
+    GetClientRect(Tree(), &client);
+    auto rowEnd = [&](HTREEITEM item) {
+        const RECT text = NodeRect(item);
+        return RECT{text.right + 4, text.top, client.right, text.bottom};
+    };
+    ClickNode(third);
+    EXPECT_GT(pixels(rowEnd(third), false), 0);
+    EXPECT_EQ(pixels(rowEnd(second), false), 0);
+    ClickNode(second);
+    EXPECT_EQ(pixels(rowEnd(third), false), 0);
+    EXPECT_GT(pixels(rowEnd(second), false), 0);
+
+    // Closed, the plug-in's glyph changes.
+    const RECT shown = glyph(first);
+    const std::pair<int, int> open = {pixels(shown, true), pixels(shown, false)};
+    TreeView_Expand(Tree(), first, TVE_COLLAPSE);
+    Settle(10);
+    const std::pair<int, int> closed = {pixels(shown, true), pixels(shown, false)};
+    EXPECT_GT(closed.second, 0);
+    EXPECT_NE(closed, open) << "the same glyph open and closed";
+    Screenshot(L"plugin_settings_tree.png");
 }
 
 }  // namespace
