@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <tlhelp32.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/app/main_window_owner.h"
 #include "tests/app/scratch_main_window.h"
+#include "tests/ui/layout_faults.h"
 
 namespace {
 
@@ -205,15 +207,10 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     EXPECT_EQ(Caption(third), L"TemplateC");
 
     // The marks and the shown device's status follow a switch made from the
-    // main window's menu.
+    // main window's menu: ツール(&T), &WAVE Device, its second device.
     SelectNode(Find(L"    WAV file 2"));
     EXPECT_EQ(Text(L"Label3"), L"デバイスは使用可能です。");
-    SendMessageW(form->Handle(), WM_INITMENUPOPUP,
-                 reinterpret_cast<WPARAM>(form->FindMenuItem(L"mnTool")->Handle()), 0);
-    TMenuItem* waveMenu = form->FindMenuItem(L"WAVE1");
-    ASSERT_GE(waveMenu->Count(), 2u);
-    SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(waveMenu->Items(1)->Command(), 0), 0);
-    Settle(10);
+    ASSERT_TRUE(ChooseFromMenuBar(form->Handle(), 'T', {{'W'}, {VK_DOWN, VK_RETURN}}));
     EXPECT_EQ(Caption(Find(L"    **WAV file 2")), L"**WAV file 2");
     EXPECT_EQ(Caption(Find(L"    WAV file 1")), L"WAV file 1");
     EXPECT_EQ(Text(L"Label3"), L"デバイスを使用中です。");
@@ -232,20 +229,34 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     ASSERT_FALSE(face.empty());
     form->ShowSettingsDialog(1);
     ASSERT_NE(TCfgDlg::Current(), nullptr);
-    HWND fontList = TCfgDlg::Current()->FindControl(L"cmbMxFont")->Handle();
-    SendMessageW(fontList, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(face.c_str()));
-    SendMessageW(GetParent(fontList), WM_COMMAND,
-                 MAKEWPARAM(GetDlgCtrlID(fontList), CBN_EDITCHANGE), LPARAM(fontList));
-    SendMessageW(TCfgDlg::Current()->FindControl(L"btnApply")->Handle(), BM_CLICK, 0, 0);
+    TypeInto(TCfgDlg::Current()->FindControl(L"cmbMxFont")->Handle(), face);
     Settle(10);
+    PostClick(TCfgDlg::Current()->FindControl(L"btnApply")->Handle());
+    Settle(20);
     EXPECT_EQ(FaceOf(Control(L"lDS")), face);
     EXPECT_EQ(FaceOf(Control(L"cbBuf")), face);
+    // The switch's caption and its choices are seen whole in the new face,
+    // side by side, the choices centred on the caption's line.
+    std::vector<std::string> faults;
+    const RECT line = layout_faults::PlaceOf(Control(L"lDS"));
+    RECT before = line;
+    for (const wchar_t* name : {L"rb0", L"rb1", L"rb2"}) {
+        HWND choice = Control(name);
+        layout_faults::CheckCaption(choice, &faults);
+        const RECT place = layout_faults::PlaceOf(choice);
+        EXPECT_GE(place.left, before.right) << layout_faults::Narrow(name);
+        EXPECT_LE(std::abs((place.top + place.bottom) - (line.top + line.bottom)), 1)
+            << layout_faults::Narrow(name);
+        before = place;
+    }
+    layout_faults::CheckCaption(Control(L"lDS"), &faults);
+    EXPECT_EQ(faults, std::vector<std::string>{});
     TCfgDlg::Current()->Close();
     Settle(10);
 
     // Closing the window ends the runners its questions started.
     EXPECT_GT(RunnerProcesses(), 0);
-    Click(L"btnOK");
+    PostClick(Control(L"btnOK"));
     Settle();
     EXPECT_EQ(TFrmDev::Current(), nullptr);
     EXPECT_TRUE(PumpUntil([] { return RunnerProcesses() == 0; }, 10000));

@@ -119,10 +119,15 @@ TEST_F(PluginSettingsFromTheMainWindow, TheMenuTheDialogAndAPlugInsSectionOpenIt
     form->ShowSettingsDialog(0);
     ASSERT_NE(TCfgDlg::Current(), nullptr);
     HWND back = TCfgDlg::Current()->FindControl(L"cmbDocColBk")->Handle();
-    SendMessageW(back, CB_SETCURSEL, 7, 0);  // 黄色, after 自動
-    SendMessageW(GetParent(back), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(back), CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(back));
-    SendMessageW(TCfgDlg::Current()->FindControl(L"btnApply")->Handle(), BM_CLICK, 0, 0);
+    // 黄色 is the eighth entry, after 自動: Home, then seven times down.
+    SetFocus(back);
+    PostMessageW(back, WM_KEYDOWN, VK_HOME, 1);
+    for (int i = 0; i < 7; ++i)
+        PostMessageW(back, WM_KEYDOWN, VK_DOWN, 1);
+    Settle(30);
+    ASSERT_EQ(SendMessageW(back, CB_GETCURSEL, 0, 0), 7);
+    PostClick(TCfgDlg::Current()->FindControl(L"btnApply")->Handle());
+    Settle(30);
     TCfgDlg::Current()->Close();
     Settle(50);
     EXPECT_EQ(MemoPixel(2, 2), RGB(0xFF, 0xFF, 0x00));

@@ -95,6 +95,66 @@ inline std::vector<std::wstring> MenuOpenedBy(const std::function<void()>& input
     return captions;
 }
 
+// The number of menus up now (the bar's drop-down, its submenus, pop-ups).
+inline int MenusUp() {
+    int count = 0;
+    for (HWND menu = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); menu;
+         menu = FindWindowExW(nullptr, menu, L"#32768", nullptr))
+        count += IsWindowVisible(menu) != FALSE;
+    return count;
+}
+
+// Chooses from a form's menu bar by the keyboard, as a user does: Alt with
+// the menu's letter, then the keys of each step once one more menu is up
+// than before it (step 0 once the menu dropped down, step 1 once a submenu
+// opened, ...): the keys are read by the menus' own loop. True when the
+// menus closed after the last step within the time.
+inline bool ChooseFromMenuBar(HWND form, WPARAM letter,
+                              const std::vector<std::vector<WPARAM>>& steps,
+                              DWORD milliseconds = 5000) {
+    static const std::vector<std::vector<WPARAM>>* pending = nullptr;
+    static size_t next = 0;
+    static HWND target = nullptr;
+    pending = &steps;
+    next = 0;
+    target = form;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (next < pending->size() && MenusUp() > int(next)) {
+            for (WPARAM key : (*pending)[next])
+                PostMessageW(target, WM_KEYDOWN, key, 1);
+            ++next;
+        }
+    });
+    PostMessageW(form, WM_SYSKEYDOWN, letter, 1 | (1 << 29));
+    const bool chosen =
+        PumpUntil([&] { return next == steps.size() && MenusUp() == 0; }, milliseconds);
+    KillTimer(nullptr, timer);
+    pending = nullptr;
+    Settle(20);
+    return chosen;
+}
+
+// A left click at the middle of a window, through the message loop.
+inline void PostClick(HWND window) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    const LPARAM at = MAKELPARAM(client.right / 2, client.bottom / 2);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(window, WM_LBUTTONUP, 0, at);
+}
+
+// Text typed into an edit or an editable combo box (its text replaced), as
+// the keyboard gives it.
+inline void TypeInto(HWND window, const std::wstring& text) {
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof(info);
+    HWND field = GetComboBoxInfo(window, &info) && info.hwndItem ? info.hwndItem : window;
+    SetFocus(field);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    for (wchar_t c : text)
+        PostMessageW(field, WM_CHAR, c, 1);
+}
+
 // A right click at the client point of the window, as the mouse gives it.
 inline void PostRightClick(HWND window, int x, int y) {
     PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
