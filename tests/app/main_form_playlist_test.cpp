@@ -21,6 +21,7 @@
 #include "app/play_list_files.h"
 #include "app/play_list_view.h"
 #include "ui/page_control.h"
+#include "base/settings/reg_key.h"
 
 namespace {
 
@@ -441,6 +442,18 @@ public:
 // already opened to follow the playing one is dropped when it was one of
 // them, and the next song is the first unmarked one.
 TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"", true));
+        key.SetInt(L"Repeat", 0);  // no new round clears the marks at the list's end
+    }
+    // The first song is long, and it is paused once the second one was
+    // opened ahead, near its end: the second one stays opened ahead while
+    // the rows are chosen (after a short first song it was handed over on a
+    // busy machine, in the same turn of the message loop that opened it,
+    // before a look could see it).
+    CopyFileW((Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc").c_str(), (songs + L"song0.mpc").c_str(),
+              FALSE);
     auto* form = new TFrmMIDI();
     form->ShowMain();
     ASSERT_TRUE(
@@ -454,7 +467,9 @@ TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
     ZrMediaPlayer* controller = form->PlayController();
     const ZrFileName second((songs + L"song1.mpc").c_str());
     // The second song is opened ahead while the first one plays.
+    form->ProcessCommandLine(L"/seek:2:20");
     ASSERT_TRUE(PumpUntil([&] { return controller->IsPreOpened(second); }, 20000));
+    form->ProcessCommandLine(L"/pause");
     rows.Click(1);
     rows.Click(3, MK_SHIFT);
     ASSERT_EQ(rows.view->Selection(), (std::vector<int>{1, 2, 3}));
@@ -466,16 +481,11 @@ TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
     EXPECT_FALSE(rows.Checked(4));
     EXPECT_EQ(rows.view->Selection(), (std::vector<int>{1, 2, 3})) << "the right click kept it";
     // The first song's end goes on with the first unmarked one.
+    form->ProcessCommandLine(L"/pause");
     EXPECT_TRUE(PumpUntil(
         [&] { return form->CurrentItem() == songs + L"song4.mpc" && form->PlayState() == 1; },
         30000));
     form->ProcessCommandLine(L"/stop");
-    // The last unmarked song's start found no next one and, the list
-    // repeating, cleared every mark for a new round (as soon as it looked
-    // ahead for a song to follow it): rows 1 to 3 are marked again.
-    rows.Click(1);
-    rows.Click(3, MK_SHIFT);
-    rows.MenuAndChoose(2, {VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN});
     ASSERT_TRUE(rows.Checked(1));
     rows.Click(2);
     rows.Click(3, MK_CONTROL);
