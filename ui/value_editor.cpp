@@ -53,6 +53,16 @@ HFONT TValueEditor::GridFont() const {
     return own ? own : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+int TValueEditor::LineHeight() const {
+    HDC dc = GetDC(Handle());
+    HGDIOBJ old = SelectObject(dc, GridFont());
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
+    return metrics.tmHeight;
+}
+
 int TValueEditor::TextWidth(const std::wstring& text) const {
     HDC dc = GetDC(Handle());
     HGDIOBJ old = SelectObject(dc, GridFont());
@@ -290,12 +300,14 @@ void TValueEditor::ShowEditor() {
         SendMessageW(ellipsisButton, WM_SETFONT, WPARAM(GridFont()), FALSE);
     }
     editorRow = currentRow;
+    // In place before its text goes in: a field still narrow scrolls the
+    // text to its end and shows its last letters.
+    PlaceEditor();
     startValue = row.value;
     settingEditor = true;
     SetWindowTextW(editorText, (OnDisplayValue ? OnDisplayValue(currentRow) : row.value).c_str());
     settingEditor = false;
     SendMessageW(editorText, EM_SETSEL, 0, -1);
-    PlaceEditor();
     ShowWindow(editor, SW_SHOWNA);
     if (ellipsisButton)
         ShowWindow(ellipsisButton, SW_SHOWNA);
@@ -310,12 +322,19 @@ void TValueEditor::PlaceEditor() {
     wchar_t className[16] = {};
     GetClassNameW(editor, className, 16);
     const bool combo = !_wcsicmp(className, L"COMBOBOX");
-    const int height =
-        combo ? rowHeight + dropDownRows * (rowHeight - 2) : cell.bottom - cell.top - 1;
-    SetWindowPos(editor, nullptr, cell.left + 1, cell.top, right - cell.left - 1, height,
+    int top = cell.top;
+    int height = cell.bottom - cell.top - 1;
+    if (combo) {
+        // The list's field shows a whole line of text: in rows only as tall
+        // as their text it stands over the lines around its row, centred.
+        const int field = std::max(rowHeight - 6, LineHeight() + 1);
+        SendMessageW(editor, CB_SETITEMHEIGHT, WPARAM(-1), field);
+        const int closed = field + 6;
+        top = std::min<int>(cell.top, cell.top + (HeightOf(editorRow) - closed) / 2);
+        height = closed + dropDownRows * (rowHeight - 2);
+    }
+    SetWindowPos(editor, nullptr, cell.left + 1, top, right - cell.left - 1, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    if (combo)
-        SendMessageW(editor, CB_SETITEMHEIGHT, WPARAM(-1), rowHeight - 6);
     if (ellipsisButton)
         SetWindowPos(ellipsisButton, nullptr, right, cell.top, kEllipsisWidth,
                      std::min(rowHeight, int(cell.bottom - cell.top)) - 1,

@@ -117,6 +117,8 @@ private:
     static LRESULT CALLBACK EditorKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                        UINT_PTR id, DWORD_PTR data);
     HFONT GridFont() const;
+    // The height of a line of text in the grid's font.
+    int LineHeight() const;
     void ShowEditor();
     void HideEditor();
     void PlaceEditor();

@@ -131,6 +131,40 @@ TEST_F(ValueEditorTest, APickFromTheListBecomesTheValue) {
     EXPECT_EQ(changes.back(), 0);
 }
 
+// The field of a value being edited shows its text whole, in rows of the
+// default height and in rows only as tall as the text (a list font's rows),
+// for a pick list and for free text.
+TEST_F(ValueEditorTest, TheEditedValueIsSeenWholeInRowsAsTallAsTheirText) {
+    // The height of a line in the grid's font (its fields take it).
+    Click(1, 1);
+    ASSERT_NE(grid.InplaceEditor(), nullptr);
+    HDC dc = GetDC(grid.Handle());
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(grid.InplaceEditor(), WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(grid.Handle(), dc);
+    const int line = metrics.tmHeight;
+    Click(1, 0);
+    const int heights[] = {grid.RowHeight(), line + 2};
+    for (int height : heights) {
+        grid.SetRowHeight(height);
+        for (int row : {0, 1}) {
+            Click(row, 1);
+            HWND field = grid.InplaceEditor();
+            ASSERT_NE(field, nullptr);
+            RECT client = {};
+            GetClientRect(field, &client);
+            EXPECT_GE(client.bottom, line) << "row " << row << ", rows " << height << " px high";
+            // From its first letter.
+            const LRESULT first =
+                SendMessageW(field, EM_CHARFROMPOS, 0, MAKELPARAM(2, client.bottom / 2));
+            EXPECT_EQ(LOWORD(first), 0) << "row " << row << ", rows " << height << " px high";
+            Click(row, 0);
+        }
+    }
+}
+
 TEST_F(ValueEditorTest, ReadOnlyAndActionRowsKeepTheirValue) {
     int actions = 0;
     grid.OnEllipsis = [&](int row) {
