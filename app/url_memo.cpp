@@ -243,7 +243,8 @@ void TZrURLMemo::ApplyFonts() {
 }
 
 void TZrURLMemo::SetFontName(const std::wstring& name) {
-    fontName_ = name.substr(0, MaxFontName);
+    if (!name.empty())
+        fontName_ = name.substr(0, MaxFontName);
     ApplyFonts();
 }
 

@@ -47,8 +47,9 @@ public:
     // Finds the links, sets the text and places the labels.
     void SetLinkedText(const std::wstring& text);
 
-    // Appearance; name and size changes apply to the labels too. The link
-    // colours apply to the labels of that kind and to later ones.
+    // Appearance; name and size changes apply to the labels too (an empty
+    // name keeps the one there is). The link colours apply to the labels of
+    // that kind and to later ones.
     void SetFontName(const std::wstring& name);
     void SetFontSize(int points);
     void SetTextColor(TColor color);

@@ -180,6 +180,11 @@ TEST_F(UrlMemoWindow, FontAndColoursReachTheLabels) {
     const int width = memo.Links()[1].label->Width();
     memo.SetFontSize(20);
     EXPECT_GT(memo.Links()[1].label->Width(), width);
+    // A name reaches the labels; an empty one keeps the name there is.
+    memo.SetFontName(L"Courier New");
+    memo.SetFontName(L"");
+    EXPECT_EQ(memo.Font()->Name(), L"Courier New");
+    EXPECT_EQ(memo.Links()[1].font->Name(), L"Courier New");
     memo.SetFixedPitch(true);
     EXPECT_EQ(memo.Font()->Name(), L"Consolas");
     EXPECT_EQ(memo.Links()[0].font->Name(), L"Consolas");
