@@ -7,6 +7,7 @@
 
 #include "base/files/mapped_file_name.h"
 #include "gix/host/plugin_record.h"
+#include "wrd/wrd_viewer_link.h"
 
 namespace {
 
@@ -222,15 +223,31 @@ ZrComponentInfo ZrFindComponent(int tab) {
                   &info.builds[1]);
         return info;
     }
-    case 1:
-        // The external WRD viewer is asked through the runner; without that
-        // link the viewer counts as absent.
+    case 1: {
+        // The outside WRD viewer runs in the 32-bit runner: its path,
+        // copyright and version are its own answers; only the time stamp
+        // is the file's.
         info.name = L"DPWWRD.DPX";
         info.download = L"https://orvanplay.example.org/wrd/";
         info.role = L"MIMPI WRD の表示に必要です。";
         info.knownGood = L"1.4(TimeStamp=1997/12/11 01:04:00)";
         info.credit = L"MIMPI WRD viewer";
-        break;
+        wchar_t library[MAX_PATH] = {};
+        wchar_t copyright[128] = {};
+        wchar_t version[256] = {};
+        ZrWrdViewerQueryInfo(library, sizeof(library), copyright, sizeof(copyright), version,
+                             sizeof(version));
+        ZrComponentInfo::Build& build = info.builds[0];
+        build.installed = library[0] != 0;
+        build.path = library;
+        if (build.installed) {
+            std::wstring ignored;
+            ZrReadVersionResource(build.path, &ignored, &ignored, &build.timestamp);
+            build.copyright = copyright;
+            build.version = version;
+        }
+        return info;
+    }
     case 2:
         info.name = L"mp3infp";
         info.download = L"https://orvanplay.example.org/mp3infp/";

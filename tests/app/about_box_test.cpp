@@ -11,8 +11,12 @@
 #include <string>
 
 #include "app/about_box.h"
+#include "base/settings/app_init.h"
+#include "base/settings/settings_records.h"
+#include "gix/remote/remote_channel.h"
 #include "tests/app/about_box_hooks.h"
 #include "tests/app/url_memo_hooks.h"
+#include "tests/gix/runner/runner_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/screenshot.h"
 
@@ -199,6 +203,58 @@ TEST_F(AboutBoxWindow, ShowsTheProgramAndEachComponent) {
 
     SendMessageW(box.FindControl(L"btnOK")->Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(box.ModalResult(), 1);
+}
+
+// The MIMPI WRD viewer's tab: what the viewer answers through the runner
+// (our test viewer stands in for the 32-bit one, hosted by the 64-bit
+// runner), its copyright and version, its path and the file's time stamp;
+// without a viewer to ask, the viewer is not installed.
+TEST_F(AboutBoxWindow, TheWrdViewersTabShowsWhatTheViewerAnswers) {
+    ZrAppInit();
+    ZrRemoteInit();
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + L"orvan_about_box_viewer.log";
+    const std::wstring viewer = TestPluginsFolder() + L"\\test_dpx_viewer.dpx";
+    auto setViewerPath = [](const std::wstring& path) {
+        ZrSearchPathOptions paths;
+        paths.LoadSave(true);
+        wcscpy(paths.DpwWRD, path.empty() ? L" " : path.c_str());  // empty loads the default
+        paths.LoadSave(false);
+    };
+    {
+        TestDpxViewerHost host(log);
+        const struct {
+            std::wstring path;
+            std::vector<std::wstring> shown;
+        } rows[] = {
+            {viewer,
+             {L"Copyright : Test WRD viewer\r\n", L"Version   : for the channel tests\r\n",
+              L"Path      : " + viewer + L"\r\n", L"DPWWRD.DPX はインストールされています。"}},
+            {L"",
+             {L"Copyright : MIMPI WRD viewer\r\n", L"Version   : Not installed\r\n",
+              L"TimeStamp : ----\r\n", L"DPWWRD.DPX はインストールされていません。"}},
+        };
+        for (const auto& row : rows) {
+            setViewerPath(row.path);
+            TAboutBox box;
+            ASSERT_TRUE(box.Create(nullptr));
+            box.Show();
+            ChooseTab(box, 1);
+            const std::wstring text = box.TabMemo().Text();
+            for (const std::wstring& part : row.shown)
+                EXPECT_TRUE(Contains(text, part)) << text.c_str();
+            if (!row.path.empty()) {
+                const size_t stamp = text.find(L"TimeStamp : ");
+                ASSERT_NE(stamp, std::wstring::npos) << text.c_str();
+                EXPECT_EQ(text[stamp + 12 + 4], L'/') << text.c_str();
+            }
+        }
+    }
+    setViewerPath(L"");
+    DeleteFileW(log.c_str());
+    ZrRemoteDone();
+    ZrAppDone();
 }
 
 }  // namespace
