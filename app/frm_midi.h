@@ -248,7 +248,7 @@ public:
     // the selection and plays its first entry.
     void piSinglePlayClk();
     // Adds the selected row (else the tree's folder) to the favourites and
-    // shows the favourites window.
+    // shows the favourites window when it was added.
     void AddFavorite();
     // Fills menu with at most 32 favourites, a separator and the entry that
     // shows the favourites window (made on first use).

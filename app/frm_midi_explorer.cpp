@@ -208,10 +208,8 @@ void TFrmMIDI::ShowExplorerViews(const wchar_t* folder) {
     }
     ApplyExplorerOptions(settings);
     PageCtrl.SetActivePage(tsFolderView);
-    // Without a folder the views keep their place; new views take the saved one.
-    std::wstring target = folder && folder[0] ? folder : explorer->tree.GetSelectedPath();
-    if (target.empty())
-        target = settings.Path;
+    // Without a folder the tree goes to the one saved at the last close.
+    std::wstring target = folder && folder[0] ? folder : settings.Path;
     if (target.empty()) {
         wchar_t program[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -541,7 +539,7 @@ void TFrmMIDI::FavDriveClick(TSpeedButton* button) {
 }
 
 void TFrmMIDI::AddFavorite() {
-    if (!explorer)
+    if (!explorer || control.IsBusy())
         return;
     std::wstring path;
     if (explorer->focused == &explorer->list && explorer->list.NextSelected(-1) >= 0) {
@@ -553,8 +551,12 @@ void TFrmMIDI::AddFavorite() {
     TFrmFav* window = FavoritesWindow();
     if (path.empty() || !window)
         return;
+    // A path already among the favourites is only selected there; the
+    // window comes up for a new one.
+    const int before = window->List().Count();
     window->List().AddFavorite(path.c_str(), L"", true);
-    window->Show();
+    if (window->List().Count() > before)
+        window->Show();
 }
 
 void TFrmMIDI::ShowDetachedExplorer() {

@@ -736,4 +736,105 @@ TEST_F(ExplorerPage, ARightClickedFolderIsTheOneThePopUpAdds) {
     EXPECT_EQ(tree.GetSelectedPath(), more);
 }
 
+// "お気に入りに追加(&D)" chosen from the tree's pop-up menu: the folder
+// becomes a favourite and the favourites window comes up with it; chosen
+// again for the same folder, the entry is only selected and the window,
+// closed meanwhile, stays closed.
+TEST_F(ExplorerPage, AFolderAddedToTheFavouritesShowsTheirWindowOnce) {
+    MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form->ExplorerTree());
+    TZrFolderView& tree = *form->ExplorerTree();
+    HTREEITEM node = tree.Selected();
+    ASSERT_NE(node, nullptr);
+    RECT caption = {};
+    ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), node, &caption, TRUE));
+    const LPARAM at = MAKELPARAM(caption.left + 4, (caption.top + caption.bottom) / 2);
+    static bool menuShown;
+    auto chooseAddFavourite = [&] {
+        menuShown = false;
+        const UINT_PTR answer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu) && !menuShown) {
+                menuShown = true;
+                PostMessageW(menu, WM_CHAR, L'd', 0);
+            }
+        });
+        tree.SetFocus();
+        PostMessageW(tree.Handle(), WM_RBUTTONUP, 0, at);
+        SendMessageW(tree.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+        PumpUntil([] { return menuShown; });
+        Settle(200);
+        KillTimer(nullptr, answer);
+        EXPECT_TRUE(menuShown);
+    };
+    auto favourites = [] {
+        HWND window = nullptr;
+        while ((window = FindWindowExW(nullptr, window, L"TFrmFav", nullptr))) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId())
+                return window;
+        }
+        return window;
+    };
+    auto rows = [&] {
+        HWND list = nullptr;
+        EnumChildWindows(
+            favourites(),
+            [](HWND child, LPARAM found) {
+                wchar_t name[64] = {};
+                GetClassNameW(child, name, 64);
+                if (wcscmp(name, WC_LISTVIEWW) != 0)
+                    return TRUE;
+                *reinterpret_cast<HWND*>(found) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&list));
+        return list ? ListView_GetItemCount(list) : -1;
+    };
+    chooseAddFavourite();
+    ASSERT_NE(favourites(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(favourites()));
+    EXPECT_EQ(rows(), 1);
+    ShowWindow(favourites(), SW_HIDE);
+    chooseAddFavourite();
+    EXPECT_FALSE(IsWindowVisible(favourites()));
+    EXPECT_EQ(rows(), 1);
+}
+
+// The explorer's tab chosen by a click opens the folder saved at the last
+// close in the tree, wherever the tree was taken meanwhile.
+TEST_F(ExplorerPage, TheExplorersTabOpensTheFolderSavedAtTheLastClose) {
+    const std::wstring more = folders->root() + L"more";
+    Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\s3.mpc", more + L"\\", L"s3.mpc");
+    ZrExplorerOptions saved;
+    saved.LoadSave(true);
+    wcscpy(saved.Path, music.c_str());
+    saved.LoadSave(false);
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+    form->ShowMain();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return form->ExplorerTree() && form->ExplorerTree()->GetSelectedPath() == music; }));
+    TZrFolderView& tree = *form->ExplorerTree();
+    tree.OpenPath(more.c_str(), false);
+    ASSERT_TRUE(PumpUntil([&] { return tree.GetSelectedPath() == more; }));
+    HWND pages = form->FindControl(L"PageCtrl")->Handle();
+    auto clickTab = [pages](int tab) {
+        RECT place = {};
+        TabCtrl_GetItemRect(pages, tab, &place);
+        const LPARAM at =
+            MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+        PostMessageW(pages, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(pages, WM_LBUTTONUP, 0, at);
+        Settle(100);
+    };
+    clickTab(1);
+    ASSERT_EQ(TabCtrl_GetCurSel(pages), 1);
+    clickTab(0);
+    ASSERT_EQ(TabCtrl_GetCurSel(pages), 0);
+    EXPECT_TRUE(PumpUntil([&] { return tree.GetSelectedPath() == music; }))
+        << testing::PrintToString(tree.GetSelectedPath());
+}
+
 }  // namespace
