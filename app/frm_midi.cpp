@@ -255,8 +255,10 @@ void TFrmMIDI::DeferredStartup() {
     ZrEndWaitCursor();
 }
 
-// The LCD in its panel, with the colour, priority and spectrum settings,
-// handed to the controller; its drawing starts with the deferred start-up.
+// The LCD in its panel, with the colour, priority and spectrum settings and
+// the display height in use (tall or small), handed to the controller; its
+// drawing starts with the deferred start-up. The one made at start takes the
+// height when the rows are first laid out.
 void TFrmMIDI::CreateLcd() {
     lcd = std::make_unique<TZrLCD>();
     TWindowArgs place;
@@ -272,6 +274,7 @@ void TFrmMIDI::CreateLcd() {
     thread->midiSpectrum = options.LCDSpectrum;
     if (IsIconic(Handle()))
         thread->SetHidden(true);
+    ApplyCurrentDisplayHeight();
     controller.SetLCD(lcd.get());
     controller.SetAnalyzerEnabled(true);
 }
@@ -1307,6 +1310,13 @@ bool TFrmMIDI::FormShortCut(TShortCut key) {
     case VK_NUMPAD8: VolumeCommand(FindMenuItem(L"miUp")); break;
     case VK_NUMPAD2: VolumeCommand(FindMenuItem(L"miDown")); break;
     case VK_F3: FindCommand(); break;
+    case VK_F2:
+        // F2 alone fades the song out as the menu's fade-out does (Ctrl+F2
+        // belongs to the play list).
+        if (key != VK_F2)
+            return false;
+        FadeOut(-1);
+        break;
     case VK_NUMPAD7: KeySeekStep(-1); break;
     case VK_NUMPAD9: KeySeekStep(1); break;
     default: return false;

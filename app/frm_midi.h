@@ -499,6 +499,7 @@ private:
     // The favourites bar: as high as a tool-bar button, its buttons inside.
     void PlaceFavPanel();
     void SetInfoHint(int row, const std::wstring& hint);
+    bool SplitterVCanResize(int& size);
     void SVMoved(int size);
     void PageCtrlChange();
     void CollectAlbumArt();
@@ -510,6 +511,9 @@ private:
     static void AlbumArtTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     void SyncControlSettings();
     void CreateLcd();
+    // The display height of "LCDHeightIndex" applied again (none in mini
+    // mode), once the heights are known.
+    void ApplyCurrentDisplayHeight();
     // After a device or plug-in change: play on from the position, from the
     // start (without fade-in after a device change), or stop, by
     // "OnDeviceChange".

@@ -417,7 +417,9 @@ void TFrmMIDI::ToggleLcd() {
 
 void TFrmMIDI::ToggleLcdMinimized() {
     options.LCDMinimized = options.LCDMinimized ? 0 : 1;
-    SetDisplayHeight(Panel.Height());
+    // The height of the index in use: in mini mode the panel has none, and
+    // its 0 would be kept as the height to come back to.
+    ApplyCurrentDisplayHeight();
 }
 
 void TFrmMIDI::ToggleSpectrum() {

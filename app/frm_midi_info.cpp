@@ -109,6 +109,7 @@ void TFrmMIDI::CreateInfoPanel() {
     split.visible = false;
     SplitterV.Create(split);
     SplitterV.OnMoved = [this](int size) { SVMoved(size); };
+    SplitterV.OnCanResize = [this](int& size) { return SplitterVCanResize(size); };
 
     TWindowArgs box;
     box.parent = &Panel;
@@ -132,21 +133,21 @@ void TFrmMIDI::CreateInfoPanel() {
         row.name.OnMouseDown = [this, &row](TMouseButton button, int x, int y) {
             mDwn(&row.name, button, x, y);
         };
-        row.value.OnMouseDown = [this, &row](TMouseButton button, int x, int y) {
-            mDwn(&row.value, button, x, y);
+        // The plug-in row's value is pressed to be double-clicked: it does
+        // not drag the window as the other values do.
+        row.value.OnMouseDown = [this, &row, k](TMouseButton button, int x, int y) {
+            if (k != pluginRow || row.text.empty())
+                mDwn(&row.value, button, x, y);
         };
     }
     infoRows[0].value.OnMessage = [this](UINT message, WPARAM, LPARAM, LRESULT*) {
-        if (message == WM_LBUTTONDBLCLK)
-            PathDoubleClick();
-        else if (message == WM_SETCURSOR && infoRows[0].value.Visible())
-            SetCursor(LoadCursorW(nullptr, IDC_HAND));
-        else
+        if (message != WM_LBUTTONDBLCLK)
             return false;
+        PathDoubleClick();
         return true;
     };
     // The plug-in row's value (whichever row it is) opens the plug-in's
-    // settings on a double click.
+    // settings on a double click, and shows the hand to say so.
     for (int k = 1; k < InfoRowCount; ++k) {
         infoRows[k].value.OnMessage = [this, k](UINT message, WPARAM, LPARAM, LRESULT*) {
             if (k != pluginRow || infoRows[k].text.empty())
@@ -483,8 +484,7 @@ void TFrmMIDI::LayoutInfoRows() {
     ScrollBox.SetContentSize(0, heights.h[8]);
     ScrollBox.ScrollTo(0, 0);
     PlaceInfoRows();
-    const int index = std::clamp(options.LCDHeightIndex, 0, 8);
-    SetDisplayHeight(heights.h[index]);
+    ApplyCurrentDisplayHeight();
 }
 
 // The rows' places: name labels from the rows' left edge, values from the
@@ -566,6 +566,23 @@ void TFrmMIDI::SetDisplayHeight(int height) {
     Relayout();
     if (lcd)
         lcd->Thread()->ResumeDrawing();
+}
+
+void TFrmMIDI::ApplyCurrentDisplayHeight() {
+    if (heights.h[8] <= 0)
+        return;
+    SetDisplayHeight(heights.h[std::clamp(options.LCDHeightIndex, 0, 8)]);
+}
+
+// While the splitter is dragged the display area stays between two rows
+// and all nine: a size outside is refused.
+bool TFrmMIDI::SplitterVCanResize(int& size) {
+    if (heights.h[8] <= 0)
+        return true;
+    if (size >= heights.h[1] && size <= heights.h[8])
+        return true;
+    size = size < heights.h[1] ? heights.h[1] : heights.h[8];
+    return false;
 }
 
 void TFrmMIDI::SVMoved(int size) {

@@ -18,6 +18,8 @@ void TSplitter::MoveBy(int delta) {
     if (Align() == alRight || Align() == alBottom)
         delta = -delta;
     int size = std::max(minSize, startSize + delta);
+    if (OnCanResize && !OnCanResize(size))
+        return;
     RECT bounds = control->BoundsRect();
     if (Horizontal())
         control->SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, size);

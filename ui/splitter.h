@@ -22,6 +22,9 @@ public:
     bool Create(const TSplitterArgs& args);
     // After a drag ended, with the control's new size.
     std::function<void(int size)> OnMoved;
+    // Asked at each move of a drag with the size the control would take:
+    // false refuses it (the control keeps the size it has).
+    std::function<bool(int& size)> OnCanResize;
 
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;

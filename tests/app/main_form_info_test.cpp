@@ -239,18 +239,34 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_EQ(form->Options().LCDHeightIndex, 8);
     EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, heights.h[8]);
     // Dragging the splitter snaps to the nearer step: just short of the
-    // midpoint between rows 3 and 4 gives 3, just past it 4.
+    // midpoint between rows 3 and 4 gives 3, just past it 4. While it is
+    // dragged the area stays between two rows and all nine: a move past
+    // either leaves it where the last move within them put it.
     const int middle34 = (heights.h[3] + heights.h[4]) / 2;
-    const int drags[][2] = {{middle34 - 1, 3}, {middle34 + 1, 4}};
+    const struct {
+        std::vector<int> moves;  // the heights the mouse asks for, in turn
+        int held;                // the height while the button is still down
+        int index;               // the step it snaps to when let go
+    } drags[] = {
+        {{middle34 - 1}, middle34 - 1, 3},
+        {{middle34 + 1}, middle34 + 1, 4},
+        {{heights.h[8] - 2, heights.h[8] + 60}, heights.h[8] - 2, 8},
+        {{heights.h[1] + 1, 0}, heights.h[1] + 1, 1},
+    };
     for (const auto& drag : drags) {
         HWND splitter = form->FindControl(L"SplitterV")->Handle();
         const int from = Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top;
-        SendMessageW(splitter, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 1));
-        SendMessageW(splitter, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 1 + drag[0] - from));
-        SendMessageW(splitter, WM_LBUTTONUP, 0, MAKELPARAM(20, 1 + drag[0] - from));
-        EXPECT_EQ(form->Options().LCDHeightIndex, drag[1]) << drag[0];
-        EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, heights.h[drag[1]])
-            << drag[0];
+        const std::string what = testing::PrintToString(drag.moves);
+        PostMessageW(splitter, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 1));
+        for (int height : drag.moves)
+            PostMessageW(splitter, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 1 + height - from));
+        Application.ProcessMessages();
+        EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, drag.held) << what;
+        PostMessageW(splitter, WM_LBUTTONUP, 0, MAKELPARAM(20, 1 + drag.moves.back() - from));
+        Application.ProcessMessages();
+        EXPECT_EQ(form->Options().LCDHeightIndex, drag.index) << what;
+        EXPECT_EQ(Bounds(form, L"Panel").bottom - Bounds(form, L"Panel").top, heights.h[drag.index])
+            << what;
     }
     form->SetDisplayHeight(heights.h[8]);
 

@@ -597,6 +597,13 @@ TEST_F(MainMenus, PlaybackCommandsAndTheirKeys) {
     EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 3000)) << "Ctrl+E";
     Press('P', true, false);
     EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 5000)) << "Ctrl+P";
+    // F2 fades the song out to a stop, as the menu's fade-out does (the
+    // window's own keys act while it is the foreground window).
+    SetForegroundWindow(form->Handle());
+    Press(VK_F2, false, false);
+    EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 10000)) << "F2";
+    Press('P', true, false);
+    EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 5000)) << "Ctrl+P";
 
     // Closing the list asks first; No keeps it, Yes empties it (Ctrl+N).
     boxAnswers = {IDNO};

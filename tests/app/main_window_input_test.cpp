@@ -26,6 +26,7 @@
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "ui/page_control.h"
+#include "ui/screenshot.h"
 #include "ui/speed_button.h"
 #include "ui/status_bar.h"
 
@@ -688,3 +689,172 @@ TEST_F(MainForm, PreviousAndNextAreOfferedForAListRestoredAtStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cursor the user sees with the mouse moved over window's middle (the
+// move given as input, so the system asks the window under it).
+HCURSOR CursorOver(HWND window) {
+    RECT place = {};
+    GetWindowRect(window, &place);
+    const POINT middle = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    SetCursorPos(middle.x - 1, middle.y);
+    Application.ProcessMessages();
+    SetCursor(nullptr);
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = MulDiv(middle.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    move.mi.dy = MulDiv(middle.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &move, sizeof(move));
+    Settle(100);
+    return GetCursor();
+}
+
+// A press on window with the button held, moved by (30, 20) and let go, as
+// the user drags; whether the main window moved with it.
+bool DragsTheWindow(HWND window, HWND main) {
+    RECT before = {};
+    GetWindowRect(main, &before);
+    RECT place = {};
+    GetWindowRect(window, &place);
+    const POINT from = {place.left + 3, place.top + 3};
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_LBUTTON] = 0x80;
+    SetKeyboardState(keys);
+    SetCursorPos(from.x, from.y);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SetCursorPos(from.x + 30, from.y + 20);
+    PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(33, 23));
+    keys[VK_LBUTTON] = 0;
+    PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(33, 23));
+    Settle(200);
+    SetKeyboardState(keys);
+    RECT after = {};
+    GetWindowRect(main, &after);
+    const bool moved = after.left != before.left || after.top != before.top;
+    if (moved)
+        SetWindowPos(main, nullptr, before.left, before.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return moved;
+}
+
+}  // namespace
+
+// The info panel's values under the mouse: only the plug-in row shows the
+// hand, and a press on it is the start of its double click, not a drag of
+// the window; the other values drag the window. A double click on the path
+// opens the Windows Explorer at the song (whichever program is the first
+// to send to), on the plug-in row the plug-in settings at the plug-in.
+TEST_F(MainWindowInput, InfoPanelValuesUnderTheMouse) {
+    // The first program to send to is another program than the Explorer.
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring notepad = std::wstring(system) + L"\\notepad.exe";
+    form->SetSendToProgram(0, L"Notes", notepad.c_str(), L"\"%1\"", L"\"%1\"");
+    form->ProcessCommandLine((L"/clear \"" + Song(L"one.mpc") + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([] { return Plays(L"one.mpc"); }, 10000));
+    form->ProcessCommandLine(L"/pause");
+    if (form->DisplayHeights().h[form->Options().LCDHeightIndex] < form->DisplayHeights().h[8])
+        form->SetDisplayHeight(form->DisplayHeights().h[8]);
+    SetForegroundWindow(form->Handle());
+    Settle(100);
+    int pluginRow = -1;
+    for (int k = 0; k < TFrmMIDI::InfoRowCount; ++k) {
+        if (form->InfoRowLabel(k) == L"プラグイン")
+            pluginRow = k;
+    }
+    ASSERT_GT(pluginRow, 1);
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring explorer =
+        std::wstring(windows) + L"\\explorer.exe /select, \"" + Song(L"one.mpc") + L"\"";
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    const struct {
+        int row;
+        HCURSOR cursor;
+        bool drags;
+        std::function<bool()> doubleClicked;
+    } rows[] = {
+        {0, arrow, true, [&] { return programsRun == std::vector<std::wstring>{explorer}; }},
+        {1, arrow, true, [] { return programsRun.empty() && !TCfgForm::Current(); }},
+        {pluginRow, hand, false,
+         [] { return TCfgForm::Current() && TCfgForm::Current()->Visible(); }},
+    };
+    for (const auto& row : rows) {
+        const std::wstring name = L"lbValue" + std::to_wstring(row.row);
+        TWindow* value = form->FindControl(name.c_str());
+        ASSERT_NE(value, nullptr);
+        ASSERT_TRUE(value->Visible()) << Narrow(name);
+        EXPECT_EQ(CursorOver(value->Handle()), row.cursor) << Narrow(name);
+        EXPECT_EQ(DragsTheWindow(value->Handle(), form->Handle()), row.drags) << Narrow(name);
+        programsRun.clear();
+        Input::DoubleClick(value->Handle(), {3, 3});
+        Settle(100);
+        EXPECT_TRUE(row.doubleClicked()) << Narrow(name);
+    }
+}
+
+namespace {
+
+// The LCD as the window shows it: its pixels, empty when there is none.
+std::vector<uint8_t> LcdPicture(TFrmMIDI* form) {
+    std::vector<uint8_t> pixels;
+    TWindow* lcd = form->FindControl(L"LCD");
+    TBitmap picture;
+    if (!lcd || !ZrCaptureWindow(lcd->Handle(), &picture))
+        return pixels;
+    GdiFlush();
+    for (int y = 0; y < picture.Height(); ++y) {
+        const uint8_t* row = picture.ScanLine(y);
+        pixels.insert(pixels.end(), row, row + 4 * picture.Width());
+    }
+    return pixels;
+}
+
+// The tool bar's menu (the View menu) opened by a right click, and its item
+// chosen by its access key while it is up.
+void ChooseFromToolBarMenu(TFrmMIDI* form, wchar_t key) {
+    static wchar_t chosen;
+    static bool shown;
+    chosen = key;
+    shown = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        if (shown || !menu || !IsWindowVisible(menu))
+            return;
+        shown = true;
+        PostMessageW(menu, WM_KEYDOWN, chosen, 0);
+    });
+    HWND bar = form->FindControl(L"tbPanel")->Handle();
+    RECT place = {};
+    GetWindowRect(bar, &place);
+    SetCursorPos(place.left + 4, place.top + 4);
+    PostRightClick(bar, 4, 4);
+    PumpUntil([] { return shown; }, 3000);
+    Settle(200);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(shown) << "the View menu came up";
+}
+
+}  // namespace
+
+// The LCD switched off and on again from the View menu is the LCD of the
+// start: small in the tool bar when the display area is closed (drawn as
+// before), and the window is dragged by it.
+TEST_F(MainWindowInput, TheLcdTurnedOnFromTheMenuIsTheOneOfTheStart) {
+    form->SetDisplayHeight(0);
+    ASSERT_NE(form->FindControl(L"LCD"), nullptr);
+    Settle(500);
+    const std::vector<uint8_t> before = LcdPicture(form);
+    ASSERT_FALSE(before.empty());
+    ChooseFromToolBarMenu(form, L'L');
+    ASSERT_TRUE(PumpUntil([] { return form->FindControl(L"LCD") == nullptr; }, 3000));
+    ChooseFromToolBarMenu(form, L'L');
+    ASSERT_TRUE(PumpUntil([] { return form->FindControl(L"LCD") != nullptr; }, 3000));
+    Settle(500);
+    EXPECT_TRUE(LcdPicture(form) == before) << "drawn as the LCD of the start";
+    EXPECT_TRUE(DragsTheWindow(form->FindControl(L"LCD")->Handle(), form->Handle()));
+}
