@@ -285,6 +285,9 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_EQ(GetWindowLongW(form->Handle(), GWL_STYLE) & WS_MAXIMIZEBOX, 0);
     EXPECT_TRUE(
         ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\main_window_mini.png").c_str()));
+    // "常時 mini" turned on and off meanwhile keeps the height to come back to.
+    form->FindMenuItem(L"miMini")->Click();
+    form->FindMenuItem(L"miMini")->Click();
     form->SwitchMiniMode(false);
     Settle(100);
     EXPECT_EQ(form->Options().IsMinimized, 0);
