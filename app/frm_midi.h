@@ -288,7 +288,7 @@ public:
     void SetSendToProgram(int index, const wchar_t* name, const wchar_t* path,
                           const wchar_t* fileCommand, const wchar_t* folderCommand);
     const ZrSendToProgram& GetSendToProgram(int index) const;
-    void SendToFirstProgram(const wchar_t* path);
+    void SendToFirstProgram(const wchar_t* path) override;
 
     // Windows of other areas that the menus open.
     void ShowDeviceForm() override;

@@ -9,10 +9,12 @@
 
 #include "base/settings/app_options.h"
 #include "base/files/zr_file_name.h"
+#include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
 #include "gix/host/config_enumerator.h"
 #include "gix/host/config_store.h"
 #include "base/files/file_queries.h"
+#include "base/shell/monitor_fit.h"
 #include "gix/host/converter_manager.h"
 #include "gix/host/converter_record.h"
 #include "gix/host/out_device_record.h"
@@ -474,8 +476,13 @@ bool TCfgForm::Build(ZrGix* select) {
     OnClose = [](TCloseAction* action) { *action = caFree; };
 
     const ZrOptions& options = host.Settings();
-    if (options.GixCfgWidth > 0 && options.GixCfgHeight > 0)
-        SetBounds(options.GixCfgLeft, options.GixCfgTop, options.GixCfgWidth, options.GixCfgHeight);
+    if (options.GixCfgWidth > 0 && options.GixCfgHeight > 0) {
+        // A place on a screen no longer there comes back within reach.
+        int x = options.GixCfgLeft, y = options.GixCfgTop;
+        int width = options.GixCfgWidth, height = options.GixCfgHeight;
+        ZrFitToMonitor(x, y, width, height);
+        SetBounds(x, y, width, height);
+    }
     Realign();
     if (options.GixCfgTreeWidth > 0 && options.GixCfgListHeight > 0) {
         if (options.GixCfgTreeWidth < Width())
@@ -1185,6 +1192,8 @@ void TCfgForm::FillInformation(Node* node, int kind) {
         row.value = value;
         row.readOnly = true;
         row.tag = -1;
+        // The plug-in's folder goes to the first send-to program.
+        row.ellipsis = key == L"Path";
         editor.AddRow(row);
         keyWidth = std::max(keyWidth, editor.TextWidth(key) + 8);
     }
@@ -1533,6 +1542,14 @@ void TCfgForm::ResetAll(bool hostOnly) {
 }
 
 void TCfgForm::RunAction(int row) {
+    if (Node* plugin = NodeOf(shown); plugin && !plugin->section) {
+        if (!busy && row >= 0 && row < editor.RowCount() && editor.Row(row).key == L"Path") {
+            wchar_t folder[MAX_PATH] = {};
+            ZrGetFolder(folder, plugin->record->GetFullPath(), sizeof(folder));
+            host.SendToFirstProgram(folder);
+        }
+        return;
+    }
     const ZrGixConfigEntry* item = ItemOf(row);
     Node* node = ShownSection();
     if (!item || !node || item->type != ZrCfgBinary || busy || GetTickCount() - lastApply < 100)

@@ -56,6 +56,8 @@ public:
     // Rescans the plug-ins (the window fills its tree again).
     virtual void RefreshPlugins() = 0;
     virtual void ShowHelp(int context) = 0;
+    // Runs the first send-to program on a path (a plug-in's folder).
+    virtual void SendToFirstProgram(const wchar_t* path) = 0;
     // The look of the main window's document viewer, its face as it shows it.
     virtual ZrDocumentLook DocumentViewerLook() = 0;
 };

@@ -63,6 +63,7 @@ public:
     void SelectMidiTemplate(int, bool) override {}
     void RefreshPlugins() override {}
     void ShowHelp(int context) override { calls.push_back("help " + std::to_string(context)); }
+    void SendToFirstProgram(const wchar_t* path) override { sentTo.push_back(path); }
     ZrDocumentLook DocumentViewerLook() override { return documentLook; }
 
     TForm owner;
@@ -70,6 +71,7 @@ public:
     ZrOptions options;
     ZrMediaPlayer* controller = nullptr;
     std::vector<std::string> calls;
+    std::vector<std::wstring> sentTo;
 };
 
 class PluginSettingsWindow : public UiTest, public CfgDlgDriver {
@@ -355,6 +357,19 @@ TEST_F(PluginSettingsWindow, APlugInOpensAtItsFirstSectionAndTheInUseLabelsWalkT
     EXPECT_EQ(TreeView_GetSelection(Tree()), first);
     EXPECT_TRUE(ExpandedNode(first));
     EXPECT_EQ(Editor().Value(Editor().FindRow(L"Path")), First());
+
+    // The "..." of its path hands the plug-in's folder to the first send-to program.
+    const RECT path = Editor().CellRect(Editor().FindRow(L"Path"), 1);
+    const LPARAM at = MAKELPARAM(path.left + 5, (path.top + path.bottom) / 2);
+    PostMessageW(Editor().Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(Editor().Handle(), WM_LBUTTONUP, 0, at);
+    Settle(30);
+    HWND more = FindWindowExW(Editor().Handle(), nullptr, L"Button", L"...");
+    ASSERT_NE(more, nullptr);
+    PostClick(more);
+    Settle(30);
+    const std::wstring full = ZrDecoderManager->FindForFile(L".cnt")->GetFullPath();
+    EXPECT_EQ(host.sentTo, std::vector<std::wstring>{full.substr(0, full.rfind(L'\\') + 1)});
 }
 
 TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {
@@ -602,6 +617,26 @@ TEST_F(PluginSettingsWindow, LookAndPlaceComeFromTheSettings) {
     const RECT place = TCfgForm::Current()->BoundsRect();
     EXPECT_EQ(place.left, 40);
     EXPECT_EQ(place.right - place.left, 700);
+    // A place beyond the screen's edges (a monitor taken away) comes back
+    // within reach.
+    const struct {
+        int left;
+        int top;
+    } away[] = {{GetSystemMetrics(SM_CXSCREEN) + 300, 50}, {40, -2000}};
+    for (const auto& a : away) {
+        Click(L"btnCancel");
+        ASSERT_TRUE(PumpUntil([] { return TCfgForm::Current() == nullptr; }));
+        host.options.GixCfgLeft = a.left;
+        host.options.GixCfgTop = a.top;
+        Open();
+        RECT shown = TCfgForm::Current()->BoundsRect();
+        RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        RECT seen = {};
+        IntersectRect(&seen, &shown, &screen);
+        EXPECT_GE(seen.right - seen.left, 200) << a.left << "," << a.top;
+        EXPECT_GE(seen.bottom - seen.top, 200) << a.left << "," << a.top;
+        EXPECT_GE(shown.top, 0) << "its caption can be taken";
+    }
 
     // The splitters give the tree and the editor the sizes the next window takes.
     const int treeWidth = DrivenWindow()->FindControl(L"LeftPanel")->Width();
