@@ -542,6 +542,11 @@ private:
     // A shortcut of the play list's menu while the list has the focus: its
     // item runs; false when it is none of them.
     bool PlayListShortCut(TShortCut key);
+    // A shortcut of the media explorer's menu while one of its views (the
+    // page's, the favourites window's, the detached window's) has the
+    // focus: its item runs as the menu would offer it for that view; false
+    // when it is none of them.
+    bool ExplorerShortCut(TShortCut key);
     void SetReplayGainCommand(int mode);
     void ToggleCrossFade(bool automatic);
     void ToggleVolumeVisible();

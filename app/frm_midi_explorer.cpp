@@ -441,6 +441,7 @@ TFrmFav* TFrmMIDI::FavoritesWindow() {
         window->List().LoadFile(file);
         window->List().SetFolderView(&explorer->tree);
         window->List().OnEnter = [this] { explorer->focused = &explorer->frmFav->List(); };
+        window->OnShortCut = [this](TShortCut key) { return ExplorerShortCut(key); };
         window->List().popupMenu = explorer->popupMenu;
         // Below the favourites button.
         RECT button = {};
@@ -590,6 +591,7 @@ void TFrmMIDI::ShowDetachedExplorer() {
     list->OnDblClick = [this, list](int row) { ViewDblClick(list, row); };
     list->OnEnter = [this, list] { explorer->focused = list; };
     window->Tree().OnEnter = [this, window] { explorer->focused = &window->Tree(); };
+    window->OnShortCut = [this](TShortCut key) { return ExplorerShortCut(key); };
     window->Tree().popupMenu = explorer->popupMenu;
     list->popupMenu = explorer->popupMenu;
     // The page's Japanese face, kept by a look without a face of its own.
@@ -705,6 +707,33 @@ void TFrmMIDI::CloseDetachedExplorer() {
     explorer->list.SetSecondList(nullptr);
     delete explorer->detached;  // saves its own place and folder
     explorer->detached = nullptr;
+}
+
+bool TFrmMIDI::ExplorerShortCut(TShortCut key) {
+    // While a song opens the menu is away from the views, its keys too.
+    if (!menus || !explorer || explorerMenuHeld)
+        return false;
+    const HWND focus = GetFocus();
+    TWindow* views[] = {&explorer->tree, &explorer->list,
+                        explorer->frmFav ? &explorer->frmFav->List() : nullptr,
+                        explorer->detached ? &explorer->detached->Tree() : nullptr,
+                        explorer->detached ? &explorer->detached->List() : nullptr};
+    TWindow* focused = nullptr;
+    for (TWindow* view : views) {
+        if (view && view->Handle() && focus &&
+            (focus == view->Handle() || IsChild(view->Handle(), focus)))
+            focused = view;
+    }
+    if (!focused)
+        return false;
+    // The items the menu offers for this view, as it would show them.
+    explorer->focused = focused;
+    pmFolViewPopup();
+    TMenuItem* item = menus->pmFolView.FindShortCut(key);
+    if (!item)
+        return false;
+    item->Click();
+    return true;
 }
 
 void TFrmMIDI::pmFolViewPopup() {

@@ -289,7 +289,9 @@ void TFrmMIDI::CreateMenus() {
     list.name = L"pmPls";
     list.OnPopup = [this](TMenuItem*) { PlayListMenuPopup(); };
     view.popupMenu = &list;
-    OnShortCut = [this](TShortCut key) { return PlayListShortCut(key) || FormShortCut(key); };
+    OnShortCut = [this](TShortCut key) {
+        return PlayListShortCut(key) || ExplorerShortCut(key) || FormShortCut(key);
+    };
     TMenuItem* remove = Add(&list, L"piDel", L"削除(&D)");
     Add(remove, L"piDelSel", L"選択範囲(&D)", VK_DELETE, [this](TMenuItem*) {
         DeleteSelectedEntries();

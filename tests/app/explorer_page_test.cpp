@@ -837,4 +837,64 @@ TEST_F(ExplorerPage, TheExplorersTabOpensTheFolderSavedAtTheLastClose) {
         << testing::PrintToString(tree.GetSelectedPath());
 }
 
+// The explorer menu's keys, pressed with the focus in a view of the page:
+// each acts as its item of the menu on that view's selection.
+TEST_F(ExplorerPage, TheExplorerMenusKeysActOnTheViewWithTheFocus) {
+    MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form->ExplorerList());
+    TZrFileView& list = *form->ExplorerList();
+    TZrFolderView& tree = *form->ExplorerTree();
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring notepad = std::wstring(system) + L"\\notepad.exe";
+    form->SetSendToProgram(1, L"Notes", notepad.c_str(), L"\"%1\"", L"\"%1\"");
+    auto* const savedProperties = zrShellExecuteEx;
+    zrShellExecuteEx = RecordProperties;
+    auto* const savedShell = zrShellExecute;
+    static std::vector<std::wstring> run;
+    zrShellExecute = [](HWND, const wchar_t*, const wchar_t* file, const wchar_t* parameters,
+                        const wchar_t*, int) {
+        run.push_back(std::wstring(file) + L" " + (parameters ? parameters : L""));
+        return reinterpret_cast<HINSTANCE>(42);
+    };
+    auto favourites = [] {
+        HWND window = nullptr;
+        while ((window = FindWindowExW(nullptr, window, L"TFrmFav", nullptr))) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId() && IsWindowVisible(window))
+                return true;
+        }
+        return false;
+    };
+    const struct {
+        const char* what;
+        TWindow* view;
+        WORD key;
+        bool ctrl;
+        bool alt;
+        std::function<bool()> acted;
+    } rows[] = {
+        {"Alt+Enter in the list", &list, VK_RETURN, false, true,
+         [&] { return propertiesShown == std::vector<std::wstring>{music + L"\\s1.mpc"}; }},
+        {"Alt+T in the list", &list, 'T', false, true,
+         [&] {
+             return run == std::vector<std::wstring>{notepad + L" \"" + music + L"\\s1.mpc\""};
+         }},
+        {"Alt+Enter in the tree", &tree, VK_RETURN, false, true,
+         [&] { return propertiesShown == std::vector<std::wstring>{music}; }},
+        {"Ctrl+D in the tree", &tree, 'D', true, false, favourites},
+    };
+    for (const auto& row : rows) {
+        list.SelectAll(false);
+        list.SetSelected(0, true);
+        propertiesShown.clear();
+        run.clear();
+        PostKey(*row.view, row.key, row.ctrl, row.alt);
+        EXPECT_TRUE(PumpUntil(row.acted, 3000)) << row.what;
+    }
+    zrShellExecuteEx = savedProperties;
+    zrShellExecute = savedShell;
+}
+
 }  // namespace
