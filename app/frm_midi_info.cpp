@@ -241,6 +241,9 @@ void TFrmMIDI::ApplyInfoLook() {
     infoFont.SetName(face);
     infoFont.SetSize(options.InfoFontSize > 0 ? options.InfoFontSize : 9);
     infoFont.SetColor(options.Color);
+    // The LCD writes in the same face.
+    if (lcd)
+        lcd->SetFontName(infoFont.Name().c_str());
     for (InfoRow& row : infoRows) {
         row.name.SetFont(&infoFont);
         row.value.SetFont(&infoFont);

@@ -138,6 +138,7 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
     Slide(Control(L"trkBarMidThd"), 4);
     Type(L"edPre", L"900");
     Type(L"cmbDocFont", L"Arial");
+    Type(L"cmbInfFont", L"DejaVu Sans");
     Choose(L"cmbInfSiz", 5);  // "11"
     Type(L"edSkin", (folders->root() + L"missing.png").c_str());
     Click(L"cbQuick");
@@ -158,6 +159,12 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
     EXPECT_EQ(form->GetSendToProgram(1).path, L"C:\\Tools\\viewer.exe");
     EXPECT_STREQ(options.DocFontName, L"Arial");
     EXPECT_EQ(options.InfoFontSize, 11);
+    // The LCD writes in the info panel's face.
+    auto lcdFace = [](TFrmMIDI* window) {
+        auto* lcd = dynamic_cast<TZrLCD*>(window->FindControl(L"LCD"));
+        return lcd ? std::wstring(lcd->FontName()) : std::wstring(L"(no LCD)");
+    };
+    EXPECT_EQ(lcdFace(form), L"DejaVu Sans");
     EXPECT_STREQ(options.SkinFileName, L"") << "a picture that does not decode is not kept";
     // A tool-bar file that cannot be loaded gives the built-in size.
     EXPECT_EQ(form->ToolBarButtonSize(), 24);
@@ -182,6 +189,12 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
     // Search paths and the WRD viewer's options are saved at Apply.
     EXPECT_EQ(StoredInt(L"DPX\\DpwWRD", L"Quick"), 1);
     EXPECT_EQ(StoredText(L"SearchPath", L"DpwWRD"), L"D:\\viewer\\DPWWRD.DPX");
+
+    // The LCD of the next start writes in the face saved.
+    form = new TFrmMIDI();
+    EXPECT_EQ(lcdFace(form), L"DejaVu Sans");
+    form->PrepareClose();
+    delete form;
 }
 
 }  // namespace
