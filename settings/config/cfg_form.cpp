@@ -454,22 +454,21 @@ bool TCfgForm::Build(ZrGix* select) {
         if (!busy && item && item->type == ZrCfgBool && x >= cell.right - 20)
             ToggleBool(row);
     };
-    editor.OnDrawKeyCell = [this](int row, HDC dc, const RECT& cell, bool) {
+    editor.OnDrawKeyCell = [this](int row, HDC dc, const RECT& cell, bool focused) {
         const ZrGixConfigEntry* item = ItemOf(row);
         if (!item || item->type != ZrCfgBool)
             return;
-        // A square of the row's height at the cell's right end, the box inside it.
+        // A square of the row's height at the cell's right end, the box in
+        // it, hot while the cell has the focus.
         const int side = cell.bottom - cell.top;
-        const int size = std::max(9, side - 4);
-        const int left = cell.right - side + (side - size) / 2;
-        const int top = cell.top + (side - size) / 2;
-        RECT box = {left, top, left + size, top + size};
+        const RECT square = {cell.right - side, cell.top, cell.right, cell.bottom};
         const bool on = ZrCfgItemText(editor.Value(row), *item, false) == L"1";
-        DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (on ? DFCS_CHECKED : 0));
+        ZrDrawCheckBox(editor.Handle(), dc, square, on, true, focused);
     };
+    // Apply as its button does, the focus staying in the editor.
     editor.OnReturn = [this] {
         if (GetTickCount() - lastApply >= 100 && IsWindowEnabled(btnApply->Handle()))
-            SendMessageW(btnApply->Handle(), BM_CLICK, 0, 0);
+            btnApply->OnClick();
     };
 
     OnCloseQuery = [this] { return busy <= 0; };
@@ -1382,6 +1381,9 @@ void TCfgForm::ApplySection(HTREEITEM item, bool layoutCheck) {
             SelectPlugin(path, section);
         if (row >= 0 && row < editor.RowCount())
             editor.SelectCell(row, editor.CurrentColumn());
+        // The value typed over next replaces the applied one.
+        if (HWND field = editor.InplaceEditor(); field && GetFocus() == field)
+            SendMessageW(field, EM_SETSEL, 0, -1);
     }
     valuesModified = false;
     UpdateButtons();

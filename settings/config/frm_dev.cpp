@@ -194,6 +194,7 @@ bool TFrmDev::Build() {
     treeArgs.showLines = false;
     treeArgs.showButtons = false;
     treeArgs.rowSelect = true;
+    treeArgs.style = TVS_TRACKSELECT;
     tree.Create(treeArgs);
     tree.OnChanging = [this](HTREEITEM, HTREEITEM) { return loading > 0 || AskSave(); };
     tree.OnChange = [this](HTREEITEM item) { ShowNode(item); };

@@ -33,6 +33,28 @@ RECT Centred(const RECT& area, int width, int height) {
 
 }  // namespace
 
+void ZrDrawCheckBox(HWND window, HDC dc, const RECT& area, bool checked, bool enabled, bool hot) {
+    HTHEME theme = IsAppThemed() ? OpenThemeData(window, L"BUTTON") : nullptr;
+    if (theme) {
+        const int state = checked ? (!enabled ? CBS_CHECKEDDISABLED
+                                     : hot    ? CBS_CHECKEDHOT
+                                              : CBS_CHECKEDNORMAL)
+                                  : (!enabled ? CBS_UNCHECKEDDISABLED
+                                     : hot    ? CBS_UNCHECKEDHOT
+                                              : CBS_UNCHECKEDNORMAL);
+        SIZE size = {13, 13};
+        GetThemePartSize(theme, dc, BP_CHECKBOX, state, nullptr, TS_DRAW, &size);
+        RECT box = Centred(area, size.cx, size.cy);
+        DrawThemeBackground(theme, dc, BP_CHECKBOX, state, &box, nullptr);
+        CloseThemeData(theme);
+        return;
+    }
+    RECT box = Centred(area, 13, 13);
+    DrawFrameControl(dc, &box, DFC_BUTTON,
+                     DFCS_BUTTONCHECK | (checked ? DFCS_CHECKED : 0) |
+                         (enabled ? 0 : DFCS_INACTIVE));
+}
+
 ZrPluginTreePainter::~ZrPluginTreePainter() {
     EndPaint();
 }
@@ -41,7 +63,6 @@ void ZrPluginTreePainter::BeginPaint(HWND tree, HDC dc) {
     EndPaint();
     if (IsAppThemed()) {
         treeTheme = OpenThemeData(tree, L"TREEVIEW");
-        buttonTheme = OpenThemeData(tree, L"BUTTON");
     }
     LOGFONTW font = {};
     if (GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof(font), &font)) {
@@ -53,11 +74,9 @@ void ZrPluginTreePainter::BeginPaint(HWND tree, HDC dc) {
 void ZrPluginTreePainter::EndPaint() {
     if (treeTheme)
         CloseThemeData(treeTheme);
-    if (buttonTheme)
-        CloseThemeData(buttonTheme);
     if (boldFont)
         DeleteObject(boldFont);
-    treeTheme = buttonTheme = nullptr;
+    treeTheme = nullptr;
     boldFont = nullptr;
 }
 
@@ -120,7 +139,8 @@ void ZrPluginTreePainter::DrawNode(const NMTVCUSTOMDRAW& draw, const ZrPluginNod
         DrawGlyph(tree, item, dc, slot, look);
     }
     if (look.box)
-        DrawBox(dc, {boxLeft, row.top, text.left, row.bottom}, look);
+        ZrDrawCheckBox(tree, dc, {boxLeft, row.top, text.left, row.bottom}, look.checked,
+                       look.boxEnabled, false);
 
     wchar_t caption[300] = {};
     TVITEMW data = {};
@@ -161,21 +181,4 @@ void ZrPluginTreePainter::DrawGlyph(HWND tree, HTREEITEM item, HDC dc, const REC
     RECT area = slot;
     DrawTextW(dc, look.expanded ? L"-" : L"+", 1, &area,
               DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-}
-
-void ZrPluginTreePainter::DrawBox(HDC dc, const RECT& slot, const ZrPluginNodeLook& look) {
-    if (buttonTheme) {
-        const int state = look.checked
-                              ? (look.boxEnabled ? CBS_CHECKEDNORMAL : CBS_CHECKEDDISABLED)
-                              : (look.boxEnabled ? CBS_UNCHECKEDNORMAL : CBS_UNCHECKEDDISABLED);
-        SIZE size = {13, 13};
-        GetThemePartSize(buttonTheme, dc, BP_CHECKBOX, state, nullptr, TS_DRAW, &size);
-        RECT box = Centred(slot, size.cx, size.cy);
-        DrawThemeBackground(buttonTheme, dc, BP_CHECKBOX, state, &box, nullptr);
-        return;
-    }
-    RECT box = Centred(slot, 13, 13);
-    DrawFrameControl(dc, &box, DFC_BUTTON,
-                     DFCS_BUTTONCHECK | (look.checked ? DFCS_CHECKED : 0) |
-                         (look.boxEnabled ? 0 : DFCS_INACTIVE));
 }

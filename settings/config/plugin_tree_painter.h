@@ -27,6 +27,10 @@ struct ZrPluginNodeLook {
     bool bold = false;
 };
 
+// A check box centred in an area of a window's drawing: the button theme's
+// (hot when asked) or, without a theme, a classic one.
+void ZrDrawCheckBox(HWND window, HDC dc, const RECT& area, bool checked, bool enabled, bool hot);
+
 class ZrPluginTreePainter {
 public:
     ZrPluginTreePainter() = default;
@@ -46,10 +50,8 @@ private:
     void DrawNode(const NMTVCUSTOMDRAW& draw, const ZrPluginNodeLook& look);
     void DrawGlyph(HWND tree, HTREEITEM item, HDC dc, const RECT& slot,
                    const ZrPluginNodeLook& look);
-    void DrawBox(HDC dc, const RECT& slot, const ZrPluginNodeLook& look);
 
     // Open for one paint of the tree.
     HTHEME treeTheme = nullptr;
-    HTHEME buttonTheme = nullptr;
     HFONT boldFont = nullptr;
 };

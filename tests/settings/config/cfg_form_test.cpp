@@ -159,6 +159,27 @@ protected:
         SendMessageW(Tree(), WM_LBUTTONDOWN, MK_LBUTTON, at);
         Settle(20);
     }
+    // The pixels of a client area's part as the control shows it now that
+    // are not the window's colour, or of those the dark ones.
+    static int Pixels(HWND control, const RECT& area, bool dark) {
+        TBitmap shot;
+        EXPECT_TRUE(ZrCaptureWindow(control, &shot));
+        RECT outer = {};
+        POINT client = {0, 0};
+        GetWindowRect(control, &outer);
+        ClientToScreen(control, &client);
+        const COLORREF back = GetSysColor(COLOR_WINDOW);
+        int count = 0;
+        for (int y = area.top; y < area.bottom; ++y) {
+            const uint8_t* row = shot.ScanLine(y + client.y - outer.top);
+            for (int x = area.left; row && x < area.right; ++x) {
+                const COLORREF pixel = PixelOf(row, x + client.x - outer.left);
+                const int light = GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel);
+                count += dark ? light < 3 * 100 : pixel != back;
+            }
+        }
+        return count;
+    }
     // Types into a row's value cell as the user does.
     void TypeValue(const wchar_t* key, const std::wstring& text) {
         TValueEditor& editor = Editor();
@@ -383,8 +404,14 @@ TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {
     const int loop = editor.FindRow(L"Loop");
     RECT key = editor.CellRect(loop, 0);
     const LPARAM box = MAKELPARAM(key.right - 6, (key.top + key.bottom) / 2);
+    // Inside the box's frame: the tick alone.
+    const int middle = (key.top + key.bottom) / 2;
+    const int side = key.bottom - key.top;
+    const RECT tick = {key.right - side / 2 - 3, middle - 3, key.right - side / 2 + 4, middle + 4};
+    EXPECT_EQ(Pixels(editor.Handle(), tick, false), 0) << "clear";
     SendMessageW(editor.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, box);
     SendMessageW(editor.Handle(), WM_LBUTTONUP, 0, box);
+    EXPECT_GT(Pixels(editor.Handle(), tick, false), 3) << "ticked";
     EXPECT_TRUE(Enabled(L"btnApply"));
     TypeValue(L"Gain", L"大");
     TypeValue(L"Mix", L"5");
@@ -451,6 +478,25 @@ TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {
                   {L"Odd", L"y"}};
     for (const auto& s : stored)
         EXPECT_EQ(again.Value(again.FindRow(s.key)), s.value) << std::wstring(s.key).size();
+    // Enter in the field applies at once; the field keeps the focus, its
+    // text chosen for the next value typed.
+    const size_t before = LogLines().size();
+    Settle(120);
+    TypeValue(L"Gain", L"50");
+    HWND field = again.InplaceEditor();
+    ASSERT_EQ(GetFocus(), field);
+    PostMessageW(field, WM_KEYDOWN, VK_RETURN, 1);
+    Settle(30);
+    ASSERT_EQ(LogLines().size(), before + 2);
+    EXPECT_EQ(LogLines()[before], "apply\tPlayback\tGain\t50\t50\t50");
+    EXPECT_FALSE(Enabled(L"btnApply"));
+    ASSERT_NE(again.InplaceEditor(), nullptr);
+    EXPECT_EQ(GetFocus(), again.InplaceEditor());
+    DWORD from = 1, to = 0;
+    SendMessageW(again.InplaceEditor(), EM_GETSEL, WPARAM(&from), LPARAM(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, DWORD(GetWindowTextLengthW(again.InplaceEditor())));
+    EXPECT_GT(to, 0u);
 }
 
 TEST_F(PluginSettingsWindow, ChangesToTheSongsPlugInsReopenOrStopIt) {
@@ -758,25 +804,7 @@ TEST_F(PluginSettingsWindow, PlugInNodesShowTheirGlyphBoxAndSelection) {
     const int indent = int(TreeView_GetIndent(Tree()));
     // The pixels of a part of the tree as it shows now that are not the
     // window's colour, and of those the dark ones.
-    auto pixels = [&](const RECT& area, bool dark) {
-        TBitmap shot;
-        EXPECT_TRUE(ZrCaptureWindow(Tree(), &shot));
-        RECT outer = {};
-        POINT client = {0, 0};
-        GetWindowRect(Tree(), &outer);
-        ClientToScreen(Tree(), &client);
-        const COLORREF back = GetSysColor(COLOR_WINDOW);
-        int count = 0;
-        for (int y = area.top; y < area.bottom; ++y) {
-            const uint8_t* row = shot.ScanLine(y + client.y - outer.top);
-            for (int x = area.left; row && x < area.right; ++x) {
-                const COLORREF pixel = PixelOf(row, x + client.x - outer.left);
-                const int light = GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel);
-                count += dark ? light < 3 * 100 : pixel != back;
-            }
-        }
-        return count;
-    };
+    auto pixels = [&](const RECT& area, bool dark) { return Pixels(Tree(), area, dark); };
     auto ink = [&](const RECT& area) { return pixels(area, true); };
     auto box = [&](HTREEITEM item) {
         RECT text = NodeRect(item);
