@@ -53,6 +53,16 @@ public:
         }
     }
 
+    // A new run in the same process, after Release: the next Ensure tries
+    // the library again. The program has one run per process and never
+    // calls it; a process that makes the main window again (its tests) does,
+    // through a test-only hook of each binding.
+    void Rearm() {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!bound.load(std::memory_order_relaxed))
+            tried = false;
+    }
+
 private:
     std::atomic<Binding*> bound{nullptr};  // written under lock
     std::mutex lock;

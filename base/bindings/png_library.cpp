@@ -115,6 +115,11 @@ void ZrPngRelease() {
     pngSlot.Release();
 }
 
+// Declared for tests only (tests/base/bindings/binding_rearm_hooks.h).
+void ZrPngRearm() {
+    pngSlot.Rearm();
+}
+
 bool ZrDecodePng(IGixFile* file, ZrPngImage* out, uint32_t convert) {
     if (!file || !out || !pngSlot.Ensure()) {
         return false;

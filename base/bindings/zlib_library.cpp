@@ -65,6 +65,11 @@ void ZrZlibRelease() {
     zlibSlot.Release();
 }
 
+// Declared for tests only (tests/base/bindings/binding_rearm_hooks.h).
+void ZrZlibRearm() {
+    zlibSlot.Rearm();
+}
+
 // Forwarders with zlib's names. Neutral values while zlib is not bound: the
 // inflate family reports Z_STREAM_ERROR, checksums their start values.
 

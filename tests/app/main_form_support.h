@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/frm_midi.h"
+#include "tests/base/bindings/binding_rearm_hooks.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/application.h"
@@ -87,6 +88,7 @@ protected:
     static inline JapaneseMenuFace* menuFace = nullptr;
     void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        RearmLibraryBindings();  // the window of an earlier test released them
         folders = std::make_unique<HostFolders>();
         Copy(Env(L"ORVAN_ZRMPC"), folders->program() + L"Plugins\\zrmpc\\", L"zrmpc.gix");
         Copy(Env(L"ORVAN_ZRWAVOUT"), folders->program() + L"Device\\zrwavout\\", L"zrwavout.gix");

@@ -109,6 +109,7 @@ protected:
     // menu item left disabled) is no other test's starting point.
     void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        RearmLibraryBindings();  // the window of an earlier test released them
         folders = new HostFolders();
         const std::wstring program = folders->program();
         Copy(Env(L"ORVAN_ZRMPC"), program + L"Plugins\\zrmpc\\", L"zrmpc.gix");

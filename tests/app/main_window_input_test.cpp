@@ -118,6 +118,7 @@ protected:
     // an explorer item selected, a list file named) is no other's start.
     void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        RearmLibraryBindings();  // the window of an earlier test released them
         folders = new HostFolders();
         const std::wstring program = folders->program();
         Copy(Env(L"ORVAN_ZRMPC"), program + L"Plugins\\zrmpc\\", L"zrmpc.gix");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/frm_midi.h"
+#include "tests/base/bindings/binding_rearm_hooks.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/settings/config/cfg_dlg_driver.h"
 
@@ -25,6 +26,7 @@ protected:
         UiTest::SetUp();
         ZrAppInit();
         RegDeleteTreeW(HKEY_CURRENT_USER, ProgramKey);
+        RearmLibraryBindings();  // the window of an earlier test released them
         folders = std::make_unique<HostFolders>();
         deviceFolder = folders->program() + L"Device\\zrwavout\\";
         ZrCreateFolders(deviceFolder.c_str(), true);

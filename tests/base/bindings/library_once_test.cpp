@@ -16,8 +16,8 @@ struct Counts {
     std::atomic<int> live{0};
 };
 
-// One stand-in per test, told apart by the template argument.
-template <bool loadSucceeds>
+// One stand-in per test, told apart by the template arguments.
+template <bool loadSucceeds, int test = 0>
 struct StandInBinding {
     static Counts counts;
     StandInBinding() { ++counts.live; }
@@ -30,8 +30,8 @@ struct StandInBinding {
     }
     void Unload() { ++counts.unloads; }
 };
-template <bool loadSucceeds>
-Counts StandInBinding<loadSucceeds>::counts;
+template <bool loadSucceeds, int test>
+Counts StandInBinding<loadSucceeds, test>::counts;
 
 template <class Binding>
 std::vector<int> EnsureFromThreads(ZrLibraryOnce<Binding>& slot) {
@@ -76,6 +76,30 @@ TEST(LibraryOnce, AFailedLoadIsFinalAndLeavesNothing) {
     EXPECT_EQ(Binding::counts.live, 0);
     slot.Release();
     EXPECT_EQ(Binding::counts.unloads, 1);
+}
+
+// A new run in the same process: after a release, a rearm lets the next
+// first use load once more; while the library is loaded a rearm changes
+// nothing (no second load, no second binding).
+TEST(LibraryOnce, ARearmAfterReleaseLoadsOnceMore) {
+    using Binding = StandInBinding<true, 1>;
+    static ZrLibraryOnce<Binding> slot;
+    ASSERT_TRUE(slot.Ensure());
+    Binding* first = slot.Get();
+    slot.Rearm();
+    EXPECT_TRUE(slot.Ensure());
+    EXPECT_EQ(slot.Get(), first);
+    EXPECT_EQ(Binding::counts.loads, 1);
+
+    slot.Release();
+    EXPECT_FALSE(slot.Ensure());
+    slot.Rearm();
+    for (int result : EnsureFromThreads(slot))
+        EXPECT_EQ(result, 1);
+    EXPECT_EQ(Binding::counts.loads, 2);
+    EXPECT_EQ(Binding::counts.live, 1);
+    slot.Release();
+    EXPECT_EQ(Binding::counts.live, 0);
 }
 
 }  // namespace
