@@ -102,52 +102,40 @@ struct MenuWatch {
     static inline MenuWatch* current = nullptr;
 };
 
-class MainFormInput : public ::testing::Test {
+// Each test starts as a first start does: no settings, fresh folders, the
+// main window made afresh. What one test left (a song open, mini mode, a
+// bar hidden, the explorer's folder) is no other's start.
+class MainFormInput : public MainForm {
 protected:
     static void SetUpTestSuite() {
-        Application.Initialize();
-        ZrAppInit();
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
-        folders = new HostFolders();
-        const std::wstring program = folders->program();
-        Copy(Env(L"ORVAN_ZRMPC"), program + L"Plugins\\zrmpc\\", L"zrmpc.gix");
-        Copy(Env(L"ORVAN_ZRWAVOUT"), program + L"Device\\zrwavout\\", L"zrwavout.gix");
-        Copy(Fixture(L"long.mpc"), folders->root() + L"songs\\", L"s1 long.mpc");
-        std::string out;
-        for (wchar_t c : program + L"out\\")
-            out += static_cast<char>(c);
-        ZrCreateFolders((program + L"out\\").c_str(), true);
-        WriteBytes(program + L"Device\\zrwavout\\zrwavout.gix.recipe",
-                   "depths=16\nfolder=" + out + "\n");
-        menuFace = new JapaneseMenuFace();
+        MainForm::SetUpTestSuite();
         savedBoxes = ZrMessageBoxes;
-        ZrMessageBoxes.show = AnswerBox;
-        form = new TFrmMIDI();
-        form->ShowMain();
-        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000);
         zrKeyGuardTicks = KeyClock;
     }
     static void TearDownTestSuite() {
         zrKeyGuardTicks = GetTickCount;
-        if (form) {
-            form->PrepareClose();
-            delete form;
-        }
         ZrMessageBoxes = savedBoxes;
-        delete menuFace;
-        delete folders;
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
-        ZrAppDone();
+        MainForm::TearDownTestSuite();
     }
     void SetUp() override {
-        ASSERT_NE(form, nullptr);
+        MainForm::SetUp();
+        root = folders->root();
+        Copy(Fixture(L"long.mpc"), root + L"songs\\", L"s1 long.mpc");
         boxAnswers.clear();
         boxTexts.clear();
         ZrMessageBoxes.show = AnswerBox;
+        form = new TFrmMIDI();
+        form->ShowMain();
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000);
     }
     void TearDown() override {
-        if (form)
+        if (form) {
             Command(L"miStop");
+            form->PrepareClose();
+            delete form;
+            form = nullptr;
+        }
+        MainForm::TearDown();
     }
 
     static void Command(const wchar_t* name) {
@@ -190,7 +178,7 @@ protected:
     // The second song of the key rows: as long as the first, so that it
     // still plays when a row looks (a short one ended and the list's repeat
     // went back to the first before a busy machine looked).
-    static std::wstring SecondSong() { return folders->root() + L"songs\\s1 long.mpc"; }
+    static std::wstring SecondSong() { return root + L"songs\\s1 long.mpc"; }
     // The list of the two songs, the first playing.
     static void PlayTwoSongs() {
         form->ProcessCommandLine(
@@ -200,8 +188,8 @@ protected:
     }
 
     static inline TFrmMIDI* form = nullptr;
-    static inline HostFolders* folders = nullptr;
-    static inline JapaneseMenuFace* menuFace = nullptr;
+    // The scratch folders' root, with its final '\'.
+    static inline std::wstring root;
     static inline ZrMessageBoxApi savedBoxes = {};
 };
 
@@ -422,7 +410,7 @@ void Drop(const std::vector<std::wstring>& paths, std::vector<WORD> keys, HWND w
 // as "new" does, and a No keeps the list and adds nothing; a single path
 // that is nothing the shell knows is reported and not added.
 TEST_F(MainFormInput, DroppedFilesByTheKeysHeld) {
-    const std::wstring folder = folders->root() + L"dropped\\";
+    const std::wstring folder = root + L"dropped\\";
     // Songs long enough to be still playing when the row looks (a song of
     // 2 s can end and the list move on first on a busy machine).
     Copy(Fixture(L"long.mpc"), folder, L"s1.mpc");
@@ -435,7 +423,7 @@ TEST_F(MainFormInput, DroppedFilesByTheKeysHeld) {
     }
     const std::wstring list = folder + L"two.m3u";
     WriteBytes(list, songs);
-    const std::wstring missing = folders->root() + L"nowhere\\gone.mpc";
+    const std::wstring missing = root + L"nowhere\\gone.mpc";
     const std::wstring closeQuestion = L"演奏リストを閉じますか？";
     auto started = [](const std::wstring& item) {
         return PumpUntil([&] { return form->PlayState() == 1 && form->CurrentItem() == item; },
@@ -585,12 +573,15 @@ TEST_F(MainFormInput, MiniModeFromItsTab) {
     EXPECT_EQ(limits.ptMinTrackSize.x, widest / 2);
     EXPECT_EQ(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
     EXPECT_TRUE(ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\mini_mode.png").c_str()));
-    // The menus' shortcuts: Ctrl+P plays.
+    // The menus' shortcuts: Ctrl+P plays the song that is open, stopped
+    // (with nothing open and no row chosen there is nothing to play).
     form->ProcessCommandLine(
-        (L"/clear /np \"" + Fixture(L"long.mpc") + L"\" \"" + Fixture(L"s1.mpc") + L"\"").c_str());
-    ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 2; }, 10000)) << form->ListCount();
+        (L"/clear \"" + Fixture(L"long.mpc") + L"\" \"" + Fixture(L"s1.mpc") + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 2 && form->PlayState() == 1; }, 10000))
+        << form->ListCount();
     Command(L"miStop");
     ASSERT_TRUE(PumpUntil([] { return form->PlayState() != 1; }, 3000));
+    ASSERT_EQ(form->CurrentItem(), Fixture(L"long.mpc"));
     SetForegroundWindow(form->Handle());
     SetFocus(form->Handle());
     Press('P', scCtrl);
