@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "base/files/folders.h"
 #include "tests/gix/host/host_test_support.h"
@@ -82,17 +83,28 @@ HANDLE ProgramRig::Start(const std::wstring& arguments) {
 }
 
 bool ProgramRig::StartReady(const std::wstring& arguments) {
+    startFailure.clear();
     first = Start(arguments);
-    if (!first)
+    if (!first) {
+        startFailure = "the program did not start (error " + std::to_string(GetLastError()) + ")";
         return false;
+    }
     const DWORD start = GetTickCount();
     std::wstring answer;
     while (GetTickCount() - start < 30000) {
         if (player_driver::Request(L"Version", &answer, 1000))
             return true;
-        if (WaitForSingleObject(first, 50) != WAIT_TIMEOUT)
+        if (WaitForSingleObject(first, 50) != WAIT_TIMEOUT) {
+            DWORD code = 0;
+            GetExitCodeProcess(first, &code);
+            startFailure = "the program ended within " + std::to_string(GetTickCount() - start) +
+                           " ms of its start with exit code " + std::to_string(code) +
+                           (FindWindowW(L"TFrmMIDI", nullptr) ? ", a player's main window there"
+                                                              : ", no player's main window there");
             return false;
+        }
     }
+    startFailure = "no DDE answer within 30 s of the start";
     return false;
 }
 

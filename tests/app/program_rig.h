@@ -26,7 +26,8 @@ public:
                    const std::string& recipe = "");
     // Starts the program with a command line; null when it could not start.
     HANDLE Start(const std::wstring& arguments);
-    // Starts it and waits until its DDE server answers; false on time-out.
+    // Starts it and waits until its DDE server answers; false on time-out
+    // or when the program ended first (startFailure then says which).
     bool StartReady(const std::wstring& arguments);
     // The exit code, or -1 when the process did not end in time.
     static int WaitExit(HANDLE process, DWORD ms);
@@ -47,6 +48,10 @@ public:
     static void DeleteSettings();
 
     HANDLE first = nullptr;  // the first instance, owned
+    // Why the last StartReady failed, empty after a success: the exit code
+    // of a start that ended and when, and whether a player's main window was
+    // there (a start that finds one hands over and ends with 1).
+    std::string startFailure;
 
 private:
     std::wstring root;

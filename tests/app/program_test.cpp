@@ -34,7 +34,7 @@ TEST_F(ProgramTest, ColdStartAnswersRequestsAndQuitsNormally) {
     for (wchar_t c : log)
         logLine += static_cast<char>(c);
     rig.SetDeviceRecipe(logLine);
-    ASSERT_TRUE(rig.StartReady(L""));
+    ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
     EXPECT_EQ(Answer(L"Status"), L"Stop");
     EXPECT_EQ(Answer(L"ListCount"), L"0");
     EXPECT_EQ(Answer(L"Version"), L"0.1.0.0 0.1a 2026 12/14");
@@ -58,7 +58,7 @@ TEST_F(ProgramTest, ColdStartAnswersRequestsAndQuitsNormally) {
     EXPECT_NE(ReadBytes(log).find("GetModuleInfo"), std::string::npos);
     EXPECT_TRUE(FileExists(rig.Settings() + L"cache"));
     DeleteFileW(log.c_str());
-    ASSERT_TRUE(rig.StartReady(L""));
+    ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
     EXPECT_EQ(rig.Quit(), 0);
     EXPECT_EQ(ReadBytes(log).find("GetModuleInfo"), std::string::npos) << ReadBytes(log);
 }
@@ -66,7 +66,7 @@ TEST_F(ProgramTest, ColdStartAnswersRequestsAndQuitsNormally) {
 // Each step is a second start: it hands its command line to the running
 // player and ends with 1; the player's answer then shows what it did.
 TEST_F(ProgramTest, SecondStartsHandTheirCommandLinesOver) {
-    ASSERT_TRUE(rig.StartReady(L""));
+    ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
     const std::wstring longSong = ProgramRig::Fixture(L"long.mpc");
     const std::wstring s1 = ProgramRig::Fixture(L"s1.mpc");
     const std::wstring s2 = ProgramRig::Fixture(L"s2.mpc");
@@ -106,7 +106,7 @@ TEST_F(ProgramTest, SecondStartsHandTheirCommandLinesOver) {
 // not played from there instead.
 TEST_F(ProgramTest, SeekWithAnItemThatCannotBeOpenedPlaysNoOtherSong) {
     ProgramRig::WriteSetting(L"FileName", ProgramRig::Fixture(L"long.mpc"));
-    ASSERT_TRUE(rig.StartReady(L""));
+    ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
     EXPECT_EQ(Answer(L"Status"), L"Stop");
     HANDLE second = rig.Start(L"/seek:1:00 \"" + ProgramRig::Fixture(L"broken.mpc") + L"\"");
     std::wstring text;
@@ -119,7 +119,7 @@ TEST_F(ProgramTest, SeekWithAnItemThatCannotBeOpenedPlaysNoOtherSong) {
 }
 
 TEST_F(ProgramTest, SecondStartWithoutArgumentsRestoresTheWindow) {
-    ASSERT_TRUE(rig.StartReady(L""));
+    ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
     HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
     ASSERT_NE(window, nullptr);
     ShowWindow(window, SW_MINIMIZE);
@@ -149,7 +149,7 @@ bool WaitWindow(HWND window, bool visible, bool minimized, DWORD ms) {
 }
 
 TEST_F(ProgramTest, TrayHidesTheMinimizedWindowAndRestoreShowsIt) {
-    ASSERT_TRUE(rig.StartReady(L""));
+    ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
     HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitWindow(window, true, false, 5000));
@@ -171,7 +171,7 @@ TEST_F(ProgramTest, ThreeSongsPlayIntoOneWavFileWithoutAGap) {
     std::wstring arguments;
     for (const std::wstring& song : songs)
         arguments += L"\"" + ProgramRig::Fixture((song + L".mpc").c_str()) + L"\" ";
-    ASSERT_TRUE(rig.StartReady(arguments));
+    ASSERT_TRUE(rig.StartReady(arguments)) << rig.startFailure;
     std::wstring last;
     EXPECT_TRUE(WaitFor(L"FileName", EndsWith(L"s3.mpc"), 30000, &last));
     EXPECT_TRUE(WaitFor(L"Status", Is(L"Stop"), 30000, &last));
@@ -202,7 +202,8 @@ TEST_F(ProgramTest, ThreeSongsPlayIntoOneWavFileWithoutAGap) {
 }
 
 TEST_F(ProgramTest, ScreenshotOfTheMainWindowWhilePlaying) {
-    ASSERT_TRUE(rig.StartReady(L"\"" + ProgramRig::Fixture(L"long.mpc") + L"\""));
+    ASSERT_TRUE(rig.StartReady(L"\"" + ProgramRig::Fixture(L"long.mpc") + L"\""))
+        << rig.startFailure;
     std::wstring last;
     ASSERT_TRUE(WaitFor(L"Position", AtLeast(1500), 10000, &last));
     HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
@@ -223,17 +224,17 @@ TEST_F(ProgramTest, ThePlayListSurvivesACloseAndAStart) {
     std::wstring arguments;
     for (const wchar_t* song : {L"s1.mpc", L"s2.mpc", L"s3.mpc"})
         arguments += L"\"" + ProgramRig::Fixture(song) + L"\" ";
-    ASSERT_TRUE(rig.StartReady(arguments));
+    ASSERT_TRUE(rig.StartReady(arguments)) << rig.startFailure;
     std::wstring last;
     EXPECT_TRUE(WaitFor(L"ListCount", Is(L"3"), 10000, &last)) << Narrow(last);
     ASSERT_EQ(rig.Quit(), 0);
     EXPECT_TRUE(FileExists(rig.Settings() + L"cache\\default.zrmu"));
 
-    ASSERT_TRUE(rig.StartReady(L""));
+    ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
     EXPECT_EQ(Answer(L"ListCount"), L"3");
     ASSERT_EQ(rig.Quit(), 0);
 
-    ASSERT_TRUE(rig.StartReady(L"/clear"));
+    ASSERT_TRUE(rig.StartReady(L"/clear")) << rig.startFailure;
     EXPECT_EQ(Answer(L"ListCount"), L"0");
     ASSERT_EQ(rig.Quit(), 0);
 }
@@ -242,7 +243,7 @@ TEST_F(ProgramTest, ThePlayListSurvivesACloseAndAStart) {
 // counting down, and a start that finds it negative asks to reset.
 TEST_F(ProgramTest, StartsWithoutANormalCloseLeadToTheResetQuestion) {
     for (int expected : {0, -1}) {
-        ASSERT_TRUE(rig.StartReady(L""));
+        ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
         EXPECT_EQ(ProgramRig::ReadSetting(L"ExitSuccess", 99), expected);
         EXPECT_FALSE(player_driver::BoxOpen(L"Warning"));
         TerminateProcess(rig.first, 9);
@@ -311,7 +312,8 @@ TEST_F(ProgramTest, HungFirstInstanceIsEndedOnlyWhenTheUserSaysYes) {
 // 0x8069 and 0x806C carry heap blocks the window frees; from another process
 // their pointers mean nothing and must neither be read nor freed.
 TEST_F(ProgramTest, HeapMessagesFromAnotherProcessChangeNothing) {
-    ASSERT_TRUE(rig.StartReady(L"\"" + ProgramRig::Fixture(L"long.mpc") + L"\""));
+    ASSERT_TRUE(rig.StartReady(L"\"" + ProgramRig::Fixture(L"long.mpc") + L"\""))
+        << rig.startFailure;
     HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
     ASSERT_NE(window, nullptr);
     std::wstring last;

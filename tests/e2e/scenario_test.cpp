@@ -133,8 +133,10 @@ class Scenario : public ::testing::Test {
 protected:
     // The player on the window and DDE of a start with arguments.
     HWND StartPlayer(const std::wstring& arguments) {
-        if (!rig.StartReady(arguments))
+        if (!rig.StartReady(arguments)) {
+            ADD_FAILURE() << rig.startFailure;
             return nullptr;
+        }
         return player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
     }
 
@@ -555,7 +557,8 @@ TEST_F(Scenario, APlayListOfAThousandEntriesSurvivesACloseAndAStart) {
     ProgramRig::WaitExit(second, 20000);
     ASSERT_TRUE(WaitFor(L"FileName", EndsWith(L"long.mpc"), 10000, &last)) << Narrow(last);
     const std::wstring count = Answer(L"ListCount");
-    EXPECT_EQ(QuitAnsweringNo(), 0);
+    // Closed, or the next start is a second start handed to this player.
+    ASSERT_EQ(QuitAnsweringNo(), 0);
 
     // The song is kept as the one to show at the next start.
     wchar_t kept[MAX_PATH] = L"";
@@ -615,8 +618,10 @@ TEST_F(Scenario, SettingsChangedInTheSettingsDialogSurviveACloseAndAStart) {
     const DWORD start = GetTickCount();
     while (IsWindow(dialog) && GetTickCount() - start < 10000)
         Pump(20);
-    EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_EQ(QuitAnsweringNo(), 0);
+    // With the dialog open the player takes no "/quit"; a player left
+    // running would make the next start a second start, handed over to it.
+    ASSERT_FALSE(IsWindow(dialog));
+    ASSERT_EQ(QuitAnsweringNo(), 0);
 
     for (const Value& value : values) {
         DWORD stored = 0;

@@ -137,8 +137,10 @@ protected:
     // The window of a start of the player with the arguments; null when it
     // did not start.
     HWND Start(const std::wstring& arguments) {
-        if (!rig.StartReady(arguments))
+        if (!rig.StartReady(arguments)) {
+            ADD_FAILURE() << rig.startFailure;
             return nullptr;
+        }
         HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
         // The deferred start-up has run once the caption is no longer the
         // plug-in search's; a moment for the window to settle.
