@@ -143,14 +143,23 @@ void TListView::SelectAll(bool value) {
     // the state; the view is then painted once, drawing on again (a caller
     // that holds drawing back itself selects before it does). The control
     // also asks the owner for each row's callback states on the way (a
-    // notification a row); the selection needs none of them.
+    // notification a row); the selection needs none of them. And it measures
+    // each row's box, which with whole rows selected asks the header for its
+    // column order (a message a row, a third of the time): the rows are
+    // measured as labels while only their states change.
     const bool drawing = Handle() && IsWindowVisible(Handle());
     if (drawing)
         SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
     const UINT callbackMask = Handle() ? ListView_GetCallbackMask(Handle()) : 0;
     if (callbackMask)
         ListView_SetCallbackMask(Handle(), 0);
+    const DWORD fullRows =
+        Handle() ? ListView_GetExtendedListViewStyle(Handle()) & LVS_EX_FULLROWSELECT : 0;
+    if (fullRows)
+        ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_FULLROWSELECT, 0);
     SetSelected(-1, value);
+    if (fullRows)
+        ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_FULLROWSELECT, fullRows);
     if (callbackMask)
         ListView_SetCallbackMask(Handle(), callbackMask);
     if (drawing) {

@@ -199,6 +199,40 @@ TEST_F(ListViewTest, ClearingAFewSelectedRowsOfAMillionVisitsOnlyThem) {
     EXPECT_EQ(list.SelCount(), 0);
 }
 
+// Selecting every row of a million and clearing them again asks the header
+// nothing per row (the control measured each row of a whole-row selection
+// through its header: a third of the time of Ctrl+A under Wine); the rows
+// are still whole-row selections afterwards: a click in the last column
+// selects its row.
+TEST_F(ListViewTest, SelectingEveryRowOfAMillionAsksTheHeaderNothingPerRow) {
+    form.Show();
+    HWND header = ListView_GetHeader(list.Handle());
+    long headerMessages = 0;
+    const SUBCLASSPROC counter = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR, DWORD_PTR count) -> LRESULT {
+        ++*reinterpret_cast<long*>(count);
+        return DefSubclassProc(window, message, wParam, lParam);
+    };
+    ASSERT_TRUE(
+        SetWindowSubclass(header, counter, 1, reinterpret_cast<DWORD_PTR>(&headerMessages)));
+    for (bool value : {true, false}) {
+        headerMessages = 0;
+        list.SelectAll(value);
+        EXPECT_LT(headerMessages, 1000) << value;
+        EXPECT_EQ(list.SelCount(), value ? kRows : 0);
+    }
+    RemoveWindowSubclass(header, counter, 1);
+    EXPECT_TRUE(ListView_GetExtendedListViewStyle(list.Handle()) & LVS_EX_FULLROWSELECT);
+    const RECT row = list.RowRect(2);
+    const LPARAM at =
+        MAKELPARAM(list.ColumnWidth(0) + list.ColumnWidth(1) + 10, (row.top + row.bottom) / 2);
+    SendMessageW(list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list.Handle(), WM_LBUTTONUP, 0, at);
+    Application.ProcessMessages();
+    EXPECT_EQ(list.SelCount(), 1);
+    EXPECT_EQ(list.NextSelected(-1), 2);
+}
+
 TEST_F(ListViewTest, ColumnsKeepOrderAndWidthsAndReportHeaderChanges) {
     EXPECT_EQ(list.ColumnCount(), 3);
     EXPECT_EQ(list.ColumnWidth(1), 200);
