@@ -1,11 +1,12 @@
 // The play list's files: ZRM (ANSI) and ZRMU (UTF-16) lists, M3U (ANSI) and
 // M3U8 (UTF-8) lists, and the working list with its state file. Every file
-// is built in memory and written through the host's write-file object under
-// a temporary name in the target's folder, which then replaces the target.
+// is written through the host's write-file object under a temporary name in
+// the target's folder, which then replaces the target.
 #include "app/play_list_files.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,29 +55,208 @@ void AppendText(std::string& out, const wchar_t* text, ZrListEncoding encoding) 
         AppendCodePage(out, encoding == ZrListAnsi ? CP_ACP : CP_UTF8, text, length);
 }
 
+// A file's bytes on their way to a temporary file beside the target: they
+// are gathered in a block and written a block at a time, so that a big list
+// is neither held whole in memory nor written in small pieces. Commit puts
+// the file in the target's place; an output that fails or is never
+// committed leaves the old file as it was and no temporary file behind.
+class FileOutput {
+public:
+    explicit FileOutput(const wchar_t* path) : target(path), block(BlockBytes) {
+        wchar_t folder[MAX_PATH];
+        ZrGetFolder(folder, path, sizeof(folder));
+        if (!*folder)
+            ZrStrCpy(folder, L".", sizeof(folder));
+        if (!GetTempFileNameW(folder, L"zrl", 0, temporary))
+            return;
+        file = new ZrGixWriteFile;
+        good = file->Open(temporary, GENERIC_WRITE) == 1;
+    }
+    ~FileOutput() {
+        if (file) {
+            file->Close();
+            file->Release();
+            DeleteFileW(temporary);
+        }
+    }
+    FileOutput(const FileOutput&) = delete;
+    FileOutput& operator=(const FileOutput&) = delete;
+
+    void Put(const void* data, size_t bytes) {
+        if (bytes <= block.size() - used) {
+            std::memcpy(block.data() + used, data, bytes);
+            used += bytes;
+            return;
+        }
+        Flush();
+        if (bytes < block.size()) {
+            std::memcpy(block.data(), data, bytes);
+            used = bytes;
+        } else {
+            Write(data, bytes);
+        }
+    }
+    void Put(const std::string& bytes) { Put(bytes.data(), bytes.size()); }
+
+    bool Commit() {
+        Flush();
+        if (!file)
+            return false;
+        file->Close();
+        file->Release();
+        file = nullptr;
+        if (good && MoveFileExW(temporary, target.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        DeleteFileW(temporary);
+        return false;
+    }
+
+private:
+    static constexpr size_t BlockBytes = 1 << 20;
+
+    void Flush() {
+        Write(block.data(), used);
+        used = 0;
+    }
+    void Write(const void* data, size_t bytes) {
+        const char* at = static_cast<const char*>(data);
+        while (good && bytes > 0) {
+            const uint32_t size = uint32_t(std::min(bytes, BlockBytes));
+            good = file->Write(at, size) == size;
+            at += size;
+            bytes -= size;
+        }
+    }
+
+    std::wstring target;
+    wchar_t temporary[MAX_PATH] = {};
+    ZrGixWriteFile* file = nullptr;
+    bool good = false;
+    std::vector<char> block;
+    size_t used = 0;
+};
+
 // Writes bytes to path through a temporary file beside it; false, with the
 // old file untouched, when any step fails.
 bool ReplaceFile(const wchar_t* path, const std::string& bytes) {
-    wchar_t folder[MAX_PATH];
-    ZrGetFolder(folder, path, sizeof(folder));
-    if (!*folder)
-        ZrStrCpy(folder, L".", sizeof(folder));
-    wchar_t temporary[MAX_PATH];
-    if (!GetTempFileNameW(folder, L"zrl", 0, temporary))
-        return false;
-    ZrGixWriteFile* file = new ZrGixWriteFile;
-    bool written = file->Open(temporary, GENERIC_WRITE) == 1;
-    constexpr size_t Chunk = 1 << 20;
-    for (size_t at = 0; written && at < bytes.size(); at += Chunk) {
-        const uint32_t size = uint32_t(bytes.size() - at < Chunk ? bytes.size() - at : Chunk);
-        written = file->Write(bytes.data() + at, size) == size;
+    FileOutput out(path);
+    out.Put(bytes);
+    return out.Commit();
+}
+
+// One line of a ZRM record: prefix, text, CR LF.
+void AppendRecordLine(std::wstring& record, const wchar_t* prefix, const wchar_t* text) {
+    record.append(prefix, 2);
+    if (text)
+        record.append(text);
+    record.append(L"\r\n", 2);
+}
+
+// A length in decimal ("-1" when unknown), as "%d" writes it.
+void AppendLength(std::wstring& record, int32_t length) {
+    if (length < 0) {
+        record.append(L"-1", 2);
+        return;
     }
-    file->Close();
-    file->Release();
-    if (written && MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    DeleteFileW(temporary);
-    return false;
+    wchar_t digits[12];
+    wchar_t* at = digits + 12;
+    do {
+        *--at = wchar_t(L'0' + length % 10);
+        length /= 10;
+    } while (length > 0);
+    record.append(at, size_t(digits + 12 - at));
+}
+
+// The twelve lines of an entry's record, "0:" to "@".
+void MakeRecord(std::wstring& record, const ZrPlayListItem* entry) {
+    record.clear();
+    AppendRecordLine(record, L"0:", entry->path.container);
+    AppendRecordLine(record, L"1:", entry->path.member);
+    AppendRecordLine(record, L"2:", entry->title);
+    AppendRecordLine(record, L"3:", entry->artist);
+    record.append(L"4:", 2);
+    AppendLength(record, entry->length);
+    record.append(L"\r\n", 2);
+    wchar_t kind[64];
+    AppendRecordLine(record, L"5:", ZrGetKindText(kind, sizeof(kind), entry));
+    const uint32_t flags = entry->companions;
+    record.append(flags & ZrCompanionMimpiWrd ? L"6:1\r\n" : L"6:0\r\n", 5);
+    record.append(flags & ZrCompanionSherryWrd ? L"7:1\r\n" : L"7:0\r\n", 5);
+    record.append(flags & ZrCompanionKra   ? L"8:3\r\n"
+                  : flags & ZrCompanionLrc ? L"8:2\r\n"
+                  : flags & ZrCompanionTxt ? L"8:1\r\n"
+                                           : L"8:0\r\n",
+                  5);
+    record.append(flags & ZrCompanionNeoWrd ? L"9:1\r\n" : L"9:0\r\n", 5);
+    record.append(entry->played ? L"A:1\r\n" : L"A:0\r\n", 5);
+    record.append(L"@\r\n", 3);
+}
+
+// Writes the entries of list as a ZRM list in the encoding (ANSI or UTF-16),
+// in the order of rows given, or in the displayed order without one.
+bool WriteZrmList(const ZrPlayList& list, const wchar_t* path, ZrListEncoding encoding,
+                  const std::vector<int>* rows) {
+    std::string head;
+    if (encoding == ZrListUtf16)
+        head.append("\xFF\xFE", 2);
+    ZrWriteListLine(head, L"", ZrmHeader, encoding);
+    // The header names the program that wrote the list by the version its
+    // version resource carries.
+    const wchar_t* text = ZrLoadStr(IDS_PLAYLIST_FILE_HEADER);
+    std::wstring header = text ? text : L"";
+    const size_t version = header.find(L"%s");
+    if (version != std::wstring::npos)
+        header.replace(version, 2, ZrProgramVersionText());
+    ZrWriteListLine(head, L"", header.c_str(), encoding);
+    FileOutput out(path);
+    out.Put(head);
+    // Each record is made in one reused buffer and handed on whole (a list
+    // may hold a million entries: no call per line, no allocation per entry).
+    std::wstring record;
+    std::string converted;
+    const int count = rows ? int(rows->size()) : list.Count();
+    for (int at = 0; at < count; ++at) {
+        const ZrPlayListItem* entry = list.Get(rows ? (*rows)[size_t(at)] : at);
+        if (encoding == ZrListAnsi && entry->path.full && ZrIsNotAnsiSafe(entry->path.full))
+            continue;
+        MakeRecord(record, entry);
+        if (encoding == ZrListUtf16) {
+            out.Put(record.data(), record.size() * sizeof(wchar_t));
+        } else {
+            converted.clear();
+            AppendText(converted, record.c_str(), encoding);
+            out.Put(converted);
+        }
+    }
+    return out.Commit();
+}
+
+// The list's own order, found without moving its rows: the displayed rows
+// by insertion number, rows of one number in their displayed order (as a
+// stable sort by number leaves them).
+std::vector<int> OwnOrder(const ZrPlayList& list) {
+    const int count = list.Count();
+    std::vector<int> rows(size_t(count), 0);
+    bool inOrder = true;
+    for (int index = 1; index < count && inOrder; ++index)
+        inOrder = list.Get(index - 1)->number <= list.Get(index)->number;
+    if (inOrder) {
+        for (int index = 0; index < count; ++index)
+            rows[size_t(index)] = index;
+        return rows;
+    }
+    // Number, then row, in one key (the number's sign bit turned so that
+    // negative numbers come first).
+    std::vector<uint64_t> keys(size_t(count), 0);
+    for (int index = 0; index < count; ++index) {
+        const uint32_t number = uint32_t(list.Get(index)->number) ^ 0x80000000u;
+        keys[size_t(index)] = (uint64_t(number) << 32) | uint32_t(index);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (int index = 0; index < count; ++index)
+        rows[size_t(index)] = int(uint32_t(keys[size_t(index)]));
+    return rows;
 }
 
 uint64_t LastWriteTime(const wchar_t* path) {
@@ -160,46 +340,7 @@ bool ZrPlayList::SaveList(const wchar_t* path, int options) {
         return SaveM3U(path, options);
     const ZrListEncoding encoding =
         ZrStrCmpI(ZrGetExt(path), L".zrm") == 0 ? ZrListAnsi : ZrListUtf16;
-    std::string out;
-    out.reserve(size_t(Count()) * 200 + 4096);
-    if (encoding == ZrListUtf16)
-        out.append("\xFF\xFE", 2);
-    ZrWriteListLine(out, L"", ZrmHeader, encoding);
-    // The header names the program that wrote the list by the version its
-    // version resource carries.
-    const wchar_t* text = ZrLoadStr(IDS_PLAYLIST_FILE_HEADER);
-    std::wstring header = text ? text : L"";
-    const size_t version = header.find(L"%s");
-    if (version != std::wstring::npos)
-        header.replace(version, 2, ZrProgramVersionText());
-    ZrWriteListLine(out, L"", header.c_str(), encoding);
-    for (int index = 0; index < Count(); ++index) {
-        const ZrPlayListItem* entry = Get(index);
-        if (encoding == ZrListAnsi && entry->path.full && ZrIsNotAnsiSafe(entry->path.full))
-            continue;
-        wchar_t number[16];
-        wchar_t kind[64];
-        const uint32_t flags = entry->companions;
-        ZrWriteListLine(out, L"0:", entry->path.container, encoding);
-        ZrWriteListLine(out, L"1:", entry->path.member, encoding);
-        ZrWriteListLine(out, L"2:", entry->title, encoding);
-        ZrWriteListLine(out, L"3:", entry->artist, encoding);
-        ZrSPrintf(number, sizeof(number), L"%d", entry->length < 0 ? -1 : entry->length);
-        ZrWriteListLine(out, L"4:", number, encoding);
-        ZrWriteListLine(out, L"5:", ZrGetKindText(kind, sizeof(kind), entry), encoding);
-        ZrWriteListLine(out, L"6:", flags & ZrCompanionMimpiWrd ? L"1" : L"0", encoding);
-        ZrWriteListLine(out, L"7:", flags & ZrCompanionSherryWrd ? L"1" : L"0", encoding);
-        ZrWriteListLine(out, L"8:",
-                        flags & ZrCompanionKra   ? L"3"
-                        : flags & ZrCompanionLrc ? L"2"
-                        : flags & ZrCompanionTxt ? L"1"
-                                                 : L"0",
-                        encoding);
-        ZrWriteListLine(out, L"9:", flags & ZrCompanionNeoWrd ? L"1" : L"0", encoding);
-        ZrWriteListLine(out, L"A:", entry->played ? L"1" : L"0", encoding);
-        ZrWriteListLine(out, L"@", L"", encoding);
-    }
-    if (!ReplaceFile(path, out))
+    if (!WriteZrmList(*this, path, encoding, nullptr))
         return false;
     listFileName = path;
     modified = false;
@@ -267,6 +408,9 @@ bool ZrPlayList::SaveM3U(const wchar_t* path, int options) {
 bool ZrPlayList::SaveListState(const wchar_t* statePath, const wchar_t* workingListPath) {
     if (!statePath || !*statePath || !workingListPath || !*workingListPath)
         return false;
+    // Half an addition, not yet merged, is no list to keep.
+    if (adding)
+        return false;
     wchar_t folder[MAX_PATH];
     ZrGetFolder(folder, statePath, sizeof(folder));
     ZrCreateFolders(folder, true);
@@ -287,17 +431,14 @@ bool ZrPlayList::SaveListState(const wchar_t* statePath, const wchar_t* workingL
     AppendValue(state, wasModified);
 
     // The working list and the marks come from the same entries in the
-    // list's own order; the displayed order is put back afterwards.
-    const std::wstring savedName = listFileName;
+    // list's own order; the rows stay where they are shown.
+    const std::vector<int> own = OwnOrder(*this);
     const int count = Count();
-    for (int index = 0; index < count; ++index)
-        Get(index)->temporary = index;
-    Rearrange(nullptr, [this]() { items.NumberSort(); });
     const uint32_t words = uint32_t(count) / 32 + 1;
     AppendValue(state, words);
     std::vector<uint32_t> bits(words, 0);
     for (int index = 0; index < count; ++index) {
-        if (Get(index)->played)
+        if (Get(own[size_t(index)])->played)
             bits[size_t(index) / 32] |= 1u << (index % 32);
     }
     state.append(reinterpret_cast<const char*>(bits.data()), bits.size() * sizeof(uint32_t));
@@ -307,19 +448,12 @@ bool ZrPlayList::SaveListState(const wchar_t* statePath, const wchar_t* workingL
         AppendValue(state, column);
         AppendValue(state, int32_t(sort == 1 ? 1 : sort == 255 ? -1 : 0));
         AppendValue(state, uint32_t(count));
-        for (int index = 0; index < count; ++index)
-            AppendValue(state, int32_t(Get(index)->temporary));
+        // Each entry's displayed row, in the list's own order.
+        state.append(reinterpret_cast<const char*>(own.data()), own.size() * sizeof(int32_t));
     }
-    const int options = m3uOptions;
-    const bool wasModifiedFlag = modified;
-    const bool listWritten = SaveList(workingListPath, 0);
-    listFileName = savedName;
-    modified = wasModifiedFlag;
-    m3uOptions = options;
-    Rearrange(nullptr, [this]() { items.TemporarySort(); });
     // Without its list the new state would describe another list: the old
     // state stays with the old working list.
-    return listWritten && ReplaceFile(statePath, state);
+    return WriteZrmList(*this, workingListPath, ZrListUtf16, &own) && ReplaceFile(statePath, state);
 }
 
 bool ZrPlayList::LoadListState(const wchar_t* statePath, const wchar_t* workingListPath,

@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -425,6 +426,125 @@ TEST_F(ListState, PlayedMarksTakeOneBitPerEntryInWholeWords) {
     EXPECT_EQ(word(17), 1u);
     EXPECT_EQ(word(21), 0x80000002u);
     EXPECT_EQ(word(25), 0u);
+}
+
+// The working list and the state byte for byte, with the list shown in its
+// own order, sorted, sorted the other way and with rows moved: every record
+// as the format's table gives its lines, in the list's own order, the
+// marks in that order and, for an arranged list, the sort and each entry's
+// shown row; a ZRM list in the code page likewise. The close of a big list
+// finds the list's own order without moving its rows: a record, a mark or a
+// row taken from the shown order shows here.
+TEST_F(ListState, TheWorkingListAndTheStateHoldTheListsOwnOrderByteForByte) {
+    std::vector<std::wstring> paths;
+    for (const Entry& entry : Entries)
+        paths.push_back(entry.path);
+    const int count = int(paths.size());
+    // The lines of an entry's record.
+    const auto record = [](const ZrPlayListItem* entry) {
+        const uint32_t flags = entry->companions;
+        wchar_t kind[64];
+        std::wstring text = L"0:" + std::wstring(entry->path.container) + L"\r\n1:" +
+                            (entry->path.member ? entry->path.member : L"") + L"\r\n2:" +
+                            entry->title + L"\r\n3:" + entry->artist + L"\r\n4:" +
+                            std::to_wstring(entry->length) + L"\r\n5:" +
+                            ZrGetKindText(kind, sizeof(kind), entry) + L"\r\n";
+        text += flags & ZrCompanionMimpiWrd ? L"6:1\r\n" : L"6:0\r\n";
+        text += flags & ZrCompanionSherryWrd ? L"7:1\r\n" : L"7:0\r\n";
+        text += flags & ZrCompanionKra   ? L"8:3\r\n"
+                : flags & ZrCompanionLrc ? L"8:2\r\n"
+                : flags & ZrCompanionTxt ? L"8:1\r\n"
+                                         : L"8:0\r\n";
+        text += flags & ZrCompanionNeoWrd ? L"9:1\r\n" : L"9:0\r\n";
+        text += entry->played ? L"A:1\r\n@\r\n" : L"A:0\r\n@\r\n";
+        return text;
+    };
+    const auto value = [](auto number) {
+        return std::string(reinterpret_cast<const char*>(&number), sizeof(number));
+    };
+    const struct {
+        const char* name;
+        std::function<void(ZrPlayList&)> arrange;
+        bool arranged;
+        int32_t column;
+        int32_t sort;
+    } cases[] = {
+        {"own order", [](ZrPlayList&) {}, false, 0, 0},
+        {"by title", [](ZrPlayList& list) { list.ColumnClick(0, nullptr); }, true, 0, 1},
+        {"by length, descending",
+         [](ZrPlayList& list) {
+             list.ColumnClick(2, nullptr);
+             list.ColumnClick(2, nullptr);
+         },
+         true, 2, -1},
+        {"rows moved",
+         [](ZrPlayList& list) {
+             std::vector<int> selection = {5, 7};
+             list.MoveSelection(1, &selection);
+         },
+         true, -1, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ZrPlayList list;
+        Fill(list, paths);
+        FillEntries(list);
+        list.modified = true;
+        test.arrange(list);
+        ASSERT_EQ(list.Arranged(), test.arranged);
+        // Where each entry of the list's own order (the order it was read
+        // in) is shown.
+        std::vector<int32_t> shownAt;
+        for (const std::wstring& path : paths) {
+            int row = 0;
+            while (row < count && list.Get(row)->path.full != path)
+                ++row;
+            shownAt.push_back(row);
+        }
+        ASSERT_EQ(shownAt != std::vector<int32_t>({0, 1, 2, 3, 4, 5, 6, 7}), test.arranged)
+            << "an arranged list is shown in another order";
+        ASSERT_TRUE(list.SaveListState(state.c_str(), working.c_str()));
+
+        std::string expectedState =
+            value(uint32_t(0)) + value(uint64_t(0)) + value(uint8_t(1)) + value(uint32_t(1));
+        uint32_t marks = 0;
+        for (int entry = 0; entry < count; ++entry)
+            marks |= Entries[entry].played ? 1u << entry : 0;
+        expectedState += value(marks);
+        if (test.arranged) {
+            expectedState += value(test.column) + value(test.sort) + value(uint32_t(count));
+            for (int32_t row : shownAt)
+                expectedState += value(row);
+        }
+        EXPECT_EQ(ReadBytes(state), expectedState);
+
+        // The header as the program writes it, then the records.
+        const std::string bytes = ReadBytes(working);
+        ASSERT_EQ(bytes.size() % 2, 0u);
+        const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+        const size_t records = text.find(L"\r\n0:") + 2;
+        ASSERT_NE(records, std::wstring::npos + 2);
+        std::wstring expected;
+        for (int32_t row : shownAt)
+            expected += record(list.Get(row));
+        EXPECT_EQ(text.substr(0, 1), L"\xFEFF");
+        EXPECT_EQ(text.substr(records), expected);
+
+        // In the code page, in the shown order, without the path it cannot hold.
+        const std::wstring ansiPath = folder + L"list.zrm";
+        ASSERT_TRUE(list.SaveList(ansiPath.c_str(), 0));
+        std::wstring shown = text.substr(1, records - 1);
+        for (int row = 0; row < count; ++row) {
+            if (!ZrIsNotAnsiSafe(list.Get(row)->path.full))
+                shown += record(list.Get(row));
+        }
+        const int size = WideCharToMultiByte(CP_ACP, 0, shown.c_str(), int(shown.size()), nullptr,
+                                             0, nullptr, nullptr);
+        std::string ansi(size_t(size), '\0');
+        WideCharToMultiByte(CP_ACP, 0, shown.c_str(), int(shown.size()), ansi.data(), size, nullptr,
+                            nullptr);
+        EXPECT_EQ(ReadBytes(ansiPath), ansi);
+    }
 }
 
 // The state describes the working list written with it: when that list
