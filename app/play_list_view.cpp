@@ -372,6 +372,10 @@ void TZrPlayListView::BlinkTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
     else
         self->playingImage = 6;
     self->UpdateRows(row, row);
+    // While an addition runs, the rows it added so far show at each blink
+    // and the main window follows the list (its buttons, its title).
+    if (self->list.Busy() && self->list.OnArranged)
+        self->list.OnArranged();
 }
 
 std::vector<int> TZrPlayListView::Selection() const {
@@ -525,6 +529,9 @@ bool TZrPlayListView::Find(const wchar_t* text) {
 }
 
 void TZrPlayListView::DeleteSelected() {
+    // The list deletes nothing while an addition runs: the selection stays.
+    if (list.Busy())
+        return;
     const std::vector<int> rows = Selection();
     if (rows.empty())
         return;

@@ -367,6 +367,51 @@ TEST_F(PlayListAdditions, TheCursorTellsAWalkFromAShortWait) {
     }
 }
 
+// While an addition runs and a song plays, the rows added so far show at the
+// playing row's next blink: a long addition fills the list as it goes (the
+// list showed nothing new until the addition ended). Delete meanwhile
+// deletes nothing and keeps the selection.
+TEST_F(PlayListAdditions, ALongAdditionShowsItsRowsAtThePlayingRowsNextBlink) {
+    ShowView();
+    ZrFileNameList first;
+    first.Add(ZrFileName(songs.Write(L"first.tdec", "x").c_str()));
+    list.AddFiles(first, false);
+    ASSERT_TRUE(list.SetPlaying(list.Get(0)->path));
+    view.Refresh();
+    class LookingProgress : public ZrAddProgress {
+    public:
+        explicit LookingProgress(TZrPlayListView& view) : view(view) {}
+        void Begin() override {}
+        // After the second song the user waits up to 3 s, looks at the list,
+        // chooses the two new rows and presses Delete.
+        bool Step(const wchar_t*, int added) override {
+            if (added == 2 && shownRows < 0) {
+                PumpUntil([this] { return view.RowCount() >= 3; }, 3000);
+                shownRows = view.RowCount();
+                view.SetSelection({1, 2});
+                view.SetFocus();
+                SendMessageW(view.Handle(), WM_KEYDOWN, VK_DELETE, 0);
+                selectedAfterDelete = view.Selection();
+            }
+            return true;
+        }
+        void End() override {}
+        TZrPlayListView& view;
+        int shownRows = -1;
+        std::vector<int> selectedAfterDelete;
+    } progress(view);
+    ZrFileNameList more;
+    for (const wchar_t* name : {L"a.tdec", L"b.tdec", L"c.tdec"})
+        more.Add(ZrFileName(songs.Write(name, "x").c_str()));
+    list.addProgress = &progress;
+    list.AddFiles(more, false);
+    list.addProgress = nullptr;
+    EXPECT_EQ(progress.shownRows, 3);
+    EXPECT_EQ(progress.selectedAfterDelete, (std::vector<int>{1, 2}));
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(view.RowCount(), 4);
+}
+
 // Links in an added folder that lead back up the tree (two of them double
 // the paths at every level, to the depth limit) are not entered: the
 // addition ends with each song once. It went on for minutes, growing.
