@@ -262,10 +262,10 @@ protected:
         RECT client = {};
         GetClientRect(bar, &client);
         const int x = client.right / 2, y = client.bottom / 2;
-        SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx, y + dy));
-        SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
-        Settle(10);
+        PostMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        PostMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx, y + dy));
+        PostMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
+        Settle(30);
     }
 
     ControllerRig rig;
