@@ -978,6 +978,26 @@ bool TCfgForm::Expand(HTREEITEM item) {
     return items->GetSectionCount() > 0;
 }
 
+void TCfgForm::ListSectionsAgain(ZrGix* record) {
+    HTREEITEM plugin = nullptr;
+    for (HTREEITEM item : PluginNodes())
+        if (NodeOf(item)->record == record)
+            plugin = item;
+    Node* node = NodeOf(plugin);
+    if (busy || !node || !node->items || tree.ParentOf(tree.Selected()) == plugin)
+        return;
+    BeginBusy();
+    auto* fresh = new ZrGixConfigEnumerator;
+    const bool listed = record->EnumConfig(fresh) != 0;
+    const bool same = listed && node->items->IsSameLayout(fresh);
+    fresh->Release();
+    EndBusy();
+    if (same)
+        return;
+    // Emptied: opening it lists what the plug-in has now.
+    DeleteSections(plugin);
+}
+
 void TCfgForm::DeleteSections(HTREEITEM plugin) {
     Node* owner = NodeOf(plugin);
     for (HTREEITEM child = tree.FirstChild(plugin); child;) {
@@ -1001,6 +1021,12 @@ void TCfgForm::DeleteSections(HTREEITEM plugin) {
     if (owner && owner->items) {
         owner->items->Release();
         owner->items = nullptr;
+    }
+    // Closed as never opened, so that opening it asks for its sections again
+    // (the tree stays silent when a node it opened once opens again).
+    if (owner) {
+        TreeView_SetItemState(tree.Handle(), plugin, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE);
+        ShowButton(plugin, owner->record->HasSettings());
     }
 }
 
@@ -1052,8 +1078,21 @@ bool TCfgForm::LeaveNode(HTREEITEM from, HTREEITEM to) {
             Application.MessageBox(question.c_str(), L"", MB_YESNOCANCEL | MB_DEFBUTTON3);
         if (answer == IDCANCEL)
             return false;
-        if (answer == IDYES)
+        if (answer == IDYES) {
             ApplySection(from, false);
+            // Moving to another plug-in, the one applied may list other
+            // sections or items now: they are read again once the move is
+            // over (the node left must outlive the tree's own move).
+            if (!next || next->record != old->record) {
+                ZrGix* record = old->record;
+                record->AddRef();
+                Application.Post([record] {
+                    if (window)
+                        window->ListSectionsAgain(record);
+                    record->Release();
+                });
+            }
+        }
         valuesModified = false;
     }
     if (old && (!next || next->record != old->record))

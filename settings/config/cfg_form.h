@@ -154,6 +154,9 @@ private:
     std::wstring Caption(const Node& node) const;
     void SelectNextInUse();
     void DeleteSections(HTREEITEM plugin);
+    // The sections of a plug-in not shown now listed again when the plug-in
+    // lists other ones than its node holds.
+    void ListSectionsAgain(ZrGix* record);
     const struct ZrGixConfigEntry* ItemOf(int row) const;
     Node* ShownSection() const;
     std::unique_ptr<ZrPluginChoice> Snapshot();

@@ -29,7 +29,8 @@
 //   extcount (the extension list is ".x0/.x1/..." of that many, for lists
 //   longer than a recipe line); settings (1: two more settings sections,
 //   "Playback" with one item of every item type and "Engine" whose changes
-//   ask for a reopen; ApplyConfig keeps their values in the host's store);
+//   ask for a reopen, with a second item "Detail" while its "Quality" is
+//   3; ApplyConfig keeps their values in the host's store);
 //   configlog (a file that gets one line for each ApplyConfig: "apply",
 //   section, key, the integer, the float "%.16g" and the text, TAB-separated,
 //   UTF-8).
@@ -482,7 +483,7 @@ private:
 
     // One item of every type a settings window edits, and a section whose
     // changes need the song opened again.
-    static void EnumSettings(IGixConfigEnumerator* enumerator) {
+    void EnumSettings(IGixConfigEnumerator* enumerator) {
         GixConfigSection playback = {L"Playback", L"再生", L"How the test decoder plays"};
         enumerator->AddSection(&playback);
         GixConfigSection engine = {L"Engine", nullptr, L"Changes open the song again"};
@@ -512,7 +513,16 @@ private:
             {L"Playback", 9, L"Odd", L"Odd", L"x"},
             {L"Engine", 1, L"Quality", L"Quality", L"1", L"0", L"3"},
         };
-        for (const Item& i : items) {
+        // The highest quality has a setting of its own.
+        const Item detail = {L"Engine", 1, L"Detail", L"Detail", L"0", L"0", L"9"};
+        std::vector<Item> listed(std::begin(items), std::end(items));
+        IGixConfig* store = nullptr;
+        if (host && ZrGetGixConfig(host, nullptr, nullptr, &store) && store) {
+            if (store->GetInt(L"Engine", L"Quality", 1) == 3)
+                listed.push_back(detail);
+            store->Release();
+        }
+        for (const Item& i : listed) {
             GixConfigItem item{};
             item.type = i.type;
             item.section = i.section;

@@ -581,6 +581,40 @@ TEST_F(PluginSettingsWindow, LeavingAChangedSectionAsksWhetherToApplyIt) {
     }
 }
 
+// A change that gives the plug-in another item ("Quality" 3 lists "Detail")
+// shows at once when applied by the button, and once the plug-in is opened
+// again when applied by Yes while moving to another plug-in (here taking
+// the item away again).
+TEST_F(PluginSettingsWindow, SectionsChangedByAnApplyAreListedAgain) {
+    Open(First(), L"Engine");
+    ASSERT_EQ(Editor().RowCount(), 1);
+    TypeValue(L"Quality", L"3");
+    Click(L"btnApply");
+    EXPECT_EQ(Caption(TreeView_GetSelection(Tree())), L"Engine");
+    EXPECT_EQ(Editor().RowCount(), 2);
+    EXPECT_GE(Editor().FindRow(L"Detail"), 0);
+
+    TypeValue(L"Quality", L"2");
+    {
+        MessageBoxRecorder boxes(IDYES);
+        ClickNode(Plugin(L"second.gix"));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+    }
+    EXPECT_EQ(LogLines().back(), "apply\tEngine\t\t0\t0\t");
+    EXPECT_EQ(Caption(TreeView_GetSelection(Tree())), L"second.gix");
+    HTREEITEM first = Plugin(L"**first.gix");
+    ClickNode(first);
+    HTREEITEM engine = nullptr;
+    for (HTREEITEM item = TreeView_GetChild(Tree(), first); item;
+         item = TreeView_GetNextSibling(Tree(), item))
+        if (Caption(item) == L"Engine")
+            engine = item;
+    ASSERT_NE(engine, nullptr);
+    ClickNode(engine);
+    EXPECT_EQ(Editor().RowCount(), 1);
+    EXPECT_EQ(Editor().FindRow(L"Detail"), -1);
+}
+
 TEST_F(PluginSettingsWindow, ResetsGoBackToTheDefaults) {
     Open(First(), L"Playback");
     TypeValue(L"Gain", L"150");
