@@ -26,10 +26,14 @@
 namespace {
 
 constexpr int kClientWidth = 676;
-constexpr int kClientHeight = 500;
+constexpr int kClientHeight = 468;
+constexpr int kButtonHeight = 25;
+// The tree and the pages beside it, the switch's line and the buttons' row.
+constexpr int kPageHeight = 392;
+constexpr int kSwitchTop = 406;
+constexpr int kButtonTop = kClientHeight - 8 - kButtonHeight;
 constexpr int kPageLeft = 236;
 constexpr int kPageWidth = kClientWidth - kPageLeft - 8;
-constexpr int kButtonHeight = 25;
 constexpr int kWaveHelp = 50;
 constexpr int kMidiHelp = 51;
 constexpr int kMaxDevicesShown = 16;
@@ -190,7 +194,7 @@ bool TFrmDev::Build() {
     treeArgs.left = 8;
     treeArgs.top = 8;
     treeArgs.width = kPageLeft - 16;
-    treeArgs.height = 412;
+    treeArgs.height = kPageHeight;
     treeArgs.showLines = false;
     treeArgs.showButtons = false;
     treeArgs.rowSelect = true;
@@ -214,7 +218,7 @@ bool TFrmDev::Build() {
         pageArgs.left = kPageLeft;
         pageArgs.top = 8;
         pageArgs.width = kPageWidth;
-        pageArgs.height = 412;
+        pageArgs.height = kPageHeight;
         pageArgs.bevelOuter = bvNone;
         page->Create(pageArgs);
     }
@@ -222,7 +226,7 @@ bool TFrmDev::Build() {
     BuildMidi();
     midiPage.Hide();
 
-    lDS = AddLabel(this, L"lDS", L"デバイス切り替え時：", 8, 436, 120);
+    lDS = AddLabel(this, L"lDS", L"デバイス切り替え時：", 8, kSwitchTop, 120);
     const wchar_t* modes[] = {L"切り替え時の位置から再生", L"最初から再生", L"演奏停止"};
     const wchar_t* modeNames[] = {L"rb0", L"rb1", L"rb2"};
     const int modeLefts[] = {132, 320, 440};
@@ -233,7 +237,7 @@ bool TFrmDev::Build() {
         radio.name = modeNames[i];
         radio.text = modes[i];
         radio.left = modeLefts[i];
-        radio.top = 434;
+        radio.top = kSwitchTop - 2;
         radio.width = modeWidths[i];
         radio.height = 20;
         radio.firstOfGroup = i == 0;
@@ -241,7 +245,7 @@ bool TFrmDev::Build() {
         changeModes[i]->OnClick = [this, i] { store.deviceChangeAction = i; };
     }
 
-    TButton* refresh = AddButton(this, L"btnRef", L"最新の情報に更新", 8, 466, 130);
+    TButton* refresh = AddButton(this, L"btnRef", L"最新の情報に更新", 8, kButtonTop, 130);
     refresh->OnClick = [this] { host.RefreshPlugins(); };
     struct ButtonInfo {
         const wchar_t* name;
@@ -261,7 +265,7 @@ bool TFrmDev::Build() {
         button.name = info.name;
         button.text = info.caption;
         button.left = left;
-        button.top = 466;
+        button.top = kButtonTop;
         button.width = 80;
         button.height = kButtonHeight;
         button.isDefault = info.into == &btnOK;
@@ -320,9 +324,9 @@ void TFrmDev::BuildWave() {
     AddLabel(page, nullptr, L"識別子", 0, 52, 64);
     lbID = AddLabel(page, L"lbID", L"", 70, 52, kPageWidth - 70);
     AddLabel(page, L"lBS", L"再生バッファサイズ(ms) 推奨値: 200～1000", 0, 84, kPageWidth);
-    cbBuf = AddCombo(page, L"cbBuf", 0, 104, 120, true, kBufferItems);
+    cbBuf = AddCombo(page, L"cbBuf", 0, 106, 120, true, kBufferItems);
     AddLabel(page, L"lSR", L"プラグインへの再生周波数要求(Hz) 0=default", 0, 136, kPageWidth);
-    cbSR = AddCombo(page, L"cbSR", 0, 156, 120, true, kRateItems);
+    cbSR = AddCombo(page, L"cbSR", 0, 158, 120, true, kRateItems);
 
     TWindowArgs groupArgs;
     groupArgs.parent = page;
@@ -359,9 +363,9 @@ void TFrmDev::BuildWave() {
     statusArgs.parent = page;
     statusArgs.name = L"Label3";
     statusArgs.left = 0;
-    statusArgs.top = 364;
+    statusArgs.top = 362;
     statusArgs.width = kPageWidth;
-    statusArgs.height = 40;
+    statusArgs.height = kPageHeight - 362;
     status = Make<TLabel>(statusArgs);
 }
 

@@ -125,6 +125,7 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     EXPECT_TRUE(Enabled(L"btnDevOpen"));
     EXPECT_FALSE(Enabled(L"btnApply"));
     Screenshot(L"device_window.png");
+    EXPECT_EQ(LayoutFaults(TFrmDev::Current()->Handle()), std::vector<std::string>{});
 
     // The probe: the device's accepted depths, after the user agrees.
     {
@@ -184,6 +185,8 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
         Tree(), TreeView_GetNextSibling(Tree(), TreeView_GetChild(Tree(), midiOut)));
     ASSERT_NE(third, nullptr);
     SelectNode(third);
+    EXPECT_EQ(LayoutFaults(TFrmDev::Current()->Handle()), std::vector<std::string>{});
+    Screenshot(L"device_window_midi.png");
     // The reset's label gives its advice when the mouse rests on it.
     EXPECT_TRUE(MouseRestShowsHint(Control(L"lR"),
                                    L"意味がわからない場合は SYSTEM MODE SET を選択して下さい。"));
