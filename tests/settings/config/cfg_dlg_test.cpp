@@ -118,8 +118,10 @@ TEST_F(CfgDlgTest, ColourListsShowASwatchBeforeEachName) {
         EXPECT_TRUE(GetWindowLongW(box, GWL_STYLE) & CBS_OWNERDRAWFIXED);
         // The chosen entry, drawn highlighted, out of the way.
         SendMessageW(box, CB_SETCURSEL, SendMessageW(box, CB_GETCOUNT, 0, 0) - 1, 0);
-        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+        // Dropped down by a click on it.
+        PostClick(box);
         Settle(50);
+        ASSERT_TRUE(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0));
         COMBOBOXINFO info = {};
         info.cbSize = sizeof(info);
         ASSERT_TRUE(GetComboBoxInfo(box, &info));
@@ -148,8 +150,10 @@ TEST_F(CfgDlgTest, ColourListsShowASwatchBeforeEachName) {
             EXPECT_TRUE(ZrSaveWindowPng(
                 list, (ArtifactsFolder() + L"\\settings_dialog_colour_list.png").c_str()));
         }
-        SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
-        Settle(10);
+        // Closed by Escape, the choice kept.
+        PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+        Settle(20);
+        EXPECT_FALSE(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0));
     }
     // The four font lists hold the installed faces (the WRD viewer's those
     // of its character set) and draw them (fixed-pitch faces in bold).
@@ -169,8 +173,16 @@ TEST_F(CfgDlgTest, ColourListsShowASwatchBeforeEachName) {
             << layout_faults::Narrow(f.list);
     }
     HWND fonts = Control(L"cmbDocFont");
-    SendMessageW(fonts, CB_SHOWDROPDOWN, TRUE, 0);
+    // An editable list drops down from its arrow.
+    COMBOBOXINFO arrow = {};
+    arrow.cbSize = sizeof(arrow);
+    ASSERT_TRUE(GetComboBoxInfo(fonts, &arrow));
+    const LPARAM onArrow = MAKELPARAM((arrow.rcButton.left + arrow.rcButton.right) / 2,
+                                      (arrow.rcButton.top + arrow.rcButton.bottom) / 2);
+    PostMessageW(fonts, WM_LBUTTONDOWN, MK_LBUTTON, onArrow);
+    PostMessageW(fonts, WM_LBUTTONUP, 0, onArrow);
     Settle(50);
+    ASSERT_TRUE(SendMessageW(fonts, CB_GETDROPPEDSTATE, 0, 0));
     COMBOBOXINFO info = {};
     info.cbSize = sizeof(info);
     GetComboBoxInfo(fonts, &info);
@@ -184,8 +196,8 @@ TEST_F(CfgDlgTest, ColourListsShowASwatchBeforeEachName) {
     EXPECT_GT(ink, 0) << "the first face's name";
     EXPECT_TRUE(ZrSaveWindowPng(info.hwndList,
                                 (ArtifactsFolder() + L"\\settings_dialog_font_list.png").c_str()));
-    SendMessageW(fonts, CB_SHOWDROPDOWN, FALSE, 0);
-    Settle(10);
+    PostMessageW(fonts, WM_KEYDOWN, VK_ESCAPE, 1);
+    Settle(20);
 }
 
 TEST_F(CfgDlgTest, PriorityPageShowsAndAppliesTheLevels) {
