@@ -991,6 +991,8 @@ void TCfgForm::ListSectionsAgain(ZrGix* record) {
     const bool listed = record->EnumConfig(fresh) != 0;
     const bool same = listed && node->items->IsSameLayout(fresh);
     fresh->Release();
+    // The plug-in was left: loaded for the question only.
+    record->Unload();
     EndBusy();
     if (same)
         return;
