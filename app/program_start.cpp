@@ -22,6 +22,7 @@ const wchar_t MutexName64[] = L"Orvane Player64";
 constexpr DWORD ProbeMs = 2000;
 constexpr DWORD HandOverMs = 3000;
 constexpr DWORD RestoreMs = 1000;
+constexpr DWORD CloseWaitMs = 5000;
 constexpr int TextChars = 1024;
 
 // A string-table text of the program, read directly from its module (the
@@ -46,16 +47,16 @@ bool AskReset() {
     return Ask(ModuleText(IDS_ASK_LOSE_ALL_SETTINGS), MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
-void HandOver(const wchar_t* arguments) {
+// True when the running instance took the command line.
+bool HandOver(const wchar_t* arguments) {
     ZrAppInit();
     ZrDdeLink link;
     link.Connect(nullptr, ZrDdeServiceName, ZrDdeServiceName);
-    if (arguments && arguments[0])
-        link.Execute(arguments, HandOverMs);
-    else
-        link.Execute(L"/restore", RestoreMs);
+    const bool taken = arguments && arguments[0] ? link.Execute(arguments, HandOverMs)
+                                                 : link.Execute(L"/restore", RestoreMs);
     ZrAppDone();
     link.Disconnect();
+    return taken;
 }
 
 void AskAboutHungInstance(HWND running) {
@@ -72,21 +73,57 @@ void AskAboutHungInstance(HWND running) {
     CloseHandle(process);
 }
 
-int RunSecondStart() {
+// The single-instance names, held by the first instance from its start until
+// its message loop ends.
+struct InstanceNames {
+    HANDLE first = nullptr;
+    HANDLE second = nullptr;
+    // A second start's wait for a running instance that is closing: true
+    // when it ended within the time and this start holds the names now.
+    bool Take(DWORD ms) {
+        const DWORD result = second ? WaitForSingleObject(second, ms) : WAIT_FAILED;
+        if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
+            return false;
+        if (first)
+            WaitForSingleObject(first, 0);
+        return true;
+    }
+    // Given up (a start waiting for them takes them at once) and closed.
+    void Release() {
+        for (HANDLE name : {second, first}) {
+            if (name) {
+                ReleaseMutex(name);
+                CloseHandle(name);
+            }
+        }
+        first = second = nullptr;
+    }
+};
+
+int RunFirstInstance(InstanceNames& names);
+
+// A running instance that does not answer or takes no command line is
+// closing or hung: one that closes (saving its settings, releasing its song
+// and plug-ins) ends within a few seconds, and this start is then the
+// player, so that it is not lost; only one still there is asked about.
+int RunSecondStart(InstanceNames& names) {
     HWND running = FindWindowW(ZrMainFormClassName, nullptr);
     if (!running)
-        return 1;
+        return names.Take(CloseWaitMs) ? RunFirstInstance(names) : 1;
     DWORD_PTR answer = 0;
     if (SendMessageTimeoutW(running, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, ProbeMs,
                             &answer)) {
-        HandOver(ZrGetCommandArgs());
+        if (!HandOver(ZrGetCommandArgs()) && names.Take(CloseWaitMs))
+            return RunFirstInstance(names);
+    } else if (names.Take(CloseWaitMs)) {
+        return RunFirstInstance(names);
     } else {
         AskAboutHungInstance(running);
     }
     return 1;
 }
 
-int RunFirstInstance() {
+int RunFirstInstance(InstanceNames& names) {
     Application.Initialize();
     ZrAppInit();
     ZrCountProgramStart();
@@ -95,6 +132,10 @@ int RunFirstInstance() {
     Application.SetMainForm(form);
     form->ShowMain();
     Application.Run();
+    // The window is gone from the screen and the settings are saved; what is
+    // left (threads, plug-ins, caches) can take seconds, during which a start
+    // is already the next player.
+    names.Release();
     delete form;
     ZrAppDone();
     return 0;
@@ -119,13 +160,11 @@ void ZrCountProgramStart() {
 }
 
 int ZrRunPlayer() {
-    HANDLE first = CreateMutexW(nullptr, TRUE, MutexName);
-    HANDLE second = CreateMutexW(nullptr, TRUE, MutexName64);
+    InstanceNames names;
+    names.first = CreateMutexW(nullptr, TRUE, MutexName);
+    names.second = CreateMutexW(nullptr, TRUE, MutexName64);
     const bool running = GetLastError() != 0;
-    const int exitCode = running ? RunSecondStart() : RunFirstInstance();
-    if (second)
-        CloseHandle(second);
-    if (first)
-        CloseHandle(first);
+    const int exitCode = running ? RunSecondStart(names) : RunFirstInstance(names);
+    names.Release();
     return exitCode;
 }

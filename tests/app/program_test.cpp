@@ -309,6 +309,33 @@ TEST_F(ProgramTest, HungFirstInstanceIsEndedOnlyWhenTheUserSaysYes) {
     }
 }
 
+// A start while the player closes is not lost: the closing player (here
+// busy for 3 s releasing its song) answers no more, and the start waits for
+// it to end and is then the player, playing its song. It does not ask
+// whether that player hangs.
+TEST_F(ProgramTest, AStartWhileThePlayerClosesBecomesThePlayer) {
+    rig.AddPlugin(std::wstring(_wgetenv(L"ORVAN_TEST_PLUGINS")) + L"\\gix_test_decoder.gix",
+                  L"Plugins\\slow\\slow.gix", "exts=.slow\nframes=4410000\nclosems=3000");
+    const std::wstring slowSong = rig.Output() + L"song.slow";
+    WriteBytes(slowSong, "a song of the slow plug-in");
+    ASSERT_TRUE(rig.StartReady(L"\"" + slowSong + L"\"")) << rig.startFailure;
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"Status", Is(L"Playing"), 10000, &last)) << Narrow(last);
+    HANDLE closing = rig.first;
+    ASSERT_TRUE(player_driver::Execute(L"/quit"));
+
+    const bool started = rig.StartReady(L"\"" + ProgramRig::Fixture(L"long.mpc") + L"\"");
+    const HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 0);
+    EXPECT_EQ(box, nullptr) << Narrow(player_driver::Caption(box));
+    if (box)
+        player_driver::AnswerBox(player_driver::Caption(box).c_str(), IDNO, 5000);
+    ASSERT_TRUE(started) << rig.startFailure;
+    EXPECT_TRUE(WaitFor(L"FileName", EndsWith(L"long.mpc"), 10000, &last)) << Narrow(last);
+    EXPECT_TRUE(WaitFor(L"Status", Is(L"Playing"), 10000, &last)) << Narrow(last);
+    EXPECT_EQ(ProgramRig::WaitExit(closing, 20000), 0);
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
 // 0x8069 and 0x806C carry heap blocks the window frees; from another process
 // their pointers mean nothing and must neither be read nor freed.
 TEST_F(ProgramTest, HeapMessagesFromAnotherProcessChangeNothing) {

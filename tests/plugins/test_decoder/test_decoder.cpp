@@ -96,6 +96,9 @@ struct Recipe : TestModuleRecipe {
     uint32_t extCount = 0;
     uint32_t settings = 0;
     wchar_t configLog[MAX_PATH] = L"";
+    // How long a song takes to go when the host releases it (a player that
+    // closes slowly).
+    uint32_t closeMs = 0;
 };
 
 Recipe recipe;
@@ -137,6 +140,7 @@ void ReadRecipe() {
         line.Number(L"extcount", &recipe.extCount);
         line.Number(L"settings", &recipe.settings);
         line.Text(L"configlog", recipe.configLog);
+        line.Number(L"closems", &recipe.closeMs);
         line.Text(L"loadlog", recipe.loadLog);
         line.Text(L"modulelog", recipe.moduleLog);
         line.Number(L"wav", &recipe.wav);
@@ -344,6 +348,8 @@ public:
 
 protected:
     ~TestDecoder() override {
+        if (recipe.closeMs)
+            Sleep(recipe.closeMs);
         if (delegated)
             delegated->Release();
         file->Release();
