@@ -1072,6 +1072,7 @@ void TFrmMIDI::OnAppCommand(WPARAM command, LPARAM lParam) {
 }
 
 void TFrmMIDI::Minimize() {
+    minimisedSteps = true;
     controller.SetAnalyzerEnabled(false);
     if (options.Movie == -1)
         controller.SetMinimized(true);
@@ -1085,6 +1086,7 @@ void TFrmMIDI::Minimize() {
 }
 
 void TFrmMIDI::RestoreWindow(bool toFront) {
+    minimisedSteps = false;
     // The spectrum moves again, and the LCD redraws the whole panel.
     controller.SetAnalyzerEnabled(lcd != nullptr);
     if (options.Movie == -1)
@@ -1470,6 +1472,13 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandMinimize, 0);
         else if (startupState < 0)
             PostMessageW(Handle(), ZrMsgRelayout, 0, 0);
+        // Back from minimised other than by the restore command (the tray
+        // icon's double click, Maximise on the task bar's button): the
+        // window's restore steps still run, or the LCD would stay asleep.
+        if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && minimisedSteps) {
+            minimisedSteps = false;
+            PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandRestore, 0);
+        }
         view.Refresh();
         break;
     case WM_SYSCOMMAND:

@@ -693,6 +693,9 @@ private:
     std::unique_ptr<TZrLCD> lcd;
     NOTIFYICONDATAW tray = {};
     bool trayShown = false;
+    // Minimised with the analyser off and the LCD asleep, until the window
+    // comes back (by whatever way it comes back).
+    bool minimisedSteps = false;
     int startupState = 0;  // negative once the deferred start-up ran
     UINT taskbarCreated = 0;
     bool startInTray = false;

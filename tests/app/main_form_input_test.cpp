@@ -595,9 +595,9 @@ TEST_F(MainFormInput, MiniModeFromItsTab) {
     EXPECT_TRUE(find->Visible()) << "as \"FindVisible\" says";
 }
 
-// Minimised and restored while a song plays: the spectrum of the LCD moves
-// again (its bars light up), and the LCD switched off and on again shows it
-// too.
+// Minimised and brought back while a song plays, by each way a user brings
+// the window back: the spectrum of the LCD moves again (its bars light up),
+// and the LCD switched off and on again shows it too.
 TEST_F(MainFormInput, TheSpectrumMovesAgainAfterAMinimise) {
     // The tall LCD in the display area, its bars in its middle.
     if (form->Options().IsMinimized)
@@ -647,12 +647,37 @@ TEST_F(MainFormInput, TheSpectrumMovesAgainAfterAMinimise) {
             8000);
     };
     ASSERT_TRUE(barsUp()) << "before the minimise";
-    SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(PumpUntil([] { return IsIconic(form->Handle()) != FALSE; }, 5000));
-    Settle(500);
-    SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
-    ASSERT_TRUE(PumpUntil([] { return !IsIconic(form->Handle()); }, 5000));
-    EXPECT_TRUE(barsUp()) << "after the restore";
+    const struct {
+        const char* way;
+        bool tray;  // minimised into the tray icon
+        std::function<void()> bringBack;
+    } ways[] = {
+        {"the task bar's button", false,
+         [] { SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0); }},
+        {"Maximise on the task bar's button", false,
+         [] { SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+        {"the tray icon's double click", true,
+         [] { PostMessageW(form->Handle(), ZrMsgTrayIcon, 1, WM_LBUTTONDBLCLK); }},
+    };
+    for (const auto& way : ways) {
+        if (way.tray)
+            Command(L"miTaskTray");
+        SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        ASSERT_TRUE(PumpUntil([] { return IsIconic(form->Handle()) != FALSE; }, 5000)) << way.way;
+        if (way.tray) {
+            ASSERT_TRUE(PumpUntil([] { return !IsWindowVisible(form->Handle()); }, 5000))
+                << "hidden in the tray";
+        }
+        Settle(500);
+        way.bringBack();
+        ASSERT_TRUE(PumpUntil(
+            [] { return !IsIconic(form->Handle()) && IsWindowVisible(form->Handle()); }, 5000))
+            << way.way;
+        EXPECT_TRUE(barsUp()) << "after " << way.way;
+        if (way.tray)
+            Command(L"miTaskTray");
+        ShowWindow(form->Handle(), SW_RESTORE);
+    }
     EXPECT_TRUE(
         ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\restored_spectrum.png").c_str()));
 
