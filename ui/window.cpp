@@ -487,7 +487,9 @@ void TWindow::SetAlign(TAlign value) {
 }
 
 void TWindow::Realign() {
-    if (!handle)
+    // A minimised window's client area has no size: its children would be
+    // squeezed to none and keep that when it comes back.
+    if (!handle || IsIconic(handle))
         return;
     RECT space = ClientRect();
     std::vector<std::pair<TWindow*, RECT>> placed;

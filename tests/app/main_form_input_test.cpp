@@ -647,6 +647,11 @@ TEST_F(MainFormInput, TheSpectrumMovesAgainAfterAMinimise) {
             8000);
     };
     ASSERT_TRUE(barsUp()) << "before the minimise";
+    TWindow* toolBar = form->FindControl(L"tbPanel");
+    ASSERT_NE(toolBar, nullptr);
+    const RECT toolBarPlace = toolBar->BoundsRect();
+    TWindow* lcdPanel = form->FindControl(L"LcdPanel");
+    const RECT lcdPlace = lcdPanel->BoundsRect();
     const struct {
         const char* way;
         bool tray;  // minimised into the tray icon
@@ -674,6 +679,13 @@ TEST_F(MainFormInput, TheSpectrumMovesAgainAfterAMinimise) {
             [] { return !IsIconic(form->Handle()) && IsWindowVisible(form->Handle()); }, 5000))
             << way.way;
         EXPECT_TRUE(barsUp()) << "after " << way.way;
+        // The window as it was: the display area with the tall LCD, and the
+        // tool bar as high as its buttons (as wide as the window, which may
+        // have come back maximised).
+        const RECT lcdNow = lcdPanel->BoundsRect(), toolBarNow = toolBar->BoundsRect();
+        EXPECT_TRUE(EqualRect(&lcdNow, &lcdPlace)) << way.way;
+        EXPECT_EQ(toolBarNow.bottom - toolBarNow.top, toolBarPlace.bottom - toolBarPlace.top)
+            << way.way;
         if (way.tray)
             Command(L"miTaskTray");
         ShowWindow(form->Handle(), SW_RESTORE);
