@@ -21,22 +21,25 @@
 
 namespace {
 
-// One form with 50 controls of six kinds; destroyed when it goes out of scope.
-struct FiftyControls {
-    TForm form;
+// One form with 50 controls of six kinds; destroyed when it goes out of scope
+// as the program's forms are: the window first, which takes the controls'
+// windows with it, then the control objects.
+struct FiftyControls : TForm {
     std::vector<std::unique_ptr<TWindow>> controls;
+
+    ~FiftyControls() override { DestroyHandle(); }
 
     bool Make() {
         TFormArgs args;
         args.className = L"TFrmBench";
         args.clientWidth = 640;
         args.clientHeight = 480;
-        if (!form.Create(args))
+        if (!Create(args))
             return false;
         for (int i = 0; i < 50; ++i) {
             int kind = i % 6;
             TWindowArgs place;
-            place.parent = &form;
+            place.parent = this;
             place.left = 10 + (i % 5) * 120;
             place.top = 10 + (i / 5) * 40;
             place.width = 110;
@@ -116,12 +119,12 @@ int main() {
             std::fprintf(stderr, "bench_ui: the form could not be made\n");
             return 1;
         }
-        shown->form.Show();
+        shown->Show();
         Application.ProcessMessages();
         start = NowMs();
-        shown->form.Hide();
+        shown->Hide();
         hidden += NowMs() - start;
-        shown->form.Show();
+        shown->Show();
         Application.ProcessMessages();
         start = NowMs();
         shown.reset();

@@ -157,6 +157,9 @@ TCfgDlg::~TCfgDlg() {
     if (dialog == this)
         dialog = nullptr;
     lastPage = ActivePageIndex();
+    // The window goes before its controls: destroyed with it in one call, they
+    // are not taken down one by one, each redrawing what it leaves.
+    DestroyHandle();
 }
 
 bool TCfgDlg::Build() {

@@ -215,6 +215,9 @@ TCfgForm::~TCfgForm() {
         ImageList_Destroy(boxes);
     UnloadEveryIdle();
     ZrShutdownRemotePool();
+    // The window goes before its controls: destroyed with it in one call, they
+    // are not taken down one by one, each redrawing what it leaves.
+    DestroyHandle();
 }
 
 bool TCfgForm::Build(ZrGix* select) {

@@ -166,6 +166,9 @@ TFrmDev::~TFrmDev() {
         ZrGixManagers[n]->UnloadIdle(0);
     // The runners the window's queries started go with it.
     ZrShutdownRemotePool();
+    // The window goes before its controls: destroyed with it in one call, they
+    // are not taken down one by one, each redrawing what it leaves.
+    DestroyHandle();
 }
 
 void TFrmDev::SetFont(const std::wstring& face) {

@@ -19,6 +19,9 @@ TFrmMIDIExplore::~TFrmMIDIExplore() {
         SaveSettings();
     tree.SetDirWatch(false);
     tree.SetFileView(nullptr);
+    // The window goes before its controls: destroyed with it in one call, they
+    // are not taken down one by one, each redrawing what it leaves.
+    DestroyHandle();
 }
 
 bool TFrmMIDIExplore::Create() {
