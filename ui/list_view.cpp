@@ -168,6 +168,36 @@ void TListView::SelectAll(bool value) {
     }
 }
 
+void TListView::ClearBigSelectionBefore(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The control leaves one row chosen after a plain press beside the
+    // chosen rows, a press on no row and a move key, and clears the others
+    // one by one, each measured through the header (minutes for a million
+    // rows under Wine). Many chosen rows are cleared as a whole first.
+    constexpr int FewRows = 1000;
+    bool one = false;
+    if (message == WM_KEYDOWN) {
+        if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0)
+            return;
+        const int focused = ItemFocused();
+        switch (wParam) {
+        case VK_UP:
+        case VK_HOME:
+        case VK_PRIOR: one = focused > 0; break;
+        case VK_DOWN:
+        case VK_END:
+        case VK_NEXT: one = focused < RowCount() - 1; break;
+        default: break;
+        }
+    } else if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
+        const bool plain = !(wParam & (MK_SHIFT | MK_CONTROL));
+        const int row = RowAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        one = (row < 0 && (plain || message == WM_RBUTTONDOWN)) ||
+              (row >= 0 && plain && !Selected(row));
+    }
+    if (one && SelCount() > FewRows)
+        SelectAll(false);
+}
+
 int TListView::SelCount() const {
     return Handle() ? int(ListView_GetSelectedCount(Handle())) : 0;
 }
@@ -306,6 +336,8 @@ LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // left out): what a click or a key changed is told here.
     const bool choosing = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
                           message == WM_RBUTTONDOWN || message == WM_KEYDOWN;
+    if ((message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) && Handle())
+        ClearBigSelectionBefore(message, wParam, lParam);
     if (!ownerData || !OnSelectItem || !choosing || !Handle())
         return HandleMessage(message, wParam, lParam);
     const SelectionSummary before = Summary();
@@ -321,6 +353,7 @@ LRESULT TListView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
         if (OnKeyDown && OnKeyDown(WORD(wParam)))
             return 0;
+        ClearBigSelectionBefore(message, wParam, lParam);
         break;
     case WM_NOTIFY: {
         // The header's notifications come to the list view itself.

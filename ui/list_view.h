@@ -115,6 +115,9 @@ private:
     };
     SelectionSummary Summary() const;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Clears a big selection as a whole before a press or a key after which
+    // the control leaves one row chosen.
+    void ClearBigSelectionBefore(UINT message, WPARAM wParam, LPARAM lParam);
 
     bool ownerData = true;
 };

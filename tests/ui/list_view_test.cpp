@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <cwchar>
 #include <new>
@@ -231,6 +232,72 @@ TEST_F(ListViewTest, SelectingEveryRowOfAMillionAsksTheHeaderNothingPerRow) {
     Application.ProcessMessages();
     EXPECT_EQ(list.SelCount(), 1);
     EXPECT_EQ(list.NextSelected(-1), 2);
+}
+
+// With nearly every row of a million chosen, a move key, a plain click on a
+// row that is not chosen leave one row chosen, and the others are cleared as
+// a whole (the control cleared them one by one, each asking the header:
+// minutes under Wine); a right click on a chosen row and a Ctrl+click keep
+// the others.
+TEST_F(ListViewTest, OneRowChosenOutOfAMillionClearsTheOthersAsAWhole) {
+    form.Show();
+    HWND header = ListView_GetHeader(list.Handle());
+    long headerMessages = 0;
+    const SUBCLASSPROC counter = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR, DWORD_PTR count) -> LRESULT {
+        ++*reinterpret_cast<long*>(count);
+        return DefSubclassProc(window, message, wParam, lParam);
+    };
+    ASSERT_TRUE(
+        SetWindowSubclass(header, counter, 1, reinterpret_cast<DWORD_PTR>(&headerMessages)));
+    const auto hold = [](bool control) {
+        BYTE keys[256] = {};
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        SetKeyboardState(keys);
+    };
+    // The button comes up at once: the control's drag detection finds it
+    // waiting.
+    const auto click = [&](UINT down, UINT up, int row, WPARAM keys) {
+        const RECT rect = list.RowRect(row);
+        const LPARAM at = MAKELPARAM(20, (rect.top + rect.bottom) / 2);
+        hold(keys & MK_CONTROL);
+        PostMessageW(list.Handle(), up, keys, at);
+        SendMessageW(list.Handle(), down, keys | (down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON),
+                     at);
+        Application.ProcessMessages();
+        hold(false);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> input;
+        int chosen;
+        int first;
+    } cases[] = {
+        {"Down from row 2",
+         [&] {
+             list.SetItemFocused(2);
+             SendMessageW(list.Handle(), WM_KEYDOWN, VK_DOWN, 0);
+         },
+         1, 3},
+        {"Home", [&] { SendMessageW(list.Handle(), WM_KEYDOWN, VK_HOME, 0); }, 1, 0},
+        {"a click on row 5, not chosen", [&] { click(WM_LBUTTONDOWN, WM_LBUTTONUP, 5, 0); }, 1, 5},
+        {"a right click on row 4", [&] { click(WM_RBUTTONDOWN, WM_RBUTTONUP, 4, 0); }, kRows - 1,
+         0},
+        {"a Ctrl+click on row 0", [&] { click(WM_LBUTTONDOWN, WM_LBUTTONUP, 0, MK_CONTROL); },
+         kRows - 2, 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        list.SelectAll(true);
+        list.SetSelected(5, false);
+        ASSERT_EQ(list.SelCount(), kRows - 1);
+        headerMessages = 0;
+        test.input();
+        EXPECT_LT(headerMessages, 1000);
+        EXPECT_EQ(list.SelCount(), test.chosen);
+        EXPECT_EQ(list.NextSelected(-1), test.first);
+    }
+    RemoveWindowSubclass(header, counter, 1);
 }
 
 TEST_F(ListViewTest, ColumnsKeepOrderAndWidthsAndReportHeaderChanges) {
