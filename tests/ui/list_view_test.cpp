@@ -45,6 +45,33 @@ namespace {
 
 constexpr int kRows = 1000000;
 
+// Counts the messages a list view's header gets while it lives or until Stop.
+class HeaderMessages {
+public:
+    explicit HeaderMessages(HWND list) : header(ListView_GetHeader(list)) {
+        subclassed = SetWindowSubclass(header, &Count, 1, reinterpret_cast<DWORD_PTR>(&count));
+    }
+    ~HeaderMessages() { Stop(); }
+    bool Counting() const { return subclassed; }
+    void Stop() {
+        if (subclassed)
+            RemoveWindowSubclass(header, &Count, 1);
+        subclassed = false;
+    }
+
+    long count = 0;
+
+private:
+    static LRESULT CALLBACK Count(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR count) {
+        ++*reinterpret_cast<long*>(count);
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+
+    HWND header;
+    bool subclassed = false;
+};
+
 class ListViewTest : public ControlTest {
 protected:
     void SetUp() override {
@@ -169,24 +196,17 @@ TEST_F(ListViewTest, ClicksSelectRowsAndReportIt) {
 // play list's is). The messages the header gets are counted.
 TEST_F(ListViewTest, ClearingAFewSelectedRowsOfAMillionVisitsOnlyThem) {
     form.Show();
-    HWND header = ListView_GetHeader(list.Handle());
-    long headerMessages = 0;
-    const SUBCLASSPROC counter = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR, DWORD_PTR count) -> LRESULT {
-        ++*reinterpret_cast<long*>(count);
-        return DefSubclassProc(window, message, wParam, lParam);
-    };
-    ASSERT_TRUE(
-        SetWindowSubclass(header, counter, 1, reinterpret_cast<DWORD_PTR>(&headerMessages)));
+    HeaderMessages headerMessages(list.Handle());
+    ASSERT_TRUE(headerMessages.Counting());
     list.SetSelected(10, true);
     list.SetSelected(kRows / 2, true);
     list.SetSelected(kRows - 1, true);
     ASSERT_EQ(list.SelCount(), 3);
-    headerMessages = 0;
+    headerMessages.count = 0;
     asked.clear();
     list.SelectAll(false);
-    const long counted = headerMessages;
-    RemoveWindowSubclass(header, counter, 1);
+    const long counted = headerMessages.count;
+    headerMessages.Stop();
     EXPECT_EQ(list.SelCount(), 0);
     EXPECT_EQ(list.NextSelected(-1), -1);
     EXPECT_LT(counted, 1000);
@@ -207,22 +227,15 @@ TEST_F(ListViewTest, ClearingAFewSelectedRowsOfAMillionVisitsOnlyThem) {
 // selects its row.
 TEST_F(ListViewTest, SelectingEveryRowOfAMillionAsksTheHeaderNothingPerRow) {
     form.Show();
-    HWND header = ListView_GetHeader(list.Handle());
-    long headerMessages = 0;
-    const SUBCLASSPROC counter = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR, DWORD_PTR count) -> LRESULT {
-        ++*reinterpret_cast<long*>(count);
-        return DefSubclassProc(window, message, wParam, lParam);
-    };
-    ASSERT_TRUE(
-        SetWindowSubclass(header, counter, 1, reinterpret_cast<DWORD_PTR>(&headerMessages)));
+    HeaderMessages headerMessages(list.Handle());
+    ASSERT_TRUE(headerMessages.Counting());
     for (bool value : {true, false}) {
-        headerMessages = 0;
+        headerMessages.count = 0;
         list.SelectAll(value);
-        EXPECT_LT(headerMessages, 1000) << value;
+        EXPECT_LT(headerMessages.count, 1000) << value;
         EXPECT_EQ(list.SelCount(), value ? kRows : 0);
     }
-    RemoveWindowSubclass(header, counter, 1);
+    headerMessages.Stop();
     EXPECT_TRUE(ListView_GetExtendedListViewStyle(list.Handle()) & LVS_EX_FULLROWSELECT);
     const RECT row = list.RowRect(2);
     const LPARAM at =
@@ -241,15 +254,8 @@ TEST_F(ListViewTest, SelectingEveryRowOfAMillionAsksTheHeaderNothingPerRow) {
 // the others.
 TEST_F(ListViewTest, OneRowChosenOutOfAMillionClearsTheOthersAsAWhole) {
     form.Show();
-    HWND header = ListView_GetHeader(list.Handle());
-    long headerMessages = 0;
-    const SUBCLASSPROC counter = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR, DWORD_PTR count) -> LRESULT {
-        ++*reinterpret_cast<long*>(count);
-        return DefSubclassProc(window, message, wParam, lParam);
-    };
-    ASSERT_TRUE(
-        SetWindowSubclass(header, counter, 1, reinterpret_cast<DWORD_PTR>(&headerMessages)));
+    HeaderMessages headerMessages(list.Handle());
+    ASSERT_TRUE(headerMessages.Counting());
     const auto hold = [](bool control) {
         BYTE keys[256] = {};
         keys[VK_CONTROL] = control ? 0x80 : 0;
@@ -291,13 +297,13 @@ TEST_F(ListViewTest, OneRowChosenOutOfAMillionClearsTheOthersAsAWhole) {
         list.SelectAll(true);
         list.SetSelected(5, false);
         ASSERT_EQ(list.SelCount(), kRows - 1);
-        headerMessages = 0;
+        headerMessages.count = 0;
         test.input();
-        EXPECT_LT(headerMessages, 1000);
+        EXPECT_LT(headerMessages.count, 1000);
         EXPECT_EQ(list.SelCount(), test.chosen);
         EXPECT_EQ(list.NextSelected(-1), test.first);
     }
-    RemoveWindowSubclass(header, counter, 1);
+    headerMessages.Stop();
 }
 
 TEST_F(ListViewTest, ColumnsKeepOrderAndWidthsAndReportHeaderChanges) {
