@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/app/main_form_support.h"
+#include "tests/app/main_window_owner.h"
 #include "base/shell/message_box.h"
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
@@ -66,7 +67,7 @@ protected:
 };
 
 TEST_F(MainFormPlayList, TheProgressWindowShowsOnlyForLongAdditionsAndCancelStopsThem) {
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
     ASSERT_NE(JobWindow(), nullptr);
@@ -112,8 +113,7 @@ TEST_F(MainFormPlayList, TheProgressWindowShowsOnlyForLongAdditionsAndCancelStop
     zrPlayListFormTicks = GetTickCount;
     EXPECT_TRUE(PumpUntil([] { return !IsWindowVisible(JobWindow()); }, 3000));
     EXPECT_EQ(form->ListCount(), added);
-    form->PrepareClose();
-    delete form;
+    form.reset();
 }
 
 // The close box (or Alt+F4, or a posted WM_CLOSE) while a folder is added:
@@ -133,7 +133,7 @@ TEST_F(MainFormPlayList, ACloseDuringAnAdditionStopsItAndClosesWithTheListSaved)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         DeleteFileW(ZrWorkingListPath().c_str());
-        auto* form = new TFrmMIDI();
+        MainWindowPtr form(new TFrmMIDI());
         ASSERT_TRUE(
             PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
         form->ShowMain();
@@ -160,7 +160,7 @@ TEST_F(MainFormPlayList, ACloseDuringAnAdditionStopsItAndClosesWithTheListSaved)
         ZrPlayList kept;
         EXPECT_TRUE(kept.LoadList(ZrFileName(ZrWorkingListPath().c_str()), false));
         EXPECT_EQ(kept.Count(), added);
-        delete form;
+        form.reset();
     }
 }
 
@@ -175,7 +175,7 @@ int WINAPI SayYes(HWND, const wchar_t*, const wchar_t*, UINT) {
 TEST_F(MainFormPlayList, YesAtCloseSavesTheChangedList) {
     const std::wstring list = songs + L"mine.m3u8";
     WriteBytes(list, "\xEF\xBB\xBFsong0.mpc\r\nsong1.mpc\r\n");
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
     const auto saved = ZrMessageBoxes.show;
@@ -197,7 +197,7 @@ TEST_F(MainFormPlayList, YesAtCloseSavesTheChangedList) {
         expected += std::string(path.begin(), path.end());
     }
     EXPECT_EQ(ReadBytes(list), expected);
-    delete form;
+    form.reset();
 }
 
 std::string Ascii(const std::wstring& text) {
@@ -224,7 +224,7 @@ TEST_F(MainFormPlayList, ArchiveMembersFromACommandLineAreListedAndTheFirstOnePl
     const std::wstring list = songs + L"members.m3u8";
     WriteBytes(list,
                "\xEF\xBB\xBF" + Ascii(fixtures) + "songs.tar>in\\s2.mpc\r\n" + Ascii(s1) + "\r\n");
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(PumpUntil(
         [] {
             return ZrArchiveManager && ZrArchiveManager->GetCount() > 0 && ZrDecoderManager &&
@@ -260,8 +260,7 @@ TEST_F(MainFormPlayList, ArchiveMembersFromACommandLineAreListedAndTheFirstOnePl
     }
     ZrMessageBoxes.show = saved;
     form->ProcessCommandLine(L"/stop");
-    form->PrepareClose();
-    delete form;
+    form.reset();
 }
 
 // A list written elsewhere names a file of several songs by its plain path:
@@ -277,7 +276,7 @@ TEST_F(MainFormPlayList, APlainEntryOfAFileOfSeveralSongsBecomesItsFirstSong) {
     WriteBytes(songs + L"two.tsng", "three more");
     const std::wstring list = songs + L"games.m3u8";
     WriteBytes(list, "\xEF\xBB\xBFset.tsng\r\ntwo.tsng\r\n");
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
     auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
@@ -310,8 +309,7 @@ TEST_F(MainFormPlayList, APlainEntryOfAFileOfSeveralSongsBecomesItsFirstSong) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(ReadBytes(list), "\xEF\xBB\xBF" + Ascii(songs) + "set.tsng::0001\r\n" + Ascii(songs) +
                                    "two.tsng::0001\r\n");
-    form->PrepareClose();
-    delete form;
+    form.reset();
 }
 
 // A folder holding a CUE sheet and the song it cuts: the sheet gives one
@@ -333,7 +331,7 @@ TEST_F(MainFormPlayList, ACueSheetAddsItsTracksInPlaceOfItsSong) {
                                      "    TITLE \"Two\"\r\n"
                                      "    PERFORMER \"Someone\"\r\n"
                                      "    INDEX 01 00:01:00\r\n");
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
     SendMessageW(form->Handle(), WM_DROPFILES, WPARAM(DropOf({album.substr(0, album.size() - 1)})),
@@ -370,7 +368,7 @@ TEST_F(MainFormPlayList, ACueSheetAddsItsTracksInPlaceOfItsSong) {
         const std::wstring path = cell(1 + n, 4);
         EXPECT_EQ(path.substr(path.size() - tracks[n][3].size()), tracks[n][3]);
     }
-    delete form;
+    form.reset();
 }
 
 // The play list's rows as the user meets them: clicked (with Shift or Ctrl
@@ -454,7 +452,7 @@ TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
     // before a look could see it).
     CopyFileW((Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc").c_str(), (songs + L"song0.mpc").c_str(),
               FALSE);
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     form->ShowMain();
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
@@ -463,7 +461,7 @@ TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
         line += L" \"" + songs + L"song" + std::to_wstring(n) + L".mpc\"";
     form->ProcessCommandLine(line.c_str());
     ASSERT_EQ(form->ListCount(), 5);
-    ListRows rows(form);
+    ListRows rows(form.get());
     ZrMediaPlayer* controller = form->PlayController();
     const ZrFileName second((songs + L"song1.mpc").c_str());
     // The second song is opened ahead while the first one plays.
@@ -502,8 +500,7 @@ TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
     ListRows::Hold(0);
     for (int row = 0; row < 5; ++row)
         EXPECT_FALSE(rows.Checked(row)) << row;
-    form->PrepareClose();
-    delete form;
+    form.reset();
 }
 
 // Ctrl+S while a folder is being added saves nothing (half an addition,
@@ -512,7 +509,7 @@ TEST_F(MainFormPlayList, SavingWaitsUntilAnAdditionEnded) {
     const std::wstring list = songs + L"mine.m3u8";
     const std::string before = "\xEF\xBB\xBFsong0.mpc\r\nsong1.mpc\r\n";
     WriteBytes(list, before);
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
     const auto saved = ZrMessageBoxes.show;
@@ -542,8 +539,7 @@ TEST_F(MainFormPlayList, SavingWaitsUntilAnAdditionEnded) {
     const std::string whole = ReadBytes(list);
     EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 30);
     ZrMessageBoxes.show = saved;
-    form->PrepareClose();
-    delete form;
+    form.reset();
 }
 
 // A list sorted by a header click comes back sorted at the next start with
@@ -578,38 +574,36 @@ TEST_F(MainFormPlayList, ASortedListComesBackWithItsArrow) {
         }
         return all;
     };
-    auto* form = new TFrmMIDI();
+    MainWindowPtr form(new TFrmMIDI());
     form->ShowMain();
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
-    ListRows shown(form);
+    ListRows shown(form.get());
     form->ProcessCommandLine(
         (L"/np \"" + songs + L"song2.mpc\" \"" + songs + L"song0.mpc\" \"" + songs + L"song1.mpc\"")
             .c_str());
     ASSERT_EQ(form->ListCount(), 3);
     HWND list = form->FindControl(L"view")->Handle();
-    const std::vector<std::wstring> own = paths(form);
+    const std::vector<std::wstring> own = paths(form.get());
     clickHeader(list, 4);
     clickHeader(list, 4);
     ASSERT_EQ(caption(list, 4)[0], L'\x25BC');
-    const std::vector<std::wstring> sorted = paths(form);
+    const std::vector<std::wstring> sorted = paths(form.get());
     ASSERT_NE(sorted, own);
-    form->PrepareClose();
-    delete form;
+    form.reset();
 
-    form = new TFrmMIDI();
+    form.reset(new TFrmMIDI());
     form->ShowMain();
     ASSERT_TRUE(PumpUntil([&] { return form->ListCount() == 3; }, 10000));
-    ListRows again(form);
+    ListRows again(form.get());
     list = form->FindControl(L"view")->Handle();
-    EXPECT_EQ(paths(form), sorted);
+    EXPECT_EQ(paths(form.get()), sorted);
     EXPECT_EQ(caption(list, 4)[0], L'\x25BC');
     clickHeader(list, 4);
-    EXPECT_EQ(paths(form), own);
+    EXPECT_EQ(paths(form.get()), own);
     EXPECT_NE(caption(list, 4)[0], L'\x25BC');
     EXPECT_NE(caption(list, 4)[0], L'\x25B2');
-    form->PrepareClose();
-    delete form;
+    form.reset();
 }
 
 }  // namespace
