@@ -1,5 +1,7 @@
 #include "midi/lcd_control.h"
 
+#include <windowsx.h>
+
 #include "base/text/zr_string.h"
 
 bool TZrLCD::Create(const TWindowArgs& args) {
@@ -46,6 +48,14 @@ void TZrLCD::OnResized() {
     // served from the picture, which holds what the thread last presented.
     thread.RequestPaint(SIZE{w, h});
     TPaintBox::OnResized();
+}
+
+LRESULT TZrLCD::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The second press of a double click is a press as the first one is: the
+    // window is dragged by it as well.
+    if (message == WM_LBUTTONDBLCLK && OnMouseDown)
+        OnMouseDown(mbLeft, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    return TPaintBox::WndProc(message, wParam, lParam);
 }
 
 void TZrLCD::Paint(HDC dc, const RECT&) {

@@ -35,6 +35,7 @@ public:
     void Present(HDC source, const RECT& rect) override;
 
 protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Paint(HDC dc, const RECT& dirty) override;
     void OnResized() override;
 

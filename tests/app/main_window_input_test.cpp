@@ -712,9 +712,10 @@ HCURSOR CursorOver(HWND window) {
     return GetCursor();
 }
 
-// A press on window with the button held, moved by (30, 20) and let go, as
-// the user drags; whether the main window moved with it.
-bool DragsTheWindow(HWND window, HWND main) {
+// A press on window with the button held (the first press of a click, or
+// the second of a double click), moved by (30, 20) and let go, as the user
+// drags; whether the main window moved with it.
+bool DragsTheWindow(HWND window, HWND main, UINT press = WM_LBUTTONDOWN) {
     RECT before = {};
     GetWindowRect(main, &before);
     RECT place = {};
@@ -725,7 +726,7 @@ bool DragsTheWindow(HWND window, HWND main) {
     keys[VK_LBUTTON] = 0x80;
     SetKeyboardState(keys);
     SetCursorPos(from.x, from.y);
-    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    PostMessageW(window, press, MK_LBUTTON, MAKELPARAM(3, 3));
     SetCursorPos(from.x + 30, from.y + 20);
     PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(33, 23));
     keys[VK_LBUTTON] = 0;
@@ -844,7 +845,8 @@ void ChooseFromToolBarMenu(TFrmMIDI* form, wchar_t key) {
 
 // The LCD switched off and on again from the View menu is the LCD of the
 // start: small in the tool bar when the display area is closed (drawn as
-// before), and the window is dragged by it.
+// before), and the window is dragged by it, by a press or by the second
+// press of a double click.
 TEST_F(MainWindowInput, TheLcdTurnedOnFromTheMenuIsTheOneOfTheStart) {
     form->SetDisplayHeight(0);
     ASSERT_NE(form->FindControl(L"LCD"), nullptr);
@@ -857,5 +859,7 @@ TEST_F(MainWindowInput, TheLcdTurnedOnFromTheMenuIsTheOneOfTheStart) {
     ASSERT_TRUE(PumpUntil([] { return form->FindControl(L"LCD") != nullptr; }, 3000));
     Settle(500);
     EXPECT_TRUE(LcdPicture(form) == before) << "drawn as the LCD of the start";
-    EXPECT_TRUE(DragsTheWindow(form->FindControl(L"LCD")->Handle(), form->Handle()));
+    HWND lcd = form->FindControl(L"LCD")->Handle();
+    EXPECT_TRUE(DragsTheWindow(lcd, form->Handle()));
+    EXPECT_TRUE(DragsTheWindow(lcd, form->Handle(), WM_LBUTTONDBLCLK)) << "double click";
 }
