@@ -3,6 +3,12 @@
 // server answering, and from "/quit" to the process end. The first start of
 // the run (plug-in caches not written yet) and the mean of the later ones
 // (caches written by the previous close, Wine's files warm).
+//
+// The close is that of a started player, whose main window answers at once:
+// for a while after the DDE server's first answer the window still lists and
+// paints the explorer's first folder (the shell's icons are loaded then), and
+// a "/quit" in that time waits for it. That close, sent the moment the server
+// answers, is measured apart.
 #include <windows.h>
 
 #include <cstdio>
@@ -22,15 +28,36 @@ struct Figures {
     double closed = 0;
 };
 
-bool Measure(ProgramRig& rig, Figures* out) {
+// Until the window has answered every probe within a few milliseconds for a
+// fifth of a second: its start-up work is over. Gives up after ten seconds,
+// saying so (the close is then measured anyway).
+void WaitUntilSettled(HWND window) {
+    constexpr double ProbeGapMs = 20;
+    constexpr double PromptMs = 10;
+    constexpr int PromptAnswersInARow = 10;
+    const double start = NowMs();
+    int inARow = 0;
+    while (inARow < PromptAnswersInARow && NowMs() - start < 10000) {
+        const double sent = NowMs();
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
+        inARow = NowMs() - sent <= PromptMs ? inARow + 1 : 0;
+        Sleep(DWORD(ProbeGapMs));
+    }
+    if (inARow < PromptAnswersInARow)
+        fprintf(stderr, "bench_app: the window did not settle within ten seconds\n");
+}
+
+bool Measure(ProgramRig& rig, bool settle, Figures* out) {
     const double start = NowMs();
     rig.first = rig.Start(L"");
     if (!rig.first) {
         fprintf(stderr, "bench_app: the program did not start\n");
         return false;
     }
+    HWND window = nullptr;
     for (;;) {
-        HWND window = FindWindowW(L"TFrmMIDI", nullptr);
+        window = FindWindowW(L"TFrmMIDI", nullptr);
         if (window && IsWindowVisible(window))
             break;
         if (NowMs() - start > 30000) {
@@ -49,6 +76,8 @@ bool Measure(ProgramRig& rig, Figures* out) {
         Sleep(1);
     }
     out->ready = NowMs() - start;
+    if (settle)
+        WaitUntilSettled(window);
     const double close = NowMs();
     const int exitCode = rig.Quit();
     if (exitCode != 0) {
@@ -68,20 +97,27 @@ int wmain() {
     _wputenv((std::wstring(L"ORVAN_ZRWAVOUT=") + ORVAN_BENCH_ZRWAVOUT).c_str());
     ProgramRig rig;
     Figures first;
-    if (!Measure(rig, &first)) {
+    if (!Measure(rig, true, &first)) {
         fprintf(stderr, "bench_app: the first start did not come up or close\n");
         return 1;
     }
+    // Settled and unsettled closes alternate, so that both meet the same
+    // state of the machine.
     Figures warm;
-    for (int n = 0; n < WarmStarts; ++n) {
+    double closedWhileStarting = 0;
+    for (int n = 0; n < 2 * WarmStarts; ++n) {
+        const bool settle = n % 2 == 0;
         Figures one;
-        if (!Measure(rig, &one)) {
+        if (!Measure(rig, settle, &one)) {
             fprintf(stderr, "bench_app: start %d did not come up or close\n", n + 2);
             return 1;
         }
-        warm.shown += one.shown / WarmStarts;
-        warm.ready += one.ready / WarmStarts;
-        warm.closed += one.closed / WarmStarts;
+        warm.shown += one.shown / (2 * WarmStarts);
+        warm.ready += one.ready / (2 * WarmStarts);
+        if (settle)
+            warm.closed += one.closed / WarmStarts;
+        else
+            closedWhileStarting += one.closed / WarmStarts;
     }
     printf("app_start_to_window_first: %.1f ms\n", first.shown);
     printf("app_start_to_dde_ready_first: %.1f ms\n", first.ready);
@@ -89,5 +125,6 @@ int wmain() {
     printf("app_start_to_window_warm: %.1f ms\n", warm.shown);
     printf("app_start_to_dde_ready_warm: %.1f ms\n", warm.ready);
     printf("app_close_to_exit_warm: %.1f ms\n", warm.closed);
+    printf("app_close_at_dde_ready_to_exit_warm: %.1f ms\n", closedWhileStarting);
     return 0;
 }
