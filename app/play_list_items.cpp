@@ -93,13 +93,14 @@ ZrPlayListItems::~ZrPlayListItems() {
     Clear();
 }
 
+std::wstring ZrFileNameTitle(const ZrFileName& path) {
+    return L"[" + std::wstring(ZrGetFileName(path.container ? path.container : L"")) + L"]";
+}
+
 bool ZrTitleFromFileName(ZrPlayListItem* entry) {
     if (!entry || entry->title[0])
         return false;
-    const std::wstring title =
-        L"[" + std::wstring(ZrGetFileName(entry->path.container ? entry->path.container : L"")) +
-        L"]";
-    entry->SetText(title.c_str(), entry->artist);
+    entry->SetText(ZrFileNameTitle(entry->path).c_str(), entry->artist);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 
 #include "base/containers/zr_array.h"
@@ -34,9 +35,13 @@ public:
     bool awaited = false;       // ZrPlayListItems::Await
 };
 
-// An entry without a title takes its file's name in brackets ("[song.mid]",
-// the container's name for a member, a track or a song of a file), keeping
-// its artist; false when it had a title.
+// The title of an entry whose tags give none: its file's name in brackets
+// ("[song.mid]"; the container's name for a member, a track or a song of a
+// file). Shown too while the tags are being read, so the row does not change
+// when they give nothing.
+std::wstring ZrFileNameTitle(const ZrFileName& path);
+// An entry without a title takes ZrFileNameTitle, keeping its artist; false
+// when it had a title.
 bool ZrTitleFromFileName(ZrPlayListItem* entry);
 
 // The entries, owned: deleting or clearing frees them.

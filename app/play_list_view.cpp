@@ -120,11 +120,8 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
                 ZrTitleFromFileName(untitled);
                 ZrStrCpy(buffer, untitled->title, bytes);
             } else {
-                // Until its tags are read: the file name in brackets.
-                const std::wstring name =
-                    L"[" + std::wstring(ZrGetFileName(entry->path.full ? entry->path.full : L"")) +
-                    L"]";
-                ZrStrCpy(buffer, name.c_str(), bytes);
+                // Until its tags are read: the title it keeps when they give none.
+                ZrStrCpy(buffer, ZrFileNameTitle(entry->path).c_str(), bytes);
             }
             break;
         }

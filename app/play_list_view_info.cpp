@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include "app/play_list_items.h"
 #include "base/files/zr_path.h"
 #include "gix/files/arc_node.h"
 #include "media/companion_files.h"
@@ -37,8 +38,7 @@ void ReadEntryFromFile(ZrPlayListInfoReader::Result* result) {
         node->Release();
     }
     if (result->title.empty())
-        result->title =
-            L"[" + std::wstring(ZrGetFileName(name.container ? name.container : L"")) + L"]";
+        result->title = ZrFileNameTitle(name);
     if (plain && name.container)
         result->companions = ZrFindCompanionFiles(name.container, nullptr, false);
 }

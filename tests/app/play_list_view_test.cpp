@@ -598,6 +598,45 @@ TEST_F(PlayListViewTest, InformationFillsInOffTheMainThread) {
     RemoveDirectoryW(folder.c_str());
 }
 
+// A row shows the title it keeps when its tags give none from the start, not
+// another text until they are read: a member shows its archive's name, a
+// song of a multi-song file its file's name with the song number.
+TEST_F(PlayListViewTest, AnUnreadRowShowsTheTitleItKeeps) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* title;
+    } cases[] = {
+        {L"C:\\music\\song.mid", L"[song.mid]"},
+        {L"C:\\music\\set.zip>disc/song.mid", L"[set.zip]"},
+        {L"C:\\music\\game.nsf::0003", L"[game.nsf::0003]"},
+    };
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    source = std::wstring(temp) + L"orvan_view_titles_" + std::to_wstring(GetCurrentProcessId()) +
+             L".m3u";
+    std::string text;
+    for (const Case& test : cases) {
+        const std::wstring path = test.path;
+        text += std::string(path.begin(), path.end()) + "\r\n";
+    }
+    WriteBytes(source, text);
+    ASSERT_TRUE(list.LoadList(ZrFileName(source.c_str()), false));
+    ASSERT_EQ(list.Count(), 3);
+    view.Refresh();
+    // Asked for before the reader's answers are taken in (they come through
+    // the message loop), then after.
+    std::vector<std::wstring> unread;
+    for (int row = 0; row < 3; ++row)
+        unread.push_back(Cell(row, 0));
+    EXPECT_TRUE(PumpUntil([&] { return view.InfoPending() == 0; }));
+    Settle(50);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(unread[row], cases[row].title);
+        EXPECT_EQ(Cell(row, 0), cases[row].title);
+    }
+}
+
 // A right click on the header opens the column menu there: its column
 // items hide and show their column.
 TEST_F(PlayListViewTest, TheHeadersRightClickOpensTheColumnMenu) {
