@@ -6,6 +6,11 @@
 #include "ui/image_list.h"
 #include "ui/menu.h"
 
+namespace {
+// Up to this many chosen rows are cleared one by one; more as a whole.
+constexpr int FewRows = 1000;
+}  // namespace
+
 bool TListView::Create(const TListViewArgs& args) {
     ownerData = args.ownerData;
     // Image lists belong to their TImageList (or the system): a control that
@@ -131,7 +136,6 @@ void TListView::SelectAll(bool value) {
     // The control may clear "every row" by visiting each row of the list
     // (Wine's does: half a minute for a million rows); a few selected rows
     // are cleared one by one instead.
-    constexpr int FewRows = 1000;
     if (!value && Handle() && SelCount() <= FewRows) {
         for (int row = NextSelected(-1); row >= 0; row = NextSelected(row))
             SetSelected(row, false);
@@ -173,7 +177,6 @@ void TListView::ClearBigSelectionBefore(UINT message, WPARAM wParam, LPARAM lPar
     // chosen rows, a press on no row and a move key, and clears the others
     // one by one, each measured through the header (minutes for a million
     // rows under Wine). Many chosen rows are cleared as a whole first.
-    constexpr int FewRows = 1000;
     bool one = false;
     if (message == WM_KEYDOWN) {
         if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0)
@@ -195,6 +198,33 @@ void TListView::ClearBigSelectionBefore(UINT message, WPARAM wParam, LPARAM lPar
               (row >= 0 && plain && !Selected(row));
     }
     if (one && SelCount() > FewRows)
+        SelectAll(false);
+}
+
+void TListView::FollowBigSelectionPress(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A plain click on one of many chosen rows leaves that row alone chosen
+    // once the button goes up (the press may start a drag of them all), and
+    // the control clears the others there one by one, each measured through
+    // the header (about a minute for a million rows under Wine). The control
+    // finishes a click only on the pressed row, and only when the pointer
+    // never left it; its click notification comes before its clearing.
+    const int row = RowAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    if (message == WM_LBUTTONDOWN) {
+        const bool plain = !(wParam & (MK_SHIFT | MK_CONTROL));
+        pressedChosenRow = plain && row >= 0 && Selected(row) && SelCount() > FewRows ? row : -1;
+    } else if (message == WM_MOUSEMOVE && row != pressedChosenRow) {
+        pressedChosenRow = -1;
+    }
+}
+
+void TListView::ClearBigSelectionOnClick(int row) {
+    if (row < 0 || row != pressedChosenRow)
+        return;
+    pressedChosenRow = -1;
+    // The control chooses the clicked row itself right after; with no other
+    // row chosen it has nothing to clear. Were that row left chosen, the
+    // control would visit every row of the list to clear the rest.
+    if (SelCount() > FewRows)
         SelectAll(false);
 }
 
@@ -295,6 +325,9 @@ bool TListView::OnNotify(NMHDR* header, LRESULT* result) {
             OnSelectItem();
         *result = 0;
         return true;
+    case NM_CLICK:
+        ClearBigSelectionOnClick(reinterpret_cast<NMITEMACTIVATE*>(header)->iItem);
+        return false;
     case NM_DBLCLK:
         if (OnDblClick)
             OnDblClick(reinterpret_cast<NMITEMACTIVATE*>(header)->iItem);
@@ -338,6 +371,9 @@ LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                           message == WM_RBUTTONDOWN || message == WM_KEYDOWN;
     if ((message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) && Handle())
         ClearBigSelectionBefore(message, wParam, lParam);
+    if ((message == WM_LBUTTONDOWN || (message == WM_MOUSEMOVE && pressedChosenRow >= 0)) &&
+        Handle())
+        FollowBigSelectionPress(message, wParam, lParam);
     if (!ownerData || !OnSelectItem || !choosing || !Handle())
         return HandleMessage(message, wParam, lParam);
     const SelectionSummary before = Summary();

@@ -118,6 +118,15 @@ private:
     // Clears a big selection as a whole before a press or a key after which
     // the control leaves one row chosen.
     void ClearBigSelectionBefore(UINT message, WPARAM wParam, LPARAM lParam);
+    // Follows a plain press on a chosen row of a big selection until the
+    // button goes up; when the control finds it a click on that row, the
+    // selection is cleared as a whole before the control leaves the row
+    // alone chosen.
+    void FollowBigSelectionPress(UINT message, WPARAM wParam, LPARAM lParam);
+    void ClearBigSelectionOnClick(int row);
 
     bool ownerData = true;
+    // The chosen row of a big selection under a plain press, while the
+    // pointer stays on it; -1 otherwise.
+    int pressedChosenRow = -1;
 };

@@ -248,49 +248,75 @@ TEST_F(ListViewTest, SelectingEveryRowOfAMillionAsksTheHeaderNothingPerRow) {
 }
 
 // With nearly every row of a million chosen, a move key, a plain click on a
-// row that is not chosen leave one row chosen, and the others are cleared as
-// a whole (the control cleared them one by one, each asking the header:
-// minutes under Wine); a right click on a chosen row and a Ctrl+click keep
-// the others.
+// row that is not chosen, or on one that is, leave one row chosen, and the
+// others are cleared as a whole (the control cleared them one by one, each
+// asking the header: minutes under Wine, the program not answering); a
+// right click on a chosen row, a Ctrl+click and a drag from a chosen row
+// keep the others (the drag takes them all along).
 TEST_F(ListViewTest, OneRowChosenOutOfAMillionClearsTheOthersAsAWhole) {
     form.Show();
     HeaderMessages headerMessages(list.Handle());
     ASSERT_TRUE(headerMessages.Counting());
+    int dragged = -1;
+    list.OnStartDrag = [&](int row) { dragged = row; };
     const auto hold = [](bool control) {
         BYTE keys[256] = {};
         keys[VK_CONTROL] = control ? 0x80 : 0;
         SetKeyboardState(keys);
     };
+    const auto at = [&](int row) {
+        const RECT rect = list.RowRect(row);
+        return MAKELPARAM(20, (rect.top + rect.bottom) / 2);
+    };
     // The button comes up at once: the control's drag detection finds it
     // waiting.
     const auto click = [&](UINT down, UINT up, int row, WPARAM keys) {
-        const RECT rect = list.RowRect(row);
-        const LPARAM at = MAKELPARAM(20, (rect.top + rect.bottom) / 2);
         hold(keys & MK_CONTROL);
-        PostMessageW(list.Handle(), up, keys, at);
+        PostMessageW(list.Handle(), up, keys, at(row));
         SendMessageW(list.Handle(), down, keys | (down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON),
-                     at);
+                     at(row));
         Application.ProcessMessages();
         hold(false);
     };
+    // Pressed on the first row, moved over the others with the button held,
+    // let go on the last.
+    const auto drag = [&](const std::vector<int>& rows) {
+        PostMessageW(list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(rows.front()));
+        for (int row : rows)
+            PostMessageW(list.Handle(), WM_MOUSEMOVE, MK_LBUTTON, at(row));
+        PostMessageW(list.Handle(), WM_LBUTTONUP, 0, at(rows.back()));
+        Application.ProcessMessages();
+    };
+    constexpr int None = -1;
     const struct {
         const char* name;
         std::function<void()> input;
         int chosen;
         int first;
+        int focused;
+        int draggedFrom;
     } cases[] = {
         {"Down from row 2",
          [&] {
              list.SetItemFocused(2);
              SendMessageW(list.Handle(), WM_KEYDOWN, VK_DOWN, 0);
          },
-         1, 3},
-        {"Home", [&] { SendMessageW(list.Handle(), WM_KEYDOWN, VK_HOME, 0); }, 1, 0},
-        {"a click on row 5, not chosen", [&] { click(WM_LBUTTONDOWN, WM_LBUTTONUP, 5, 0); }, 1, 5},
-        {"a right click on row 4", [&] { click(WM_RBUTTONDOWN, WM_RBUTTONUP, 4, 0); }, kRows - 1,
-         0},
+         1, 3, 3, None},
+        {"Home", [&] { SendMessageW(list.Handle(), WM_KEYDOWN, VK_HOME, 0); }, 1, 0, 0, None},
+        {"a click on row 5, not chosen", [&] { click(WM_LBUTTONDOWN, WM_LBUTTONUP, 5, 0); }, 1, 5,
+         5, None},
+        {"a click on row 7, chosen", [&] { click(WM_LBUTTONDOWN, WM_LBUTTONUP, 7, 0); }, 1, 7, 7,
+         None},
+        {"a click on row 7, chosen, let go later", [&] { drag({7}); }, 1, 7, 7, None},
+        {"a right click on row 4", [&] { click(WM_RBUTTONDOWN, WM_RBUTTONUP, 4, 0); }, kRows - 1, 0,
+         4, None},
         {"a Ctrl+click on row 0", [&] { click(WM_LBUTTONDOWN, WM_LBUTTONUP, 0, MK_CONTROL); },
-         kRows - 2, 1},
+         kRows - 2, 1, 0, None},
+        {"a drag from row 7, chosen, over row 9 and back",
+         [&] {
+             drag({7, 9, 7});
+         },
+         kRows - 1, 0, 7, 7},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -298,10 +324,16 @@ TEST_F(ListViewTest, OneRowChosenOutOfAMillionClearsTheOthersAsAWhole) {
         list.SetSelected(5, false);
         ASSERT_EQ(list.SelCount(), kRows - 1);
         headerMessages.count = 0;
+        dragged = -1;
+        // Not a timing: the control's own clearing takes minutes.
+        const DWORD start = GetTickCount();
         test.input();
+        EXPECT_LT(GetTickCount() - start, 10000u) << "the program did not answer";
         EXPECT_LT(headerMessages.count, 1000);
         EXPECT_EQ(list.SelCount(), test.chosen);
         EXPECT_EQ(list.NextSelected(-1), test.first);
+        EXPECT_EQ(list.ItemFocused(), test.focused);
+        EXPECT_EQ(dragged, test.draggedFrom);
     }
     headerMessages.Stop();
 }
