@@ -4,6 +4,7 @@
 #include <windowsx.h>
 #include <shlwapi.h>
 
+#include <utility>
 #include <vector>
 
 #include "base/files/zr_path.h"
@@ -160,6 +161,8 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
             current = nullptr;
         if (gone == lastListed)
             lastListed = nullptr;
+        if (gone == revealNode)
+            revealNode = nullptr;
         *result = 0;
         return true;
     }
@@ -320,6 +323,25 @@ void TZrFolderView::EndUpdate() {
         return;
     SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
     InvalidateRect(Handle(), nullptr, TRUE);
+    if (HTREEITEM node = std::exchange(revealNode, nullptr))
+        Reveal(node, revealAtTop);
+}
+
+void TZrFolderView::Reveal(HTREEITEM node, bool atTop) {
+    if (!node || !Handle())
+        return;
+    // While the drawing is held the control does not place the rows it
+    // opened, and would scroll by their old places: the folder opened at
+    // start stayed out of sight below the tree's first rows.
+    if (updates > 0) {
+        revealNode = node;
+        revealAtTop = atTop;
+        return;
+    }
+    // The control places a node on the first row only once it is in view.
+    TreeView_EnsureVisible(Handle(), node);
+    if (atTop)
+        TreeView_SelectSetFirstVisible(Handle(), node);
 }
 
 void TZrFolderView::EndAllUpdates() {
@@ -528,7 +550,7 @@ HTREEITEM TZrFolderView::SelectPath(const wchar_t* path, bool select) {
     HTREEITEM node = FindPath(path);
     if (node && select) {
         Select(node);
-        TreeView_EnsureVisible(Handle(), node);
+        Reveal(node, false);
     }
     EndUpdate();
     return node;
@@ -580,7 +602,7 @@ void TZrFolderView::OpenPath(const wchar_t* path, bool expand) {
     HTREEITEM node = SelectPath(path, true);
     if (node && expand) {
         Expand(node, true);
-        TreeView_SelectSetFirstVisible(Handle(), node);
+        Reveal(node, true);
     }
     EndUpdate();
 }
@@ -638,7 +660,7 @@ void TZrFolderView::SelectParent() {
     HTREEITEM parent = selected ? ParentOf(selected) : nullptr;
     if (parent) {
         Select(parent);
-        TreeView_EnsureVisible(Handle(), parent);
+        Reveal(parent, false);
     }
 }
 
@@ -781,7 +803,7 @@ bool TZrFolderView::FindNext(const wchar_t* text) {
         HTREEITEM node = nodes[(start + step) % nodes.size()];
         if (node != selected && ZrStrStrI(Caption(node).c_str(), text)) {
             Select(node);
-            TreeView_EnsureVisible(Handle(), node);
+            Reveal(node, false);
             return true;
         }
     }

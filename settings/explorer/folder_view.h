@@ -117,6 +117,9 @@ private:
     void BeginUpdate();
     void EndUpdate();
     void EndAllUpdates();
+    // Scrolls node into view (atTop: to the first row), at the end of the
+    // update when one is running.
+    void Reveal(HTREEITEM node, bool atTop);
     // A folder that cannot be had: the selection goes back to the node
     // whose listing the list took last.
     void SelectLastListed();
@@ -143,6 +146,9 @@ private:
     HTREEITEM current = nullptr;
     int updates = 0;
     int expandUpdates = 0;  // updates begun by an expansion, ended when it is done
+    // A node to scroll into view (to the top) when the held drawing ends.
+    HTREEITEM revealNode = nullptr;
+    bool revealAtTop = false;
     ZrListViewPainter painter;
     TFont lookFont;
     bool styled = false;  // a look was given: the painter draws the selected nodes

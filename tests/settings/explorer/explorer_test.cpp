@@ -1310,4 +1310,27 @@ TEST_F(FileViewTest, DraggingFromARowSelectsTheRowsItPasses) {
     EXPECT_EQ(selected(), std::vector<int>({0, 1, 2}));
 }
 
+// The folder the tree opens, as at start or from the command line, is in
+// sight: below thirty others it was left under the tree's first rows.
+TEST_F(FolderTreeTest, TheOpenedFolderIsInSight) {
+    for (int n = 0; n < 30; ++n)
+        ZrCreateFolders((scratch + L"a" + std::to_wstring(100 + n)).c_str(), true);
+    ZrCreateFolders((scratch + L"last\\inner").c_str(), true);
+    const std::wstring folder = scratch + L"last";
+    form.Show();
+    for (const bool expand : {false, true}) {
+        SCOPED_TRACE(expand);
+        tree.Clear();  // built again by the opening, as at start
+        tree.OpenPath(folder.c_str(), expand);
+        Application.ProcessMessages();
+        HTREEITEM node = tree.Selected();
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(tree.GetSelectedPath(), folder);
+        RECT rect = {};
+        ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), node, &rect, TRUE));
+        EXPECT_GE(rect.top, 0);
+        EXPECT_LE(rect.bottom, tree.ClientRect().bottom);
+    }
+}
+
 }  // namespace
