@@ -11,7 +11,16 @@
 // - the folder tree over a folder of 1,000 folders: filling the node, then
 //   walking down all 1,000 nodes with the arrow key as fast as the keys come
 //   (the time per node, and how many listings the walk started: only the
-//   last node should be listed).
+//   last node should be listed);
+// - the file list over a folder of three files in a shown form laid out as
+//   the player's explorer page, the tree beside the list: the mean time of a
+//   listing, from the request to its end, with the list about as wide as
+//   the player's at its first size (420 pixels: its fitted columns are wider,
+//   a horizontal scroll bar is shown) and at 800 pixels (none). The forms
+//   above are never shown, so their figures leave painting out; a shown list
+//   draws its scroll bars at each change of its rows or columns, and under
+//   Wine's default theme a bar shown is drawn again at each change, a few
+//   milliseconds each time.
 #include <windows.h>
 
 #include <objbase.h>
@@ -41,6 +50,8 @@ constexpr int MemberCount = 10000;
 constexpr int NodeCount = 1000;
 constexpr int SubfolderCount = 100;
 constexpr int SongsPerSubfolder = 100;
+constexpr int SmallFolderFiles = 3;
+constexpr int SmallFolderListings = 5;
 
 double lastTick = 0;
 double longestGap = 0;
@@ -113,7 +124,9 @@ void ListAndReport(TZrFileView& view, ZrFVRequest* request, const char* name) {
     std::printf("%s_longest_stall: %.1f ms\n", name, longestGap);
 }
 
-void ListFolder(TZrFileView& view, const std::wstring& folder) {
+// A request for a folder's files and subfolders, enumerated as the list's
+// timer would.
+ZrFVRequest* FolderRequest(const std::wstring& folder) {
     ZrFVRequest* request = new ZrFVRequest;
     SHParseDisplayName(folder.c_str(), nullptr, &request->itemIds, 0, nullptr);
     SHGetDesktopFolder(&request->folder);
@@ -125,24 +138,66 @@ void ListFolder(TZrFileView& view, const std::wstring& folder) {
     }
     request->folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS,
                                  &request->enumerator);
-    ListAndReport(view, request, "explorer_folder");
+    return request;
+}
+
+void ListFolder(TZrFileView& view, const std::wstring& folder) {
+    ListAndReport(view, FolderRequest(folder), "explorer_folder");
 }
 
 void ListSubfolders(TZrFileView& view, const std::wstring& folder) {
     view.SetSearchSubFolder(true);
-    ZrFVRequest* request = new ZrFVRequest;
-    SHParseDisplayName(folder.c_str(), nullptr, &request->itemIds, 0, nullptr);
-    SHGetDesktopFolder(&request->folder);
-    IShellFolder* bound = nullptr;
-    if (SUCCEEDED(request->folder->BindToObject(request->itemIds, nullptr, IID_IShellFolder,
-                                                reinterpret_cast<void**>(&bound)))) {
-        request->folder->Release();
-        request->folder = bound;
-    }
-    request->folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS,
-                                 &request->enumerator);
-    ListAndReport(view, request, "explorer_subfolders");
+    ListAndReport(view, FolderRequest(folder), "explorer_subfolders");
     view.SetSearchSubFolder(false);
+}
+
+void ServeMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+// The player's explorer page: a shown form, the tree at the left and the list
+// of this width beside it. The first listing fits the columns (wider than a
+// list of the player's first size, as the player keeps them); the later ones
+// are measured, the list painted between them as the player's window is.
+void ListSmallFolderShown(const std::wstring& folder, int listWidth, const char* name) {
+    constexpr int TreeWidth = 220;
+    TForm form;
+    TFormArgs formArgs;
+    formArgs.className = L"TFrmExplorerShownBench";
+    formArgs.clientWidth = TreeWidth + listWidth;
+    formArgs.clientHeight = 240;
+    form.Create(formArgs);
+    TZrFolderView tree;
+    TTreeViewArgs treeArgs;
+    treeArgs.parent = &form;
+    treeArgs.align = alLeft;
+    treeArgs.width = TreeWidth;
+    tree.Create(treeArgs);
+    TZrFileView view;
+    TWindowArgs args;
+    args.parent = &form;
+    args.align = alClient;
+    view.Create(args);
+    view.SetAutoColumnWidth(true);  // the player's default
+    form.Show();
+    form.Update();
+    ServeMessages();
+    SendMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(FolderRequest(folder)));
+    ServeMessages();
+    double total = 0;
+    for (int i = 0; i < SmallFolderListings; ++i) {
+        const double begin = NowMs();
+        SendMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(FolderRequest(folder)));
+        total += NowMs() - begin;
+        view.Update();
+        ServeMessages();
+    }
+    const bool barShown = (GetWindowLongW(view.Handle(), GWL_STYLE) & WS_HSCROLL) != 0;
+    std::printf("%s_rows: %d rows, %s\n", name, view.ItemCount(),
+                barShown ? "horizontal scroll bar shown" : "no horizontal scroll bar");
+    std::printf("%s_listing: %.1f ms\n", name, total / SmallFolderListings);
 }
 
 void ListArchive(TZrFileView& view, const std::wstring& archive) {
@@ -202,6 +257,7 @@ int main() {
     const std::wstring folder = base + L"\\lists";
     const std::wstring tree = base + L"\\tree";
     const std::wstring songs = base + L"\\songs";
+    const std::wstring smallFolder = base + L"\\smallFolder";
     const char song[] = "TDEC test decoder input\n";
     for (int f = 0; f < SubfolderCount; ++f) {
         const std::wstring sub = songs + L"\\s" + std::to_wstring(f);
@@ -209,6 +265,9 @@ int main() {
         for (int i = 0; i < SongsPerSubfolder; ++i)
             WriteFile(sub + L"\\song" + std::to_wstring(i) + L".tdec", song, sizeof(song) - 1);
     }
+    ZrCreateFolders(smallFolder.c_str(), true);
+    for (int i = 0; i < SmallFolderFiles; ++i)
+        WriteFile(smallFolder + L"\\list" + std::to_wstring(i) + L".m3u", nullptr, 0);
     ZrCreateFolders(folder.c_str(), true);
     for (int i = 0; i < FileCount; ++i)
         WriteFile(folder + L"\\list" + std::to_wstring(i) + L".m3u", nullptr, 0);
@@ -262,6 +321,8 @@ int main() {
     ListArchive(view, archive);
     treeView.SetFileView(&view);
     WalkTree(treeView, view, tree);
+    ListSmallFolderShown(smallFolder, 420, "explorer_small_folder_shown");
+    ListSmallFolderShown(smallFolder, 800, "explorer_small_folder_shown_wide");
 
     treeView.SetFileView(nullptr);
     ZrArchiveManager = nullptr;
