@@ -60,6 +60,8 @@ HDDEDATA Answer(const std::wstring& text, HSZ item, UINT format) {
 }
 
 HDDEDATA Execute(HDDEDATA data) {
+    if (Host->Closing())
+        return nullptr;
     const DWORD size = DdeGetData(data, nullptr, 0, 0);
     if (size == 0)
         return reinterpret_cast<HDDEDATA>(DDE_FACK);

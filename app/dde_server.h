@@ -19,6 +19,10 @@ class ZrDdeLink;
 class ZrDdeServerHost {
 public:
     virtual void ProcessCommandLine(const wchar_t* text) = 0;
+    // True from the moment a close is asked for until it is given up: a
+    // command line acknowledged then would be dropped by the close, while its
+    // sender (a second start) ends believing it was taken.
+    virtual bool Closing() = 0;
     // The play controller's state (0 closed, 1 playing, 2 paused, 3 stopped,
     // 4 seeking), position and length in ms.
     virtual int PlayState() = 0;
@@ -49,7 +53,9 @@ void ZrSetDdeServerHost(ZrDdeServerHost* host);
 void ZrStopDdeServer();
 
 // The DDEML callback of the server. An execute is acknowledged at once; its
-// command line runs from the main thread's message loop right after.
+// command line runs from the main thread's message loop right after. While
+// the host is closing, an execute is refused (not processed), so that a
+// second start waits for the player's end and is the player itself.
 HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV conversation, HSZ string1,
                                       HSZ string2, HDDEDATA data, ULONG_PTR data1, ULONG_PTR data2);
 

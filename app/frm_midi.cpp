@@ -395,7 +395,8 @@ void TFrmMIDI::ProcessCommandLine(const wchar_t* text) {
     }
     if (line.quit) {
         control.StopPlayback();
-        PostMessageW(Handle(), WM_CLOSE, 0, 0);
+        // Command lines sent from here on come after the close.
+        closeAsked = PostMessageW(Handle(), WM_CLOSE, 0, 0) != FALSE;
         return;
     }
     if (line.clear)
@@ -930,16 +931,21 @@ void TFrmMIDI::ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) {
 // Close.
 
 bool TFrmMIDI::FormCloseQuery() {
-    if (TCfgForm* plugins = TCfgForm::Current(); plugins && plugins->BusyCount() > 0)
+    if (TCfgForm* plugins = TCfgForm::Current(); plugins && plugins->BusyCount() > 0) {
+        closeAsked = false;
         return false;  // a plug-in's settings call is running
+    }
+    closeAsked = true;
     if (!closeAfterJobs.ReadyToClose())
         return false;
     if (closeMode == 0 && playList.modified && !playList.listFileName.empty() && !windowsShutdown) {
         const int answer = Application.MessageBox(
             Format(IDS_ASK_SAVE_PLAYLIST_CHANGES, playList.listFileName.c_str()).c_str(),
             ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL || (answer == IDYES && !SavePlayList(playList.listFileName)))
+        if (answer == IDCANCEL || (answer == IDYES && !SavePlayList(playList.listFileName))) {
+            closeAsked = false;
             return false;
+        }
     }
     PrepareClose();
     ZrRegKey key;

@@ -112,6 +112,7 @@ public:
 
     // ZrDdeServerHost and the command lines.
     void ProcessCommandLine(const wchar_t* text) override;
+    bool Closing() override { return closeAsked || closePrepared; }
     int PlayState() override { return controller.GetState(); }
     uint32_t PlayPosition() override { return controller.GetPosition(); }
     int64_t PlayLength() override { return controller.GetLength(); }
@@ -725,6 +726,10 @@ private:
     std::unique_ptr<ZrFrmMenus> menus;
     std::unique_ptr<ZrSendToProgram[]> sendTo;
     bool closePrepared = false;  // PrepareClose ran for this window
+    // A close was asked for ("/quit", Alt+F4, a close sent by another
+    // program) and not given up (Cancel to the save question, a plug-in's
+    // settings call running); one put off for running jobs still comes.
+    bool closeAsked = false;
     TCloseAfterJobs closeAfterJobs{*this};
     // The list's modal job (lengths, missing files) while it runs.
     TPlayListForm* modalListJob = nullptr;

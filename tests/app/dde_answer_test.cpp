@@ -12,6 +12,7 @@ namespace {
 class FakeHost : public ZrDdeServerHost {
 public:
     void ProcessCommandLine(const wchar_t*) override {}
+    bool Closing() override { return false; }
     int PlayState() override { return state; }
     uint32_t PlayPosition() override { return 61234; }
     int64_t PlayLength() override { return length; }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <dde.h>
+
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -334,6 +336,102 @@ TEST_F(ProgramTest, AStartWhileThePlayerClosesBecomesThePlayer) {
     EXPECT_TRUE(WaitFor(L"Status", Is(L"Playing"), 10000, &last)) << Narrow(last);
     EXPECT_EQ(ProgramRig::WaitExit(closing, 20000), 0);
     EXPECT_EQ(rig.Quit(), 0);
+}
+
+// The window of another process's DDE client: a start looking for the
+// player sends its initiate message to every top-level window, this
+// process's too, with the window of its end of the conversation, which goes
+// when its hand-over is over.
+class HandOverWatch {
+public:
+    HandOverWatch() {
+        WNDCLASSW type = {};
+        type.lpfnWndProc = Proc;
+        type.hInstance = GetModuleHandleW(nullptr);
+        type.lpszClassName = L"OrvanHandOverWatch";
+        RegisterClassW(&type);
+        window = CreateWindowExW(0, type.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                 type.hInstance, nullptr);
+        clients.clear();
+    }
+    ~HandOverWatch() { DestroyWindow(window); }
+    // Waits until the process asked for a conversation and ended it; false
+    // after ms.
+    static bool WaitForHandOver(HANDLE process, DWORD ms) {
+        const DWORD id = GetProcessId(process);
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < ms) {
+            Pump(20);
+            for (const Client& client : clients) {
+                if (client.process == id && !IsWindow(client.window))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_DDE_INITIATE) {
+            // Its owner is read now: the window may be gone by the next look.
+            Client client{reinterpret_cast<HWND>(wParam), 0};
+            GetWindowThreadProcessId(client.window, &client.process);
+            clients.push_back(client);
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    struct Client {
+        HWND window;
+        DWORD process;
+    };
+    static inline std::vector<Client> clients;
+    HWND window = nullptr;
+};
+
+// A start while the player asks whether to save its list on the way out is
+// not lost: the closing player refuses the command line (a second start's
+// hand-over reports it not taken, where it was acknowledged and then dropped
+// by the box's modal rule), and the start waits for the player's end and is
+// the player, playing its song. The box holds the player in its close; after
+// Cancel the player takes command lines again.
+TEST_F(ProgramTest, AStartWhileThePlayerAsksToSaveItsListBecomesThePlayer) {
+    const std::wstring list = rig.Output() + L"songs.m3u";
+    std::wstring line = ProgramRig::Fixture(L"s1.mpc");
+    WriteBytes(list, std::string(line.begin(), line.end()) + "\r\n");
+    ASSERT_TRUE(rig.StartReady(L"\"" + list + L"\"")) << rig.startFailure;
+    std::wstring last;
+    EXPECT_TRUE(WaitFor(L"ListFileName", Is(list), 10000, &last)) << Narrow(last);
+    HANDLE second = rig.Start(L"/a \"" + ProgramRig::Fixture(L"s2.mpc") + L"\"");
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+    ASSERT_TRUE(player_driver::Execute(L"/quit"));
+    ASSERT_TRUE(player_driver::AnswerBox(L"Orvane Player", IDCANCEL, 10000))
+        << Narrow(player_driver::ListBoxes());
+    const std::wstring added = L"/a \"" + ProgramRig::Fixture(L"s3.mpc") + L"\"";
+    EXPECT_TRUE(player_driver::Execute(added.c_str())) << "refused after Cancel";
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"3"), 10000, &last)) << Narrow(last);
+
+    HANDLE closing = rig.first;
+    ASSERT_TRUE(player_driver::Execute(L"/quit"));
+    const HWND box = player_driver::WaitForWindow(L"#32770", L"Orvane Player", 10000);
+    ASSERT_NE(box, nullptr) << Narrow(player_driver::ListBoxes());
+
+    const std::wstring song = L"\"" + ProgramRig::Fixture(L"long.mpc") + L"\"";
+    EXPECT_FALSE(player_driver::Execute(song.c_str())) << "taken by the closing player";
+    HandOverWatch watch;
+    second = rig.Start(song);
+    ASSERT_NE(second, nullptr);
+    // The start's hand-over is over while the question is still up.
+    EXPECT_TRUE(HandOverWatch::WaitForHandOver(second, 10000));
+    EXPECT_TRUE(player_driver::AnswerBox(L"Orvane Player", IDNO, 5000));
+    EXPECT_EQ(ProgramRig::WaitExit(closing, 20000), 0);
+    rig.first = second;
+    EXPECT_TRUE(WaitFor(L"FileName", EndsWith(L"long.mpc"), 10000, &last)) << Narrow(last);
+    EXPECT_TRUE(WaitFor(L"Status", Is(L"Playing"), 10000, &last)) << Narrow(last);
+    // The list came back with its changes, and the question with it.
+    ASSERT_TRUE(player_driver::Execute(L"/quit"));
+    EXPECT_TRUE(player_driver::AnswerBox(L"Orvane Player", IDNO, 10000));
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 0);
 }
 
 // 0x8069 and 0x806C carry heap blocks the window frees; from another process
