@@ -314,6 +314,35 @@ TEST_F(MainWindowInput, PlayListRowsPlayByDoubleClickAndEnter) {
     EXPECT_TRUE(PumpUntil([] { return Plays(L"two.mpc"); }, 10000)) << "100 ms after the open";
 }
 
+// After Ctrl+A over a list of more rows than are cleared one by one, a
+// double click on one of them plays that row, and it alone stays chosen
+// (the selection is cleared as a whole at the first click's release).
+TEST_F(MainWindowInput, ADoubleClickAfterCtrlAOverABigListPlaysTheRowClicked) {
+    constexpr int Entries = 1200;
+    const std::wstring listFile = Songs() + L"big.m3u8";
+    // The three songs, then entries of songs not there (an entry is listed
+    // once however often a list names it).
+    std::string text = "\xEF\xBB\xBFone.mpc\r\ntwo.mpc\r\nthree.mpc\r\n";
+    for (int n = 3; n < Entries; ++n)
+        text += "gone " + std::to_string(n) + ".mpc\r\n";
+    WriteBytes(listFile, text);
+    form->ProcessCommandLine((L"/stop /clear /np \"" + listFile + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), Entries);
+    auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    ASSERT_NE(pages, nullptr);
+    pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+    Application.ProcessMessages();
+    HWND list = List()->Handle();
+    SetFocus(list);
+    Input::Key(list, 'A', true);
+    ASSERT_EQ(List()->SelCount(), Entries);
+
+    Input::DoubleClick(list, RowPoint(1));
+    EXPECT_TRUE(PumpUntil([] { return Plays(L"two.mpc"); }, 10000)) << Narrow(form->CurrentItem());
+    EXPECT_EQ(List()->Selection(), std::vector<int>{1});
+    EXPECT_EQ(List()->ItemFocused(), 1);
+}
+
 // What the caption said while the song opened, and the modal counter then
 // (command lines and DDE wait while it is up).
 struct CaptionSeen {
