@@ -4,10 +4,11 @@
 // with the longest time the main thread served no message meanwhile (a 1 ms
 // timer measures the gaps between its ticks), a page of a 1,000,000-entry
 // view scrolled and painted, and the titles of its first rows applied after
-// the list was sorted the other way round meanwhile, Ctrl+A over it and its
-// close (the working list and the state written, the entries freed). No plug-ins are loaded: the titles read are the
-// file names, so the figure is the work of the list and its worker, not of a
-// tag reader.
+// the list was sorted the other way round meanwhile, Ctrl+A over it, a plain
+// click on one of the rows chosen, and its close (the working list and the
+// state written, the entries freed). No plug-ins are loaded: the titles read
+// are the file names, so the figure is the work of the list and its worker,
+// not of a tag reader.
 #include <windows.h>
 
 #include <psapi.h>
@@ -173,6 +174,19 @@ int main() {
                 view.SelCount());
     keys[VK_CONTROL] = 0;
     SetKeyboardState(keys);
+
+    // A plain click on one of the rows Ctrl+A chose: that row alone stays
+    // chosen once the button is up.
+    const int clicked = view.TopItem() + 2;
+    const RECT row = view.RowRect(clicked);
+    const LPARAM at = MAKELPARAM(row.left + 40, (row.top + row.bottom) / 2);
+    start = NowMs();
+    PostMessageW(view.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(view.Handle(), WM_LBUTTONUP, 0, at);
+    Application.ProcessMessages();
+    UpdateWindow(view.Handle());
+    std::printf("playlist_click_chosen_row_1000000: %.1f ms (%d selected, row %d of %d)\n",
+                NowMs() - start, view.SelCount(), view.NextSelected(-1), clicked);
 
     // The close of a million entries: the working list and the state
     // written, the entries freed and the view emptied.
