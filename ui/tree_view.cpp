@@ -145,13 +145,9 @@ bool TTreeView::OnNotify(NMHDR* header, LRESULT* result) {
         *result = 0;
         return true;
     case NM_RCLICK: {
-        // A right click selects the node under the mouse, then the pop-up
-        // opens there through the tree's own context-menu message (the
-        // control sends none of its own here).
+        // The pop-up opens where the button went down through the tree's own
+        // context-menu message (the control sends none of its own here).
         POINT point = rightPress;
-        if (HTREEITEM node = NodeAt(point.x, point.y))
-            if (node != Selected())
-                Select(node);
         ClientToScreen(Handle(), &point);
         SendMessageW(Handle(), WM_CONTEXTMENU, WPARAM(Handle()), MAKELPARAM(point.x, point.y));
         *result = 1;
@@ -178,5 +174,17 @@ POINT TTreeView::ContextMenuPoint() const {
 LRESULT TTreeView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_RBUTTONDOWN)
         rightPress = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    // A menu the mouse asks for acts on the node under it, selected first.
+    // The request comes from NM_RCLICK, or from the button's release when the
+    // mouse moved a few pixels while the button was down: the control took
+    // that for the start of a drag and sent no NM_RCLICK.
+    if (message == WM_CONTEXTMENU && reinterpret_cast<HWND>(wParam) == Handle() &&
+        !(GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1)) {
+        POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(Handle(), &at);
+        if (HTREEITEM node = NodeAt(at.x, at.y))
+            if (node != Selected())
+                Select(node);
+    }
     return TWindow::WndProc(message, wParam, lParam);
 }

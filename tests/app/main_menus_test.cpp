@@ -861,6 +861,8 @@ TEST_F(MainMenus, PopUpMenusOpenOnARightClickShiftF10AndTheMenuKey) {
     };
     HTREEITEM parentNode = tree->ParentOf(tree->Selected());
     ASSERT_NE(parentNode, nullptr);
+    HTREEITEM grandparentNode = tree->ParentOf(parentNode);
+    ASSERT_NE(grandparentNode, nullptr);
     // In the node's row, within the narrow tree's client area.
     auto nodeCentre = [&](HTREEITEM node) {
         RECT rect = {};
@@ -913,6 +915,14 @@ TEST_F(MainMenus, PopUpMenusOpenOnARightClickShiftF10AndTheMenuKey) {
              return MenuOpenedByRightClick(tree->Handle(), at.x, at.y);
          },
          tree, explorerItem, [&] { return tree->Selected() == parentNode; }},
+        {"right click on the folder above it, the mouse moving while the button is down",
+         L"tsFolderView",
+         [&] {
+             const POINT at = nodeCentre(grandparentNode);
+             return MenuOpenedByRightClick(tree->Handle(), at.x, at.y,
+                                           GetSystemMetrics(SM_CXDRAG) + 2);
+         },
+         tree, explorerItem, [&] { return tree->Selected() == grandparentNode; }},
     };
     for (const auto& c : cases) {
         showPage(c.page);

@@ -131,15 +131,20 @@ TEST_F(ContextMenuTest, RightClickShiftF10AndMenuKeyOpenTheControlsMenu) {
 }
 
 // A right click on a tree node selects it before the menu shows, so that the
-// menu's items act on the node clicked; from the keyboard the selection stays.
+// menu's items act on the node clicked, also when the mouse moved a few pixels
+// while the button was down (the control takes that for the start of a drag
+// and sends no NM_RCLICK); from the keyboard the selection stays.
 TEST_F(ContextMenuTest, RightClickOnATreeNodeSelectsItBeforeItsMenuShows) {
     HTREEITEM selectedAtPopup = nullptr;
     treeMenu.OnPopup = [&](TMenuItem*) { selectedAtPopup = tree.Selected(); };
-    for (HTREEITEM node : {music, games, root}) {
-        const POINT at = NodeCentre(node);
-        EXPECT_FALSE(MenuOpenedByRightClick(tree.Handle(), at.x, at.y).empty());
-        EXPECT_EQ(selectedAtPopup, node) << tree.Caption(node);
-        EXPECT_EQ(tree.Selected(), node) << tree.Caption(node);
+    const int dragDistance = GetSystemMetrics(SM_CXDRAG);
+    for (int moved : {0, dragDistance + 2}) {
+        for (HTREEITEM node : {music, games, root}) {
+            const POINT at = NodeCentre(node);
+            EXPECT_FALSE(MenuOpenedByRightClick(tree.Handle(), at.x, at.y, moved).empty());
+            EXPECT_EQ(selectedAtPopup, node) << tree.Caption(node) << ", moved " << moved;
+            EXPECT_EQ(tree.Selected(), node) << tree.Caption(node) << ", moved " << moved;
+        }
     }
     tree.Select(music);
     EXPECT_FALSE(MenuOpenedByKey(tree.Handle(), MenuKey::ShiftF10).empty());

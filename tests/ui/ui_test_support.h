@@ -155,10 +155,14 @@ inline void TypeInto(HWND window, const std::wstring& text) {
         PostMessageW(field, WM_CHAR, c, 1);
 }
 
-// A right click at the client point of the window, as the mouse gives it.
-inline void PostRightClick(HWND window, int x, int y) {
+// A right click at the client point of the window, as the mouse gives it;
+// with moved, the hand moves the mouse that many pixels to the right while
+// the button is down.
+inline void PostRightClick(HWND window, int x, int y, int moved = 0) {
     PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
-    PostMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+    if (moved)
+        PostMessageW(window, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(x + moved, y));
+    PostMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(x + moved, y));
 }
 
 // The keys that ask for the focused window's context menu.
@@ -194,9 +198,10 @@ inline std::vector<std::wstring> MenuOpenedByKey(HWND window, MenuKey key) {
     return captions;
 }
 
-// The menu that a right click at the client point opens (see MenuOpenedBy).
-inline std::vector<std::wstring> MenuOpenedByRightClick(HWND window, int x, int y) {
-    return MenuOpenedBy([&] { PostRightClick(window, x, y); });
+// The menu that a right click at the client point opens (see MenuOpenedBy
+// and PostRightClick).
+inline std::vector<std::wstring> MenuOpenedByRightClick(HWND window, int x, int y, int moved = 0) {
+    return MenuOpenedBy([&] { PostRightClick(window, x, y, moved); });
 }
 
 // build/x64/artifacts (made on first use): where tests keep their screenshots.
