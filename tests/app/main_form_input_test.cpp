@@ -502,7 +502,11 @@ TEST_F(MainFormInput, DroppedFilesByTheKeysHeld) {
         const std::wstring itemBefore = form->CurrentItem();
         boxAnswers = c.answers;
         boxTexts.clear();
-        SetForegroundWindow(form->Handle());
+        // Dropped as the shell drops, without activating the window: an
+        // activation just before the keys go down (the window had lost it to
+        // another on the display) has Wine set Ctrl, Shift and Alt back to
+        // the X keyboard's state, where nothing is held, and the drop would
+        // read no keys.
         Drop(c.paths, c.keys, form->Handle());
         if (!c.playing.empty())
             EXPECT_TRUE(started(c.playing)) << c.what;
