@@ -1,6 +1,8 @@
 // The window layer: making and destroying a form of 50 controls, hiding and
-// destroying a shown form (what a user waits for at every close), and an
-// owner-data list of 1,000,000 rows: its first paint and a page scrolled.
+// destroying a shown form (what a user waits for at every close), the same
+// for a window of 50 plain system controls made without the layer (Wine's
+// own cost, the floor of the layer's), and an owner-data list of 1,000,000
+// rows: its first paint and a page scrolled.
 #include <windows.h>
 
 #include <cstdio>
@@ -92,6 +94,44 @@ struct FiftyControls : TForm {
     }
 };
 
+// A shown top-level window of 50 system controls of the kinds FiftyControls
+// holds, made, hidden and destroyed through the system alone.
+void MeasureWithoutTheLayer(int times, double* hidden, double* destroyed) {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TFrmBenchPlain";
+    RegisterClassW(&windowClass);
+    const struct {
+        const wchar_t* className;
+        DWORD style;
+    } kinds[] = {{L"BUTTON", BS_PUSHBUTTON},   {L"EDIT", WS_BORDER},
+                 {L"BUTTON", BS_AUTOCHECKBOX}, {L"STATIC", 0},
+                 {L"STATIC", SS_ETCHEDFRAME},  {L"COMBOBOX", CBS_DROPDOWNLIST}};
+    *hidden = *destroyed = 0;
+    for (int n = 0; n < times; ++n) {
+        HWND top = CreateWindowW(L"TFrmBenchPlain", L"", WS_OVERLAPPEDWINDOW, 0, 0, 660, 520,
+                                 nullptr, nullptr, nullptr, nullptr);
+        for (int i = 0; i < 50; ++i) {
+            const auto& kind = kinds[i % 6];
+            CreateWindowW(kind.className, L"Control", WS_CHILD | WS_VISIBLE | kind.style,
+                          10 + (i % 5) * 120, 10 + (i / 5) * 40, 110, 24, top, nullptr, nullptr,
+                          nullptr);
+        }
+        ShowWindow(top, SW_SHOW);
+        Application.ProcessMessages();
+        double start = NowMs();
+        ShowWindow(top, SW_HIDE);
+        *hidden += (NowMs() - start) / times;
+        ShowWindow(top, SW_SHOW);
+        Application.ProcessMessages();
+        start = NowMs();
+        DestroyWindow(top);
+        *destroyed += (NowMs() - start) / times;
+        Application.ProcessMessages();
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -133,6 +173,11 @@ int main() {
     }
     std::printf("ui_shown_form_hide: %.2f ms\n", hidden / kShown);
     std::printf("ui_shown_form_destroy: %.2f ms\n", destroyed / kShown);
+    double plainHidden = 0;
+    double plainDestroyed = 0;
+    MeasureWithoutTheLayer(kShown, &plainHidden, &plainDestroyed);
+    std::printf("ui_shown_plain_window_hide: %.2f ms\n", plainHidden);
+    std::printf("ui_shown_plain_window_destroy: %.2f ms\n", plainDestroyed);
 
     TForm form;
     TFormArgs args;
