@@ -370,6 +370,11 @@ void TZrFileView::FitColumns() {
     if (ItemCount() > 16)
         ZrSetCursor(crHourGlass);
     ++titleBudget;
+    // Drawn once all widths are set: each width drew the list's horizontal
+    // scroll bar again, twice, through the theme (about half a listing's time).
+    const bool drawing = IsWindowVisible(Handle());
+    if (drawing)
+        SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
     const int minimum[ColumnTotal] = {100, 100, 100, 60, 60, 60, 60};
     for (int column = 0; column < ColumnTotal && column < TListView::ColumnCount(); ++column) {
         if (ColumnWidth(column) == 0)
@@ -385,6 +390,10 @@ void TZrFileView::FitColumns() {
         else if (width < minimum[column])
             width = minimum[column];
         SetColumnWidth(column, width);
+    }
+    if (drawing) {
+        SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(Handle(), nullptr, TRUE);
     }
     --titleBudget;
     if (ItemCount() > 16)
