@@ -35,6 +35,54 @@ void addMarker(Conversion& conv, uint32_t tick, uint16_t trackNumber, uint8_t ki
     conv.markers[conv.markerCount++] = {tick, trackNumber, kind};
 }
 
+void saveLoopStart(TrackWork& track) {
+    LoopStartState& state = track.doState;
+    state.channel = track.trackChannel & 0xFF;
+    memcpy(state.controllers, ccCache[state.channel], sizeof state.controllers);
+    state.lastBendSent = track.lastBendSent;
+    state.lastBankMsb = track.lastBankMsb;
+    state.lastBankLsb = track.lastBankLsb;
+    state.lastProgram = track.lastProgram;
+    memcpy(state.slotNote, track.slotNote, sizeof state.slotNote);
+    memcpy(state.slotVelocity, track.slotVelocity, sizeof state.slotVelocity);
+    memcpy(state.slotGate, track.slotGate, sizeof state.slotGate);
+    state.soundingCount = track.soundingCount;
+    state.lastNote = track.lastNote;
+}
+
+// Drops everything the track wrote since its "[do]" and takes back what the
+// dropped events had made the writers and the note slots believe: a note
+// sounding at the "[do]" sounds on (and gets its note-off), a note keyed in
+// the body was never heard, and the next bend, bank, program and controller
+// values are compared with what the file holds.
+void dropLoopBody(Conversion& conv, TrackWork& track, uint32_t tick) {
+    conv.chunks[track.trackNumber].length = track.doWritePos;
+    track.lastEventTick = tick - track.doDelta;
+    // The status byte the dropped events established is gone with them.
+    track.runningStatus = 0;
+
+    const LoopStartState& state = track.doState;
+    // Other tracks on the channel may have written the same controllers
+    // meanwhile, and their events stay: a value changed since the "[do]" is
+    // therefore forgotten rather than put back, so that the next one is written.
+    uint8_t* row = ccCache[state.channel];
+    for (uint32_t c = 0; c < 129; ++c)
+        if (row[c] != state.controllers[c])
+            row[c] = runningStatusOff;
+    uint32_t channel = track.trackChannel & 0xFF;
+    if (channel != state.channel)
+        memset(ccCache[channel], runningStatusOff, sizeof ccCache[channel]);
+    track.lastBendSent = state.lastBendSent;
+    track.lastBankMsb = state.lastBankMsb;
+    track.lastBankLsb = state.lastBankLsb;
+    track.lastProgram = state.lastProgram;
+    memcpy(track.slotNote, state.slotNote, sizeof state.slotNote);
+    memcpy(track.slotVelocity, state.slotVelocity, sizeof state.slotVelocity);
+    memcpy(track.slotGate, state.slotGate, sizeof state.slotGate);
+    track.soundingCount = state.soundingCount;
+    track.lastNote = state.lastNote;
+}
+
 // The fade that ends an expanded loop, or 0 when switch -F gives none
 // ("-F" without a number, or a speed that does not fit).
 int16_t loopFadeSpeed() {
@@ -65,6 +113,7 @@ void sequenceCommand(Conversion& conv, TrackWork& track, uint32_t tick) {
         if (switchValue('l') == 0) {
             track.doWritePos = conv.chunks[track.trackNumber].length;
             track.doDelta = tick - track.lastEventTick;
+            saveLoopStart(track);
         }
         break;
     case 2:
@@ -127,10 +176,7 @@ void loopEnd(Conversion& conv, TrackWork& track, uint32_t tick) {
         song.loopMaster = track.trackNumber;
 
     if (expansions == 0) {
-        conv.chunks[track.trackNumber].length = track.doWritePos;
-        track.lastEventTick = tick - track.doDelta;
-        // The status byte the dropped events established is gone with them.
-        track.runningStatus = 0;
+        dropLoopBody(conv, track, tick);
         return;
     }
     if (expansions == 256) {

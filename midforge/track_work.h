@@ -69,6 +69,23 @@ enum : int16_t {
     kGateChord = -2,
 };
 
+// What a track had written when it met "[do]". With -L0 the loop body is
+// dropped from the output, and at "[loop]" the track goes back to this state
+// of its writers and notes.
+struct LoopStartState {
+    uint16_t channel;
+    uint8_t controllers[129];  // the channel's row of the controller cache
+    int16_t lastBendSent;
+    uint8_t lastBankMsb;
+    uint8_t lastBankLsb;
+    uint16_t lastProgram;
+    int8_t slotNote[16];
+    uint8_t slotVelocity[16];
+    int16_t slotGate[16];
+    int8_t soundingCount;
+    uint8_t lastNote;
+};
+
 struct TrackWork {
     uint16_t trackNumber;
 
@@ -133,6 +150,7 @@ struct TrackWork {
     uint32_t doPos;
     uint32_t doWritePos;
     uint32_t doDelta;
+    LoopStartState doState;
     bool hasSegno;
     uint32_t segnoPos;
     bool hasReturn;

@@ -1031,6 +1031,58 @@ const CommandCase kCommandCases[] = {
      "2, 8, Note_on_c, 0, 64, 100\n"
      "2, 16, Note_on_c, 0, 64, 0\n"
      "2, 16, End_track\n"},
+    // The dropped body's controller, bank and program events are gone: the
+    // same values after the loop are written again.
+    {"LoopBodyDroppedWithL0LeavesNoControllerBehind",
+     {"90 64 C5 01 00 90 50 C6 00 01 C7 00 05 3C 08 08 64 F5 00 00 00 00 "
+      "90 50 C6 00 01 C7 00 05 3E 08 08 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 7, 100\n"
+     "2, 0, Control_c, 0, 7, 80\n"
+     "2, 0, Control_c, 0, 0, 0\n"
+     "2, 0, Control_c, 0, 32, 1\n"
+     "2, 0, Program_c, 0, 5\n"
+     "2, 0, Note_on_c, 0, 62, 100\n"
+     "2, 8, Note_on_c, 0, 62, 0\n"
+     "2, 8, End_track\n"},
+    // The body's bend is the track's bend after the loop: the first note
+    // after it writes the bend the file has never had.
+    {"LoopBodyDroppedWithL0LeavesNoBendBehind",
+     {"C5 01 00 B8 10 00 3C 08 08 64 F5 00 00 00 00 3E 08 08 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Pitch_bend_c, 0, 12288\n"
+     "2, 0, Note_on_c, 0, 62, 100\n"
+     "2, 8, Note_on_c, 0, 62, 0\n"
+     "2, 8, End_track\n"},
+    // Note 60 sounds into the body and keeps its note-off; note 62, keyed in
+    // the body, gets none.
+    {"LoopBodyDroppedWithL0KeepsTheNotesSoundingAtDo",
+     {"3C 04 10 64 C5 01 00 3E 10 20 64 F5 00 00 00 00 40 10 10 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 4, Note_on_c, 0, 64, 100\n"
+     "2, 16, Note_on_c, 0, 60, 0\n"
+     "2, 20, Note_on_c, 0, 64, 0\n"
+     "2, 20, End_track\n"},
+    {"LoopBodyDroppedWithL128KeepsTheNotesSoundingAtDo",
+     {"3C 04 10 64 C5 01 00 3E 10 20 64 F5 00 00 00 00 40 10 10 64 FF"},
+     {"-l128"},
+     "1, 0, Channel_prefix, 0\n"
+     "1, 0, Tempo, 500000\n"
+     "1, 0, MIDI_port, 0\n"
+     "1, 0, Note_on_c, 0, 60, 100\n"
+     "1, 4, Note_on_c, 0, 64, 100\n"
+     "1, 16, Note_on_c, 0, 60, 0\n"
+     "1, 20, Note_on_c, 0, 64, 0\n"
+     "1, 20, Channel_prefix, 0\n"
+     "1, 20, Cue_point_t, \"\"\n"
+     "1, 20, End_track\n"},
     {"LoopMarksWithL255",
      {"3C 08 08 64 C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"},
      {"-l255"},
