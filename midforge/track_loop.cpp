@@ -97,7 +97,9 @@ void makeMTrk(Conversion& conv) {
                 channel = (track.trackAssign & 0x7FFFu) * 16 + track.trackChannel;
         }
         channel &= 0xFF;
-        if (spacing != -1 && !conv.channelPrepared[channel]) {
+        // An unused track never reaches the file: the codes of its channel
+        // are left for the channel's first track that does.
+        if (spacing != -1 && track.trackAssign != kAssignUnused && !conv.channelPrepared[channel]) {
             uint32_t base =
                 loopMarks ? start : start - static_cast<uint32_t>(conv.conductorPendingDelta);
             int32_t first = static_cast<int32_t>(base - lead);

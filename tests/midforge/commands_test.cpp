@@ -140,6 +140,16 @@ TEST(InitCodes, OncePerChannelInItsFirstTrack) {
     EXPECT_NE(csv.find("4, 0, Control_c, 2, 6, 12\n"), std::string::npos) << csv;
 }
 
+// An unused track never reaches the file: its channel's codes go to the
+// channel's first track that does.
+TEST(InitCodes, UnusedTrackLeavesThemToItsChannel) {
+    ZmdSong song;
+    song.tracks.push_back({0x7FFF, 0, "FF", ""});
+    song.tracks.push_back({0x8000, 0, "3C 01 01 64 FF", ""});
+    std::string csv = midiToCsv(convertWithMidforge(assembleZmd(song), {"-i0"}));
+    EXPECT_NE(csv.find("2, 0, Control_c, 0, 6, 12\n"), std::string::npos) << csv;
+}
+
 TEST(Loops, DefaultExpansionEndsInAFadeOut) {
     MidforgeRun run;
     std::string csv = midiToCsv(convertWithMidforge(
