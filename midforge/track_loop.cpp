@@ -17,7 +17,7 @@ namespace {
     songTooLong();
 }
 
-void advanceSongFade(Conversion& conv) {
+void advanceSongFade(Conversion& conv, uint32_t tick) {
     SongState& song = conv.song;
     if (song.fadeSpeed == 0)
         return;
@@ -26,9 +26,19 @@ void advanceSongFade(Conversion& conv) {
         if (song.fadeLevel > 0x800000) {
             song.fadeLevel = 0;
             song.fadeSpeed = 0;
-            if (song.endOnFade == 0)
-                for (uint32_t j = 1; j <= conv.trackCount; ++j)
-                    conv.twall[j].trackStatus = kTrackEnded;
+            if (song.endOnFade == 0) {
+                // The tracks end with the previous tick, the last one they
+                // played (their ends of track lie there): the notes still
+                // sounding are released there, none is left hanging.
+                for (uint32_t j = 1; j <= conv.trackCount; ++j) {
+                    TrackWork& track = conv.twall[j];
+                    track.trackStatus = kTrackEnded;
+                    uint32_t last = tick - 1;
+                    if (static_cast<int32_t>(last - track.lastEventTick) < 0)
+                        last = track.lastEventTick;
+                    releaseSoundingNotes(conv, track, last);
+                }
+            }
         }
     } else if (song.fadeLevel > 0x800000) {
         song.fadeLevel = 0x800000;
@@ -122,7 +132,7 @@ void makeMTrk(Conversion& conv) {
     for (;;) {
         if (tick - start > maxSongTicks)
             endlessSong(tick);
-        advanceSongFade(conv);
+        advanceSongFade(conv, tick);
         uint32_t ended = 0;
         for (uint32_t j = 1; j <= conv.trackCount; ++j) {
             TrackWork& track = conv.twall[j];

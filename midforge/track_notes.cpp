@@ -112,6 +112,13 @@ void keyOffNotes(Conversion& conv, TrackWork& track, uint32_t tick, bool chain) 
     }
 }
 
+void releaseSoundingNotes(Conversion& conv, TrackWork& track, uint32_t tick) {
+    for (int i = 0; i < 16; ++i)
+        if (track.slotNote[i] >= 0)
+            track.slotGate[i] = 0;
+    keyOffNotes(conv, track, tick, true);
+}
+
 void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, uint16_t step,
                int16_t gate, uint8_t velocity) {
     if (switchValue('v') == 2 && step == 1 && (gate == 0 || gate == 1))

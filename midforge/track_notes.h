@@ -12,6 +12,8 @@ void keyOnNote(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t note, 
                int16_t gate, uint8_t velocity);
 // Releases every sounding slot whose gate is 0.
 void keyOffNotes(Conversion& conv, TrackWork& track, uint32_t tick, bool chain);
+// Releases every note the track still sounds, whatever its gate.
+void releaseSoundingNotes(Conversion& conv, TrackWork& track, uint32_t tick);
 // The per-tick work of a stepped track: modulators, fades and counters.
 void tickTrack(Conversion& conv, TrackWork& track, uint32_t tick);
 

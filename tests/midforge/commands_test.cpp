@@ -2,6 +2,7 @@
 // track (and the conductor, where the command writes there) out via midicsv.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "tests/midforge/command_cases.h"
@@ -170,6 +171,49 @@ TEST(Loops, DefaultExpansionEndsInAFadeOut) {
     // Two expansions, then the body again while the song fades out (32512 per tick).
     EXPECT_EQ(notes, 2 + 5);
     EXPECT_NE(lastVolume.find(", 0"), std::string::npos) << lastVolume;
+}
+
+// Each track's end: "track, tick of its end, notes still sounding there".
+std::string trackEnds(const std::string& csv) {
+    std::map<std::string, int> sounding;
+    std::string ends;
+    std::istringstream lines(csv);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        std::string field;
+        while (std::getline(parts, field, ',')) {
+            size_t start = field.find_first_not_of(' ');
+            fields.push_back(start == std::string::npos ? "" : field.substr(start));
+        }
+        if (fields.size() >= 6 && fields[2] == "Note_on_c")
+            sounding[fields[0] + "," + fields[3] + "," + fields[4]] +=
+                atoi(fields[5].c_str()) > 0 ? 1 : -1;
+        if (fields.size() >= 3 && fields[2] == "End_track") {
+            int notes = 0;
+            for (const auto& entry : sounding)
+                if (entry.first.rfind(fields[0] + ",", 0) == 0)
+                    notes += entry.second;
+            ends += fields[0] + " " + fields[1] + " " + std::to_string(notes) + "\n";
+        }
+    }
+    return ends;
+}
+
+// A plain note, a note held through every pass (gate FF FF) and a chord
+// sound when the song fade completes and ends the tracks: they are released
+// at the tracks' end, which stays where the fade puts it.
+TEST(Loops, SongFadeReleasesTheNotesOfTheTracksItEnds) {
+    ZmdSong song;
+    song.tracks.push_back({0x8000, 0, "90 64 C5 01 00 3C 40 40 64 F5 00 00 00 00 FF", ""});
+    song.tracks.push_back({0x8000, 1, "90 64 C5 01 00 3E 40 FF FF 64 F5 00 00 00 00 FF", ""});
+    song.tracks.push_back(
+        {0x8000, 2, "90 64 C5 01 00 40 00 80 00 64 43 40 40 64 F5 00 00 00 00 FF", ""});
+    MidforgeRun run;
+    std::string csv = midiToCsv(convertWithMidforge(assembleZmd(song), {"-f127"}, &run));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(trackEnds(csv), "1 0 0\n2 386 0\n3 386 0\n4 386 0\n") << csv;
 }
 
 struct FaultCase {
