@@ -73,29 +73,38 @@ bool isLeadByte(uint8_t b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// Where the last element of a path begins: behind its last '\\' (and '/' when
+// asked), a byte inside a two-byte Shift-JIS character never counting as one.
+size_t lastElementStart(const char* name, bool slashSeparates) {
+    size_t start = 0;
+    for (size_t i = 0; name[i]; ++i) {
+        uint8_t b = static_cast<uint8_t>(name[i]);
+        if (isLeadByte(b) && name[i + 1]) {
+            ++i;
+            continue;
+        }
+        if (b == '\\' || (slashSeparates && b == '/'))
+            start = i + 1;
+    }
+    return start;
+}
+
 // The output name: the -o name or the source name with ".MID" in place of its
 // extension; without -o in the current folder.
 void nameOutput(CommandLine& line) {
     const char* base = line.outputGiven ? line.outputName : line.sourceName;
     size_t length = strlen(base);
     size_t stem = length;
-    const char* dot = strrchr(base, '.');
+    // Only a '.' of the file's own name starts its extension, not one in a
+    // folder name ("..\out\song"); the system takes '/' for a folder too.
+    const char* dot = strrchr(base + lastElementStart(base, true), '.');
     if (dot && dot > base)
         stem = static_cast<size_t>(dot - base);
     char* name = static_cast<char*>(mmMalloc(stem + 5, "outfile_area"));
     memcpy(name, base, stem);
     memcpy(name + stem, ".MID", 5);
     if (!line.outputGiven) {
-        size_t cut = 0;
-        for (size_t i = 0; name[i]; ++i) {
-            uint8_t b = static_cast<uint8_t>(name[i]);
-            if (isLeadByte(b) && name[i + 1]) {
-                ++i;
-                continue;
-            }
-            if (b == '\\')
-                cut = i + 1;
-        }
+        size_t cut = lastElementStart(name, false);
         memmove(name, name + cut, strlen(name + cut) + 1);
     }
     storeName(line.outputName, name, "outfile_area");

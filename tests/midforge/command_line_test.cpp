@@ -197,6 +197,34 @@ TEST(CommandLineFiles, OutputNameGetsMidExtension) {
     EXPECT_TRUE(fileExists(joinPath(folder, "upper.MID")));
 }
 
+// A '.' in a folder name of the -o name is no extension: the file goes
+// into that folder under its own name.
+TEST(CommandLineFiles, OutputExtensionIsCutOnlyInTheFileName) {
+    struct Case {
+        std::string output;
+        std::string written;
+    } cases[] = {
+        {"out.d\\song", "out.d\\song.MID"},
+        {"out.d\\song.smf", "out.d\\song.MID"},
+        {"out.d/song", "out.d/song.MID"},
+        {"out.d\\..\\song", "out.d\\..\\song.MID"},
+#ifndef _WIN32
+        // A '\' that is the second byte of a Shift-JIS character separates
+        // nothing: the '.' before it still starts the extension.
+        {"a.b\x95\\c", "a.MID"},
+#endif
+    };
+    std::string folder = makeWorkFolder();
+    makeFolderPath(joinPath(folder, "out.d"));
+    writeFile(joinPath(folder, "song.zmd"), oneNoteSong());
+    for (const Case& c : cases) {
+        remove(joinPath(folder, c.written).c_str());
+        MidforgeRun run = runMidforge(folder, {"song.zmd", "-o", c.output});
+        EXPECT_EQ(run.exitCode, 0) << c.output << ": " << run.err;
+        EXPECT_TRUE(fileExists(joinPath(folder, c.written))) << c.output;
+    }
+}
+
 TEST(CommandLineFiles, SourceFolderIsDroppedFromTheOutputName) {
     std::string folder = makeWorkFolder();
 #ifdef _WIN32
