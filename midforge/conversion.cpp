@@ -128,11 +128,19 @@ uint8_t* convertZmd(uint8_t* source, uint32_t sourceSize, const char* sourceName
         conv.chunks[i].allocate(kInitialTrackCapacity, "MTrkStart makeMTrk");
     }
 
+    // The header counts the chunks in 16 bits, the conductor's among them.
+    uint32_t usedTracks = trackCount - unused;
+    if (usedTracks + 1 > 0xFFFF)
+        fatal(2,
+              "Error: the song has %u tracks; a Standard MIDI File holds at most 65534 besides "
+              "the conductor track.\n",
+              usedTracks);
+
     makeMTrk(conv);
     if (conv.markerCount > 0)
         alignMarkers(conv);
 
-    uint32_t tracksInFile = trackCount - unused + 1;
+    uint32_t tracksInFile = usedTracks + 1;
     uint16_t division = static_cast<uint16_t>(song.timebase / 4);
     const uint8_t header[14] = {'M',
                                 'T',

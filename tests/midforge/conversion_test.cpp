@@ -3,6 +3,8 @@
 // area, signatures, masks and format 0.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include "tests/midforge/midforge_runner.h"
 #include "tests/midforge/zmd_assembler.h"
 
@@ -378,5 +380,41 @@ INSTANTIATE_TEST_SUITE_P(Table, ConversionTest, ::testing::ValuesIn(kConversionC
                          [](const ::testing::TestParamInfo<ConversionCase>& info) {
                              return info.param.name;
                          });
+
+}  // namespace
+
+namespace {
+
+void putBigEndian(std::vector<uint8_t>& bytes, size_t pos, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i)
+        bytes[pos + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+
+// The header counts the conductor and the tracks in 16 bits: a table of
+// 65,535 tracks that all reach the file does not fit, and is refused rather
+// than written with a header that names none.
+TEST(TrackTable, MoreTracksThanTheHeaderCanCountAreRefused) {
+    const uint32_t count = 65535;
+    std::vector<uint8_t> zmd(80 + 2 + 16 * count);
+    zmd[0] = 0x1A;
+    memcpy(&zmd[1], "ZmuSiC", 6);
+    zmd[7] = 0x30;
+    putBigEndian(zmd, 12, 80 - 16, 4);  // the track table right behind the header
+    putBigEndian(zmd, 54, 192, 2);
+    putBigEndian(zmd, 56, 120, 2);
+    putBigEndian(zmd, 80, count - 1, 2);
+    uint32_t end = static_cast<uint32_t>(zmd.size());  // every track reads the same end byte
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = 82 + 16 * i;
+        putBigEndian(zmd, entry + 4, 0x8000, 2);
+        putBigEndian(zmd, entry + 8, end - (entry + 8 + 4), 4);
+    }
+    zmd.push_back(0xFF);
+    MidforgeRun run;
+    convertWithMidforge(zmd, {}, &run);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "Error: the song has 65535 tracks; a Standard MIDI File holds at most 65534 "
+                       "besides the conductor track.\n");
+}
 
 }  // namespace
