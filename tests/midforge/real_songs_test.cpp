@@ -16,6 +16,9 @@ struct RealSong {
     int tracks;
     int tempoMicroseconds;      // first tempo event; 0: none
     std::vector<int> channels;  // MIDI channel of each track's notes, when checked
+    // Note-ons left without a note-off at their track's end with the default
+    // switches: only the one-shot notes that have no slot (command 0xB2).
+    int soundingAtEnd = 0;
 };
 
 const RealSong kRealSongs[] = {
@@ -25,7 +28,7 @@ const RealSong kRealSongs[] = {
     {"otokodama/PT042MK.ZMD", 8, 500000, {}},
     {"otokodama/PT045MK.ZMD", 8, 500000, {}},
     {"otokodama/SB.ZMD", 8, 307692, {}},
-    {"zmusic2_manual/M14_L2.ZMD", 10, 480000, {0, 1, 2, 3, 4, 9, 9, 9, 9, 9}},
+    {"zmusic2_manual/M14_L2.ZMD", 10, 480000, {0, 1, 2, 3, 4, 9, 9, 9, 9, 9}, 3},
     {"zmusic3_manual_examples/ZM05_SLOT.ZMD", 2, 500000, {}},
     {"zmusic3_manual_examples/ZM14_L3.ZMD", 1, 500000, {}},
     {"zmusic3_manual_examples/ZM14_L7.ZMD", 2, 500000, {}},
@@ -40,10 +43,12 @@ struct CsvSummary {
     int firstTempo = 0;
     std::map<int, int> notesPerTrack;       // note-ons with a velocity
     std::map<int, std::set<int>> channels;  // channels of each track's notes
+    int soundingAtEnd = 0;                  // note-ons without a note-off at the track's end
 };
 
 CsvSummary summarize(const std::string& csv) {
     CsvSummary summary;
+    std::map<std::string, int> sounding;  // "track,channel,note"
     std::istringstream lines(csv);
     std::string line;
     while (std::getline(lines, line)) {
@@ -66,6 +71,15 @@ CsvSummary summarize(const std::string& csv) {
         } else if (kind == "Note_on_c" && fields.size() >= 6 && atoi(fields[5].c_str()) > 0) {
             ++summary.notesPerTrack[track];
             summary.channels[track].insert(atoi(fields[3].c_str()));
+            ++sounding[fields[0] + "," + fields[3] + "," + fields[4]];
+        } else if ((kind == "Note_on_c" || kind == "Note_off_c") && fields.size() >= 6) {
+            int& count = sounding[fields[0] + "," + fields[3] + "," + fields[4]];
+            if (count > 0)
+                --count;
+        } else if (kind == "End_track") {
+            for (const auto& entry : sounding)
+                if (entry.first.rfind(fields[0] + ",", 0) == 0)
+                    summary.soundingAtEnd += entry.second;
         } else if (kind == "End_of_file") {
             summary.complete = true;
         }
@@ -100,6 +114,7 @@ TEST_P(RealSongTest, ConvertsInBothFormatsFollowingItsSource) {
         EXPECT_GT(one.notesPerTrack[track], 0) << "track " << track - 1 << " is empty";
         notes += one.notesPerTrack[track];
     }
+    EXPECT_EQ(one.soundingAtEnd, song.soundingAtEnd);
     for (size_t i = 0; i < song.channels.size(); ++i)
         EXPECT_EQ(one.channels[static_cast<int>(i) + 2], std::set<int>{song.channels[i]})
             << "track " << i + 1;
