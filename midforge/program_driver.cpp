@@ -73,7 +73,7 @@ bool isLeadByte(uint8_t b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// Where the last element of a path begins: behind its last '\\' (and '/' when
+// Where the last element of a path begins: behind its last '\' (and '/' when
 // asked), a byte inside a two-byte Shift-JIS character never counting as one.
 size_t lastElementStart(const char* name, bool slashSeparates) {
     size_t start = 0;

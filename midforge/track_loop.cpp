@@ -28,8 +28,8 @@ void advanceSongFade(Conversion& conv, uint32_t tick) {
             song.fadeSpeed = 0;
             if (song.endOnFade == 0) {
                 // The tracks end with the previous tick, the last one they
-                // played (their ends of track lie there): the notes still
-                // sounding are released there, none is left hanging.
+                // played: the notes still sounding are released there, so
+                // that none is left on to the end of the file.
                 for (uint32_t j = 1; j <= conv.trackCount; ++j) {
                     TrackWork& track = conv.twall[j];
                     track.trackStatus = kTrackEnded;
