@@ -142,6 +142,7 @@ TFrmMIDI::TFrmMIDI()
     WatchJobsForClose();
     Realign();
     OnCloseQuery = [this]() { return FormCloseQuery(); };
+    OnClose = [this](TCloseAction*) { FormClose(); };
     titleText = ProductName;
 
     // Previous and next are there while the list has entries, whatever
@@ -935,6 +936,11 @@ bool TFrmMIDI::FormCloseQuery() {
         closeAsked = false;
         return false;  // a plug-in's settings call is running
     }
+    // Windows asks whether the session may end: nothing is asked and nothing
+    // waited for; the close comes with the session's end (nothing below it
+    // runs on afterwards), or the player goes on when the end is cancelled.
+    if (windowsShutdown)
+        return true;
     closeAsked = true;
     if (!closeAfterJobs.ReadyToClose())
         return false;
@@ -947,11 +953,14 @@ bool TFrmMIDI::FormCloseQuery() {
             return false;
         }
     }
+    return true;
+}
+
+void TFrmMIDI::FormClose() {
     PrepareClose();
     ZrRegKey key;
     if (key.Open(L"", false))
         key.SetInt(L"ExitSuccess", 1);
-    return true;
 }
 
 void TFrmMIDI::PrepareClose() {
@@ -1462,7 +1471,18 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         MinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
         return result;
     }
-    case WM_QUERYENDSESSION: windowsShutdown = true; return TRUE;
+    case WM_QUERYENDSESSION: {
+        windowsShutdown = true;
+        const LRESULT mayEnd = TForm::WndProc(message, wParam, lParam);
+        if (!mayEnd)
+            windowsShutdown = false;  // the session goes on
+        return mayEnd;
+    }
+    case WM_ENDSESSION:
+        // Cancelled by the user or another program: later closes ask again.
+        if (!wParam)
+            windowsShutdown = false;
+        break;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_DEVICECHANGE:
         ZrCDOnDeviceChange(wParam, lParam);

@@ -367,8 +367,10 @@ private:
     void ApplyStoredTunables();
     void ProcessStartupCommandLine();
     static void PluginProgress(const wchar_t* relativePath, void* form);
-    // Close.
+    // Close: whether the window may close (also asked when the session
+    // ends), then the close itself (PrepareClose, the normal end recorded).
     bool FormCloseQuery();
+    void FormClose();
     void SaveSettings();
 
     // Playback commands of the window.
@@ -700,6 +702,7 @@ private:
     int startupState = 0;  // negative once the deferred start-up ran
     UINT taskbarCreated = 0;
     bool startInTray = false;
+    // Windows asked whether the session may end; cleared when it goes on.
     bool windowsShutdown = false;
     bool hotKeysRegistered = false;
     int32_t keySeekTarget = 0;

@@ -123,6 +123,17 @@ int RunSecondStart(InstanceNames& names) {
     return 1;
 }
 
+// The window is gone from the screen and the settings are saved; what is
+// left (threads, plug-ins, caches) can take seconds, during which a start is
+// already the next player. The exit code.
+int EndFirstInstance(InstanceNames& names, TFrmMIDI* form) {
+    Application.OnEndSession = nullptr;
+    names.Release();
+    delete form;
+    ZrAppDone();
+    return 0;
+}
+
 int RunFirstInstance(InstanceNames& names) {
     Application.Initialize();
     ZrAppInit();
@@ -130,15 +141,12 @@ int RunFirstInstance(InstanceNames& names) {
     Application.MainFormOnTaskBar = true;
     TFrmMIDI* form = new TFrmMIDI();
     Application.SetMainForm(form);
+    // The end of the session closed the window: Windows may end the process
+    // as soon as it is answered, so the program ends here and now.
+    Application.OnEndSession = [&names, form] { ExitProcess(EndFirstInstance(names, form)); };
     form->ShowMain();
     Application.Run();
-    // The window is gone from the screen and the settings are saved; what is
-    // left (threads, plug-ins, caches) can take seconds, during which a start
-    // is already the next player.
-    names.Release();
-    delete form;
-    ZrAppDone();
-    return 0;
+    return EndFirstInstance(names, form);
 }
 
 }  // namespace

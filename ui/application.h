@@ -72,6 +72,12 @@ public:
     void NormalizeTopMosts();
     void RestoreTopMosts();
 
+    // Windows ends the session (the main form got WM_ENDSESSION with TRUE,
+    // after its close query allowed it and its OnClose ran): the process may
+    // be ended as soon as that message is answered, so what the program does
+    // after Run is done here, at once. Null: Run only returns later.
+    std::function<void()> OnEndSession;
+
     // Help requests of the program's windows: the command (HELP_CONTEXT for
     // HelpContext) and its data; true when the request was handled.
     std::function<bool(WORD command, int64_t data)> OnHelp;

@@ -306,6 +306,16 @@ void TForm::Close() {
     }
 }
 
+void TForm::EndSession() {
+    TCloseAction action = caFree;
+    if (OnClose)
+        OnClose(&action);
+    Hide();
+    Application.Terminate();
+    if (Application.OnEndSession)
+        Application.OnEndSession();
+}
+
 bool TForm::IsShortCut(const MSG& message) {
     TShortCut shortCut = ShortCutOfKey(WORD(message.wParam));
     if (OnShortCut && OnShortCut(shortCut))
@@ -370,6 +380,16 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return TWindow::WndProc(message, wParam, lParam);
     case WM_CLOSE: Close(); return 0;
+    case WM_QUERYENDSESSION:
+        // The main form's close query decides for the program; the others
+        // close with it.
+        if (Application.MainForm() == this && OnCloseQuery)
+            return OnCloseQuery() ? TRUE : FALSE;
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam && Application.MainForm() == this)
+            EndSession();
+        return 0;
     case WM_ERASEBKGND: {
         if (!background)
             background = CreateSolidBrush(ColorToRGB(color));

@@ -118,10 +118,12 @@ public:
     // Centres the form on the screen's work area.
     void CenterOnScreen();
 
-    // False keeps the form open.
+    // False keeps the form open. For the main form it also answers Windows'
+    // question whether the session may end (log-off, shut-down).
     std::function<bool()> OnCloseQuery;
     // May change the action (caHide by default; caFree for the main form,
-    // whose closing ends the application).
+    // whose closing ends the application). For the main form it also runs
+    // when the session ends, which ends the application whatever the action.
     std::function<void(TCloseAction* action)> OnClose;
     // The client area changed size, after the layout pass.
     std::function<void()> OnResize;
@@ -144,6 +146,9 @@ private:
     bool MakeWindow(int left, int top, int width, int height, bool visible);
     // OnCloseQuery and OnClose of a modal form: false keeps it open.
     bool CloseModal();
+    // The session ends (the main form only): closed as a close does, then
+    // the program ends before the message is answered.
+    void EndSession();
 
     TFormArgs args;
     TColor color = clBtnFace;

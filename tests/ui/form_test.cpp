@@ -162,6 +162,58 @@ TEST_F(FormTest, ClosingTheMainFormEndsTheLoop) {
     Application.SetMainForm(nullptr);
 }
 
+// Windows' end of the session, as the system sends it: the question goes
+// to the main form's close query (the other forms never refuse); a
+// cancelled end changes nothing; an end closes the main form as a close
+// does and has the program end before the message is answered.
+TEST_F(FormTest, TheSessionEndAsksTheMainFormAndEndsTheProgramAsACloseDoes) {
+    TForm main;
+    TForm other;
+    ASSERT_TRUE(main.Create(FormArgs(L"TFrmSessionMain")));
+    ASSERT_TRUE(other.Create(FormArgs(L"TFrmSessionOther")));
+    Application.SetMainForm(&main);
+    std::vector<std::wstring> seen;
+    bool allow = false;
+    main.OnCloseQuery = [&] {
+        seen.push_back(L"main query");
+        return allow;
+    };
+    main.OnClose = [&](TCloseAction*) { seen.push_back(L"main close"); };
+    other.OnCloseQuery = [&] {
+        seen.push_back(L"other query");
+        return false;
+    };
+    other.OnClose = [&](TCloseAction*) { seen.push_back(L"other close"); };
+    Application.OnEndSession = [&] {
+        seen.push_back(Application.Terminated() ? L"end, terminated" : L"end");
+    };
+    main.Show();
+    other.Show();
+    struct Case {
+        bool allow;
+        LRESULT mainAnswer;
+    } cases[] = {{false, FALSE}, {true, TRUE}};
+    for (const Case& c : cases) {
+        seen.clear();
+        allow = c.allow;
+        EXPECT_EQ(SendMessageW(main.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF),
+                  c.mainAnswer);
+        EXPECT_EQ(SendMessageW(other.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+        EXPECT_EQ(seen, std::vector<std::wstring>{L"main query"});
+    }
+    seen.clear();
+    SendMessageW(main.Handle(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    SendMessageW(other.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(main.Visible());
+    EXPECT_FALSE(Application.Terminated());
+    SendMessageW(main.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"main close", L"end, terminated"}));
+    EXPECT_FALSE(main.Visible());
+    Application.OnEndSession = nullptr;
+    Application.SetMainForm(nullptr);
+}
+
 // A close that comes while a job lets messages through below it (the
 // close box, Alt+F4, a posted WM_CLOSE) stops the job and hides the form at
 // once; the form closes once the job has ended, never inside its loop. A

@@ -1,0 +1,183 @@
+// The real Orvanplay.exe closed and ended as Windows and its users end it:
+// the end of the session (log-off, shut-down) and its cancel. Each case in a
+// Wine prefix of its own (run_in_fresh_prefixes.sh).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "tests/app/program_rig.h"
+#include "tests/e2e/working_list_files.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/tools/player_driver.h"
+
+namespace {
+
+using namespace program_checks;
+
+std::wstring Quoted(const std::wstring& path) {
+    return L"\"" + path + L"\"";
+}
+
+// The playback settings' key, where the resume position is kept.
+const wchar_t EffectKey[] = L"Software\\Tesmer's Soft\\ZrMIDI Player\\Effect";
+
+bool WriteEffectSetting(const wchar_t* name, DWORD value) {
+    return RegSetKeyValueW(HKEY_CURRENT_USER, EffectKey, name, REG_DWORD, &value, sizeof(value)) ==
+           ERROR_SUCCESS;
+}
+
+int ReadEffectSetting(const wchar_t* name) {
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    if (RegGetValueW(HKEY_CURRENT_USER, EffectKey, name, RRF_RT_REG_DWORD, nullptr, &value,
+                     &size) != ERROR_SUCCESS)
+        return -1;
+    return static_cast<int>(value);
+}
+
+class CloseScenario : public ::testing::Test {
+protected:
+    // The player on the window and DDE of a start with arguments.
+    HWND StartPlayer(const std::wstring& arguments) {
+        if (!rig.StartReady(arguments)) {
+            ADD_FAILURE() << rig.startFailure;
+            return nullptr;
+        }
+        return player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    }
+
+    // A player on the play list file list.m3u (s1.mpc), to which a second
+    // start added long.mpc, playing: the list is changed and has a name.
+    HWND StartOnAChangedList() {
+        list = rig.Output() + L"list.m3u";
+        listBytes = Narrow(ProgramRig::Fixture(L"s1.mpc")) + "\r\n";
+        WriteBytes(list, listBytes);
+        HWND window = StartPlayer(Quoted(list));
+        if (!window)
+            return nullptr;
+        std::wstring last;
+        EXPECT_TRUE(WaitFor(L"ListFileName", Is(list), 10000, &last)) << Narrow(last);
+        HANDLE second = rig.Start(L"/a " + Quoted(ProgramRig::Fixture(L"long.mpc")));
+        EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+        EXPECT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+        EXPECT_TRUE(WaitFor(L"FileName", EndsWith(L"long.mpc"), 10000, &last)) << Narrow(last);
+        return window;
+    }
+
+    // Windows' question whether the session may end, as the system sends it;
+    // false when the window did not answer.
+    static bool QueryEndSession(HWND window, LRESULT* answer) {
+        DWORD_PTR result = 0;
+        const bool answered = SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                                  SMTO_BLOCK, 10000, &result) != 0;
+        *answer = static_cast<LRESULT>(result);
+        return answered;
+    }
+
+    // The end of the session, or its cancel. The process may end before it
+    // answers.
+    static void EndSession(HWND window, bool ending) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(window, WM_ENDSESSION, ending, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000,
+                            &result);
+    }
+
+    // "/quit" over DDE, answering No to the save question: the exit code.
+    int QuitAnsweringNo() {
+        player_driver::Execute(L"/quit");
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 30000) {
+            if (HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 0))
+                player_driver::AnswerBox(player_driver::Caption(box).c_str(),
+                                         GetDlgItem(box, IDNO) ? IDNO : IDOK, 5000);
+            const int code = ProgramRig::WaitExit(rig.first, 100);
+            if (code >= 0)
+                return code;
+        }
+        return -1;
+    }
+
+    ProgramRig rig;
+    std::wstring list;
+    std::string listBytes;
+};
+
+// A log-off while the player plays half a song from a changed list, its
+// window moved: Windows asks, the player agrees without a question, and at
+// the end it saves what a close saves and ends at once with code 0. The list
+// file stays as it was (its changes are in the working list), and the next
+// starts find the list, the song and its place, and ask nothing. The player
+// agreed and went on running: the settings, the list, the place of the song
+// and the mark of a normal end were lost, and the start after next asked
+// whether to reset every setting.
+TEST_F(CloseScenario, TheSessionsEndSavesWhatACloseSavesAndEndsThePlayer) {
+    // Songs go on where they were left.
+    ASSERT_TRUE(WriteEffectSetting(L"ResumeFlag", 1));
+    HWND window = StartOnAChangedList();
+    ASSERT_NE(window, nullptr);
+    const DWORD process = player_driver::ProcessOf(window);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"Position", AtLeast(3000), 20000, &last)) << Narrow(last);
+    ASSERT_TRUE(
+        SetWindowPos(window, nullptr, 123, 77, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    Pump(300);
+
+    LRESULT answer = 0;
+    ASSERT_TRUE(QueryEndSession(window, &answer));
+    EXPECT_EQ(answer, TRUE);
+    EXPECT_EQ(player_driver::ListBoxes(), L"");
+    EndSession(window, true);
+    DWORD code = 99;
+    const bool ended = player_driver::WaitProcessEnd(process, 10000, &code);
+    ASSERT_TRUE(ended) << "the player runs on after the end of the session";
+    EXPECT_EQ(code, 0u);
+
+    EXPECT_EQ(ProgramRig::ReadSetting(L"ExitSuccess", 99), 1);
+    EXPECT_EQ(ProgramRig::ReadSetting(L"WindowPosLeft", -1), 123);
+    EXPECT_EQ(ProgramRig::ReadSetting(L"WindowPosTop", -1), 77);
+    EXPECT_GE(ReadEffectSetting(L"ResumePos"), 3000);
+    EXPECT_EQ(ReadBytes(list), listBytes);
+    const std::string working = ReadBytes(working_list_files::WorkingList(ProgramRig::Settings()));
+    const std::wstring text(reinterpret_cast<const wchar_t*>(working.data()), working.size() / 2);
+    EXPECT_NE(text.find(L"long.mpc"), std::wstring::npos) << "no working list with the change";
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_NE(StartPlayer(L""), nullptr);
+        EXPECT_EQ(player_driver::ListBoxes(), L"");
+        EXPECT_EQ(Answer(L"ListCount"), L"2");
+        EXPECT_EQ(Answer(L"ListFileName"), list);
+        if (start == 1) {
+            EXPECT_TRUE(WaitFor(L"Status", Is(L"Playing"), 10000, &last)) << Narrow(last);
+            EXPECT_TRUE(EndsWith(L"long.mpc")(Answer(L"FileName")));
+            EXPECT_GE(std::stol(Answer(L"Position")), 3000);
+        }
+        EXPECT_EQ(QuitAnsweringNo(), 0);
+    }
+}
+
+// A log-off that is cancelled (by the user or another program) after the
+// player agreed: the player goes on, and the next "/quit" asks again whether
+// to save the changed list. It closed without the question and the changes
+// were lost.
+TEST_F(CloseScenario, ACancelledSessionEndLeavesTheSaveQuestionToTheNextClose) {
+    HWND window = StartOnAChangedList();
+    ASSERT_NE(window, nullptr);
+    LRESULT answer = 0;
+    ASSERT_TRUE(QueryEndSession(window, &answer));
+    EXPECT_EQ(answer, TRUE);
+    EndSession(window, false);
+    Pump(300);
+    EXPECT_EQ(Answer(L"ListCount"), L"2");
+    EXPECT_EQ(Answer(L"Status"), L"Playing");
+    ASSERT_TRUE(player_driver::Execute(L"/quit"));
+    std::wstring asked;
+    EXPECT_TRUE(player_driver::AnswerBox(L"Orvane Player", IDNO, 10000, &asked))
+        << "closed without asking";
+    EXPECT_NE(asked.find(L"list.m3u"), std::wstring::npos) << Narrow(asked);
+    EXPECT_EQ(ProgramRig::WaitExit(rig.first, 20000), 0);
+}
+
+}  // namespace
