@@ -10,7 +10,7 @@
 #include "app/explorer_views.h"
 #include "app/frm_midi_menus.h"
 #include "app/list_columns.h"
-#include "app/posted_blocks.h"
+#include "base/threads/posted_blocks.h"
 #include "app/send_to.h"
 #include "base/files/command_line.h"
 #include "base/files/file_queries.h"

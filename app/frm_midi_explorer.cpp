@@ -13,7 +13,7 @@
 #include "app/addable_paths.h"
 #include "app/frm_midi_menus.h"
 #include "app/list_columns.h"
-#include "app/posted_blocks.h"
+#include "base/threads/posted_blocks.h"
 #include "app/send_to.h"
 #include "base/files/file_queries.h"
 #include "base/files/zr_path.h"

@@ -14,6 +14,7 @@
 #include "base/shell/path_compact.h"
 #include "base/text/string_table.h"
 #include "base/text/zr_string.h"
+#include "base/threads/posted_blocks.h"
 #include "media/file_types.h"
 #include "resources/string_ids.h"
 #include "settings/explorer/fav_view.h"
@@ -831,8 +832,14 @@ void TZrPlayListView::DropPath(const wchar_t* path) {
 }
 
 LRESULT TZrPlayListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == ZrFolderItemDropMessage() && lParam) {
-        DropPath(reinterpret_cast<const wchar_t*>(lParam));
+    if (message == ZrFolderItemDropMessage()) {
+        // A path the tree handed over; a number from another program is
+        // neither read nor freed.
+        auto* path = reinterpret_cast<wchar_t*>(lParam);
+        if (!ZrTakePostedBlock(path))
+            return 0;
+        DropPath(path);
+        ZrFreePostedBlock(path);
         return 1;
     }
     switch (message) {

@@ -26,6 +26,94 @@ HINSTANCE ProgramInstance() {
     return GetModuleHandleW(nullptr);
 }
 
+// Whether a message carries a pointer into its sender's memory. Windows and
+// the controls send these (the call is made in the receiver's thread, or the
+// system copies what they point at); posted, by any program on the desktop,
+// they point at nothing of this process.
+bool CarriesPointer(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+    case WM_NCCREATE:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_SETTINGCHANGE:
+    case WM_DEVMODECHANGE:
+    case WM_GETMINMAXINFO:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_DELETEITEM:
+    case WM_COMPAREITEM:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_COPYDATA:
+    case WM_NOTIFY:
+    case WM_HELP:
+    case WM_STYLECHANGING:
+    case WM_STYLECHANGED:
+    case WM_NCCALCSIZE:
+    case WM_GETDLGCODE:
+    case WM_SIZING:
+    case WM_MOVING:
+    case WM_NEXTMENU:
+    case WM_MDICREATE:
+    case WM_ASKCBFORMATNAME:
+    case EM_GETRECT:
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+    case EM_REPLACESEL:
+    case EM_GETLINE:
+    case EM_SETTABSTOPS:
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_GETTEXT:
+    case LB_SELECTSTRING:
+    case LB_DIR:
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+    case LB_GETSELITEMS:
+    case LB_SETTABSTOPS:
+    case LB_ADDFILE:
+    case LB_GETITEMRECT:
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING:
+    case CB_GETLBTEXT:
+    case CB_SELECTSTRING:
+    case CB_DIR:
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+    case CB_GETDROPPEDCONTROLRECT: return lParam != 0;
+    case EM_GETSEL:
+    case CB_GETEDITSEL: return wParam != 0 || lParam != 0;
+    case WM_DEVICECHANGE: return (wParam & 0x8000) != 0 && lParam != 0;
+    default: return false;
+    }
+}
+
+// Sees every message a loop of the thread takes from its queue (the
+// layer's, a message box's, a menu's): one that carries a pointer came
+// posted, and is taken as WM_NULL.
+LRESULT CALLBACK RefusePostedPointers(int code, WPARAM removal, LPARAM data) {
+    if (code == HC_ACTION) {
+        auto* message = reinterpret_cast<MSG*>(data);
+        if (CarriesPointer(message->message, message->wParam, message->lParam)) {
+            message->message = WM_NULL;
+            message->wParam = 0;
+            message->lParam = 0;
+        }
+    }
+    return CallNextHookEx(nullptr, code, removal, data);
+}
+
+// Once per thread that makes a window of the layer; the hook ends with the
+// thread.
+void GuardThreadQueue() {
+    thread_local bool guarded = false;
+    if (guarded)
+        return;
+    guarded = SetWindowsHookExW(WH_GETMESSAGE, RefusePostedPointers, nullptr,
+                                GetCurrentThreadId()) != nullptr;
+}
+
 }  // namespace
 
 TWindow::TWindow() = default;
@@ -45,6 +133,7 @@ TWindow* TWindow::FromHandle(HWND window) {
 }
 
 void TWindow::Attach(HWND window) {
+    GuardThreadQueue();
     handle = window;
     SetPropW(window, kWindowProperty, this);
 }

@@ -55,6 +55,9 @@ struct TWindowArgs {
 // notifications a control sends its parent (WM_COMMAND, WM_NOTIFY,
 // WM_DRAWITEM, WM_MEASUREITEM, WM_CTLCOLOR*, WM_HSCROLL/WM_VSCROLL) back to
 // the TWindow of that control, and lays out aligned children on WM_SIZE.
+// Messages whose parameters are pointers (WM_NOTIFY, WM_DRAWITEM, ...) are
+// taken only sent: on a thread that made a window of the layer, every loop
+// takes one that arrives posted (from any program) as WM_NULL.
 // A TWindow is used on the thread that made its handle only; Invalidate is
 // the exception (any thread).
 class TWindow {

@@ -5,8 +5,10 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/text/text_buffer.h"
+#include "base/threads/posted_blocks.h"
 #include "base/text/zr_string.h"
 #include "settings/explorer/explorer_text.h"
 #include "settings/explorer/file_view.h"
@@ -83,8 +85,15 @@ bool ZrTrackFavoritesDrag(TWindow* source, bool* dragging, UINT message, LPARAM 
         const std::wstring path = tree ? tree->GetSelectedPath() : std::wstring();
         HWND target = path.empty() ? nullptr : WindowFromPoint(at);
         // Only this thread's windows: the path is a pointer into this process.
-        if (target && GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId())
-            SendMessageW(target, ZrFolderItemDropMessage(), 0, LPARAM(path.c_str()));
+        if (target && GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId()) {
+            const size_t bytes = (path.size() + 1) * sizeof(wchar_t);
+            if (void* block = ZrNewPostedBlock(bytes)) {
+                memcpy(block, path.c_str(), bytes);
+                SendMessageW(target, ZrFolderItemDropMessage(), 0, LPARAM(block));
+                // A window that does not take drops left it.
+                ZrDropPostedBlock(block);
+            }
+        }
     }
     return true;
 }

@@ -90,8 +90,9 @@ private:
 // point, if any, takes the drop. False when there is none or it refused.
 bool ZrDropOnFavorites(TWindow* source, POINT screen);
 // Sent to the window a folder-tree node is dropped on when that is not the
-// favourites: lParam is the node's path (const wchar_t*); a window that
-// takes it answers 1 (the play list adds it).
+// favourites: lParam is the node's path (const wchar_t*) in a posted block
+// (base/threads/posted_blocks.h); a window that takes it takes the block,
+// frees it and answers 1 (the play list adds it).
 UINT ZrFolderItemDropMessage();
 // A message of a window that carries a drag (its mouse captured while
 // *dragging): the button let go drops there (true: the message is used up);

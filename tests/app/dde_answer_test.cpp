@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/dde_server.h"
-#include "app/posted_blocks.h"
+#include "base/threads/posted_blocks.h"
 
 namespace {
 

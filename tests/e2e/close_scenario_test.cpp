@@ -1,11 +1,14 @@
-// The real Orvanplay.exe closed and ended as Windows and its users end it:
-// the end of the session (log-off, shut-down) and its cancel. Each case in a
-// Wine prefix of its own (run_in_fresh_prefixes.sh).
+// The real Orvanplay.exe closed and ended as Windows and its users end it,
+// and what would end it before its close saved anything: the end of the
+// session (log-off, shut-down) and its cancel, messages any program can post
+// to its windows. Each case in a Wine prefix of its own
+// (run_in_fresh_prefixes.sh).
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/app/program_rig.h"
 #include "tests/e2e/working_list_files.h"
@@ -178,6 +181,51 @@ TEST_F(CloseScenario, ACancelledSessionEndLeavesTheSaveQuestionToTheNextClose) {
         << "closed without asking";
     EXPECT_NE(asked.find(L"list.m3u"), std::wstring::npos) << Narrow(asked);
     EXPECT_EQ(ProgramRig::WaitExit(rig.first, 20000), 0);
+}
+
+// Messages whose parameters are pointers, posted to the main window and to
+// the play list (as any program on the desktop can post them) with numbers
+// that point at nothing: the player stays up and answers. The folder a tree
+// drops on the play list, sent as well. The player read them and fell, and
+// the session's working list and the mark of a normal end were lost.
+TEST_F(CloseScenario, PointerMessagesFromOtherProgramsLeaveThePlayerUp) {
+    HWND window = StartPlayer(L"/a " + Quoted(ProgramRig::Fixture(L"s1.mpc")));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"1"), 10000, &last)) << Narrow(last);
+    const DWORD process = player_driver::ProcessOf(window);
+    std::vector<HWND> lists;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM found) {
+            wchar_t name[64] = {};
+            GetClassNameW(child, name, 64);
+            if (wcscmp(name, L"SysListView32") == 0)
+                reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&lists));
+    ASSERT_FALSE(lists.empty());
+    const UINT folderDrop = RegisterWindowMessageW(L"ZrFolderItemDrop");
+    for (const LPARAM pointer : {LPARAM(0x1234), LPARAM(0x7FFF12345678)}) {
+        for (UINT message : {UINT(WM_NOTIFY), UINT(WM_DRAWITEM), UINT(WM_MEASUREITEM)}) {
+            // The system refuses to post some of them itself.
+            player_driver::Post(window, message, 0, pointer);
+            for (HWND view : lists)
+                player_driver::Post(view, message, 0, pointer);
+        }
+        for (HWND view : lists) {
+            player_driver::Post(view, folderDrop, 0, pointer);
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(view, folderDrop, 0, pointer, SMTO_BLOCK, 5000, &result);
+        }
+    }
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result));
+    DWORD code = 0;
+    EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
+    EXPECT_EQ(Answer(L"ListCount"), L"1");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -385,6 +386,49 @@ TEST_F(FormTest, NotificationsAreReflectedToTheControlThatSentThem) {
     SendMessageW(window, BM_CLICK, 0, 0);
     ASSERT_EQ(button.seen.size(), 1u);
     EXPECT_EQ(button.seen[0], L"command 0");
+}
+
+// Notifications carry pointers into the sender's memory: controls send
+// them. Posted (any program on the desktop can post to the window) they
+// never reach a control, whichever loop takes them: the layer's or a plain
+// one (a message box's, a menu's); the system refuses some of them itself.
+TEST_F(FormTest, NotificationsThatArrivePostedReachNoControl) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmPostedNotify")));
+    ReflectedButton button;
+    ASSERT_TRUE(button.Create(&form));
+    HWND window = button.Handle();
+    // Pointers that are good in this process: the control would take them.
+    NMHDR header = {window, UINT_PTR(GetDlgCtrlID(window)), UINT(NM_CLICK)};
+    DRAWITEMSTRUCT item = {};
+    item.CtlType = ODT_BUTTON;
+    item.hwndItem = window;
+    struct Case {
+        UINT message;
+        LPARAM lParam;
+    } cases[] = {
+        {WM_NOTIFY, LPARAM(&header)},
+        {WM_DRAWITEM, LPARAM(&item)},
+    };
+    const std::function<void()> loops[] = {
+        [] { Settle(); },
+        [] {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+        },
+    };
+    for (const Case& c : cases) {
+        for (const auto& loop : loops) {
+            button.seen.clear();
+            PostMessageW(form.Handle(), c.message, 0, c.lParam);
+            loop();
+            EXPECT_TRUE(button.seen.empty()) << c.message;
+        }
+        // Sent, they arrive.
+        SendMessageW(form.Handle(), c.message, 0, c.lParam);
+        EXPECT_EQ(button.seen.size(), 1u) << c.message;
+    }
 }
 
 TEST_F(FormTest, MessageHookSeesMessagesFirst) {

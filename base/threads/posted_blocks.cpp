@@ -1,4 +1,4 @@
-#include "app/posted_blocks.h"
+#include "base/threads/posted_blocks.h"
 
 #include <windows.h>
 

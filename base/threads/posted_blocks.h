@@ -1,8 +1,9 @@
-// Heap blocks that the main window posts to itself with a message (a folder
-// path with 0x8069, a column block with 0x806C). Any process may post those
-// message numbers to the window, so the receiver takes a pointer only when it
-// was handed out here and not yet taken: a pointer from elsewhere is never
-// read or freed. Any thread may call these.
+// Heap blocks that the program's windows hand each other with a message (a
+// folder path with 0x8069, a column block with 0x806C, a folder dropped from
+// a tree with "ZrFolderItemDrop"). Any process may post or send those message
+// numbers to the window, so the receiver takes a pointer only when it was
+// handed out here and not yet taken: a pointer from elsewhere is never read
+// or freed. Any thread may call these.
 #pragma once
 
 #include <cstddef>
