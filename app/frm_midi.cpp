@@ -418,10 +418,7 @@ void TFrmMIDI::ProcessCommandLine(const wchar_t* text) {
     }
     const ZrFileName& first = *line.items.Get(0);
     if (count == 1 && ZrIsPlayListExt(first.GetExt())) {
-        if (play)
-            playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
-        OpenPlayList(first);
-        playList.OnFirstAdd = nullptr;
+        OpenPlayList(first, true, play, false);
         if (line.seek >= 0)
             PlayFrom(line.seek, seekFade);
         return;
@@ -487,8 +484,21 @@ void TFrmMIDI::OnFirstAdd(const ZrFileName& entry) {
         OpenEntry(entry, true, true, false);
 }
 
-bool TFrmMIDI::OpenPlayList(const ZrFileName& list) {
-    return playList.LoadList(list, true);
+bool TFrmMIDI::OpenPlayList(const ZrFileName& list, bool append, bool firstAdd, bool ask,
+                            bool* refused) {
+    if (refused)
+        *refused = false;
+    if (!append && ask && !AskBeforeReplacingList()) {
+        if (refused)
+            *refused = true;
+        return false;
+    }
+    if (firstAdd)
+        playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
+    const bool opened = playList.LoadList(list, append);
+    playList.OnFirstAdd = nullptr;
+    UpdatePrevNext();
+    return opened;
 }
 
 void TFrmMIDI::StartPlayback(int32_t fadeInMs) {
@@ -948,7 +958,11 @@ bool TFrmMIDI::FormCloseQuery() {
         const int answer = Application.MessageBox(
             Format(IDS_ASK_SAVE_PLAYLIST_CHANGES, playList.listFileName.c_str()).c_str(),
             ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL || (answer == IDYES && !SavePlayList(playList.listFileName))) {
+        // Yes saves as the save command does (the list's format may need a
+        // new name); the close goes on only when the changes are saved.
+        if (answer == IDYES)
+            SaveListCommand();
+        if (answer == IDCANCEL || (answer == IDYES && playList.modified)) {
             closeAsked = false;
             return false;
         }
@@ -1250,15 +1264,9 @@ void TFrmMIDI::DropFiles(HDROP drop) {
         if (ZrIsPlayListExt(ext)) {
             if (clearFirst && !CloseListCommand(true))
                 return;
-            if (!add && !AskBeforeReplacingList())
+            bool refused = false;
+            if (OpenPlayList(ZrFileName(path), add, true, true, &refused) || refused)
                 return;
-            firstAdds(true);
-            const bool opened = playList.LoadList(ZrFileName(path), add);
-            firstAdds(false);
-            if (opened) {
-                UpdatePrevNext();
-                return;
-            }
         } else if (ZrFileExists(path) && ZrIsSupportedExt(ext) && !ZrIsMultiSongFile(ext) &&
                    !ZrIsCueFile(ext)) {
             if (clearFirst && !CloseListCommand(true))

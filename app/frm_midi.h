@@ -383,7 +383,12 @@ private:
     // item, its properties show instead.
     void PlaySelectedEntry(bool properties);
     void OnFirstAdd(const ZrFileName& entry);
-    bool OpenPlayList(const ZrFileName& list);
+    // A play list file added to the list (append) or made the list under
+    // its name; firstAdd plays the first entry added; ask lets the user save
+    // the changes of a list about to be replaced first. False when the file
+    // could not be read or the user kept the list (*refused then true).
+    bool OpenPlayList(const ZrFileName& list, bool append, bool firstAdd, bool ask,
+                      bool* refused = nullptr);
 
     // The play list kept between runs and its file (frm_midi_playlist.cpp).
     void RestorePlayList();

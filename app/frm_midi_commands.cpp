@@ -606,8 +606,7 @@ void TFrmMIDI::OpenOrSaveListDialog(bool open) {
         const ZrFileName& first = *files.Get(0);
         ZrStrCpy(options.DialogPath, first.full ? first.full : L"", sizeof(options.DialogPath));
         if (ZrIsPlayListExt(first.GetExt())) {
-            playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
-            OpenPlayList(first);
+            OpenPlayList(first, false, true, false);
         } else {
             playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
             playList.AddFiles(files, false);

@@ -417,13 +417,14 @@ void TFrmMIDI::piAddToListClk(ZrExplorerAdd how) {
     // the request is the rest of the click that opened one.
     const bool play =
         how != ExplorerAddToList && (listFile || !control.OpenedWithin(ZrPlayRequestGuardMs));
-    if (play)
-        playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
-    if (listFile)
-        playList.LoadList(first, how != ExplorerAddNew);
-    else
+    if (listFile) {
+        OpenPlayList(first, how != ExplorerAddNew, play, false);
+    } else {
+        if (play)
+            playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
         playList.AddFiles(paths, false);
-    playList.OnFirstAdd = nullptr;
+        playList.OnFirstAdd = nullptr;
+    }
     options.SinglePlay = 0;
     control.settings.singlePlay = false;
     UpdatePrevNext();

@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
+#include <dlgs.h>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +21,11 @@
 namespace {
 
 using namespace program_checks;
+
+std::wstring Env(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? value : L"";
+}
 
 std::wstring Quoted(const std::wstring& path) {
     return L"\"" + path + L"\"";
@@ -225,6 +233,86 @@ TEST_F(CloseScenario, PointerMessagesFromOtherProgramsLeaveThePlayerUp) {
     DWORD code = 0;
     EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
     EXPECT_EQ(Answer(L"ListCount"), L"1");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// Ctrl+O with a named list open, a list file chosen in the open dialog: the
+// new list alone is the list, under its own name; Ctrl+S then saves that
+// list and leaves the first list's file as it was. The chosen list was added
+// to the open one under the old name, and Ctrl+S wrote both into the first
+// list's file.
+TEST_F(CloseScenario, OpeningAListReplacesTheOpenOne) {
+    const std::wstring first = rig.Output() + L"first.m3u";
+    const std::string firstBytes = Narrow(ProgramRig::Fixture(L"s1.mpc")) + "\r\n";
+    WriteBytes(first, firstBytes);
+    const std::wstring second = rig.Output() + L"second.m3u";
+    WriteBytes(second, Narrow(ProgramRig::Fixture(L"s2.mpc")) + "\r\n" +
+                           Narrow(ProgramRig::Fixture(L"s3.mpc")) + "\r\n");
+    HWND window = StartPlayer(Quoted(first));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListFileName", Is(first), 10000, &last)) << Narrow(last);
+    SetForegroundWindow(window);
+    Pump(300);
+    ASSERT_TRUE(player_driver::PressKey(MOD_CONTROL, 'O'));
+    HWND dialog = player_driver::WaitForWindow(L"#32770", nullptr, 10000);
+    ASSERT_NE(dialog, nullptr);
+    Pump(300);
+    SendMessageW(GetDlgItem(dialog, edt1), WM_SETTEXT, 0, LPARAM(second.c_str()));
+    if (HWND combo = GetDlgItem(dialog, cmb13))
+        SendMessageW(combo, WM_SETTEXT, 0, LPARAM(second.c_str()));
+    ASSERT_TRUE(player_driver::Post(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                    LPARAM(GetDlgItem(dialog, IDOK))));
+    EXPECT_TRUE(WaitFor(L"ListFileName", Is(second), 10000, &last)) << Narrow(last);
+    EXPECT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+    Pump(500);
+    EXPECT_EQ(Answer(L"ListCount"), L"2");
+    SetForegroundWindow(window);
+    Pump(300);
+    ASSERT_TRUE(player_driver::PressKey(MOD_CONTROL, 'S'));
+    Pump(1000);
+    EXPECT_EQ(player_driver::ListBoxes(), L"");
+    EXPECT_EQ(ReadBytes(first), firstBytes);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// "Yes" to the close's question whether to save a changed M3U list that
+// holds an archive member, which M3U cannot hold: the list is saved as the
+// save command saves it, through the save dialog; cancelled there, the list
+// file stays as it was and the player stays open. The close wrote the list
+// file without the member and ended.
+TEST_F(CloseScenario, YesAtTheClosesQuestionSavesAsTheSaveCommandDoes) {
+    rig.AddPlugin(Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_unarc.gix",
+                  L"UnArc\\test\\gix_test_unarc.gix");
+    list = rig.Output() + L"members.m3u";
+    listBytes = Narrow(ProgramRig::Fixture(L"s1.mpc")) + "\r\n" +
+                Narrow(Env(L"ORVAN_E2E_FIXTURES") + L"\\slow.tar>s.mpc") + "\r\n";
+    WriteBytes(list, listBytes);
+    ASSERT_NE(StartPlayer(L"/np " + Quoted(list)), nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+    HANDLE second = rig.Start(L"/a /np " + Quoted(ProgramRig::Fixture(L"s2.mpc")));
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"3"), 10000, &last)) << Narrow(last);
+    ASSERT_TRUE(player_driver::Execute(L"/quit"));
+    ASSERT_TRUE(player_driver::AnswerBox(L"Orvane Player", IDYES, 10000));
+    // The save dialog: the box's window class with a file name box.
+    HWND dialog = nullptr;
+    for (DWORD waited = 0; waited < 10000 && !dialog; waited += 100) {
+        HWND found = player_driver::WaitForWindow(L"#32770", nullptr, 0);
+        if (found && (GetDlgItem(found, edt1) || GetDlgItem(found, cmb13)))
+            dialog = found;
+        Pump(100);
+    }
+    ASSERT_NE(dialog, nullptr) << "no save dialog; the player "
+                               << (ProgramRig::WaitExit(rig.first, 0) >= 0 ? "ended" : "runs");
+    Pump(300);
+    EXPECT_TRUE(player_driver::Post(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                    LPARAM(GetDlgItem(dialog, IDCANCEL))));
+    Pump(1000);
+    EXPECT_EQ(ProgramRig::WaitExit(rig.first, 0), -1) << "closed without the save";
+    EXPECT_EQ(ReadBytes(list), listBytes);
+    EXPECT_EQ(Answer(L"ListCount"), L"3");
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
