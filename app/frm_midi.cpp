@@ -29,6 +29,7 @@
 #include "gix/host/player_manager.h"
 #include "gix/host/plugin_record.h"
 #include "gix/remote/remote_pool.h"
+#include "settings/config/cfg_dlg.h"
 #include "media/file_types.h"
 #include "media/media_info.h"
 #include "playback/cd_toc_cache.h"
@@ -171,6 +172,11 @@ TFrmMIDI::TFrmMIDI()
 
 TFrmMIDI::~TFrmMIDI() {
     PrepareClose();
+    // The windows that hold records of the plug-in managers and of the
+    // settings go before them.
+    delete TCfgDlg::Current();
+    delete TCfgForm::Current();
+    delete TFrmDev::Current();
     DestroyExplorerViews();
     controller.SetLCD(nullptr);
     controller.Close(true);
@@ -987,6 +993,10 @@ void TFrmMIDI::PrepareClose() {
             controller.GetState() == 1 ? static_cast<int32_t>(controller.GetPosition()) : 0;
     }
     trayKeySeek.Stop();
+    // The tag-file maker and the plug-in settings window go first: the
+    // latter keeps its place in the settings saved below.
+    tagMaker.reset();
+    delete TCfgForm::Current();
     if (FrmMIDI == this)
         FrmMIDI = nullptr;
     ZrSetDdeServerHost(nullptr);
@@ -1001,10 +1011,14 @@ void TFrmMIDI::PrepareClose() {
     if (closeMode == 0) {
         SaveSettings();
         SaveExplorerSettings();
-        SaveSendTo();
         devices->Save();
-        SavePlayListState();
         SaveWrdPlacements();
+        // The files below go into the cache folder, which a first run has
+        // not made yet.
+        ZrCreateFolders((std::wstring(ZrSettingsFolder) + L"cache").c_str(), true);
+        SavePlayListState();
+        SaveFavorites();
+        SaveSendTo();
     }
     DestroyExplorerViews();
     RemoveTrayIcon();

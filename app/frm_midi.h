@@ -452,6 +452,8 @@ private:
     void ShowExplorerFolder(const wchar_t* folder);
     void OnOpenFolder(WPARAM watch, LPARAM block);
     void SaveExplorerSettings();
+    // Into the favourites file, when the favourites window was made.
+    void SaveFavorites();
     void DestroyExplorerViews();
     void CloseDetachedExplorer();
     // The favourites bar above the explorer's tree, shown by "FavVisible".

@@ -298,16 +298,19 @@ void TFrmMIDI::OnOpenFolder(WPARAM watch, LPARAM lParam) {
     ZrFreePostedBlock(block);
 }
 
+void TFrmMIDI::SaveFavorites() {
+    if (!explorer || !explorer->frmFav)
+        return;
+    wchar_t file[MAX_PATH] = {};
+    ZrGetFavoritesFile(file, sizeof(file), false);
+    if (file[0])
+        explorer->frmFav->List().SaveFile(file);
+}
+
 void TFrmMIDI::SaveExplorerSettings() {
     if (!explorer)
         return;
     CloseDetachedExplorer();
-    if (explorer->frmFav) {
-        wchar_t file[MAX_PATH] = {};
-        ZrGetFavoritesFile(file, sizeof(file), false);
-        if (file[0])
-            explorer->frmFav->List().SaveFile(file);
-    }
     ZrExplorerOptions settings;
     settings.LoadSave(true);  // the other values are written back unchanged
     const std::wstring path = explorer->tree.GetSelectedPath();

@@ -475,7 +475,12 @@ bool TCfgForm::Build(ZrGix* select) {
     };
 
     OnCloseQuery = [this] { return busy <= 0; };
-    OnClose = [](TCloseAction* action) { *action = caFree; };
+    // Closed, it is no longer the window (its deletion waits in the loop).
+    OnClose = [this](TCloseAction* action) {
+        if (window == this)
+            window = nullptr;
+        *action = caFree;
+    };
 
     const ZrOptions& options = host.Settings();
     if (options.GixCfgWidth > 0 && options.GixCfgHeight > 0) {

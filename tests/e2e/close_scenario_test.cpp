@@ -31,6 +31,30 @@ std::wstring Quoted(const std::wstring& path) {
     return L"\"" + path + L"\"";
 }
 
+// A menu command of the main window's menu bar chosen as a user does: by its
+// id where the menus can be read from another process; Wine keeps menus
+// inside their process, so there from the keyboard (Alt and the menu's
+// letter, then the item's).
+void ChooseMenuCommand(HWND window, const wchar_t* caption, UINT menuKey, UINT itemKey) {
+    const int id = player_driver::MenuItemId(window, caption);
+    if (id >= 0) {
+        ASSERT_TRUE(player_driver::Command(window, id));
+        return;
+    }
+    SetForegroundWindow(window);
+    Pump(300);
+    ASSERT_TRUE(player_driver::PressKey(MOD_ALT, menuKey));
+    Pump(300);
+    ASSERT_TRUE(player_driver::PressKey(0, itemKey));
+}
+
+// The window's place on the screen, or an empty rectangle.
+RECT PlaceOf(HWND window) {
+    RECT place = {};
+    GetWindowRect(window, &place);
+    return place;
+}
+
 // The playback settings' key, where the resume position is kept.
 const wchar_t EffectKey[] = L"Software\\Tesmer's Soft\\ZrMIDI Player\\Effect";
 
@@ -234,6 +258,80 @@ TEST_F(CloseScenario, PointerMessagesFromOtherProgramsLeaveThePlayerUp) {
     EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
     EXPECT_EQ(Answer(L"ListCount"), L"1");
     EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// The plug-in settings window (Tools, プラグイン設定) moved by the user, then
+// the player closed with it open: the next start opens it where it was left.
+// Its place was kept only when the window itself was closed first.
+TEST_F(CloseScenario, ThePlugInSettingsWindowComesBackWhereItWasLeft) {
+    HWND window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    const wchar_t* item = L"\u30D7\u30E9\u30B0\u30A4\u30F3\u8A2D\u5B9A";  // プラグイン設定
+    ChooseMenuCommand(window, item, 'T', 'P');
+    HWND plugins = player_driver::WaitForWindow(L"TCfgForm", nullptr, 10000);
+    ASSERT_NE(plugins, nullptr);
+    Pump(500);
+    const RECT before = PlaceOf(plugins);
+    ASSERT_TRUE(
+        SetWindowPos(plugins, nullptr, 141, 93, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    Pump(300);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+    EXPECT_EQ(ProgramRig::ReadSetting(L"GixCfgLeft", -1), 141);
+    EXPECT_EQ(ProgramRig::ReadSetting(L"GixCfgTop", -1), 93);
+
+    window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    ChooseMenuCommand(window, item, 'T', 'P');
+    plugins = player_driver::WaitForWindow(L"TCfgForm", nullptr, 10000);
+    ASSERT_NE(plugins, nullptr);
+    Pump(500);
+    const RECT after = PlaceOf(plugins);
+    EXPECT_EQ(after.left, 141);
+    EXPECT_EQ(after.top, 93);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// On the very first start (no settings folder yet) the user adds the folder
+// the explorer shows to the favourites from its menu in the tree, and closes
+// the player: the favourites file is written, and the next start and close
+// keep it. The favourites of a first start were lost: their folder did not
+// exist yet when they were written.
+TEST_F(CloseScenario, AFavouriteAddedOnTheFirstStartIsKept) {
+    const std::wstring folder = rig.Output() + L"Songs";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_FALSE(FileExists(ProgramRig::Settings() + L"cache"));
+    HWND window = StartPlayer(Quoted(L"/mx:" + folder));
+    ASSERT_NE(window, nullptr);
+    // The explorer shows the folder; its node is chosen in the tree.
+    const DWORD start = GetTickCount();
+    bool clicked = false;
+    while (!(clicked = player_driver::RightClickTreeSelection(window)) &&
+           GetTickCount() - start < 20000)
+        Pump(100);
+    ASSERT_TRUE(clicked);
+    HWND menu = nullptr;
+    for (DWORD waited = 0; waited < 10000 && !(menu && IsWindowVisible(menu)); waited += 50) {
+        menu = FindWindowW(L"#32768", nullptr);
+        Pump(50);
+    }
+    ASSERT_TRUE(menu && IsWindowVisible(menu));
+    // "お気に入りに追加(&D)"
+    ASSERT_TRUE(player_driver::Post(menu, WM_CHAR, L'd', 0));
+    ASSERT_NE(player_driver::WaitForWindow(L"TFrmFav", nullptr, 10000), nullptr);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+    const std::wstring favourites =
+        ProgramRig::Settings() + L"cache\\favorite_{654459DA-6703-4844-88FE-DC735EB7E766}.txt";
+    const auto listed = [&] {
+        const std::string bytes = ReadBytes(favourites);
+        const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+        return text.find(folder) != std::wstring::npos;
+    };
+    EXPECT_TRUE(listed()) << "no favourites file after the first close";
+
+    ASSERT_NE(StartPlayer(L""), nullptr);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+    EXPECT_TRUE(listed());
 }
 
 // Ctrl+O with a named list open, a list file chosen in the open dialog: the

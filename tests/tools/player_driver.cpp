@@ -333,6 +333,37 @@ bool ClickTab(HWND window, const wchar_t* caption) {
            Post(search.tabs, WM_LBUTTONUP, 0, at);
 }
 
+bool RightClickTreeSelection(HWND window) {
+    HWND tree = nullptr;
+    if (IsWindow(window))
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM found) {
+                wchar_t name[64] = L"";
+                GetClassNameW(child, name, 64);
+                if (_wcsicmp(name, WC_TREEVIEWW) != 0 || !IsWindowVisible(child))
+                    return TRUE;
+                *reinterpret_cast<HWND*>(found) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&tree));
+    if (!tree)
+        return false;
+    const auto node =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!node)
+        return false;
+    // The node goes in where its rectangle comes back.
+    RemoteBuffer remote(tree, sizeof(RECT));
+    RECT text = {};
+    if (!remote.Write(&node, sizeof(node)) ||
+        !SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote.Address())) ||
+        !remote.Read(&text, sizeof(text)))
+        return false;
+    const LPARAM at = MAKELPARAM((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    return Post(tree, WM_RBUTTONDOWN, MK_RBUTTON, at) && Post(tree, WM_RBUTTONUP, 0, at);
+}
+
 DWORD ProcessOf(HWND window) {
     DWORD id = 0;
     if (IsWindow(window))

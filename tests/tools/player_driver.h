@@ -47,6 +47,10 @@ bool SaveScreenArea(HWND window, const wchar_t* path);
 // Clicks the tab of the caption, in any tab control of the window, with the
 // left button at the tab's middle; false when there is no such tab.
 bool ClickTab(HWND window, const wchar_t* caption);
+// Clicks the selected node of the window's first visible tree view with the
+// right button at the node's text, as a user asks for its menu; false when
+// there is no such tree or node.
+bool RightClickTreeSelection(HWND window);
 // The id of the process that owns the window; 0 when it is gone.
 DWORD ProcessOf(HWND window);
 // Waits for the process to end and gives its exit code; false after the
