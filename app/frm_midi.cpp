@@ -219,7 +219,9 @@ void TFrmMIDI::LoadSettings() {
 }
 
 void TFrmMIDI::ShowMain() {
-    ShowWindow(Handle(), options.IsZoomed && !startInTray ? SW_SHOWMAXIMIZED : SW_SHOW);
+    // A mini window is never maximised.
+    const bool maximised = options.IsZoomed && !startInTray && PageCtrl.ActivePage() != tsMin;
+    ShowWindow(Handle(), maximised ? SW_SHOWMAXIMIZED : SW_SHOW);
     UpdateWindow(Handle());
 }
 
@@ -1532,10 +1534,6 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_RESTORE)
             PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandRestore, 0);
-        break;
-    case WM_CLOSE:
-        if (control.IsBusy())
-            return 0;
         break;
     default: break;
     }

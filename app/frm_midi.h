@@ -401,8 +401,9 @@ private:
     // close would free what they work on: an addition to the list or a job
     // of the list's progress window, the tag-file maker's measurement (both
     // told to stop), the filling of the explorer's file list and the
-    // switches of a command line (they end by themselves; a close sent by
-    // another program comes between two switches). A close waits for them
+    // switches of a command line and the open of a song (they end by
+    // themselves; a close sent by another program comes between two switches
+    // or while the open's error box is up). A close waits for them
     // (closeAfterJobs).
     void WatchJobsForClose();
 

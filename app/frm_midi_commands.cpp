@@ -484,7 +484,10 @@ void TFrmMIDI::ExitCommand() {
 bool TFrmMIDI::CloseListCommand(bool beforeAddNew) {
     if (control.IsBusy() || playList.Busy())
         return false;
-    if (playList.Count() > 0 && (!beforeAddNew || options.ConfirmClearPlayList)) {
+    // An empty list stays as it is, with its name: nothing to close.
+    if (playList.Count() == 0)
+        return true;
+    if (!beforeAddNew || options.ConfirmClearPlayList) {
         TModalScope modal;
         if (Application.MessageBox(ZrTableText(IDS_ASK_CLOSE_PLAYLIST).c_str(), Product,
                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)

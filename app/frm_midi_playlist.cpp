@@ -72,6 +72,8 @@ void TFrmMIDI::WatchJobsForClose() {
     closeAfterJobs.Watch([this] { return tagMaker && tagMaker->Busy(); },
                          [this] { tagMaker->Button3Click(); });
     closeAfterJobs.Watch([this] { return readingCommandLine; }, nullptr);
+    // A song that opens (an error box of the open may be up meanwhile).
+    closeAfterJobs.Watch([this] { return control.IsBusy(); }, nullptr);
     closeAfterJobs.Watch(
         [this] {
             const TZrFileView* list = ExplorerList();

@@ -414,4 +414,47 @@ TEST_F(CloseScenario, YesAtTheClosesQuestionSavesAsTheSaveCommandDoes) {
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
+// Another program's close (WM_CLOSE) that comes while a song opens, here
+// while the open's error box is up: the player keeps it, and closes once
+// the box is answered and the open has ended. The close was thrown away.
+TEST_F(CloseScenario, ACloseWhileASongOpensComesWhenTheOpenEnds) {
+    HWND window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    const DWORD process = player_driver::ProcessOf(window);
+    // A member of a file that no plug-in unpacks.
+    const std::wstring container = rig.Output() + L"songs.lzh";
+    WriteBytes(container, "not an archive");
+    player_driver::Execute((L"/play " + Quoted(container + L">a.mpc")).c_str(), 1000);
+    HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 10000);
+    ASSERT_NE(box, nullptr) << "no error box";
+    ASSERT_TRUE(player_driver::Post(window, WM_CLOSE, 0, 0));
+    Pump(500);
+    DWORD code = 99;
+    EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended under its box";
+    ASSERT_TRUE(player_driver::AnswerBox(player_driver::Caption(box).c_str(), IDOK, 5000));
+    EXPECT_TRUE(player_driver::WaitProcessEnd(process, 10000, &code)) << "the close was lost";
+    EXPECT_EQ(code, 0u);
+}
+
+// Closing (Ctrl+N) a list that has a name and no entries leaves it as it is,
+// name and all: a later Ctrl+S saves it under its name. The name was
+// forgotten and the save asked for one.
+TEST_F(CloseScenario, ClosingAnEmptyNamedListKeepsItsName) {
+    list = rig.Output() + L"kept.m3u";
+    WriteBytes(list, Narrow(ProgramRig::Fixture(L"s1.mpc")) + "\r\n");
+    HWND window = StartPlayer(L"/np " + Quoted(list));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListFileName", Is(list), 10000, &last)) << Narrow(last);
+    ASSERT_TRUE(player_driver::Execute(L"/clear"));
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"0"), 10000, &last)) << Narrow(last);
+    SetForegroundWindow(window);
+    Pump(300);
+    ASSERT_TRUE(player_driver::PressKey(MOD_CONTROL, 'N'));
+    Pump(1000);
+    EXPECT_EQ(player_driver::ListBoxes(), L"");
+    EXPECT_EQ(Answer(L"ListFileName"), list);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
 }  // namespace
