@@ -237,6 +237,8 @@ public:
     // The explorer page's views; null before they are made.
     TZrFolderView* ExplorerTree() const;
     TZrFileView* ExplorerList() const;
+    // The detached explorer's file list, null when that window is not open.
+    TZrFileView* DetachedExplorerList() const;
     // The explorer's add commands on the focused view's selection (the tree's
     // or a favourite's folder, else the file list's rows).
     enum ZrExplorerAdd {

@@ -88,6 +88,10 @@ TZrFileView* TFrmMIDI::ExplorerList() const {
     return explorer ? &explorer->list : nullptr;
 }
 
+TZrFileView* TFrmMIDI::DetachedExplorerList() const {
+    return explorer && explorer->detached ? &explorer->detached->List() : nullptr;
+}
+
 void TFrmMIDI::ShowStartPage() {
     if (PageCtrl.ActivePage() == tsFolderView)
         ShowExplorerViews(nullptr);

@@ -74,10 +74,13 @@ void TFrmMIDI::WatchJobsForClose() {
     closeAfterJobs.Watch([this] { return readingCommandLine; }, nullptr);
     // A song that opens (an error box of the open may be up meanwhile).
     closeAfterJobs.Watch([this] { return control.IsBusy(); }, nullptr);
+    // The explorer page's list and the detached explorer's, which the close
+    // destroys.
     closeAfterJobs.Watch(
         [this] {
             const TZrFileView* list = ExplorerList();
-            return list && list->IsListing();
+            const TZrFileView* detached = DetachedExplorerList();
+            return (list && list->IsListing()) || (detached && detached->IsListing());
         },
         nullptr);
 }

@@ -115,8 +115,9 @@ public:
     const ZrFVItem& Item(int index) const { return items[index]; }
     // The row's path as a play item; a song of several gets "::NNNN".
     ZrFileName GetPath(int index) const;
-    // A listing runs (further down the stack, pumping messages).
-    bool IsListing() const { return busy > 0; }
+    // A listing or a new reading of the titles runs (further down the
+    // stack, pumping messages): the list must not be destroyed meanwhile.
+    bool IsListing() const { return busy > 0 || rereading > 0; }
     // The selected row's path (the first selected); empty when none.
     ZrFileName GetSelectedPath() const;
     // Clears paths and adds the path of every selected row in order; the count.

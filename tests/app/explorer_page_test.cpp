@@ -486,46 +486,94 @@ TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
     EXPECT_EQ(FindWindowW(L"TFrmMIDIExplore", nullptr), nullptr);
 }
 
-// A close that comes while the file list is filled (in the list's own loop
-// of messages, as a "/quit" or the close button's does) goes through only
-// once the filling ended: it deleted the list under the loop filling it.
-TEST_F(ExplorerPage, ACloseWhileTheListIsFilledWaitsForTheFillingToEnd) {
+// A close that comes while a file list pumps messages below it (in the
+// list's own loop, as a "/quit" or the close button's does) goes through only
+// once that work ended: the page's list filled, the detached explorer's list
+// filled (its place is the one a long archive listing takes), the page's
+// titles read again after "タイトル: 常に取得". The window hides at once. The
+// close deleted the list under the loop; the detached list and the reading of
+// titles were not waited for.
+TEST_F(ExplorerPage, ACloseWhileAListWorksWaitsForTheWorkToEnd) {
     const std::wstring many = folders->root() + L"many";
     ZrCreateFolders(many.c_str(), true);
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\s1.mpc";
     for (int n = 0; n < 300; ++n)
-        WriteBytes(many + L"\\note" + std::to_wstring(n) + L".txt", "x");
-    MainWindowPtr form(new TFrmMIDI());
-    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
-    form->ShowMain();
+        CopyFileW(song.c_str(), (many + L"\\song" + std::to_wstring(n) + L".mpc").c_str(), FALSE);
     static TFrmMIDI* closing;
+    static TZrFileView* watched;
     static bool closeSent;
-    closing = form.get();
-    closeSent = false;
-    bool closedWhileListing = false;
-    const std::function<bool()> query = form->OnCloseQuery;
-    form->OnCloseQuery = [&] {
-        const bool listing = form->ExplorerList() && form->ExplorerList()->IsListing();
-        const bool closes = query();
-        closedWhileListing = closedWhileListing || (closes && listing);
-        return closes;
+    static bool closedWhileWorking;
+    struct Case {
+        const char* what;
+        // Makes the list that will work; the work starts with start().
+        std::function<TZrFileView*(TFrmMIDI&)> prepare;
+        std::function<void(TFrmMIDI&)> start;
+    } cases[] = {
+        {"the page's list is filled", [](TFrmMIDI&) { return nullptr; },
+         [&](TFrmMIDI& form) { form.ShowExplorerViews(many.c_str()); }},
+        {"the detached explorer's list is filled",
+         [](TFrmMIDI& form) {
+             form.ShowDetachedExplorer();
+             return form.DetachedExplorerList();
+         },
+         [&](TFrmMIDI&) {
+             auto* window = dynamic_cast<TFrmMIDIExplore*>(
+                 TWindow::FromHandle(FindWindowW(L"TFrmMIDIExplore", nullptr)));
+             ASSERT_NE(window, nullptr);
+             window->Tree().OpenPath(many.c_str(), false);
+         }},
+        {"the page's titles are read again",
+         [&](TFrmMIDI& form) {
+             // Listed with the titles left unread.
+             form.ShowExplorerViews(folders->root().c_str());
+             PumpUntil([&] { return form.ExplorerList() && !form.ExplorerList()->IsListing(); });
+             form.FindMenuItem(L"piRtOmit")->Click();
+             form.ExplorerTree()->OpenPath(many.c_str(), false);
+             PumpUntil([&] {
+                 TZrFileView* list = form.ExplorerList();
+                 return list && list->ItemCount() == 300 && !list->IsListing();
+             });
+             return form.ExplorerList();
+         },
+         [](TFrmMIDI& form) { form.FindMenuItem(L"piRtAlw")->Click(); }},
     };
-    // Looks every few milliseconds, from whichever loop of messages runs.
-    const UINT_PTR probe = SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (!closeSent && closing->ExplorerList() && closing->ExplorerList()->IsListing()) {
-            closeSent = true;
-            PostMessageW(closing->Handle(), WM_CLOSE, 0, 0);
-        }
-    });
-    form->ShowExplorerViews(many.c_str());
-    // The window hides at once; the close itself comes once the filling ended.
-    EXPECT_TRUE(PumpUntil([&] { return closeSent && form->ExplorerList() == nullptr; }, 30000));
-    EXPECT_FALSE(IsWindowVisible(form->Handle()));
-    KillTimer(nullptr, probe);
-    EXPECT_TRUE(closeSent) << "the list was filled before the probe saw it";
-    EXPECT_FALSE(closedWhileListing);
-    EXPECT_EQ(form->ExplorerList(), nullptr);
-    form->OnCloseQuery = query;
-    form.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowPtr form(new TFrmMIDI());
+        ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+        form->ShowMain();
+        closing = form.get();
+        watched = c.prepare(*form);
+        closeSent = false;
+        closedWhileWorking = false;
+        const std::function<bool()> query = form->OnCloseQuery;
+        form->OnCloseQuery = [&] {
+            TZrFileView* list = watched ? watched : form->ExplorerList();
+            const bool working = list && list->IsListing();
+            const bool closes = query();
+            closedWhileWorking = closedWhileWorking || (closes && working);
+            return closes;
+        };
+        // Looks every few milliseconds, from whichever loop of messages runs.
+        const UINT_PTR probe = SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {
+            TZrFileView* list = watched ? watched : closing->ExplorerList();
+            if (!closeSent && list && list->IsListing()) {
+                closeSent = true;
+                PostMessageW(closing->Handle(), WM_CLOSE, 0, 0);
+            }
+        });
+        c.start(*form);
+        // The window hides at once; the close itself comes once the work ended.
+        EXPECT_TRUE(PumpUntil([&] { return closeSent && form->ExplorerList() == nullptr; }, 30000));
+        EXPECT_FALSE(IsWindowVisible(form->Handle()));
+        KillTimer(nullptr, probe);
+        EXPECT_TRUE(closeSent) << "the work was done before the probe saw it";
+        EXPECT_FALSE(closedWhileWorking);
+        EXPECT_EQ(form->ExplorerList(), nullptr);
+        EXPECT_EQ(FindWindowW(L"TFrmMIDIExplore", nullptr), nullptr);
+        form->OnCloseQuery = query;
+        form.reset();
+    }
 }
 
 // A rebuild lists the shown folder again: songs copied into it appear after
