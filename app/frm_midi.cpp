@@ -999,6 +999,7 @@ void TFrmMIDI::PrepareClose() {
     // latter keeps its place in the settings saved below.
     tagMaker.reset();
     delete TCfgForm::Current();
+    Application.OnHelp = nullptr;
     if (FrmMIDI == this)
         FrmMIDI = nullptr;
     ZrSetDdeServerHost(nullptr);

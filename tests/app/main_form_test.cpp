@@ -71,6 +71,8 @@ TEST_F(MainForm, SettersDeviceSwitchHotKeysAndDroppedFiles) {
     EXPECT_EQ(form->CurrentItem(), fixtures + L"s1.mpc");
     EXPECT_EQ(form->PlayState(), 1);
     form->PrepareClose();
+    // Help requests of windows that outlive the close no longer reach it.
+    EXPECT_FALSE(Application.OnHelp);
     delete form;
 }
 
