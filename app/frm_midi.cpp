@@ -590,6 +590,7 @@ void TFrmMIDI::TogglePause() {
 void TFrmMIDI::CloseFile() {
     control.StopPlayback();
     controller.Close(false);
+    UpdatePluginSettingsWindow();
     CollectAlbumArt();
     ShowSongDocuments();
     UpdateInfoPanel(true);
@@ -740,6 +741,7 @@ void TFrmMIDI::OnOpenFinished() {
 }
 
 void TFrmMIDI::OnFileNotFound(const ZrFileName& item, bool report) {
+    UpdatePluginSettingsWindow(true);
     if (report) {
         TModalScope modal;
         ZrFileNotFoundBox(item.full);
@@ -748,6 +750,7 @@ void TFrmMIDI::OnFileNotFound(const ZrFileName& item, bool report) {
 
 void TFrmMIDI::OnOpenFailed(const ZrFileName& item, bool report) {
     UpdateTitle();
+    UpdatePluginSettingsWindow();
     if (!report)
         return;
     // No opens the maker's support page, Cancel the help.
@@ -783,8 +786,13 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
     UpdateTitle();
     // The chosen size of the video window, again for this song.
     MovSize(nullptr);
+    UpdatePluginSettingsWindow();
     for (int n = 0; ZrGixManagers[n]; ++n)
         ZrGixManagers[n]->UnloadIdle(900000);
+}
+
+void TFrmMIDI::OnPlayStarted() {
+    UpdatePluginSettingsWindow();
 }
 
 void TFrmMIDI::OnPlaybackStopped() {

@@ -299,6 +299,9 @@ public:
     void ShowTagMaker();
     // Fills the plug-in settings window again (after a rescan) when it exists.
     void RefreshPluginSettingsWindow();
+    // The plug-in settings window, when open, marks the plug-ins that serve
+    // the song now (none when nothing plays).
+    void UpdatePluginSettingsWindow(bool nothingPlays = false);
     // The copy menu's and the tray menu's information items at the top of
     // menu, and the copy of one of them (or of all).
     void FillInfoMenu(TMenuItem* menu);
@@ -441,6 +444,7 @@ private:
     void OnFileNotFound(const ZrFileName& item, bool report) override;
     void OnOpenFailed(const ZrFileName& item, bool report) override;
     void OnOpened(const ZrFileName& item) override;
+    void OnPlayStarted() override;
     void OnPlaybackStopped() override;
 
     // The media explorer page.

@@ -285,6 +285,11 @@ void TFrmMIDI::RefreshPluginSettingsWindow() {
         form->FillTree();
 }
 
+void TFrmMIDI::UpdatePluginSettingsWindow(bool nothingPlays) {
+    if (TCfgForm* form = TCfgForm::Current())
+        form->SetActivePlugins(nothingPlays ? nullptr : &controller);
+}
+
 void TFrmMIDI::ShowPluginSettingsAt(const std::wstring& relativePath, const std::wstring& section) {
     if (TCfgForm* form = TCfgForm::Open(*this, relativePath, section))
         form->SetActivePlugins(&controller);

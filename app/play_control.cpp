@@ -37,6 +37,7 @@ void ZrPlayControlHost::ShowPosition(uint32_t) {}
 void ZrPlayControlHost::OnFileNotFound(const ZrFileName&, bool) {}
 void ZrPlayControlHost::OnOpenFailed(const ZrFileName&, bool) {}
 void ZrPlayControlHost::OnOpened(const ZrFileName&) {}
+void ZrPlayControlHost::OnPlayStarted() {}
 void ZrPlayControlHost::OnPlaybackStopped() {}
 
 ZrPlayControl::ZrPlayControl(ZrMediaPlayer* mediaPlayer, ZrPlayControlHost* owner)
@@ -129,6 +130,7 @@ bool ZrPlayControl::StartPlayback(int32_t fadeInMs, bool alreadyPlaying) {
     }
     controller->SetEndWait(!settings.singlePlay || settings.singleRepeat);
     StartMonitor();
+    host->OnPlayStarted();
     return true;
 }
 
@@ -136,6 +138,7 @@ void ZrPlayControl::PlayFrom(int32_t positionMs, int32_t fadeInMs) {
     if (busy || !controller->IsOpen())
         return;
     controller->PlayFrom(positionMs, fadeInMs);
+    host->OnPlayStarted();
     StartMonitor();
 }
 

@@ -89,6 +89,8 @@ public:
     virtual void OnFileNotFound(const ZrFileName& item, bool report);
     virtual void OnOpenFailed(const ZrFileName& item, bool report);
     virtual void OnOpened(const ZrFileName& item);
+    // The song started playing (from its start or from a position).
+    virtual void OnPlayStarted();
     virtual void OnPlaybackStopped();
 
 protected:

@@ -209,6 +209,7 @@ TCfgForm::~TCfgForm() {
     tree.OnChange = nullptr;
     tree.popupMenu = nullptr;
     ClearTree();
+    ForgetInUse();
     if (tree.HandleAllocated())
         TreeView_SetImageList(tree.Handle(), nullptr, TVSIL_STATE);
     if (boxes)
@@ -1708,8 +1709,14 @@ bool TCfgForm::SelectPlugin(const std::wstring& relativePath, const std::wstring
     return false;
 }
 
-void TCfgForm::SetActivePlugins(ZrMediaPlayer* controller) {
+void TCfgForm::ForgetInUse() {
+    for (ZrGix* record : inUse)
+        record->Release();
     inUse.clear();
+}
+
+void TCfgForm::SetActivePlugins(ZrMediaPlayer* controller) {
+    ForgetInUse();
     if (controller) {
         for (int i = 0; i < 9; ++i) {
             ZrGix* playing = controller->GetPlayingGix(i);
@@ -1731,6 +1738,10 @@ void TCfgForm::SetActivePlugins(ZrMediaPlayer* controller) {
     }
     if (inUse.size() > 9)
         inUse.resize(9);
+    // The song may close and a rescan drop these records from their
+    // managers while the window still names them: it holds its own.
+    for (ZrGix* record : inUse)
+        record->AddRef();
     std::wstring names;
     for (ZrGix* record : inUse)
         names += (names.empty() ? L"" : L" /") + std::wstring(record->GetRelativePath());

@@ -151,6 +151,8 @@ private:
     void BeginBusy();
     void EndBusy();
     bool InUse(const ZrGix* record) const;
+    // Empties the in-use list, releasing its records.
+    void ForgetInUse();
     std::wstring Caption(const Node& node) const;
     void SelectNextInUse();
     void DeleteSections(HTREEITEM plugin);
@@ -201,6 +203,7 @@ private:
     ZrPluginTreePainter painter;
     HTREEITEM kinds[5] = {};
     HTREEITEM shown = nullptr;
+    // The plug-ins serving the song, a reference held on each.
     std::vector<ZrGix*> inUse;
     int busy = 0;
     bool valuesModified = false;

@@ -14,6 +14,8 @@
 #include "gix/host/gix_system.h"
 #include "tests/app/main_window_owner.h"
 #include "tests/app/scratch_main_window.h"
+#include "tests/harness/scoped_seam.h"
+#include "base/shell/message_box.h"
 #include "ui/bitmap.h"
 #include "ui/screenshot.h"
 
@@ -133,6 +135,92 @@ TEST_F(PluginSettingsFromTheMainWindow, TheMenuTheDialogAndAPlugInsSectionOpenIt
     EXPECT_EQ(MemoPixel(2, 2), RGB(0xFF, 0xFF, 0x00));
     CloseWindow();
 
+    form.reset();
+}
+
+// The window left open while the user plays on marks the plug-ins of the song
+// playing now, not of the one that played when it opened; with the song
+// stopped and its plug-in's file deleted, Refresh and a click on the in-use
+// labels act on what the window still names, safely.
+TEST_F(PluginSettingsFromTheMainWindow, TheInUseMarksFollowTheSongsWhileTheWindowStaysOpen) {
+    const std::wstring decoders = folders->program() + L"Plugins\\";
+    CopyFileW((EnvironmentText(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_decoder.gix").c_str(),
+              (decoders + L"second.gix").c_str(), FALSE);
+    // Songs of some minutes: the next one is not opened ahead meanwhile.
+    WriteBytes(decoders + L"first.gix.recipe", "exts=.cnt\nsettings=1\nframes=20000000\n");
+    WriteBytes(decoders + L"second.gix.recipe", "exts=.cn2\nframes=20000000\n");
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(PumpUntil(
+        [] { return ZrDecoderManager && ZrDecoderManager->FindForFile(L".cn2") != nullptr; },
+        10000));
+    Settle(300);
+    const std::wstring one = folders->root() + L"one.cnt";
+    const std::wstring two = folders->root() + L"two.cn2";
+    WriteBytes(one, "one");
+    WriteBytes(two, "two");
+    auto marked = [&](const wchar_t* caption) {
+        HWND tree = Control(L"TreeView");
+        for (HTREEITEM kind = TreeView_GetRoot(tree); kind;
+             kind = TreeView_GetNextSibling(tree, kind))
+            for (HTREEITEM item = TreeView_GetChild(tree, kind); item;
+                 item = TreeView_GetNextSibling(tree, item))
+                if (NodeText(tree, item) == caption)
+                    return true;
+        return false;
+    };
+    form->ProcessCommandLine((L"/na \"" + one + L"\" \"" + two + L"\"").c_str());
+    ASSERT_TRUE(
+        PumpUntil([&] { return form->CurrentItem() == one && form->PlayState() == 1; }, 10000));
+    TMenuItem* menu = form->FindMenuItem(L"miGix");
+    ASSERT_NE(menu, nullptr);
+    SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(menu->Command(), 0), 0);
+    Settle(50);
+    ASSERT_NE(TCfgForm::Current(), nullptr);
+    EXPECT_NE(Text(L"lbdecgix").find(L"first.gix"), std::wstring::npos)
+        << testing::PrintToString(Text(L"lbdecgix"));
+    EXPECT_TRUE(marked(L"**first.gix"));
+
+    form->ProcessCommandLine(L"/next");
+    ASSERT_TRUE(
+        PumpUntil([&] { return form->CurrentItem() == two && form->PlayState() == 1; }, 10000));
+    Settle(50);
+    const std::wstring names = Text(L"lbdecgix");
+    EXPECT_NE(names.find(L"second.gix"), std::wstring::npos) << testing::PrintToString(names);
+    EXPECT_EQ(names.find(L"first.gix"), std::wstring::npos);
+    EXPECT_TRUE(marked(L"**second.gix"));
+    EXPECT_TRUE(marked(L"first.gix"));
+    Screenshot(L"plugin_settings_second_song.png");
+
+    // The song before was deleted meanwhile: nothing plays for the window.
+    ScopedSeam<ZrMessageBoxApi> boxes(ZrMessageBoxes);
+    ZrMessageBoxes.show = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };
+    DeleteFileW(one.c_str());
+    form->ProcessCommandLine(L"/prev");
+    ASSERT_TRUE(PumpUntil([&] { return Text(L"lbdecgix") == L"none"; }, 5000));
+
+    form->ProcessCommandLine((L"/na \"" + two + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return Text(L"lbdecgix") != L"none"; }, 10000));
+    ASSERT_NE(Text(L"lbdecgix").find(L"second.gix"), std::wstring::npos);
+    form->ProcessCommandLine(L"/stop");
+    Settle(50);
+    DeleteFileW((decoders + L"second.gix").c_str());
+    DeleteFileW((deviceFolder + L"zrwavout.gix").c_str());
+    Click(L"btnRefresh");
+    Settle(100);
+    ASSERT_NE(TCfgForm::Current(), nullptr);
+    for (const wchar_t* label : {L"lbcurgix", L"lbdecgix"}) {
+        HWND at = Control(label);
+        PostMessageW(at, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        PostMessageW(at, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+        Settle(30);
+    }
+    EXPECT_NE(TCfgForm::Current(), nullptr);
+
+    // Closing the song empties the marks.
+    form->ProcessCommandLine(L"/fileclose");
+    Settle(50);
+    EXPECT_EQ(Text(L"lbdecgix"), L"none");
+    CloseWindow();
     form.reset();
 }
 

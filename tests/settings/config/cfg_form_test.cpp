@@ -393,6 +393,33 @@ TEST_F(PluginSettingsWindow, APlugInOpensAtItsFirstSectionAndTheInUseLabelsWalkT
     EXPECT_EQ(host.sentTo, std::vector<std::wstring>{full.substr(0, full.rfind(L'\\') + 1)});
 }
 
+// The window holds its own reference on each plug-in it names in use: the
+// song closed, the plug-in's file deleted and the plug-ins rescanned, the
+// record the manager dropped is still the window's, and the in-use labels
+// walk it without reading freed memory.
+TEST_F(PluginSettingsWindow, APlugInInUseOutlivesARescanThatDropsIt) {
+    ZrGix* first = ZrDecoderManager->FindForFile(L".cnt");
+    const std::wstring path = first->GetRelativePath();
+    const std::wstring file = first->GetFullPath();
+    Open();
+    controller.Close(true);
+    ZrDecoderManager->UnloadIdle(0);
+    ASSERT_TRUE(DeleteFileW(file.c_str()));
+    ZrDecoderManager->Rescan(nullptr, nullptr);
+    ASSERT_EQ(ZrDecoderManager->FindForFile(L".cnt"), nullptr);
+    TCfgForm::Current()->FillTree();
+    // The manager and the tree let it go: the window's in-use list alone
+    // keeps it.
+    first->AddRef();
+    EXPECT_EQ(first->Release(), 1u) << "the window holds a reference";
+    EXPECT_EQ(std::wstring(first->GetRelativePath()), path);
+    for (const wchar_t* label : {L"lbcurgix", L"lbdecgix"})
+        ClickAt(Control(label));
+    EXPECT_NE(TCfgForm::Current(), nullptr);
+    TCfgForm::Current()->SetActivePlugins(nullptr);
+    EXPECT_EQ(Text(L"lbdecgix"), L"none");
+}
+
 TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {
     Open(First(), L"Playback");
     TValueEditor& editor = Editor();
