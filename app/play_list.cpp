@@ -556,7 +556,16 @@ bool ZrPlayList::MergeEntries() {
             entry->marks = 0;
             if (index == playing)
                 entry->marks |= ZrPlayListMarkPlaying;
-            if (index == selected)
+        }
+        // Every row the user chose stays chosen on its entry, wherever the
+        // merge moves it: a Delete then removes those songs, no others.
+        std::vector<int> rows;
+        if (SelectedRows)
+            rows = SelectedRows();
+        else if (selected >= 0)
+            rows.push_back(selected);
+        for (int row : rows) {
+            if (ZrPlayListItem* entry = items.Get(row))
                 entry->marks |= ZrPlayListMarkSelected;
         }
         items.FileNameSort_unstable();
@@ -598,14 +607,20 @@ bool ZrPlayList::MergeEntries() {
             focused = -1;
         playing = -1;
         selected = -1;
+        rows.clear();
         for (int index = 0; index < Count(); ++index) {
             const uint32_t marks = items.Get(index)->marks;
             if (marks & ZrPlayListMarkPlaying)
                 playing = index;
-            if ((marks & ZrPlayListMarkSelected) && selected < 0)
-                selected = index;
+            if (marks & ZrPlayListMarkSelected) {
+                rows.push_back(index);
+                if (selected < 0)
+                    selected = index;
+            }
             items.Get(index)->marks = 0;
         }
+        if (OnSelectionMoved)
+            OnSelectionMoved(rows);
     }
     removals.Clear();
     return merging;

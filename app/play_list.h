@@ -201,6 +201,11 @@ public:
     std::function<void(const ZrFileName& entry)> OnFirstAdd;
     std::function<void()> OnArranged;
     std::function<void()> OnListChanged;
+    // The rows the view has selected, asked before a merge moves entries,
+    // and the rows where those entries stand after it. Unset, only the
+    // selected index kept here goes along.
+    std::function<std::vector<int>()> SelectedRows;
+    std::function<void(const std::vector<int>& rows)> OnSelectionMoved;
 
 private:
     // The special rows marked, sort(items) run, and the rows found again.

@@ -43,6 +43,8 @@ TZrPlayListView::TZrPlayListView(ZrPlayList& list)
     : list(list), blink(BlinkTick, this), dragScroll(ScrollTick, this) {}
 
 TZrPlayListView::~TZrPlayListView() {
+    list.SelectedRows = nullptr;
+    list.OnSelectionMoved = nullptr;
     info.reset();
     blink.Stop();
     dragScroll.Stop();
@@ -153,6 +155,12 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
         return row == list.Playing() ? playingImage : entry->icon;
     };
     OnColumnClick = [this](int column) { ColumnClick(column); };
+    list.SelectedRows = [this]() { return Selection(); };
+    list.OnSelectionMoved = [this](const std::vector<int>& rows) {
+        if (RowCount() != list.Count())
+            SetRowCount(list.Count());
+        SetSelection(rows);
+    };
     OnSelectItem = [this]() {
         shownSelected = NextSelected(-1);
         list.Select(shownSelected);

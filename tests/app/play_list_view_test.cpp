@@ -524,6 +524,46 @@ TEST_F(PlayListViewTest, ARangeChosenWithShiftReachesTheList) {
     EXPECT_EQ(list.Selected(), 8);
 }
 
+// Rows chosen with the mouse stay chosen on their songs when an appended
+// list merges with the list (its copy of a chosen song moves that song to
+// the end, and the rows below a merged one close up): a Delete then removes
+// exactly the songs chosen.
+TEST_F(PlayListViewTest, AMergeKeepsTheChosenSongsChosenForDelete) {
+    Fill(10);
+    const std::vector<std::wstring> own = Paths();
+    const int x = PathX();
+    Click(1, x);
+    Click(4, x, MK_CONTROL);
+    Click(7, x, MK_CONTROL);
+    ASSERT_EQ(view.Selection(), (std::vector<int>{1, 4, 7}));
+    std::vector<std::wstring> chosen = {own[1], own[4], own[7]};
+
+    const std::wstring more = source + L".more.m3u";
+    WriteBytes(more, std::string(own[4].begin(), own[4].end()) + "\r\n" +
+                         std::string(own[2].begin(), own[2].end()) + "\r\nC:\\music\\new.mpc\r\n");
+    ASSERT_TRUE(list.LoadList(ZrFileName(more.c_str()), true));
+    DeleteFileW(more.c_str());
+    Settle(20);
+    ASSERT_EQ(list.Count(), 11);
+    ASSERT_NE(Paths(), own);
+    std::vector<std::wstring> shown;
+    for (int row : view.Selection())
+        shown.push_back(list.Get(row)->path.full);
+    std::sort(shown.begin(), shown.end());
+    std::sort(chosen.begin(), chosen.end());
+    EXPECT_EQ(shown, chosen);
+
+    Key(VK_DELETE);
+    std::vector<std::wstring> left = Paths();
+    std::sort(left.begin(), left.end());
+    std::vector<std::wstring> expected = {L"C:\\music\\new.mpc"};
+    for (const std::wstring& path : own)
+        if (std::find(chosen.begin(), chosen.end(), path) == chosen.end())
+            expected.push_back(path);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+
 TEST_F(PlayListViewTest, FindWrapsFromTheSelectedRow) {
     Fill(12);
     struct Case {
