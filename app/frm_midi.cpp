@@ -146,16 +146,20 @@ TFrmMIDI::TFrmMIDI()
     OnClose = [this](TCloseAction*) { FormClose(); };
     titleText = ProductName;
 
-    // Previous and next are there while the list has entries, whatever
-    // changed it (a restored list, a command line, DDE, a drop, the explorer).
+    // Previous and next are there while the list has entries, and the status
+    // bar tells its count, state and times, whatever changed it (a restored
+    // list, a command line, DDE, a drop, the explorer, a sort, a delete, a
+    // move, a played mark).
     playList.OnArranged = [this]() {
         view.Refresh();
         UpdatePrevNext();
+        UpdatePlaylistStatus(true);
     };
     playList.OnListChanged = [this]() {
         controller.DropPreOpened();
         view.Refresh();
         UpdatePrevNext();
+        UpdatePlaylistStatus(true);
     };
     playList.OnLimitReached = [this]() { ReportListLimit(); };
 

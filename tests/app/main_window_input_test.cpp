@@ -688,6 +688,103 @@ TEST_F(MainWindowInput, PreviousAndNextFollowTheList) {
     EXPECT_FALSE(offered());
 }
 
+// The play list's status bar tells what the list is after every change the
+// user makes in it: a header sort, Delete, a row dragged elsewhere, a played
+// mark clicked off and files dropped with Shift held. What the bar shows is
+// read from the control and is what a new look at the list gives.
+TEST_F(MainWindowInput, TheStatusBarFollowsTheListAsTheUserChangesIt) {
+    Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", Songs(), L"four.mpc");
+    HWND bar = form->FindControl(L"stBar")->Handle();
+    auto shown = [bar] {
+        std::vector<std::wstring> panels;
+        for (int n = 0; n < 6; ++n) {
+            wchar_t text[512] = {};
+            if (LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, n, 0)) < 512)
+                SendMessageW(bar, SB_GETTEXTW, n, LPARAM(text));
+            panels.push_back(text);
+        }
+        return panels;
+    };
+    auto header = [](int column) {
+        HWND control = ListView_GetHeader(List()->Handle());
+        RECT place = {};
+        Header_GetItemRect(control, column, &place);
+        Input::Click(control, {(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+    };
+    auto checkBox = [](int row) {
+        RECT bounds = {};
+        ListView_GetItemRect(List()->Handle(), row, &bounds, LVIR_BOUNDS);
+        LVHITTESTINFO hit = {};
+        for (int x = bounds.left; x < bounds.left + 40; ++x) {
+            hit.pt = {x, (bounds.top + bounds.bottom) / 2};
+            ListView_HitTest(List()->Handle(), &hit);
+            if ((hit.flags & LVHT_ONITEM) == LVHT_ONITEMSTATEICON)
+                break;
+        }
+        return hit.pt;
+    };
+    // The first song played and stopped: played, its length known.
+    auto playedFirst = [] {
+        form->ProcessCommandLine((L"/clear \"" + Song(L"one.mpc") + L"\" \"" + Song(L"two.mpc") +
+                                  L"\" \"" + Song(L"three.mpc") + L"\"")
+                                     .c_str());
+        ASSERT_TRUE(PumpUntil([] { return Plays(L"one.mpc"); }, 10000));
+        form->ProcessCommandLine(L"/stop");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void()> act;
+        int panel;  // the panel the change shows in
+        std::wstring before;
+        std::wstring after;
+    } rows[] = {
+        {"a header sort", [] {}, [&] { header(0); }, 2, L"", L"sorted"},
+        {"Delete", [] {},
+         [] {
+             // On the artist (a press on the title would take the row along).
+             const POINT title = RowPoint(0);
+             Input::Click(List()->Handle(), {title.x + List()->ColumnWidth(0), title.y});
+             SetFocus(List()->Handle());
+             Input::Key(List()->Handle(), VK_DELETE);
+         },
+         5, L"0/3", L"0/2"},
+        {"a drag-move", [] {},
+         [] {
+             Input::Drag(List()->Handle(), RowPoint(0), {RowPoint(1), RowPoint(2)});
+         },
+         2, L"", L"sorted"},
+        {"a played mark clicked off", playedFirst,
+         [&] { Input::Click(List()->Handle(), checkBox(0)); }, 4, L"00:02:30/", L"00:00:00/"},
+        {"a Shift-drop", [] {},
+         [] {
+             INPUT shift = {};
+             shift.type = INPUT_KEYBOARD;
+             shift.ki.wVk = VK_SHIFT;
+             SendInput(1, &shift, sizeof(shift));
+             Settle(50);
+             SendMessageW(form->Handle(), WM_DROPFILES, WPARAM(DropOf({Song(L"four.mpc")})), 0);
+             shift.ki.dwFlags = KEYEVENTF_KEYUP;
+             SendInput(1, &shift, sizeof(shift));
+             Settle(50);
+         },
+         5, L"0/3", L"0/4"},
+    };
+    for (const auto& row : rows) {
+        ListThreeSongs();
+        row.prepare();
+        Settle(50);
+        const std::wstring before = shown()[size_t(row.panel)];
+        EXPECT_EQ(before.substr(0, row.before.size()), row.before) << row.what;
+        row.act();
+        Settle(50);
+        const std::vector<std::wstring> now = shown();
+        EXPECT_EQ(now[size_t(row.panel)].substr(0, row.after.size()), row.after) << row.what;
+        form->UpdatePlaylistStatus(true);
+        EXPECT_EQ(now, shown()) << row.what << ": what a new look at the list shows";
+    }
+}
+
 // A list restored at start-up offers previous and next at once.
 TEST_F(MainForm, PreviousAndNextAreOfferedForAListRestoredAtStart) {
     const std::wstring songs = folders->root() + L"songs\\";
