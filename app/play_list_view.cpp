@@ -76,24 +76,9 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
     ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_INFOTIP, LVS_EX_INFOTIP);
     SetWindowTheme(Handle(), L"Explorer", nullptr);
     // Each column starts as wide as its caption (the main window then gives
-    // the widths the user left). Under Wine the control measures the caption
-    // without the margins its header draws it with, and the caption came out
-    // cut: the column is at least the caption's text and those margins.
-    HWND header = ListView_GetHeader(Handle());
-    HDC dc = GetDC(header);
-    HGDIOBJ oldFont =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)));
-    const int margins = 4 * 3 * GetSystemMetrics(SM_CXEDGE);
-    for (int column = 0; column < ZrPlayList::ColumnCount; ++column) {
+    // the widths the user left).
+    for (int column = 0; column < ZrPlayList::ColumnCount; ++column)
         SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
-        const std::wstring caption = Caption(column);
-        SIZE size = {};
-        GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &size);
-        if (ColumnWidth(column) < size.cx + margins)
-            SetColumnWidth(column, size.cx + margins);
-    }
-    SelectObject(dc, oldFont);
-    ReleaseDC(header, dc);
     MakeImages();
     // The selected rows in the list's own font.
     if (Font())
@@ -839,6 +824,29 @@ void TZrPlayListView::DropPath(const wchar_t* path) {
     list.AddFiles(files, false);
 }
 
+void TZrPlayListView::KeepCaptionWhole(int column) {
+    HWND header = ListView_GetHeader(Handle());
+    if (!header || ColumnWidth(column) <= 0)
+        return;
+    wchar_t caption[64] = {};
+    HDITEMW item = {};
+    item.mask = HDI_TEXT;
+    item.pszText = caption;
+    item.cchTextMax = 64;
+    if (!Header_GetItem(header, column, &item))
+        return;
+    HDC dc = GetDC(header);
+    HGDIOBJ oldFont =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &size);
+    SelectObject(dc, oldFont);
+    ReleaseDC(header, dc);
+    const int margins = 4 * 3 * GetSystemMetrics(SM_CXEDGE);
+    if (ColumnWidth(column) < size.cx + margins)
+        SetColumnWidth(column, size.cx + margins);
+}
+
 LRESULT TZrPlayListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == ZrFolderItemDropMessage()) {
         // A path the tree handed over; a number from another program is
@@ -849,6 +857,17 @@ LRESULT TZrPlayListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DropPath(path);
         ZrFreePostedBlock(path);
         return 1;
+    }
+    // A column sized to its header, however asked (the first start's widths,
+    // the column menu, restore defaults): under Wine the control measures
+    // the caption without the margins its header draws it with, and the
+    // caption came out cut. The column is at least the caption's text and
+    // those margins.
+    if (message == LVM_SETCOLUMNWIDTH &&
+        static_cast<short>(LOWORD(lParam)) == LVSCW_AUTOSIZE_USEHEADER) {
+        const LRESULT result = TListView::WndProc(message, wParam, lParam);
+        KeepCaptionWhole(static_cast<int>(wParam));
+        return result;
     }
     switch (message) {
     case WM_KEYDOWN:

@@ -104,6 +104,8 @@ protected:
 
 private:
     bool KeyDown(WORD key);
+    // A column sized to its header made wide enough for its whole caption.
+    void KeepCaptionWhole(int column);
     bool ToggleMarkAt(int x, int y);
     // A left press (the control has done its own click): starts moving the
     // rows, or tracks the pointer to select rows by dragging.

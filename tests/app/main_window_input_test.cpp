@@ -785,6 +785,33 @@ TEST_F(MainWindowInput, TheStatusBarFollowsTheListAsTheUserChangesIt) {
     }
 }
 
+// On a first start (no column widths kept) every column of the play list is
+// as wide as its whole caption with the margins the header draws it with:
+// "タイトル" is not cut to "タイ...", and a title has room to show.
+TEST_F(MainWindowInput, AFirstStartsColumnsShowTheirWholeCaptions) {
+    ListThreeSongs();
+    Settle(200);
+    HWND header = ListView_GetHeader(List()->Handle());
+    HDC dc = GetDC(header);
+    HGDIOBJ old = SelectObject(dc, HFONT(SendMessageW(header, WM_GETFONT, 0, 0)));
+    const int margins = 2 * 3 * GetSystemMetrics(SM_CXEDGE);
+    for (int column = 0; column < Header_GetItemCount(header); ++column) {
+        wchar_t caption[64] = {};
+        HDITEMW item = {};
+        item.mask = HDI_TEXT | HDI_WIDTH;
+        item.pszText = caption;
+        item.cchTextMax = 64;
+        ASSERT_TRUE(Header_GetItem(header, column, &item));
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &size);
+        EXPECT_GE(item.cxy, size.cx + margins) << "column " << column;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(header, dc);
+    ASSERT_TRUE(ZrSaveWindowPng(form->Handle(),
+                                (ArtifactsFolder() + L"\\main_first_start_list.png").c_str()));
+}
+
 // A list restored at start-up offers previous and next at once.
 TEST_F(MainForm, PreviousAndNextAreOfferedForAListRestoredAtStart) {
     const std::wstring songs = folders->root() + L"songs\\";
