@@ -82,7 +82,11 @@ void TFrmMIDI::WatchJobsForClose() {
             const TZrFileView* detached = DetachedExplorerList();
             return (list && list->IsListing()) || (detached && detached->IsListing());
         },
-        nullptr);
+        [this] {
+            for (TZrFileView* list : {ExplorerList(), DetachedExplorerList()})
+                if (list)
+                    list->StopListing();
+        });
 }
 
 void TFrmMIDI::DeleteSelectedEntries() {

@@ -20,7 +20,11 @@
 //   above are never shown, so their figures leave painting out; a shown list
 //   draws its scroll bars at each change of its rows or columns, and under
 //   Wine's default theme a bar shown is drawn again at each change, a few
-//   milliseconds each time.
+//   milliseconds each time;
+// - the file list over a folder of 50,000 songs (the test decoder's) in a
+//   shown list, titles read and columns fitted after the listing as the
+//   player's defaults are: the last row and the longest stall, and how soon a
+//   stop (the player's close) ends a second listing of it half-way.
 #include <windows.h>
 
 #include <objbase.h>
@@ -52,12 +56,17 @@ constexpr int SubfolderCount = 100;
 constexpr int SongsPerSubfolder = 100;
 constexpr int SmallFolderFiles = 3;
 constexpr int SmallFolderListings = 5;
+constexpr int ManySongs = 50000;
+constexpr double StopAfterMs = 1000;
 
 double lastTick = 0;
 double longestGap = 0;
 double firstRow = 0;
 double start = 0;
 TZrFileView* watched = nullptr;
+// A listing stopped this long after its start (0: none), and when.
+double stopAfter = 0;
+double stoppedAt = 0;
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     const double now = NowMs();
@@ -66,6 +75,10 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     lastTick = now;
     if (firstRow == 0 && watched && watched->ItemCount() > 0)
         firstRow = now - start;
+    if (stopAfter > 0 && stoppedAt == 0 && watched && now - start >= stopAfter) {
+        stoppedAt = now;
+        watched->StopListing();
+    }
 }
 
 void WriteFile(const std::wstring& path, const void* data, size_t bytes) {
@@ -200,6 +213,45 @@ void ListSmallFolderShown(const std::wstring& folder, int listWidth, const char*
     std::printf("%s_listing: %.1f ms\n", name, total / SmallFolderListings);
 }
 
+// A folder of 50,000 songs listed in a shown list as the player's explorer
+// page lists it: titles read (the first 100 ms, then the rows painted) and
+// the columns fitted at the end. Then a second listing stopped after a
+// second, as the player's close stops it.
+void ListManySongs(const std::wstring& folder) {
+    TForm form;
+    TFormArgs formArgs;
+    formArgs.className = L"TFrmExplorerManyBench";
+    formArgs.clientWidth = 640;
+    formArgs.clientHeight = 400;
+    form.Create(formArgs);
+    TZrFileView view;
+    TWindowArgs args;
+    args.parent = &form;
+    args.align = alClient;
+    view.Create(args);
+    view.SetReadTitleMode(0);
+    view.SetAutoColumnWidth(true);
+    form.Show();
+    form.Update();
+    ServeMessages();
+    // The shell's enumerator of the folder, made by the list's timer before
+    // the listing: a stall of its own.
+    const double begin = NowMs();
+    ZrFVRequest* request = FolderRequest(folder);
+    std::printf("explorer_50000_songs_enumerator: %.1f ms\n", NowMs() - begin);
+    ListAndReport(view, request, "explorer_50000_songs");
+    view.Update();
+    ServeMessages();
+    stopAfter = StopAfterMs;
+    stoppedAt = 0;
+    ListAndReport(view, FolderRequest(folder), "explorer_50000_songs_stopped");
+    const double ended = NowMs();
+    std::printf("explorer_50000_songs_stop_to_end: %.1f ms\n",
+                stoppedAt > 0 ? ended - stoppedAt : -1.0);
+    stopAfter = 0;
+    ServeMessages();
+}
+
 void ListArchive(TZrFileView& view, const std::wstring& archive) {
     ZrFVRequest* request = new ZrFVRequest;
     SHParseDisplayName(archive.c_str(), nullptr, &request->itemIds, 0, nullptr);
@@ -258,6 +310,7 @@ int main() {
     const std::wstring tree = base + L"\\tree";
     const std::wstring songs = base + L"\\songs";
     const std::wstring smallFolder = base + L"\\smallFolder";
+    const std::wstring manySongs = base + L"\\manySongs";
     const char song[] = "TDEC test decoder input\n";
     for (int f = 0; f < SubfolderCount; ++f) {
         const std::wstring sub = songs + L"\\s" + std::to_wstring(f);
@@ -265,6 +318,9 @@ int main() {
         for (int i = 0; i < SongsPerSubfolder; ++i)
             WriteFile(sub + L"\\song" + std::to_wstring(i) + L".tdec", song, sizeof(song) - 1);
     }
+    ZrCreateFolders(manySongs.c_str(), true);
+    for (int i = 0; i < ManySongs; ++i)
+        WriteFile(manySongs + L"\\song" + std::to_wstring(i) + L".tdec", song, sizeof(song) - 1);
     ZrCreateFolders(smallFolder.c_str(), true);
     for (int i = 0; i < SmallFolderFiles; ++i)
         WriteFile(smallFolder + L"\\list" + std::to_wstring(i) + L".m3u", nullptr, 0);
@@ -323,6 +379,7 @@ int main() {
     WalkTree(treeView, view, tree);
     ListSmallFolderShown(smallFolder, 420, "explorer_small_folder_shown");
     ListSmallFolderShown(smallFolder, 800, "explorer_small_folder_shown_wide");
+    ListManySongs(manySongs);
 
     treeView.SetFileView(nullptr);
     ZrArchiveManager = nullptr;

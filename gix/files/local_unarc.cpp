@@ -45,18 +45,37 @@ uint32_t ZrGixLocalUnArc::Open(const wchar_t* path, bool withSubfolders) {
     }
     const bool filePart = last[1] != 0;
     last[1] = 0;
-    wchar_t pattern[MAX_PATH + 4];
-    ZrStrCpy(pattern, base, sizeof(pattern));
-    ZrStrCat(pattern, L"*.*", sizeof(pattern));
+    recursive = withSubfolders ? 1 : 0;
     WIN32_FIND_DATAW found;
-    find = FindFirstFileW(pattern, &found);
-    if (find == INVALID_HANDLE_VALUE) {
+    if (filePart) {
+        // The file is the first entry and its folder is listed only when an
+        // entry after it is asked for: opening each song of a folder of
+        // 50,000 listed the folder up to that song every time.
+        HANDLE one = FindFirstFileW(path, &found);
+        if (one == INVALID_HANDLE_VALUE) {
+            base[0] = 0;
+            return 0;
+        }
+        FindClose(one);
+        Add(found);
+        ZrStrCpy(first, found.cFileName, sizeof(first));
+        folderPending = true;
+        return ZrFileExists(path) ? 1 : 0;
+    }
+    if (!FindInFolder(base, found)) {
         base[0] = 0;
         return 0;
     }
-    recursive = withSubfolders ? 1 : 0;
     Add(found);
-    return filePart ? (ZrFileExists(path) ? 1 : 0) : 1;
+    return 1;
+}
+
+bool ZrGixLocalUnArc::FindInFolder(const wchar_t* folder, WIN32_FIND_DATAW& found) {
+    wchar_t pattern[2 * MAX_PATH];
+    ZrStrCpy(pattern, folder, sizeof(pattern));
+    ZrStrCat(pattern, L"*.*", sizeof(pattern));
+    find = FindFirstFileW(pattern, &found);
+    return find != INVALID_HANDLE_VALUE;
 }
 
 template <class T>
@@ -76,6 +95,8 @@ bool ZrGixLocalUnArc::Grow(T**& table, uint32_t used, uint32_t& size) {
 void ZrGixLocalUnArc::Add(const WIN32_FIND_DATAW& found) {
     if (found.cFileName[0] == L'.')
         return;  // ".", ".." and every other name that starts with a dot
+    if (currentFolder < 0 && !folderPending && first[0] && wcscmp(found.cFileName, first) == 0)
+        return;  // the opened file, listed first
     if (!heap && !(heap = HeapCreate(HEAP_NO_SERIALIZE, 4096, 0)))
         return;
     const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -104,6 +125,15 @@ void ZrGixLocalUnArc::Add(const WIN32_FIND_DATAW& found) {
 bool ZrGixLocalUnArc::ListNext() {
     WIN32_FIND_DATAW found;
     while (!ended) {
+        if (folderPending) {
+            folderPending = false;
+            if (!FindInFolder(base, found)) {
+                ended = true;
+                break;
+            }
+            Add(found);
+            return true;
+        }
         if (find != INVALID_HANDLE_VALUE) {
             if (FindNextFileW(find, &found)) {
                 Add(found);
@@ -123,12 +153,10 @@ bool ZrGixLocalUnArc::ListNext() {
             ended = true;
             break;
         }
-        wchar_t pattern[2 * MAX_PATH];
-        ZrStrCpy(pattern, base, sizeof(pattern));
-        ZrStrCat(pattern, relative, sizeof(pattern));
-        ZrStrCat(pattern, L"*.*", sizeof(pattern));
-        find = FindFirstFileW(pattern, &found);
-        if (find != INVALID_HANDLE_VALUE) {
+        wchar_t folder[2 * MAX_PATH];
+        ZrStrCpy(folder, base, sizeof(folder));
+        ZrStrCat(folder, relative, sizeof(folder));
+        if (FindInFolder(folder, found)) {
             Add(found);
             return true;
         }

@@ -15,8 +15,10 @@ public:
     ZrGixLocalUnArc();
 
     // Lists the folder of path (the text up to its last '\' or '/'). With a
-    // file part the result is whether that file exists; a folder that cannot
-    // be listed, or a path longer than 259 characters, fails.
+    // file part the result is whether that file exists, and that file is the
+    // first entry: the folder is read only when a later entry is asked for.
+    // A folder that cannot be listed, or a path longer than 259 characters,
+    // fails.
     uint32_t Open(const wchar_t* path, bool recursive);
 
     uint32_t GIX_CALL GetInfo(const GixArchiveInfo** info) override;
@@ -33,6 +35,8 @@ private:
     struct Entry;
 
     void Add(const WIN32_FIND_DATAW& found);
+    // Starts the search of a folder (ending in '/'); its first item in found.
+    bool FindInFolder(const wchar_t* folder, WIN32_FIND_DATAW& found);
     // Finds the next item (of the next folder when one ends); false at the end.
     bool ListNext();
     template <class T>
@@ -51,4 +55,8 @@ private:
     uint32_t folderCapacity = 0;
     Entry** folders = nullptr;
     bool ended = false;
+    // The file the listing was opened on, listed first (empty for a folder),
+    // and whether its folder is still to be searched.
+    wchar_t first[MAX_PATH] = {};
+    bool folderPending = false;
 };

@@ -130,6 +130,21 @@ std::wstring DateText(const FILETIME& time) {
     return text;
 }
 
+// Size, last write time and its date text of a file or folder on disk (a
+// folder: no size); nothing for what cannot be read.
+void ReadFileData(ZrFVItem& item, bool folder) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(item.path.c_str(), GetFileExInfoStandard, &data))
+        return;
+    if (!folder) {
+        item.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        item.sizeText = ZrFVSizeText(int64_t(item.size));
+    }
+    item.time =
+        (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    item.date = DateText(data.ftLastWriteTime);
+}
+
 // The shell's type name of an extension, else the extension and " ファイル".
 std::wstring TypeOfExtension(const wchar_t* ext) {
     SHFILEINFOW info = {};
@@ -245,6 +260,7 @@ TZrFileView::~TZrFileView() {
     timer.Stop();
     ZrReleaseRequest(timerRequest);
     ZrReleaseRequest(waiting);
+    CloseCompanionNode();
     if (desktop)
         desktop->Release();
 }
@@ -300,20 +316,32 @@ int TZrFileView::RowIcon(int row) {
     return item.icon;
 }
 
-// The state image (1-based) of a song's first companion kind; songs in
-// archives and rows that are no songs have none.
+// The state image (1-based) of a song's first companion kind, looked for
+// when the row is first painted; rows that are no songs have none.
 int TZrFileView::RowStateImage(int row) {
     if (row < 0 || row >= ItemCount())
         return 0;
     ZrFVItem& item = items[row];
     if (!item.companionsLooked) {
         item.companionsLooked = true;
-        const bool song = !item.enterable && !item.shellItem &&
-                          item.path.find(L'>') == std::wstring::npos &&
-                          ZrIsSupportedExt(ZrGetExt(item.path.c_str()));
-        item.companion =
-            song ? ZrCompanionFlagsToIndex(ZrFindCompanionFiles(item.path.c_str(), nullptr, false))
-                 : -1;
+        item.companion = -1;
+        const bool song =
+            !item.enterable && !item.shellItem && ZrIsSupportedExt(ZrGetExt(item.path.c_str()));
+        if (song && item.path.find(L'>') == std::wstring::npos) {
+            item.companion =
+                ZrCompanionFlagsToIndex(ZrFindCompanionFiles(item.path.c_str(), nullptr, false));
+        } else if (song) {
+            // A member's companions are members beside it, looked for through
+            // the archive, which stays open while the rows of one paint ask.
+            ZrFileName name;
+            name.FromFullName(item.path.c_str());
+            if (!companionNode)
+                companionNode = new ZrArcNode;
+            if (name.member && companionNode->Open(name.container) &&
+                companionNode->SelectMember(name.member))
+                item.companion = ZrCompanionFlagsToIndex(
+                    ZrFindCompanionFiles(name.member, companionNode, false));
+        }
     }
     if (item.companion < 0 || !companionImages)
         return 0;
@@ -364,12 +392,53 @@ void TZrFileView::SetRowSelect(bool on) {
                                             on ? LVS_EX_FULLROWSELECT : 0);
 }
 
+// The widest of the texts of a column as listed, in pixels of the list's
+// font. Measuring every text took seconds in a folder of 50,000 songs (and
+// the control's own fitting asked for every row's title, opening each song),
+// so the texts are ranked by their length, a wide character counted twice,
+// and only the longest few are measured.
+int TZrFileView::WidestText(int column) const {
+    constexpr size_t Measured = 32;
+    const std::wstring ZrFVItem::*const texts[ColumnTotal - 1] = {
+        &ZrFVItem::name,     &ZrFVItem::title, &ZrFVItem::artist,
+        &ZrFVItem::sizeText, &ZrFVItem::type,  &ZrFVItem::date};
+    const std::wstring ZrFVItem::*text = texts[column];
+    std::vector<std::pair<int, int>> ranked;  // (length, row)
+    ranked.reserve(items.size());
+    for (size_t row = 0; row < items.size(); ++row) {
+        const std::wstring& value = items[row].*text;
+        int length = 0;
+        for (wchar_t c : value)
+            length += c >= 0x1100 ? 2 : 1;
+        if (length > 0)
+            ranked.emplace_back(length, int(row));
+    }
+    if (ranked.size() > Measured) {
+        std::nth_element(ranked.begin(), ranked.begin() + Measured, ranked.end(),
+                         [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+                             return a.first > b.first;
+                         });
+        ranked.resize(Measured);
+    }
+    int widest = 0;
+    for (const auto& candidate : ranked) {
+        const int width =
+            int(SendMessageW(Handle(), LVM_GETSTRINGWIDTHW, 0,
+                             LPARAM((items[size_t(candidate.second)].*text).c_str())));
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
+// Columns 0 to 5 take their widest listed text (rows whose titles are not
+// read yet count with the text they have: no song is opened for a width),
+// not narrower than their minimum; column 0 ten pixels more; column 6 its
+// minimum. Hidden columns stay hidden.
 void TZrFileView::FitColumns() {
     if (!autoColumnWidth || ItemCount() == 0 || !Handle())
         return;
     if (ItemCount() > 16)
         ZrSetCursor(crHourGlass);
-    ++titleBudget;
     // Drawn once all widths are set: each width drew the list's horizontal
     // scroll bar again, twice, through the theme (about half a listing's time).
     const bool drawing = IsWindowVisible(Handle());
@@ -383,8 +452,11 @@ void TZrFileView::FitColumns() {
             SetColumnWidth(column, minimum[column]);
             continue;
         }
-        SetColumnWidth(column, LVSCW_AUTOSIZE);
-        int width = ColumnWidth(column);
+        // As the control's own fitting: the text, its padding, and in the
+        // first column the icons before it.
+        int width = WidestText(column) + TextPadding;
+        if (column == 0)
+            width += IconsWidth();
         if (column == 0)
             width = width < minimum[0] ? minimum[0] : width + 10;
         else if (width < minimum[column])
@@ -395,9 +467,21 @@ void TZrFileView::FitColumns() {
         SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
         InvalidateRect(Handle(), nullptr, TRUE);
     }
-    --titleBudget;
     if (ItemCount() > 16)
         ZrSetCursor(crDefault);
+}
+
+// The widths of the small icon and, when shown, the companion image before a
+// row's name.
+int TZrFileView::IconsWidth() const {
+    int width = 0;
+    for (int list : {LVSIL_SMALL, LVSIL_STATE}) {
+        int cx = 0, cy = 0;
+        if (HIMAGELIST images = ListView_GetImageList(Handle(), list);
+            images && ImageList_GetIconSize(images, &cx, &cy))
+            width += cx;
+    }
+    return width;
 }
 
 void TZrFileView::SetSearchSubFolder(bool on) {
@@ -410,8 +494,10 @@ void TZrFileView::SetSearchSubFolder(bool on) {
 
 void TZrFileView::SetReadTitleMode(uint32_t mode) {
     titleMode = mode > 2 ? 0 : mode;
+    rereadAfterListing = busy > 0 && titleMode != 2;
     if (titleMode == 2 || busy > 0 || rereading > 0)
-        return;  // titles not read by choice stay as they are
+        return;  // titles not read by choice stay as they are (or, while a
+                 // listing runs, until it ended)
     // The titles left unread are read now, the queue served between rows.
     ++rereading;
     ZrSetCursor(crAppStart);
@@ -428,12 +514,15 @@ void TZrFileView::SetReadTitleMode(uint32_t mode) {
     }
     ZrSetCursor(crDefault);
     --rereading;
+    const bool stopped = stopAsked;
+    if (busy == 0 && rereading == 0)
+        stopAsked = false;
     if (waiting) {
         ZrFVRequest* next = waiting;
         waiting = nullptr;
-        if (quitSeen || !PostMessageW(Handle(), ZrMsgListRequest, 0, LPARAM(next)))
+        if (quitSeen || stopped || !PostMessageW(Handle(), ZrMsgListRequest, 0, LPARAM(next)))
             ZrReleaseRequest(next);
-    } else {
+    } else if (!stopped) {
         FitColumns();
     }
 }
@@ -525,6 +614,13 @@ LRESULT TZrFileView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_KEYDOWN && OnKey(WORD(wParam)))
         return 0;
+    if (message == WM_PAINT) {
+        // The archive the painted rows' companions were looked for in is
+        // not held open past the paint.
+        const LRESULT result = TListView::WndProc(message, wParam, lParam);
+        CloseCompanionNode();
+        return result;
+    }
     if (pressRow >= 0) {
         switch (message) {
         case WM_MOUSEMOVE:
@@ -586,7 +682,7 @@ void TZrFileView::OnRefreshRequest(ZrFVRequest* request) {
         }
     }
     SetRowCount(int(items.size()));
-    if (finished && !waiting) {
+    if (finished && !waiting && !stopAsked) {
         ++listingsFinished;
         ++titleBudget;  // the visible titles are read for sorting and fitting
         if (sortColumn >= 0 && sortColumn < ColumnTotal && directions[sortColumn] != 0)
@@ -597,18 +693,33 @@ void TZrFileView::OnRefreshRequest(ZrFVRequest* request) {
     ZrReleaseRequest(request);
     --busy;
     ZrSetCursor(crDefault);
+    const bool stopped = stopAsked;
+    if (busy == 0 && rereading == 0)
+        stopAsked = false;
+    // The rows listed before the title mode changed are read again once the
+    // listing ran to its end (a newer listing reads all in the new mode).
+    const bool reread = rereadAfterListing && finished && !waiting && !stopped && !quitSeen;
+    if (busy == 0)
+        rereadAfterListing = false;
     if (waiting) {
         ZrFVRequest* next = waiting;
         waiting = nullptr;
-        if (quitSeen || !PostMessageW(Handle(), ZrMsgListRequest, 0, LPARAM(next)))
+        if (quitSeen || stopped || !PostMessageW(Handle(), ZrMsgListRequest, 0, LPARAM(next)))
             ZrReleaseRequest(next);
+    } else if (reread) {
+        SetReadTitleMode(titleMode);
     }
+}
+
+void TZrFileView::StopListing() {
+    if (busy > 0 || rereading > 0)
+        stopAsked = true;
 }
 
 // Serves the queue; a request for this list is kept as the waiting one and
 // WM_QUIT is passed on at the end. False: stop listing.
 bool TZrFileView::PumpMessages() {
-    if (waiting || quitSeen)
+    if (waiting || quitSeen || stopAsked)
         return false;
     bool quit = false;
     int exitCode = 0;
@@ -632,7 +743,7 @@ bool TZrFileView::PumpMessages() {
         PostQuitMessage(exitCode);
         return false;
     }
-    return waiting == nullptr;
+    return waiting == nullptr && !stopAsked;
 }
 
 // Titles are read while the first listing's deadline lasts: a top-level
@@ -687,18 +798,22 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
     const bool top = subPath.empty();
     if (!itemIds || (top && (!folder || !enumerator)))
         return false;
+    // No system box for a disc missing or a drive gone, from the subfolders
+    // and archives listed after the folder's own items too.
+    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     IShellFolder* own = nullptr;
     IEnumIDList* ownList = nullptr;
     if (!top) {
         // A subfolder one level down: bound and enumerated here.
-        if (FAILED(desktop->BindToObject(itemIds, nullptr, IID_IShellFolder,
-                                         reinterpret_cast<void**>(&own))) ||
-            !own)
+        if (FAILED(ZrExplorerDrives.bindFolder(desktop, itemIds, &own)) || !own) {
+            SetErrorMode(oldMode);
             return true;
+        }
         if (own->EnumObjects(nullptr, EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), &ownList) !=
                 S_OK ||
             !ownList) {
             own->Release();
+            SetErrorMode(oldMode);
             return true;
         }
         folder = own;
@@ -711,7 +826,6 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         PIDLIST_ABSOLUTE folderIds;  // a subfolder to search (owned), else a container
     };
     std::vector<Queued> queue;
-    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     bool stopped = false;
     for (;;) {
         PITEMID_CHILD child = nullptr;
@@ -752,14 +866,7 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
             if (row) {
                 item.name = top ? ShortName(name) : subPath + L"\\" + ShortName(name);
                 item.enterable = ZrIsPlayListExt(ext) || ZrIsCueFile(ext) || ZrIsMultiSongFile(ext);
-                WIN32_FILE_ATTRIBUTE_DATA data = {};
-                if (GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
-                    item.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-                    item.time = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                data.ftLastWriteTime.dwLowDateTime;
-                    item.sizeText = ZrFVSizeText(int64_t(item.size));
-                    item.date = DateText(data.ftLastWriteTime);
-                }
+                ReadFileData(item, false);
                 item.type = TypeName(ext);
             }
         } else if (!fileSystem) {
@@ -781,6 +888,7 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         } else {
             row = true;
             item.enterable = true;
+            ReadFileData(item, true);
             item.name = ZrShellChildName(folder, child, SHGDN_INFOLDER);
             if (!top)
                 item.name = subPath + L"\\" + item.name;
@@ -800,7 +908,6 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         }
         AddItem(std::move(item));
     }
-    SetErrorMode(oldMode);
     for (const Queued& queued : queue) {
         if (!stopped) {
             CheckBudget();
@@ -817,6 +924,7 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         ownList->Release();
     if (own)
         own->Release();
+    SetErrorMode(oldMode);
     EndBudget(top);
     return !stopped && !waiting;
 }
@@ -957,9 +1065,9 @@ bool TZrFileView::ListPlayList(const std::wstring& path) {
 }
 
 bool TZrFileView::ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode) {
-    if (mode == 2 || item.shellItem || item.enterable) {
-        item.title = item.artist = mode == 2 ? ZrFVTitleNotRead : ZrFVTitleUnreadable;
-        return mode == 2;
+    if (mode == 2) {
+        item.title = item.artist = ZrFVTitleNotRead;
+        return true;
     }
     ZrFileName name;
     name.FromFullName(item.path.c_str());
@@ -967,6 +1075,13 @@ bool TZrFileView::ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode) {
     if (mode == 1 && hasMember) {
         item.title = item.artist = ZrFVTitleNotRead;
         return true;
+    }
+    // Folders, namespace items and files no plug-in plays have no tags to
+    // read (nothing is opened for them); a CUE sheet or a multi-song file
+    // shown as one row has its own.
+    if (item.shellItem || !ZrIsSupportedExt(ZrGetExt(item.path.c_str()))) {
+        item.title = item.artist = ZrFVTitleUnreadable;
+        return false;
     }
     ZrArcNode* own = nullptr;
     bool selected;
@@ -978,7 +1093,7 @@ bool TZrFileView::ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode) {
         selected = own->OpenMember(name.container, hasMember ? name.member : L"");
     }
     bool read = false;
-    if (selected && ZrIsSupportedExt(ZrGetExt(item.path.c_str()))) {
+    if (selected) {
         unsigned char pool[4096];
         ZrMediaInfo* info = new ZrMediaInfo(pool, sizeof(pool));
         if (node->GetMediaInfo(info, TagFlags)) {
@@ -1006,7 +1121,14 @@ const std::wstring& TZrFileView::TypeName(const wchar_t* ext) {
     return found->second;
 }
 
+void TZrFileView::CloseCompanionNode() {
+    if (companionNode)
+        companionNode->Release();
+    companionNode = nullptr;
+}
+
 void TZrFileView::ClearRows() {
+    CloseCompanionNode();
     typeNames.clear();
     items.clear();
     SetRowCount(0);

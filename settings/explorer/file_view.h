@@ -118,6 +118,9 @@ public:
     // A listing or a new reading of the titles runs (further down the
     // stack, pumping messages): the list must not be destroyed meanwhile.
     bool IsListing() const { return busy > 0 || rereading > 0; }
+    // A close waits for the listing: it stops at its next row (as for a newer
+    // request, whose place nothing takes), and so does a re-reading of titles.
+    void StopListing();
     // The selected row's path (the first selected); empty when none.
     ZrFileName GetSelectedPath() const;
     // Clears paths and adds the path of every selected row in order; the count.
@@ -206,6 +209,10 @@ private:
     void ShowSortMarks();
     void OnColumnClicked(int column);
     void FitColumns();
+    int WidestText(int column) const;
+    int IconsWidth() const;
+    // The room the control leaves after a text it fits a column to.
+    static constexpr int TextPadding = 12;
     void SelectOnly(int row);
     // Selecting by dragging: the row under a client height (rows above and
     // below the view count on), and a step of the drag toward it.
@@ -221,6 +228,7 @@ private:
     void CellText(int row, int column, wchar_t* buffer, int size);
     int RowIcon(int row);
     int RowStateImage(int row);
+    void CloseCompanionNode();
 
     std::vector<ZrFVItem> items;
     std::unordered_map<std::wstring, std::wstring> typeNames;  // by lower-case extension
@@ -234,6 +242,10 @@ private:
     DWORD deadline = 0;
     bool deadlinePassed = false;
     bool quitSeen = false;
+    bool stopAsked = false;  // by StopListing, until the listing ended
+    // The title mode changed while a listing ran: its rows left unread by
+    // choice are read once it ended.
+    bool rereadAfterListing = false;
     uint32_t titleMode = 0;
     uint32_t archiveSearch = 1;
     bool multiSongList = true;
@@ -249,7 +261,8 @@ private:
     int32_t sortValue = 0;
     ZrListViewPainter painter;
     TFont lookFont;
-    bool styled = false;  // a look was given: the painter draws the selected rows
+    bool styled = false;                 // a look was given: the painter draws the selected rows
+    ZrArcNode* companionNode = nullptr;  // the archive of the rows being painted
     HIMAGELIST companionImages = nullptr;
     bool companionsShown = false;  // the companion images are the state image list
     int pressRow = -1;             // the row a drag selecting rows began on; -1 without one

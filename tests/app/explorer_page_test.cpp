@@ -19,6 +19,7 @@
 #include "ui/menu.h"
 #include "ui/page_control.h"
 #include "ui/speed_button.h"
+#include "settings/explorer/fav_form.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "settings/explorer/frm_midi_explore.h"
@@ -574,6 +575,97 @@ TEST_F(ExplorerPage, ACloseWhileAListWorksWaitsForTheWorkToEnd) {
         form->OnCloseQuery = query;
         form.reset();
     }
+}
+
+// A close that comes while a big folder is listed stops the listing: the
+// window goes within seconds, the folder's rows not all listed (the close
+// waited for the whole folder to be listed, in a folder of 50,000 songs for
+// minutes).
+TEST_F(ExplorerPage, ACloseDuringABigListingStopsIt) {
+    constexpr int Songs = 1000;
+    const std::wstring many = folders->root() + L"many";
+    ZrCreateFolders(many.c_str(), true);
+    for (int n = 0; n < Songs; ++n)
+        WriteBytes(many + L"\\song" + std::to_wstring(n) + L".mpc", "x");
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+    form->ShowMain();
+    static TFrmMIDI* closing;
+    static DWORD sentAt;
+    closing = form.get();
+    sentAt = 0;
+    int rowsAtClose = -1;
+    const std::function<bool()> query = form->OnCloseQuery;
+    form->OnCloseQuery = [&] {
+        // The rows as the close finds them (a close that goes on takes the
+        // views down).
+        const int rows = form->ExplorerList() ? form->ExplorerList()->ItemCount() : -1;
+        const bool closes = query();
+        if (closes)
+            rowsAtClose = rows;
+        return closes;
+    };
+    // The close comes once some rows are there, from the listing's own loop.
+    const UINT_PTR probe = SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {
+        TZrFileView* list = closing->ExplorerList();
+        if (!sentAt && list && list->IsListing() && list->ItemCount() >= 50) {
+            sentAt = GetTickCount();
+            PostMessageW(closing->Handle(), WM_CLOSE, 0, 0);
+        }
+    });
+    form->ShowExplorerViews(many.c_str());
+    EXPECT_TRUE(PumpUntil([&] { return sentAt && form->ExplorerList() == nullptr; }, 60000));
+    const DWORD took = GetTickCount() - sentAt;
+    KillTimer(nullptr, probe);
+    ASSERT_NE(sentAt, 0u) << "the folder was listed before the probe saw it";
+    EXPECT_LT(took, 5000u);
+    EXPECT_GE(rowsAtClose, 50);
+    EXPECT_LT(rowsAtClose, Songs);
+    form->OnCloseQuery = query;
+    form.reset();
+}
+
+// Titles switched on ("常に取得") while a folder is listed with them off
+// ("常に省略"): the rows listed before the switch are read once the listing
+// ended, none keeps "????????".
+TEST_F(ExplorerPage, TitlesSwitchedOnDuringAListingAreReadWhenItEnds) {
+    const std::wstring many = folders->root() + L"titles";
+    ZrCreateFolders(many.c_str(), true);
+    const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES") + L"\\";
+    for (int n = 0; n < 400; ++n) {
+        const std::wstring name = many + L"\\song" + std::to_wstring(n) + L".mpc";
+        if (n % 40 == 0)
+            CopyFileW((fixtures + L"s1.mpc").c_str(), name.c_str(), FALSE);
+        else
+            WriteBytes(name, "x");
+    }
+    MainWindowPtr form = StartOn(music, 2);
+    form->FindMenuItem(L"piRtOmit")->Click();
+    static TFrmMIDI* switching;
+    static bool switched;
+    switching = form.get();
+    switched = false;
+    const UINT_PTR probe = SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {
+        TZrFileView* list = switching->ExplorerList();
+        if (!switched && list && list->IsListing() && list->ItemCount() >= 20) {
+            switched = true;
+            switching->FindMenuItem(L"piRtAlw")->Click();
+        }
+    });
+    form->ExplorerTree()->OpenPath(many.c_str(), false);
+    TZrFileView& list = *form->ExplorerList();
+    EXPECT_TRUE(PumpUntil([&] { return list.ItemCount() == 400 && !list.IsListing(); }));
+    KillTimer(nullptr, probe);
+    ASSERT_TRUE(switched) << "the folder was listed before the probe saw it";
+    Settle(100);
+    int songs = 0;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        EXPECT_NE(list.Item(i).title, L"????????") << list.Item(i).name;
+        songs += list.Item(i).title == L"First Song" ? 1 : 0;
+    }
+    // The songs listed before the switch were read again; those after it are
+    // read as they are shown.
+    EXPECT_GT(songs, 0);
 }
 
 // A rebuild lists the shown folder again: songs copied into it appear after

@@ -331,4 +331,36 @@ TEST_F(ArcIndexTest, DiskFolderListsLikeAnArchive) {
     listing->Release();
 }
 
+// A song opened on disk is found without reading its folder: its listing
+// starts with the song itself (a folder of 50,000 songs was read up to each
+// song shown), and the folder follows when more is asked for, the song not
+// again.
+TEST_F(ArcIndexTest, AFileOnDiskComesFirstAndItsFolderAfterIt) {
+    const std::wstring folder = sandbox + L"many\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (const wchar_t* name : {L"a.mp3", L"b.mp3", L"c.mp3", L"d.mp3"}) {
+        HANDLE file =
+            CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        CloseHandle(file);
+    }
+    // A song the folder's own order does not give first.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"*.mp3").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    const std::wstring opened = std::wstring(found.cFileName) == L"c.mp3" ? L"b.mp3" : L"c.mp3";
+
+    ZrGixLocalUnArc* listing = new ZrGixLocalUnArc;
+    ASSERT_EQ(listing->Open((folder + opened).c_str(), false), 1u);
+    const GixArchiveEntry* entry = nullptr;
+    ASSERT_EQ(listing->GetEntry(0, &entry), 1u);
+    EXPECT_EQ(std::wstring(entry->path), opened);
+    Names names;
+    for (uint32_t i = 0; listing->GetEntry(i, &entry); ++i)
+        names.push_back(entry->path);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{L"a.mp3", L"b.mp3", L"c.mp3", L"d.mp3"}));
+    listing->Release();
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
 #include "settings/explorer/dir_watcher.h"
+#include "settings/explorer/fav_form.h"
 #include "settings/explorer/fav_view.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
@@ -497,7 +499,8 @@ TEST_F(FileViewTest, MultiSongFileListsItsSongsOrOneRow) {
          {L"album.tmul::0001", L"album.tmul::0002", L"album.tmul::0003"},
          // the test decoder names no song for the tags the list asks for
          {L"[album.tmul]", L"[album.tmul]", L"[album.tmul]"}},
-        {false, {L"album.tmul"}, {L"********"}},
+        // as one row, the file's own tags
+        {false, {L"album.tmul"}, {L"[album.tmul]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listSongs);
@@ -1334,3 +1337,196 @@ TEST_F(FolderTreeTest, TheOpenedFolderIsInSight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The columns fitted after a listing take the widest of the texts as listed:
+// the rows whose titles are left to be read when shown stay unread (the
+// control's own fitting asked for every row's title, and reading it opened
+// every song: minutes for a folder of 50,000), and the widths are those the
+// control's own fitting gives the same texts.
+TEST_F(FileViewTest, FittedColumnsTakeTheListedTextsAndOpenNoSong) {
+    const std::wstring folder = scratch + L"fit";
+    ZrCreateFolders(folder.c_str(), true);
+    for (int i = 0; i < 20; ++i)
+        WriteBytes(folder + L"\\a song whose name is long enough to widen its column " +
+                       std::to_wstring(i) + L".tdec",
+                   TdecBytes);
+    const ZrFileViewClockApi saved = ZrFileViewClock;
+    ZrFileViewClock.tickCount = JumpingClock;  // no title read while listing
+    view.SetAutoColumnWidth(true);
+    ListAndWait(folder);
+    ZrFileViewClock = saved;
+    ASSERT_EQ(view.ItemCount(), 20);
+    for (int i = 0; i < view.ItemCount(); ++i)
+        EXPECT_FALSE(view.Item(i).titleRead) << i;
+    const struct {
+        int column;
+        int minimum;
+        int more;  // the name's column is ten pixels wider
+    } columns[] = {{0, 100, 10}, {4, 60, 0}, {5, 60, 0}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.column);
+        const int fitted = view.ColumnWidth(c.column);
+        view.SetColumnWidth(c.column, LVSCW_AUTOSIZE);
+        const int own = view.ColumnWidth(c.column);
+        EXPECT_EQ(fitted, own < c.minimum ? c.minimum : own + c.more);
+    }
+}
+
+// The last write time of a folder, as the local time given.
+void SetFolderTime(const std::wstring& folder, WORD year) {
+    HANDLE handle = CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    SYSTEMTIME local = {};
+    local.wYear = year;
+    local.wMonth = 1;
+    local.wDay = 2;
+    local.wHour = 3;
+    local.wMinute = 4;
+    FILETIME localTime, time;
+    SystemTimeToFileTime(&local, &localTime);
+    LocalFileTimeToFileTime(&localTime, &time);
+    EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
+    CloseHandle(handle);
+}
+
+// Folders show their date and sort by it; the rows that are entered rather
+// than played show the tags they have: a CUE sheet its album's title, a
+// multi-song file shown as one row its own; a play list none.
+TEST_F(FileViewTest, FoldersShowTheirDateAndEnterableRowsTheirTags) {
+    const std::wstring folder = scratch + L"dated";
+    for (const auto& dated :
+         {std::make_pair(L"early", WORD(2011)), std::make_pair(L"late", WORD(2021))}) {
+        ZrCreateFolders((folder + L"\\" + dated.first).c_str(), true);
+        SetFolderTime(folder + L"\\" + dated.first, dated.second);
+    }
+    CopyFileW((scratch + L"sheet.cue").c_str(), (folder + L"\\sheet.cue").c_str(), FALSE);
+    CopyFileW((scratch + L"list.m3u").c_str(), (folder + L"\\list.m3u").c_str(), FALSE);
+    WriteBytes(folder + L"\\three.tmul", TdecBytes);
+    view.SetMultiSongList(false);  // the multi-song file is one row
+    ListAndWait(folder);
+    ASSERT_EQ(view.ItemCount(), 5);
+    const struct {
+        const wchar_t* name;
+        const wchar_t* date;  // null: any, not empty
+        const wchar_t* size;
+        const wchar_t* title;
+    } rows[] = {
+        {L"early", L"2011/01/02 03:04", L"", L"********"},
+        {L"late", L"2021/01/02 03:04", L"", L"********"},
+        {L"sheet.cue", nullptr, nullptr, L"Album"},
+        {L"three.tmul", nullptr, L"24 B", L"[three.tmul]"},
+        {L"list.m3u", nullptr, nullptr, L"********"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int at = RowNamed(row.name);
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(view.Item(at).enterable);
+        if (row.date) {
+            EXPECT_EQ(view.Item(at).date, row.date);
+        } else {
+            EXPECT_FALSE(view.Item(at).date.empty());
+        }
+        if (row.size) {
+            EXPECT_EQ(view.Item(at).sizeText, row.size);
+        }
+        EXPECT_EQ(TitleCell(at), row.title);
+    }
+    // By date going up and going down, the folders by theirs.
+    auto earlyBeforeLate = [&] { return RowNamed(L"early") < RowNamed(L"late"); };
+    ClickHeader(view, 5);
+    EXPECT_TRUE(earlyBeforeLate());
+    ClickHeader(view, 5);
+    EXPECT_FALSE(earlyBeforeLate());
+    ClickHeader(view, 5);
+    view.SetFont(JapaneseFace().c_str(), 9, clWindowText, clWindow, clHighlightText, clHighlight);
+    view.SetAutoColumnWidth(true);
+    form.Show();
+    Settle(200);
+    EXPECT_TRUE(ZrSaveWindowPng(form.Handle(),
+                                (ArtifactsFolder() + L"\\explorer_dates_and_sheet.png").c_str()));
+}
+
+// The error mode the shell was called under for a subfolder searched one
+// level down.
+UINT modeAtBind = 0;
+bool boundOneLevelDown = false;
+HRESULT BindRecordingTheErrorMode(IShellFolder* desktop, PCIDLIST_ABSOLUTE ids,
+                                  IShellFolder** folder) {
+    modeAtBind = GetErrorMode();
+    boundOneLevelDown = true;
+    *folder = nullptr;
+    return desktop->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
+}
+
+// Whether the clock of the listing's budget, looked at before each item and
+// each subfolder or archive listed after the folder's own items, was ever
+// asked with system boxes allowed.
+bool boxesAllowedWhileListing = false;
+DWORD WINAPI ClockRecordingTheErrorMode() {
+    const UINT quiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+    if ((GetErrorMode() & quiet) != quiet)
+        boxesAllowedWhileListing = true;
+    return GetTickCount();
+}
+
+// A listing asks the shell with no system box for a missing disc or a lost
+// drive, also for the subfolders it searches and the archives it opens after
+// the folder's own items; the mode is given back at its end.
+TEST_F(FileViewTest, SubfoldersAndArchivesAreListedWithNoSystemBoxes) {
+    WriteBytes(scratch + L"sub\\inner.tdec", TdecBytes);
+    const UINT before = SetErrorMode(0);
+    const ZrExplorerDriveApi saved = ZrExplorerDrives;
+    const ZrFileViewClockApi savedClock = ZrFileViewClock;
+    ZrExplorerDrives.bindFolder = BindRecordingTheErrorMode;
+    ZrFileViewClock.tickCount = ClockRecordingTheErrorMode;
+    boundOneLevelDown = false;
+    boxesAllowedWhileListing = false;
+    view.SetSearchSubFolder(true);  // sub searched one level down, nest3.tar listed in place
+    ListAndWait(scratch.substr(0, scratch.size() - 1));
+    ZrExplorerDrives = saved;
+    ZrFileViewClock = savedClock;
+    EXPECT_GE(RowNamed(L"sub\\inner.tdec"), 0);
+    EXPECT_GE(RowNamed(L"nest3.tar>top.tdec"), 0);
+    EXPECT_TRUE(boundOneLevelDown);
+    const UINT quiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+    EXPECT_EQ(modeAtBind & quiet, quiet);
+    EXPECT_FALSE(boxesAllowedWhileListing);
+    EXPECT_EQ(GetErrorMode(), 0u);
+    SetErrorMode(before);
+}
+
+// Songs in an archive show the icon of the lyrics beside them, as songs on
+// disk do, once their row is painted.
+TEST_F(FileViewTest, SongsInAnArchiveShowTheirCompanions) {
+    ASSERT_TRUE(CopyFileW((Environment("ORVAN_ARCHIVE_FIXTURES") + L"\\lyrics.tar").c_str(),
+                          (scratch + L"lyrics.tar").c_str(), FALSE));
+    HIMAGELIST companions = ImageList_Create(16, 16, ILC_COLOR32, 8, 0);
+    for (int kind = 0; kind < 8; ++kind)
+        ImageList_AddIcon(companions, LoadIconW(nullptr, IDI_APPLICATION));
+    view.SetIconImageList(companions);
+    form.Show();
+    ListAndWait(scratch + L"lyrics.tar");
+    ASSERT_EQ(view.ItemCount(), 2);
+    view.Invalidate();
+    view.Update();
+    const struct {
+        const wchar_t* name;
+        int state;  // the lyrics (.lrc) kind's index + 1, or none
+    } rows[] = {{L"sung.tdec", 2}, {L"plain.tdec", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int at = RowNamed(row.name);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(int(ListView_GetItemState(view.Handle(), at, LVIS_STATEIMAGEMASK) >> 12),
+                  row.state);
+    }
+    view.SetIconImageList(nullptr);
+    ImageList_Destroy(companions);
+}
+
+}  // namespace
+
