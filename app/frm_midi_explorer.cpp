@@ -449,6 +449,18 @@ TFrmFav* TFrmMIDI::FavoritesWindow() {
         window->List().LoadFile(file);
         window->List().SetFolderView(&explorer->tree);
         window->List().OnEnter = [this] { explorer->focused = &explorer->frmFav->List(); };
+        // Alt+double-click shows a favourite's properties, as on the other
+        // views; a plain one opens it in the tree.
+        TZrFavView* favorites = &window->List();
+        favorites->OnDblClick = [this, favorites, open = favorites->OnDblClick](int row) {
+            explorer->focused = favorites;
+            if (KeyDown(VK_MENU)) {
+                ShowFileProperties(ExplorerItemPath());
+                return;
+            }
+            if (open)
+                open(row);
+        };
         window->OnShortCut = [this](TShortCut key) { return ExplorerShortCut(key); };
         window->List().popupMenu = explorer->popupMenu;
         // Below the favourites button.

@@ -850,11 +850,13 @@ void TZrPlayListView::KeepCaptionWhole(int column) {
 LRESULT TZrPlayListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == ZrFolderItemDropMessage()) {
         // A path the tree handed over; a number from another program is
-        // neither read nor freed.
+        // neither read nor freed. Asked only, the list takes the path
+        // without adding it.
         auto* path = reinterpret_cast<wchar_t*>(lParam);
         if (!ZrTakePostedBlock(path))
             return 0;
-        DropPath(path);
+        if (wParam != ZrFolderItemDropAsk)
+            DropPath(path);
         ZrFreePostedBlock(path);
         return 1;
     }

@@ -8,6 +8,7 @@ bool TFrmFav::Create(TForm* owner) {
     args.clientWidth = 439;
     args.clientHeight = 427;
     args.owner = owner;
+    args.helpContext = 36;
     if (!TForm::Create(args))
         return false;
     TPanelArgs panelArgs;
@@ -25,7 +26,10 @@ bool TFrmFav::Create(TForm* owner) {
     listArgs.parent = this;
     listArgs.name = L"FavView";
     listArgs.align = alClient;
-    return panel1.Create(panelArgs) && list.Create(listArgs);
+    if (!panel1.Create(panelArgs) || !list.Create(listArgs))
+        return false;
+    panel1.SetHint(panelArgs.text);  // the whole text, also where the panel cuts it
+    return true;
 }
 
 int TFrmFav::GetFavorites(ZrFileNameList& paths, std::vector<std::wstring>& names) const {

@@ -70,9 +70,58 @@ bool TZrFavView::Create(const TWindowArgs& base) {
     return true;
 }
 
+namespace {
+
+// Whether what source carries would be taken at a screen point: by the
+// favourites list there (from a tree or from itself), or, from a tree, by a
+// window of this thread that takes a folder item.
+// Hands a folder item's path to a window of this thread in a posted block
+// (a window that does not take drops leaves it); the window's answer.
+LRESULT SendFolderItem(HWND target, const std::wstring& path, WPARAM how) {
+    const size_t bytes = (path.size() + 1) * sizeof(wchar_t);
+    void* block = ZrNewPostedBlock(bytes);
+    if (!block)
+        return 0;
+    memcpy(block, path.c_str(), bytes);
+    const LRESULT taken = SendMessageW(target, ZrFolderItemDropMessage(), how, LPARAM(block));
+    ZrDropPostedBlock(block);
+    return taken;
+}
+
+bool DropAccepted(TWindow* source, POINT screen) {
+    HWND target = WindowFromPoint(screen);
+    if (auto* favourites = dynamic_cast<TZrFavView*>(TWindow::FromHandle(target)))
+        return dynamic_cast<TZrFolderView*>(source) || source == favourites;
+    auto* tree = dynamic_cast<TZrFolderView*>(source);
+    if (!tree || !target || target == source->Handle() ||
+        GetWindowThreadProcessId(target, nullptr) != GetCurrentThreadId())
+        return false;
+    const std::wstring path = tree->GetSelectedPath();
+    return !path.empty() && SendFolderItem(target, path, ZrFolderItemDropAsk) != 0;
+}
+
+// The cursor of a drag: the arrow where it would be dropped, else "no".
+void ShowDropCursor(TWindow* source, POINT screen) {
+    SetCursor(LoadCursorW(nullptr, DropAccepted(source, screen) ? IDC_ARROW : IDC_NO));
+}
+
+}  // namespace
+
 bool ZrTrackFavoritesDrag(TWindow* source, bool* dragging, UINT message, LPARAM lParam) {
     if (message == WM_CAPTURECHANGED)
         *dragging = false;
+    if (*dragging && message == WM_MOUSEMOVE) {
+        POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(source->Handle(), &at);
+        ShowDropCursor(source, at);
+        return false;
+    }
+    if (*dragging && message == WM_SETCURSOR) {
+        POINT at;
+        GetCursorPos(&at);
+        ShowDropCursor(source, at);
+        return true;
+    }
     if (!*dragging || message != WM_LBUTTONUP)
         return false;
     *dragging = false;
@@ -85,15 +134,8 @@ bool ZrTrackFavoritesDrag(TWindow* source, bool* dragging, UINT message, LPARAM 
         const std::wstring path = tree ? tree->GetSelectedPath() : std::wstring();
         HWND target = path.empty() ? nullptr : WindowFromPoint(at);
         // Only this thread's windows: the path is a pointer into this process.
-        if (target && GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId()) {
-            const size_t bytes = (path.size() + 1) * sizeof(wchar_t);
-            if (void* block = ZrNewPostedBlock(bytes)) {
-                memcpy(block, path.c_str(), bytes);
-                SendMessageW(target, ZrFolderItemDropMessage(), 0, LPARAM(block));
-                // A window that does not take drops left it.
-                ZrDropPostedBlock(block);
-            }
-        }
+        if (target && GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId())
+            SendFolderItem(target, path, 0);
     }
     return true;
 }
@@ -266,6 +308,11 @@ void TZrFavView::LoadFile(const wchar_t* path) {
     Refill();
     if (Count() > 0 && Handle())
         SetSelected(0, true);
+    // The names' column as wide as its widest, the paths' filling the rest.
+    if (Handle()) {
+        SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+        SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+    }
 }
 
 bool TZrFavView::SaveFile(const wchar_t* path) {
@@ -331,16 +378,11 @@ void TZrFavView::DropAt(int target, bool fromTree) {
         }
         entries[selected].sortKey = selected < target ? target + 1 : target - 1;
     }
+    // By the keys, the headers' sort marks cleared.
     directions[0] = directions[1] = 0;
-    Reorder();
+    Sort(-1);
     loading = false;
     modified = true;
-    Refill();
-}
-
-void TZrFavView::Reorder() {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
 }
 
 void TZrFavView::Sort(int column) {

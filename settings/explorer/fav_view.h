@@ -72,7 +72,6 @@ protected:
     bool OnNotify(NMHDR* header, LRESULT* result) override;
 
 private:
-    void Reorder();
     void Refill();
     std::wstring ShownName(int index);
 
@@ -92,9 +91,13 @@ bool ZrDropOnFavorites(TWindow* source, POINT screen);
 // Sent to the window a folder-tree node is dropped on when that is not the
 // favourites: lParam is the node's path (const wchar_t*) in a posted block
 // (base/threads/posted_blocks.h); a window that takes it takes the block,
-// frees it and answers 1 (the play list adds it).
+// frees it and answers 1 (the play list adds it). With wParam
+// ZrFolderItemDropAsk it is only asked whether it would take it (while the
+// node is dragged over it): it answers the same, the path not added.
 UINT ZrFolderItemDropMessage();
+constexpr WPARAM ZrFolderItemDropAsk = 1;
 // A message of a window that carries a drag (its mouse captured while
 // *dragging): the button let go drops there (true: the message is used up);
-// a lost capture ends the drag.
+// a lost capture ends the drag. Meanwhile the cursor shows whether the
+// window under it would take the drop (the arrow) or not ("no").
 bool ZrTrackFavoritesDrag(TWindow* source, bool* dragging, UINT message, LPARAM lParam);

@@ -366,12 +366,20 @@ bool TZrFolderView::IsContainerFile(const wchar_t* ext) const {
     return ZrIsCueFile(ext) || ZrIsPlayListExt(ext);
 }
 
+// A folder that cannot be bound shows nothing (the desktop stands only for
+// itself, not for such a folder: its files would give the folder a button
+// that opens on nothing), and a multi-song file listed in place does not end
+// the search: a play list after it is a child the folder shows.
 bool TZrFolderView::HasContainerChild(PCIDLIST_ABSOLUTE itemIds) {
     IShellFolder* folder = nullptr;
-    if (FAILED(desktop->BindToObject(itemIds, nullptr, IID_IShellFolder,
-                                     reinterpret_cast<void**>(&folder))) ||
-        !folder)
+    if (ILIsEmpty(itemIds)) {
+        folder = desktop;
+        folder->AddRef();
+    } else if (FAILED(desktop->BindToObject(itemIds, nullptr, IID_IShellFolder,
+                                            reinterpret_cast<void**>(&folder))) ||
+               !folder) {
         return false;
+    }
     bool found = false;
     IEnumIDList* children = nullptr;
     if (folder->EnumObjects(nullptr, EnumFlags(SHCONTF_NONFOLDERS), &children) == S_OK &&
@@ -688,7 +696,6 @@ void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
     // The node the tree selected last, and whether it was open.
     const HTREEITEM noted = current ? current : Selected();
     const bool notedOpen = noted && Expanded(noted);
-    const std::wstring notedPath = GetNodePath(noted);
     current = lastListed = nullptr;
     // A branch's refresh keeps the top node on top, found again by its path
     // when the branch held it.
@@ -709,8 +716,10 @@ void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
         }
         BuildRoot();
         if (!target.empty()) {
+            // Opened when the noted node was, also when it is gone and this
+            // is an ancestor of it.
             HTREEITEM again = SelectPath(target.c_str(), true);
-            if (again && notedOpen && target == notedPath)
+            if (again && notedOpen)
                 Expand(again, true);
         }
     } else if (HTREEITEM node = SelectPath(path, false)) {

@@ -34,6 +34,7 @@ bool TFrmMIDIExplore::Create() {
     args.clientWidth = 490;
     args.clientHeight = 372;
     args.exStyle = WS_EX_APPWINDOW;
+    args.helpContext = 30;
     if (!TForm::Create(args))
         return false;
     int left = options.WinLeft, top = options.WinTop;

@@ -668,6 +668,26 @@ TEST_F(ExplorerPage, TitlesSwitchedOnDuringAListingAreReadWhenItEnds) {
     EXPECT_GT(songs, 0);
 }
 
+// F5 after the open folder was deleted selects its parent, opened as the
+// deleted folder was.
+TEST_F(ExplorerPage, F5AfterTheOpenFolderWasDeletedOpensItsParent) {
+    const std::wstring gone = music + L"\\gone";
+    ZrCreateFolders((gone + L"\\inner").c_str(), true);
+    ZrCreateFolders((music + L"\\kept").c_str(), true);
+    MainWindowPtr form = StartOn(music, 4);
+    TZrFolderView& tree = *form->ExplorerTree();
+    HTREEITEM node = tree.SelectPath(gone.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    tree.Expand(node, true);
+    ASSERT_TRUE(tree.Expanded(node));
+    ASSERT_TRUE(ZrDeleteFolderTree(gone.c_str(), true));
+    PostKey(tree, VK_F5);
+    EXPECT_TRUE(PumpUntil([&] { return tree.GetSelectedPath() == music; }));
+    EXPECT_TRUE(tree.Expanded(tree.Selected()));
+    TZrFileView& list = *form->ExplorerList();
+    EXPECT_TRUE(PumpUntil([&] { return list.ItemCount() == 3 && !list.IsListing(); }));
+}
+
 // A rebuild lists the shown folder again: songs copied into it appear after
 // F5 in the list, or after a volume came (a disc put into the drive).
 TEST_F(ExplorerPage, ARebuildListsTheShownFolderAgain) {
@@ -799,6 +819,25 @@ TEST_F(ExplorerPage, AltDoubleClickShowsTheProperties) {
     SendMessageW(tree.Handle(), WM_LBUTTONUP, 0, at);
     Settle(50);
     EXPECT_EQ(propertiesShown, std::vector<std::wstring>{music});
+    // A favourite's, the tree staying where it is.
+    propertiesShown.clear();
+    form->ShowFavoritesWindow();
+    auto* favWindow = dynamic_cast<TFrmFav*>(TWindow::FromHandle(FindWindowW(L"TFrmFav", nullptr)));
+    ASSERT_NE(favWindow, nullptr);
+    TZrFavView& favourites = favWindow->List();
+    const std::wstring root = folders->root().substr(0, folders->root().size() - 1);
+    favourites.AddFavorite(root.c_str(), L"Root", false);
+    const int favourite = favourites.Count() - 1;
+    Settle(50);
+    favourites.SetFocus();
+    SendMessageW(favourites.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, RowPoint(favourites, favourite));
+    SendMessageW(favourites.Handle(), WM_LBUTTONUP, 0, RowPoint(favourites, favourite));
+    SendMessageW(favourites.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 RowPoint(favourites, favourite));
+    SendMessageW(favourites.Handle(), WM_LBUTTONUP, 0, RowPoint(favourites, favourite));
+    Settle(50);
+    EXPECT_EQ(propertiesShown, std::vector<std::wstring>{root});
+    EXPECT_EQ(tree.GetSelectedPath(), music);
     keys[VK_MENU] = 0;
     SetKeyboardState(keys);
     // Without Alt the song plays.

@@ -818,6 +818,31 @@ TEST_F(PlayListViewTest, AFolderTreeNodeDroppedOnTheListIsAdded) {
     dragTo(tree.Handle(), {5, 5});
     EXPECT_EQ(list.Count(), 3);
     const RECT row = view.RowRect(1);
+    // Held over the list the drag shows the arrow, the path not added yet;
+    // over the tree "no".
+    const struct {
+        HWND window;
+        POINT at;
+        const wchar_t* cursor;
+    } holds[] = {
+        {view.Handle(), {(row.left + row.right) / 2, (row.top + row.bottom) / 2}, IDC_ARROW},
+        {tree.Handle(), {5, 5}, IDC_NO}};
+    for (const auto& hold : holds) {
+        NMTREEVIEWW begin = {};
+        begin.hdr.hwndFrom = tree.Handle();
+        begin.hdr.idFrom = UINT_PTR(GetDlgCtrlID(tree.Handle()));
+        begin.hdr.code = TVN_BEGINDRAGW;
+        begin.itemNew.hItem = node;
+        SendMessageW(form.Handle(), WM_NOTIFY, begin.hdr.idFrom, LPARAM(&begin));
+        POINT at = hold.at;
+        MapWindowPoints(hold.window, tree.Handle(), &at, 1);
+        SetCursor(nullptr);
+        SendMessageW(tree.Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, hold.cursor));
+        ReleaseCapture();
+        Settle(20);
+    }
+    EXPECT_EQ(list.Count(), 3);
     dragTo(view.Handle(), {(row.left + row.right) / 2, (row.top + row.bottom) / 2});
     ASSERT_EQ(list.Count(), 5);
     EXPECT_STREQ(list.Get(3)->path.full, L"C:\\music\\x1.mpc");

@@ -1528,5 +1528,142 @@ TEST_F(FileViewTest, SongsInAnArchiveShowTheirCompanions) {
     ImageList_Destroy(companions);
 }
 
+// F1 in the favourites window and in the detached explorer asks for their
+// help pages.
+TEST_F(FolderTreeTest, F1InTheFavouritesAndTheDetachedExplorerAsksForTheirHelp) {
+    std::vector<int64_t> asked;
+    Application.OnHelp = [&](WORD command, int64_t data) {
+        if (command == HELP_CONTEXT)
+            asked.push_back(data);
+        return true;
+    };
+    TFrmFav favourites;
+    ASSERT_TRUE(favourites.Create(nullptr));
+    TFrmMIDIExplore* detached = new TFrmMIDIExplore(nullptr);
+    ASSERT_TRUE(detached->Create());
+    const struct {
+        const char* what;
+        TForm* window;
+        TWindow* focus;
+        int64_t context;
+    } cases[] = {
+        {"favourites", &favourites, &favourites.List(), 36},
+        {"detached explorer", detached, &detached->List(), 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        c.window->Show();
+        c.focus->SetFocus();
+        PostMessageW(c.focus->Handle(), WM_KEYDOWN, VK_F1, 1);
+        Settle(50);
+        EXPECT_EQ(asked, std::vector<int64_t>{c.context});
+    }
+    Application.OnHelp = nullptr;
+    detached->Close();
+    Settle(100);
+}
+
 }  // namespace
 
+namespace {
+
+// The favourites window after its file is read: the names' column as wide as
+// its names, the paths' column filling the rest of the list.
+TEST_F(FavouritesTest, TheWindowsColumnsFillItsListAfterLoading) {
+    WriteUtf16(L"\u6B4C|" + scratch + L"sub\r\n" + scratch + L"nest3.tar\r\nLists|" + scratch +
+               L"list.m3u\r\n");
+    TFrmFav window;
+    ASSERT_TRUE(window.Create(nullptr));
+    window.List().SetFont(JapaneseFace().c_str(), 9, clWindowText, clWindow, clHighlightText,
+                          clHighlight);
+    window.Show();
+    Settle(50);
+    TZrFavView& list = window.List();
+    list.LoadFile(file.c_str());
+    ASSERT_EQ(list.Count(), 3);
+    RECT client = {};
+    GetClientRect(list.Handle(), &client);
+    EXPECT_EQ(list.ColumnWidth(0) + list.ColumnWidth(1), client.right);
+    EXPECT_NE(list.ColumnWidth(0), 100);
+    Settle(100);
+    EXPECT_TRUE(
+        ZrSaveWindowPng(window.Handle(), (ArtifactsFolder() + L"\\favourites_window.png").c_str()));
+}
+
+// The point of a row's middle in a window's client coordinates.
+LPARAM OverRow(TWindow& from, TZrFavView& list, int row) {
+    const RECT place = list.RowRect(row);
+    POINT at = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    ClientToScreen(list.Handle(), &at);
+    ScreenToClient(from.Handle(), &at);
+    return MAKELPARAM(at.x, at.y);
+}
+
+// A drag held over the favourites shows the arrow where the list takes it
+// (a tree node, or an entry of the list itself) and "no" elsewhere; an
+// entry moved by dragging clears the headers' sort marks.
+TEST_F(FavouritesTest, ADragShowsWhereItIsTakenAndAMoveClearsTheSortMarks) {
+    favourites.SetBounds(0, 0, 640, 180);
+    form.Realign();
+    form.Show();
+    Settle(100);
+    for (const wchar_t* name : {L"list.m3u", L"nest3.tar"})
+        favourites.AddFavorite((scratch + name).c_str(), name, false);
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR no = LoadCursorW(nullptr, IDC_NO);
+    HTREEITEM sheet = tree.SelectPath((scratch + L"sheet.cue").c_str(), false);
+    ASSERT_NE(sheet, nullptr);
+    auto fromTree = [&] {
+        NMTREEVIEWW begin = {};
+        begin.itemNew.hItem = sheet;
+        SendNotify(tree, begin, TVN_BEGINDRAGW);
+    };
+    auto fromList = [&] {
+        NMLISTVIEW drag = {};
+        drag.iItem = 0;
+        SendNotify(favourites, drag, LVN_BEGINDRAG);
+    };
+    POINT treeMiddle = {tree.Width() / 2, 5};
+    const struct {
+        const char* what;
+        std::function<void()> begin;
+        TWindow* source;
+        bool overList;
+        HCURSOR cursor;
+    } cases[] = {
+        {"a node over the list", fromTree, &tree, true, arrow},
+        {"a node over its tree", fromTree, &tree, false, no},
+        {"an entry over the list", fromList, &favourites, true, arrow},
+        {"an entry over the tree", fromList, &favourites, false, no},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.begin();
+        ASSERT_EQ(GetCapture(), c.source->Handle());
+        POINT at = treeMiddle;
+        ClientToScreen(tree.Handle(), &at);
+        ScreenToClient(c.source->Handle(), &at);
+        const LPARAM point =
+            c.overList ? OverRow(*c.source, favourites, 1) : MAKELPARAM(at.x, at.y);
+        SetCursor(nullptr);
+        SendMessageW(c.source->Handle(), WM_MOUSEMOVE, MK_LBUTTON, point);
+        EXPECT_EQ(GetCursor(), c.cursor);
+        ReleaseCapture();  // the drag given up
+        Settle(20);
+    }
+    EXPECT_EQ(favourites.Count(), 2);
+
+    // Sorted by path going down, then the first entry dragged below the last.
+    ClickHeader(favourites, 1);
+    ClickHeader(favourites, 1);
+    EXPECT_EQ(HeaderText(favourites, 1), L"\u25BD\u30D5\u30A1\u30A4\u30EB\u30D1\u30B9");
+    favourites.SelectAll(false);
+    fromList();
+    ReleaseOver(favourites, favourites, favourites.Count());
+    EXPECT_EQ(favourites.At(1).path, scratch + L"nest3.tar");
+    EXPECT_EQ(HeaderText(favourites, 0), L"\u540D\u524D");
+    EXPECT_EQ(HeaderText(favourites, 1), L"\u30D5\u30A1\u30A4\u30EB\u30D1\u30B9");
+}
+
+}  // namespace
