@@ -117,8 +117,12 @@ int CompareByColumn(const ZrFVItem& a, const ZrFVItem& b, int k, int direction) 
     }
     return Sign(result) * direction;
 }
-// Rows are counted into the control one by one up to this, then in steps of it.
+// Rows are counted into the control one by one up to this, then in steps of
+// it, and at most once in this many milliseconds after the first row: each
+// count given to a shown list draws its scroll bars again (40-100 ms under
+// Wine's theme), which made a folder of 50,000 songs list for minutes.
 constexpr size_t CountStep = 32;
+constexpr DWORD CountEveryMs = 250;
 
 std::wstring DateText(const FILETIME& time) {
     FILETIME local;
@@ -789,8 +793,13 @@ void TZrFileView::AddItem(ZrFVItem&& item) {
     item.order = int32_t(items.size()) + 1;
     items.push_back(std::move(item));
     const size_t count = items.size();
-    if (count < CountStep || count % CountStep == 0)
-        SetRowCount(int(count));
+    if (count >= CountStep && count % CountStep != 0)
+        return;
+    const DWORD now = ZrFileViewClock.tickCount();
+    if (count > 1 && now - lastCounted < CountEveryMs)
+        return;
+    lastCounted = now;
+    SetRowCount(int(count));
 }
 
 bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_ABSOLUTE itemIds,

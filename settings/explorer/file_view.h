@@ -240,6 +240,7 @@ private:
     int fillDepth = 0;
     int busy = 0;
     DWORD deadline = 0;
+    DWORD lastCounted = 0;  // when rows were last counted into the control
     bool deadlinePassed = false;
     bool quitSeen = false;
     bool stopAsked = false;  // by StopListing, until the listing ended
