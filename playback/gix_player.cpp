@@ -177,16 +177,20 @@ uint32_t ZrGixPlayer::SelectSong(uint32_t number, ZrMediaInfo* info) {
 bool ZrGixPlayer::Play(uint32_t startMs, uint32_t fadeInMs, uint32_t waitMs) {
     if (!main || IsAnyContextDead())
         return false;
+    int attempts = 2;
     if (thread && !thread->IsTerminated()) {
         thread->SetGain(gain);
         status.SetState(1);
-        return thread->Start(startMs, speed, static_cast<int32_t>(fadeInMs));
+        if (thread->Start(startMs, speed, static_cast<int32_t>(fadeInMs)))
+            return true;
+        // Its run had ended by itself: a new thread plays, once.
+        attempts = 1;
     }
     delete thread;
     thread = nullptr;
     ZrPlayLimits limits;
     ZrGetPlayLimits(&limits);
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         status.SetPosition(startMs);
         main->Rewind(false);
         if (second)

@@ -86,6 +86,10 @@ bool ZrMediaPlayer::Open(const ZrFileName& item, ZrArcNode* node, bool crossFade
     if (!ZrIsSupportedExt(item.GetExt()) && !ZrIsSupportedExt(item.GetMemberExt()) &&
         !IsCdItem(item.full))
         return false;
+    // An open from a callback or a display while another open or a change of
+    // the finishing pool runs: the players and loaders are the outer one's.
+    if (busy != 0)
+        return false;
     const bool opened = CoreOpen(item, node, crossFade, handOver);
     if (player && status)
         player->analyser.SetEnabled(analyserOn != 0);

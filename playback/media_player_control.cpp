@@ -26,9 +26,9 @@ constexpr uint32_t StartGraceMs = 1000;
 }  // namespace
 
 int ZrMediaPlayer::GetState() {
+    PruneFinishing();
     if (!player)
         return 3;
-    PruneFinishing();
     const int state = player->GetState();
     if ((state == 0 || state == 3) && playStart != 0 &&
         ZrPlaybackClock.now() - playStart < StartGraceMs)
@@ -48,6 +48,7 @@ bool ZrMediaPlayer::IsOpen() const {
 }
 
 bool ZrMediaPlayer::IsDecodeFinished(uint32_t* ms) {
+    PruneFinishing();
     ZrGixPlayer* decoder = dynamic_cast<ZrGixPlayer*>(player);
     return decoder && decoder->IsDecodeFinished(ms);
 }
@@ -201,6 +202,7 @@ bool ZrMediaPlayer::Resume() {
 }
 
 void ZrMediaPlayer::FadeOut(int32_t delayMs, int32_t durationMs) {
+    PruneFinishing();
     if (player) {
         if (GetState() == 2)
             Resume();

@@ -49,7 +49,8 @@ ZrPlayThread::ZrPlayThread(ZrPlaySource* owner, int32_t fadeIn, int32_t fadeOut,
       fadeInMs(fadeIn), startMs(owner->Status()->position.load()), pendingSeek(-1), speed(100),
       pendingSpeed(0), fadeOutState(0), fadeOutMs(fadeOut), fadeOutDelayMs(0), volume(100),
       echoDelay(0), echoFeedback(0), echoDelayApplied(0), echoFeedbackApplied(0), gain(1.0),
-      reregister(0), paused(0), deferredBoundary(0), crossfadeWait(waitMs), pauseBegan(0) {
+      reregister(0), paused(0), deferredBoundary(0), runOver(false), crossfadeWait(waitMs),
+      pauseBegan(0) {
     InitializeCriticalSection(&lock);
     ZrDecodeContext* main = owner->MainContext();
     if (main)
@@ -127,6 +128,10 @@ void ZrPlayThread::RequestBlock() {
 
 bool ZrPlayThread::Start(uint32_t ms, int32_t newSpeed, int32_t newFadeInMs) {
     EnterCriticalSection(&lock);
+    if (runOver) {
+        LeaveCriticalSection(&lock);
+        return false;
+    }
     pendingSeek = static_cast<int32_t>(ms);
     if (newSpeed != speed)
         pendingSpeed = newSpeed;
@@ -637,6 +642,10 @@ void ZrPlayThread::ThreadProc() {
             if (fadeOutState.load() != 2 && !decoder.IsDrained() && pendingSeek == -1)
                 pendingSeek = 0;
             const bool seek = pendingSeek != -1;
+            // Decided under the lock that a Start takes: it either comes
+            // before, and its seek keeps this run going, or finds it over.
+            if (!seek)
+                runOver = true;
             LeaveCriticalSection(&lock);
             if (!seek) {
                 next = Next::End;
@@ -665,6 +674,9 @@ void ZrPlayThread::ThreadProc() {
         next = Next::Pass;
     }
 
+    EnterCriticalSection(&lock);
+    runOver = true;
+    LeaveCriticalSection(&lock);
     status->SetState(endState);
     mmcss.Revert();
     SetEvent(startedEvent);

@@ -35,7 +35,9 @@ public:
     void ThreadProc() override;
 
     // Starts the run at startMs; true once the thread has taken its start
-    // position, false when it ended first.
+    // position, false when it ended first. A run that already ended by
+    // itself (the song's end, a failed device, a finished fade) is not
+    // started again: false, and a new thread has to play.
     bool Start(uint32_t startMs, int32_t newSpeed, int32_t newFadeInMs);
     void Stop();
     void Pause();
@@ -101,6 +103,9 @@ private:
     std::atomic<uint8_t> reregister;
     uint8_t paused;
     uint8_t deferredBoundary;
+    // Set under the lock when the run decides to end; a Start that finds it
+    // set fails.
+    bool runOver;
     uint32_t crossfadeWait;
     uint32_t pauseBegan;
 };

@@ -22,6 +22,10 @@
 #include "tests/playback/engine_test_support.h"
 #include "tests/playback/fake_device.h"
 
+// The test seam beside the scheduler binding: binds its functions without a library.
+void ZrBindAvrtFunctions(HANDLE(WINAPI* set)(const wchar_t*, DWORD*), BOOL(WINAPI* revert)(HANDLE),
+                         BOOL(WINAPI* priority)(HANDLE, int));
+
 namespace {
 
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
@@ -266,6 +270,37 @@ TEST_F(PlayerTest, FaultsEndTheSongWithTheStateThatSaysWhatHappened) {
         song->Release();
     }
     ZrStringTableDestroy();
+}
+
+// A Play that comes while the play thread is ending after the song's end
+// (here held for a while in its last steps, where it gives its scheduler
+// registration back) plays the song again on a new thread: it never reports
+// playing while nothing plays.
+TEST_F(PlayerTest, APlayWhileTheRunEndsByItselfPlaysTheSongAgain) {
+    struct SlowRevert {
+        SlowRevert() {
+            ZrBindAvrtFunctions(
+                [](const wchar_t*, DWORD*) { return reinterpret_cast<HANDLE>(0x100); },
+                [](HANDLE) {
+                    Sleep(500);
+                    return TRUE;
+                },
+                [](HANDLE, int) { return TRUE; });
+        }
+        ~SlowRevert() { ZrBindAvrtFunctions(nullptr, nullptr, nullptr); }
+    } avrt;
+    MakeHost();
+    Load("rate=8000\nframes=800\nformat=-64");
+    player->endWait = 0;
+    player->SetMmcss(0, 1);
+    ASSERT_TRUE(player->Play(0, 0, 0));
+    ASSERT_TRUE(WaitStopped());
+    ASSERT_EQ(host->opens, 1);
+    ASSERT_TRUE(player->Play(0, 0, 0));
+    EXPECT_TRUE(WaitFor([&] { return host->opens == 2 && player->status.state.load() == 3; }))
+        << "state " << player->status.state.load() << ", devices opened " << host->opens;
+    EXPECT_EQ(Heard(*host).size(), 800u * 2);
+    player.reset();
 }
 
 TEST_F(PlayerTest, RandomControlSequencesNeverDeadlock) {

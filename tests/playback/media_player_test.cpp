@@ -20,7 +20,9 @@
 #include "playback/play_status.h"
 #include "tests/media/fetch_test_files.h"
 #include "tests/midi/midi_out_recorder.h"
+#include "playback/out_device_host.h"
 #include "tests/playback/controller_rig.h"
+#include "tests/playback/heard_timeline.h"
 #include "tests/playback/real_clock_runs.h"
 #include "tests/playback/looping_midi_song.h"
 #include "tests/playback/virtual_clock.h"
@@ -198,6 +200,82 @@ TEST_F(MediaPlayerTest, APreOpenedSongIsHandedOverWithoutAGap) {
     const WavContents wav = rig.Wav(1);
     ASSERT_TRUE(wav.valid);
     EXPECT_EQ(ControllerRig::Frames(wav), expected);
+}
+
+// A callback of the controller that opens another song while an open runs
+// (here the song-stop notice of a gapless hand-over) is refused, and the
+// outer open goes on with its player and loaders untouched.
+TEST_F(MediaPlayerTest, AnOpenFromACallbackDuringAnOpenIsRefusedWithoutSideEffects) {
+    rig.Start("flags=8");
+    const ZrFileName first = rig.Song(L"a.cnt");
+    const ZrFileName second = rig.Song(L"b.cnb");
+    const ZrFileName third = rig.Song(L"c.cnt");
+    struct Nested {
+        ZrMediaPlayer* controller = nullptr;
+        const ZrFileName* item = nullptr;
+        bool armed = false;
+        int tries = 0;
+        bool opened = false;
+    } nested;
+    ZrPlayerCallbacks table = {};
+    table.userData = &nested;
+    table.OnStopping = [](void* data) {
+        auto* self = static_cast<Nested*>(data);
+        if (!self->armed)
+            return;
+        self->armed = false;
+        ++self->tries;
+        self->opened = self->controller->Open(*self->item, nullptr, false, nullptr);
+    };
+    {
+        ZrMediaPlayer controller;
+        nested.controller = &controller;
+        nested.item = &third;
+        controller.SetCallbacks(&table);
+        ASSERT_TRUE(controller.Open(first, nullptr, false, nullptr));
+        ASSERT_TRUE(controller.Play(0, false, -1));
+        uint32_t remaining = 0;
+        ASSERT_TRUE(WaitFor([&] { return controller.IsDecodeFinished(&remaining); }));
+        ASSERT_TRUE(controller.PreOpenNext(second));
+        nested.armed = true;
+        uint8_t handedOver = 0;
+        ASSERT_TRUE(controller.Open(second, nullptr, true, &handedOver));
+        EXPECT_EQ(nested.tries, 1);
+        EXPECT_FALSE(nested.opened);
+        EXPECT_EQ(handedOver, 1);
+        EXPECT_TRUE(controller.path.IsEqual(second));
+        EXPECT_EQ(controller.GetLength(), 250u);
+        ASSERT_TRUE(WaitFor([&] { return controller.GetState() == 3; }));
+        controller.Close(false);
+    }
+    const WavContents wav = rig.Wav(1);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(ControllerRig::Runs(ControllerRig::Frames(wav)), "0-2999 0-1999");
+}
+
+// A finishing player whose fade ended goes when the controller is next asked
+// about decoding, as with every state query: its device is given back.
+TEST_F(MediaPlayerTest, AFinishedFadeLeavesThePoolAtTheNextDecodingQuery) {
+    // On zrwavout's real clock the first song still plays when the second opens.
+    rig.Start("clock=real\nbuffer=2\nlog=" + rig.tree.RootNarrow(L"device.log"));
+    ZrMediaPlayer controller;
+    controller.SetDeviceRecord(rig.record);  // a device that lets two songs overlap
+    controller.crossFadeIn = 0;
+    controller.crossFadeOut = 50;
+    ASSERT_TRUE(controller.Open(rig.Song(L"a.cnt"), nullptr, false, nullptr));
+    ASSERT_TRUE(controller.Play(0, false, -1));
+    ASSERT_TRUE(controller.Open(rig.Song(L"b.cnb"), nullptr, true, nullptr));
+    ASSERT_TRUE(controller.Play(0, false, -1));
+    ZrOutDeviceHost* devices = ZrGetOutDeviceHost();
+    ASSERT_NE(devices, nullptr);
+    // Both songs ended: each play thread reset its device.
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadHeardTimeline(ReadBytes(rig.tree.Root(L"device.log"))).resets >= 2; }));
+    EXPECT_EQ(devices->CountOpenDevices(), 2u);
+    uint32_t remaining = 0;
+    controller.IsDecodeFinished(&remaining);
+    EXPECT_EQ(devices->CountOpenDevices(), 1u);
+    controller.Close(false);
 }
 
 TEST_F(MediaPlayerTest, AHandOverThatCannotHappenFallsBackToACrossFade) {
