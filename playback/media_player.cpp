@@ -2,7 +2,9 @@
 // players that fade out while the next song starts.
 #include "playback/media_player.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <vector>
 
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
@@ -30,6 +32,13 @@ namespace {
 // Shared by every controller: the settings dialog's "open the devices
 // exclusively" lets no idle sequencer hold the MIDI ports.
 bool releaseSequencer = false;
+
+// Every controller alive, so that setting the flag lets go of the sequencer
+// each one keeps. Main thread only, as the controllers are.
+std::vector<ZrMediaPlayer*>& Controllers() {
+    static std::vector<ZrMediaPlayer*> controllers;
+    return controllers;
+}
 
 bool IsCdItem(const wchar_t* text) {
     return text && ZrStrStrI(text, L"::AudioCD::") != nullptr;
@@ -66,9 +75,13 @@ bool IsDecoderPlayable(const ZrFileName& item) {
 
 }  // namespace
 
-ZrMediaPlayer::ZrMediaPlayer() : emptyInfo(new ZrMediaInfo(emptyPool, sizeof(emptyPool))) {}
+ZrMediaPlayer::ZrMediaPlayer() : emptyInfo(new ZrMediaInfo(emptyPool, sizeof(emptyPool))) {
+    Controllers().push_back(this);
+}
 
 ZrMediaPlayer::~ZrMediaPlayer() {
+    std::vector<ZrMediaPlayer*>& controllers = Controllers();
+    controllers.erase(std::remove(controllers.begin(), controllers.end(), this), controllers.end());
     Close(true);
     CloseLyricWatch();
     lyrics.Clear();
@@ -77,6 +90,29 @@ ZrMediaPlayer::~ZrMediaPlayer() {
 
 void ZrMediaPlayer::SetReleaseSequencer(bool flag) {
     releaseSequencer = flag;
+    if (!flag)
+        return;
+    for (ZrMediaPlayer* controller : Controllers())
+        controller->ReleaseKeptSequencer();
+}
+
+void ZrMediaPlayer::ReleaseKeptSequencer() {
+    if (!keptSequencer)
+        return;
+    // The song it plays goes on; only the pool lets go of older players.
+    if (keptSequencer == player) {
+        ClearFinishing();
+        return;
+    }
+    for (int i = 0; i < finishingCount; ++i) {
+        if (finishing[i] == keptSequencer) {
+            RemoveFinishing(i);
+            break;
+        }
+    }
+    // Deleting it closes its thread and with it the MIDI ports.
+    delete keptSequencer;
+    keptSequencer = nullptr;
 }
 
 bool ZrMediaPlayer::Open(const ZrFileName& item, ZrArcNode* node, bool crossFade,

@@ -58,6 +58,8 @@ public:
     // Closes and opens the current item again (after a plug-in or device change).
     void Reopen();
     // Process-wide: the idle internal sequencer is not kept between songs.
+    // Setting it lets every controller's kept sequencer go at once (with its
+    // MIDI ports), unless that one plays the current song.
     static void SetReleaseSequencer(bool flag);
 
     // Play control.
@@ -177,6 +179,7 @@ private:
     void RemoveFinishing(int index);
     void ClearFinishing();
     void PruneFinishing();
+    void ReleaseKeptSequencer();
     void CloseCurrent();
     void ResetSongState();
     void DisposePlayer(ZrPlayer* old);

@@ -610,6 +610,41 @@ TEST_F(MediaPlayerTest, AFadingSequencerIsDeletedOnceWhenItMayNotBeKept) {
     controller.Close(true);
 }
 
+// Turning on the exclusive use of the devices lets go of the sequencer kept
+// between MIDI songs, and with it of the MIDI ports, at once; a sequencer
+// that plays the current song stays.
+TEST_F(MediaPlayerTest, ReleasingTheSequencerClosesTheIdleOnesPorts) {
+    rig.Start();
+    const ZrFileName tune = rig.Song(
+        L"tune.mid", std::string(reinterpret_cast<const char*>(LoopingSong), sizeof(LoopingSong)));
+    const ZrFileName song = rig.Song(L"a.cnt");
+    struct ReleaseFlag {
+        ~ReleaseFlag() { ZrMediaPlayer::SetReleaseSequencer(false); }
+    } resetAtTheEnd;
+    for (const bool idle : {true, false}) {
+        SCOPED_TRACE(idle ? "idle sequencer" : "sequencer playing");
+        MidiOutRecorder ports({L"Dev0"});
+        ZrMediaPlayer::SetReleaseSequencer(false);
+        ZrMediaPlayer controller;
+        ZrMidiOutSettings midi;
+        midi.SetPort(0, L"Dev0");
+        controller.SetMidiSettings(nullptr, &midi);
+        ASSERT_TRUE(controller.Open(tune, nullptr, false, nullptr));
+        ASSERT_TRUE(controller.Play(0, false, -1));
+        ASSERT_TRUE(WaitFor([&] { return !ports.opened.empty(); }));
+        if (idle) {
+            ASSERT_TRUE(controller.Open(song, nullptr, false, nullptr));
+            ASSERT_FALSE(controller.IsSequencerPlaying());
+        }
+        EXPECT_EQ(ports.closes, 0);
+        ZrMediaPlayer::SetReleaseSequencer(true);
+        EXPECT_EQ(ports.closes, idle ? 1 : 0);
+        EXPECT_TRUE(controller.IsOpen());
+        EXPECT_EQ(controller.IsSequencerPlaying(), !idle);
+        controller.Close(true);
+    }
+}
+
 // A cross-fade on zrwavout's real clock, where the old device still holds
 // up to a buffer of sound when the switch comes and the new one starts
 // empty: the overlap setting is what a listener hears between the new
