@@ -403,6 +403,11 @@ void ZrSeqThread::ServePause() {
         silenced = true;
     }
     Park();
+    // The resume's wake-up is taken: a play command left standing would let
+    // the lead-in send its cells at once.
+    EnterCriticalSection(&lock);
+    playCmd = 0;
+    LeaveCriticalSection(&lock);
     silenced = false;
 }
 
@@ -933,6 +938,9 @@ bool ZrSeqThread::OpenDevices() {
             return true;
         }
         if (boxTimedOut) {
+            // Only the failure right after a box that closed itself goes
+            // without one; a later one asks again.
+            boxTimedOut = false;
             SetPriority(unsigned(settings.priority));
             status->state = 0;
             stopCmd = 1;
@@ -1043,8 +1051,16 @@ void ZrSeqThread::ThreadProc() {
             }
             Rebase();
             const ZrMidiEvent& cell = status->events[index];
-            while (SongTime() < cell.time && !terminated && !CommandPending())
+            for (;;) {
+                // The position shows the song clock here too: a pause takes
+                // it, and the resume goes on from it.
+                const uint32_t h = SongTime();
+                const int32_t offset = outSettings.Offset;
+                status->position = h > uint32_t(offset) ? h - offset : 0;
+                if (h >= cell.time || terminated || CommandPending())
+                    break;
                 SleepMs(1);
+            }
             if (CommandPending() && !playCmd) {
                 --index;
                 continue;
@@ -1068,7 +1084,9 @@ void ZrSeqThread::ThreadProc() {
         // 8. Passes.
         bool toTop = false;
         for (;;) {
-            if (!fadeOutStart && pass > passLimit && int32_t(loopCount) != -1)
+            // The fade starts once the loop count's passes are played; the
+            // pass limit lets the passes it takes sound (-1 never fades).
+            if (!fadeOutStart && pass > uint32_t(loopCount.load()))
                 StartFadeOutNow();
             silenced = false;
             fullResetDone = false;
@@ -1110,7 +1128,7 @@ void ZrSeqThread::ThreadProc() {
                 }
                 if (int32_t(loopCount) != seenLoopCount) {
                     passLimit = PassLimit();
-                    if (!fadeOutStart && pass > passLimit && int32_t(loopCount) != -1)
+                    if (!fadeOutStart && pass > uint32_t(loopCount.load()))
                         StartFadeOutNow();
                 }
                 VolumeRefresh(false);
@@ -1179,16 +1197,29 @@ void ZrSeqThread::ThreadProc() {
             uint32_t last = status->events[status->eventCount - 1].time;
             int32_t pad = endPadding - int32_t(last);
             uint32_t started = Now();
+            bool playsOn = false;
             while (pad > 0 && int32_t(Now() - started) < pad && !terminated) {
                 if (stopCmd)
                     break;
                 if (pauseCmd)
                     ServePause();
+                if (seekCmd) {
+                    // A seek keeps the song playing, from the target.
+                    AcknowledgeSeek();
+                    Chase(&loopOffset, &pass);
+                    index = uint32_t(status->eventIndex);
+                    status->state = 1;
+                    silenced = false;
+                    playsOn = true;
+                    break;
+                }
                 uint32_t elapsed = Now() - started;
                 int32_t shown = int32_t(last + elapsed) - outSettings.Offset;
                 status->SetPosition(loopOffset + uint32_t(shown > 0 ? shown : 0));
                 SleepMs(1);
             }
+            if (playsOn)
+                continue;
             if (int32_t(loopCount) == -1 && status->loopIndex < 0 && !stopCmd) {
                 playCmd = 1;
             } else {

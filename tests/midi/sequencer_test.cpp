@@ -201,6 +201,41 @@ TEST_F(SequencerTest, LoopsPlayTheirPasses) {
     EXPECT_EQ(laterNotes[1] - laterNotes[0], 1000u);  // one loop length apart
 }
 
+// The loop count 2 and fade time 5000 of a song whose loop is 3000 ms long
+// (shorter than the fade): the fade starts right after the second pass,
+// runs on through the passes it takes and stops the song at its end, with
+// the volume then near silence.
+TEST_F(SequencerTest, TheLoopFadeStartsAfterTheLoopCountsPasses) {
+    ZrPlayLimits limits;
+    limits.DefaultFadeOut = 5000;
+    limits.DefaultLoopCount = 2;
+    ZrSetPlayLimits(limits);
+    TrackBuilder t;
+    t.Tempo(0, 1000000).Event(0, {0xB0, 7, 100}).Event(0, {0x90, 60, 100});
+    t.Event(1000, {0xB0, 111, 0});  // the loop point at 1000, its end at 4000
+    for (int i = 0; i < 6; ++i)
+        t.Event(i ? 500 : 0, {0x90, 62, 100});
+    t.Event(500, {0x80, 62, 0}).End();
+    Open(Smf(0, 1000, {t}));
+    ASSERT_TRUE(sequencer->Play(0, 0, 0));
+    ASSERT_TRUE(WaitStopped());
+    const auto notes = NoteOns();
+    ASSERT_FALSE(notes.empty());
+    const uint32_t t0 = notes[0].second;
+    std::vector<std::pair<uint32_t, int>> faded;  // (ms from the start, volume)
+    for (const auto& m : recorder.Messages())
+        if (m.bytes.size() == 3 && m.bytes[0] == 0xB0 && m.bytes[1] == 7 && m.bytes[2] < 100)
+            faded.push_back({m.time - t0, m.bytes[2]});
+    ASSERT_FALSE(faded.empty());
+    // Passes: 0-4000, 4000-7000, then the fade from 7000 to 12000.
+    EXPECT_GE(faded.front().first, 7000u);
+    EXPECT_LE(faded.front().first, 7250u);
+    EXPECT_LE(faded.back().second, 25) << "ended at " << faded.back().first << " ms";
+    const uint32_t lastNote = notes.back().second - t0;
+    EXPECT_GE(lastNote, 11000u);
+    EXPECT_LE(lastNote, 12000u);
+}
+
 TEST_F(SequencerTest, SeekIntoALaterPassKeepsTheSongsPace) {
     // The loop point at 1000, the end at 2000; 2250 is 1250 in the second pass.
     TrackBuilder t;
@@ -287,6 +322,21 @@ TEST_F(SequencerTest, UnpluggedDeviceShowsTheErrorBox) {
     // Shown at normal priority, as the devices are opened: it was shown at
     // the song's (time critical by default).
     EXPECT_EQ(boxes.boxes[0].priority, THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(NoteOns().empty());
+}
+
+// A box that closed itself lets the failed open go once more and the next
+// failure stop without a box; a later start that fails asks again.
+TEST_F(SequencerTest, OnlyTheFailureRightAfterABoxThatClosedItselfGoesWithoutOne) {
+    out.SetPort(2, L"Unplugged");
+    MessageBoxRecorder boxes(-1);  // every box closes itself
+    Open(TwoPortSong());
+    for (size_t round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(sequencer->Play(0, 0, 0));
+        ASSERT_TRUE(WaitFor([&] { return sequencer->GetState() == 0; })) << round;
+        EXPECT_EQ(boxes.boxes.size(), round);
+        sequencer->Stop();
+    }
     EXPECT_TRUE(NoteOns().empty());
 }
 
@@ -448,6 +498,27 @@ TEST_F(SequencerTest, EndPaddingKeepsTheSongPlayingSilently) {
     EXPECT_EQ(NoteOns().size(), 2u);
 }
 
+// A seek while the song waits out its end padding plays on from the target.
+TEST_F(SequencerTest, ASeekDuringTheEndPaddingPlaysOn) {
+    recorder.manualClock = true;
+    Open(NotesAt({0, 990}));
+    const ZrPlayStatus& status = sequencer->status;
+    const uint32_t last = status.events[status.eventCount - 1].time;
+    sequencer->SetEndPadding(5000);
+    ASSERT_TRUE(sequencer->Play(0, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 1; }));
+    recorder.Advance(last);
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 2; }));
+    recorder.Advance(1000);  // well into the padding
+    ASSERT_TRUE(WaitFor([&] { return sequencer->GetPosition() >= last + 1000; }));
+    ASSERT_TRUE(sequencer->Play(500, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 3; }));
+    EXPECT_EQ(sequencer->GetState(), 1);
+    recorder.Advance(5000);  // the padding, counted again from the last cell
+    EXPECT_TRUE(WaitStopped());
+    EXPECT_EQ(NoteOns().size(), 3u);
+}
+
 TEST_F(SequencerTest, SpeedChangeMidSongContinuesFromThePosition) {
     recorder.manualClock = true;
     Open(NotesAt({0, 1000, 2000, 3000}));
@@ -526,6 +597,40 @@ TEST_F(SequencerTest, LeadInSendsOneCellPerMillisecond) {
     // time to the next cell, 0); the three cells at 0 then go one per
     // millisecond, and the rest keep their distance from the last of them.
     EXPECT_EQ(times, (std::vector<uint32_t>{t0, t0 + 201, t0 + 202, t0 + 203, t0 + 303, t0 + 803}));
+}
+
+// A pause in the lead-in (a pan at 0:00, a volume at 0:25, the first note at
+// 0:50, paused at 0:20 for 5 s) holds the song there: after the resume the
+// volume comes 5 s later and the note 30 s later, not at once.
+TEST_F(SequencerTest, APauseInTheLeadInKeepsTheCellsTimes) {
+    recorder.manualClock = true;
+    TrackBuilder t;
+    t.Tempo(0, 1000000).Event(0, {0xB0, 10, 64}).Event(25000, {0xB0, 7, 90});
+    t.Event(25000, {0x90, 60, 100}).End(10);
+    Open(Smf(0, 1000, {t}));
+    auto sentAt = [&](uint8_t status, uint8_t first) -> int64_t {
+        for (const auto& m : recorder.Messages())
+            if (m.bytes.size() == 3 && m.bytes[0] == status && m.bytes[1] == first)
+                return m.time;
+        return -1;
+    };
+    ASSERT_TRUE(sequencer->Play(0, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return sentAt(0xB0, 10) >= 0; }));
+    const int64_t start = sentAt(0xB0, 10);
+    recorder.Advance(20000);
+    ASSERT_TRUE(WaitFor([&] { return sequencer->GetPosition() >= 20000; }));
+    ASSERT_TRUE(sequencer->Pause());
+    recorder.Advance(5000);
+    ASSERT_TRUE(sequencer->Resume());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sentAt(0xB0, 7), -1) << "the lead-in's next cell went at once";
+    recorder.Advance(5000);
+    ASSERT_TRUE(WaitFor([&] { return sentAt(0xB0, 7) >= 0; }));
+    EXPECT_NEAR(double(sentAt(0xB0, 7) - start), 30000.0, 5.0);
+    recorder.Advance(25000);
+    ASSERT_TRUE(WaitFor([&] { return sentAt(0x90, 60) >= 0; }));
+    EXPECT_NEAR(double(sentAt(0x90, 60) - start), 55000.0, 5.0);
+    sequencer->Stop();
 }
 
 TEST_F(SequencerTest, ChordsAMomentApartAreSentWholeOnTime) {
