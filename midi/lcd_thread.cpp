@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 #include "base/text/zr_string.h"
 #include "base/threads/scope_guards.h"
 #include "base/threads/zr_random.h"
 #include "media/timed_text.h"
+#include "midi/midi_info.h"
 #include "playback/audio_tap_lock.h"
 #include "playback/play_status.h"
 #include "playback/playback_clock.h"
@@ -178,7 +180,12 @@ void ZrLCDThread::StartSong(ZrPlayStatus* song, const wchar_t* songTitle, const 
         lyrics = static_cast<const ZrMidiEvent*>(status->lyricEvents);
         lyricCount = lyrics ? status->lyricCount : 0;
         lyricHold = status->lyricHold;
-        secondPort = status->portFlags[1] > 0;
+        // The first of the song's MIDI-information bytes, signed: port B
+        // carries notes when it is above 0 (-1 when only other events use
+        // it), whichever player filled the block.
+        ZrMidiModuleInfo facts;
+        std::memcpy(&facts, status->midiInfo, sizeof(facts));
+        secondPort = facts.secondPort > 0;
     } else {
         moduleCode = 255;
         lyricHold = 0;

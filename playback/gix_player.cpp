@@ -99,24 +99,19 @@ bool ZrGixPlayer::QueueNextSong(ZrDecodeContext* nextMain, ZrDecodeContext* next
 
     EnterCriticalSection(&status.lock);
     if (ZrMidiData* midi = main->GetMidiData()) {
+        // As the sequencer fills it: the displays take the module's look and
+        // the second port from here, whichever player plays the song.
         status.loopEnd = static_cast<uint32_t>(midi->end);
-        status.fileType = main->GetFileType();
+        status.fileType = midi->FileType();
         status.events = midi->Events();
         status.eventCount = static_cast<int32_t>(midi->EventCount());
         status.loopIndex = midi->LoopIndex();
         status.eventIndex = 0;
         status.lyricEvents = nullptr;
         status.lyricCount = 0;
-        const ZrMidiInfo& info = main->GetMidiInfo();
-        const uint8_t bytes[8] = {static_cast<uint8_t>(info.format),
-                                  info.macBinary,
-                                  info.damaged,
-                                  info.hasLyrics,
-                                  info.xf,
-                                  0,
-                                  0,
-                                  0};
-        memcpy(status.midiInfo, bytes, sizeof(bytes));
+        const ZrMidiModuleInfo& facts = main->GetMidiInfo().moduleInfo;
+        static_assert(sizeof(facts) == sizeof(status.midiInfo));
+        memcpy(status.midiInfo, &facts, sizeof(status.midiInfo));
     } else {
         status.ClearEvents();
         status.fileType = main->GetFileType();

@@ -14,6 +14,8 @@
 
 #include "base/threads/zr_random.h"
 #include "media/timed_text.h"
+#include "midi/midi_info.h"
+#include "midi/midi_module.h"
 #include "midi/lcd_control.h"
 #include "playback/play_status.h"
 #include "playback/spectrum_analyzer.h"
@@ -65,13 +67,18 @@ std::vector<uint8_t> RolandMessage(uint8_t a1, uint8_t a2, uint8_t a3, const cha
 class LcdTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ZrRandomInit(); }
-    void Bind(std::vector<ZrMidiEvent> songEvents, bool secondPort = false) {
+    // secondPort: the status block's second-port byte (1 port B has notes,
+    // -1 only other events).
+    void Bind(std::vector<ZrMidiEvent> songEvents, int8_t secondPort = 0) {
         events = std::move(songEvents);
         status.eventIndex = 0;
         status.position = 0;
         status.events = events.empty() ? nullptr : events.data();
         status.eventCount = static_cast<int32_t>(events.size());
-        status.portFlags[1] = secondPort ? 1 : 0;
+        ZrMidiModuleInfo facts = {};
+        facts.secondPort = secondPort;
+        facts.module = ZrMidiModuleGs;
+        memcpy(status.midiInfo, &facts, sizeof(facts));
         status.state = 1;
         status.fileType = 65;
         lcd.Thread()->Attach(&target);
@@ -141,6 +148,21 @@ TEST_F(LcdTest, ANoteLightsItsPartToTheLevelOfItsVelocityAndVolumes) {
         EXPECT_FALSE(display.Cell(0, c.baseRow - c.expected - 1).lit);
         EXPECT_EQ(PixelOfCell(0, c.baseRow - c.expected), display.Lit());
         EXPECT_NE(PixelOfCell(0, c.baseRow - c.expected - 1), display.Lit());
+        lcd.Thread()->Reset();
+    }
+}
+
+// The layout follows the signed second-port byte: port B used by other
+// events only (a reset sent there) leaves port A its 16 full parts.
+TEST_F(LcdTest, OnlyASecondPortWithNotesSplitsTheLayout) {
+    const struct {
+        int8_t secondPort;
+        int parts;
+    } cases[] = {{1, 32}, {0, 16}, {-1, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.secondPort));
+        Bind({ShortEvent(0, ZrMidiKindNoteOn, 0x403C90)}, c.secondPort);
+        EXPECT_EQ(display.Parts(), c.parts);
         lcd.Thread()->Reset();
     }
 }
