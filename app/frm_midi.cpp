@@ -700,7 +700,7 @@ void TFrmMIDI::ShowPosition(uint32_t ms) {
         return;
     shownPosition = ms;
     ShowPositionText(ms);
-    const int64_t length = controller.GetLength();
+    const int64_t length = control.ShownLength();
     const int bar = length > 0 ? static_cast<int>(static_cast<int64_t>(ms) * 1000 / length) : 0;
     if (controller.GetState() != 4) {
         ScrollBar.SetPosition(bar);

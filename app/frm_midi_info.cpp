@@ -1117,7 +1117,7 @@ void TFrmMIDI::UpdatePlaylistStatus(bool withTimes) {
 }
 
 void TFrmMIDI::ShowPositionText(uint32_t ms) {
-    const uint32_t length = controller.IsOpen() ? controller.GetLength() : 0;
+    const uint32_t length = controller.IsOpen() ? control.ShownLength() : 0;
     auto format = [](uint32_t value, bool hours) {
         uint32_t seconds = value / 1000;
         if (seconds >= 100 * 3600)

@@ -53,6 +53,8 @@ bool ZrPlayControl::OpenEntry(const ZrFileName& item, bool reportErrors, bool pl
                               bool singlePlay) {
     if (busy)
         return false;
+    // A song that waited to be heard is shown before another one opens.
+    ShowHeardSong(true);
     busy = true;
     host->OnOpenStarting();
     if (!IsCdPath(item) && !host->ItemExists(item)) {
@@ -69,23 +71,36 @@ bool ZrPlayControl::OpenEntry(const ZrFileName& item, bool reportErrors, bool pl
     const bool gapless = switchRequest == 2;
     switchRequest = 0;
     uint8_t handedOver = 0;
+    const uint32_t heardLength = controller->GetLength();
     const bool opened = controller->Open(item, nullptr, crossFade, gapless ? &handedOver : nullptr);
     if (!opened)
         host->OnOpenFailed(item, reportErrors);
 
     StopMonitor();
+    // A handed-over song is queued behind the song still heard: the window
+    // keeps showing that one until playback reaches the new one.
+    const bool waits = opened && handedOver && controller->IsSongChangePending();
     if (opened) {
-        host->SetCurrentEntry(host->IsInList(item) ? &item : nullptr);
         settings.singlePlay = singlePlay;
         listEnd = false;
+    }
+    if (waits) {
+        songWaiting = true;
+        waitingItem = item;
+        waitingSinglePlay = singlePlay;
+        lengthBefore = heardLength;
+    } else if (opened) {
+        host->SetCurrentEntry(host->IsInList(item) ? &item : nullptr);
         host->OnOpened(item);
     }
     controller->DropPreOpened();
     busy = false;
-    // The host may have renamed the song's entry when it opened.
-    const ZrFileName played = opened ? controller->path : item;
-    if (host->IsInList(played) && !singlePlay)
-        host->MarkPlayed(played);
+    if (!waits) {
+        // The host may have renamed the song's entry when it opened.
+        const ZrFileName played = opened ? controller->path : item;
+        if (host->IsInList(played) && !singlePlay)
+            host->MarkPlayed(played);
+    }
 
     if (opened && play) {
         if (settings.singlePlay || settings.singleRepeat || settings.playMode != ZrPlayModeMedley) {
@@ -106,6 +121,27 @@ bool ZrPlayControl::OpenEntry(const ZrFileName& item, bool reportErrors, bool pl
     openedOnce = true;
     host->OnOpenFinished();
     return opened;
+}
+
+bool ZrPlayControl::ShowHeardSong(bool force) {
+    if (!songWaiting)
+        return true;
+    if (!force && controller->IsSongChangePending())
+        return false;
+    songWaiting = false;
+    const ZrFileName item = waitingItem;
+    waitingItem = ZrFileName();
+    host->SetCurrentEntry(host->IsInList(item) ? &item : nullptr);
+    host->OnOpened(item);
+    // The host may have renamed the song's entry when it showed it.
+    const ZrFileName played = controller->path;
+    if (host->IsInList(played) && !waitingSinglePlay)
+        host->MarkPlayed(played);
+    return true;
+}
+
+uint32_t ZrPlayControl::ShownLength() const {
+    return songWaiting ? lengthBefore : controller->GetLength();
 }
 
 bool ZrPlayControl::OpenedWithin(uint32_t ms) const {
@@ -162,6 +198,7 @@ void ZrPlayControl::TogglePause() {
 void ZrPlayControl::StopPlayback() {
     if (busy)
         return;
+    ShowHeardSong(true);
     StopMonitor();
     controller->Stop();
     host->ShowPosition(0);
@@ -191,6 +228,7 @@ void ZrPlayControl::PlayMonitorTick() {
         return;
     const int state = controller->GetState();
     if (state == 3 || state == 0) {
+        ShowHeardSong(true);
         StopMonitor();
         if (state == 3)
             host->PostAdvance(ZrAdvanceSongEnded);
@@ -199,6 +237,17 @@ void ZrPlayControl::PlayMonitorTick() {
         return;
     }
     monitorArmed = true;
+    if (!ShowHeardSong(false)) {
+        // The song before is still heard: its position shows, and nothing
+        // moves on from a position and a length of two songs.
+        UpdatePosition();
+        if (monitorPeriod != MonitorEndMs) {
+            monitorPeriod = MonitorEndMs;
+            host->StartMonitorTimer(MonitorEndMs);
+        }
+        monitorArmed = false;
+        return;
+    }
     const int32_t position = static_cast<int32_t>(UpdatePosition());
     const int32_t length = static_cast<int32_t>(controller->GetLength());
 

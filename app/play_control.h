@@ -120,6 +120,9 @@ public:
     // opened it.
     bool OpenedWithin(uint32_t ms) const;
     uint32_t MonitorPeriod() const { return monitorPeriod; }
+    // The length of the song the window shows: after a gapless hand-over
+    // the song before's, until the new one is heard.
+    uint32_t ShownLength() const;
     bool IsBusy() const { return busy; }
     bool IsListEnd() const { return listEnd; }
     int SwitchRequest() const { return switchRequest; }
@@ -131,6 +134,12 @@ private:
     // Opens (or pre-opens) candidate and the entries after it, as the
     // advance of this reason allows; false when none could be.
     void TryEntries(ZrFileName candidate, int tries, int reason);
+    // What an open shows: the entry as the current one, the song in the
+    // window, its played mark.
+    void ShowOpened(const ZrFileName& item, bool singlePlay);
+    // Shows a handed-over song that waited until it was heard (at once when
+    // force is set, else only once it is heard); true when none waits now.
+    bool ShowHeardSong(bool force);
 
     ZrMediaPlayer* controller;  // not owned
     ZrPlayControlHost* host;    // not owned
@@ -143,4 +152,9 @@ private:
     uint32_t lastOpen = 0;  // zrOpenGuardTicks at the end of the last open
     bool openedOnce = false;
     uint32_t monitorPeriod = 0;  // 0 while stopped
+    // A gapless hand-over's song, shown when playback reaches it.
+    bool songWaiting = false;
+    ZrFileName waitingItem;
+    bool waitingSinglePlay = false;
+    uint32_t lengthBefore = 0;  // of the song still heard meanwhile
 };

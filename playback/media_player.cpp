@@ -293,10 +293,13 @@ bool ZrMediaPlayer::CoreOpen(const ZrFileName& item, ZrArcNode* node, bool cross
             lcd->Thread()->PauseDrawing();
             LoadLyrics(loader->GetArcNode());
             if (handedOver) {
-                StartLcdSong(true);
+                // The song before still sounds: the LCD turns to this one
+                // when it is heard.
+                lcdSongWaiting = 1;
                 ZrInvokeSongStarted(callbacks, status);
             }
             lcd->Thread()->ResumeDrawing();
+            ShowHeardSong();
         }
         result = true;
     }
@@ -555,6 +558,7 @@ void ZrMediaPlayer::ResetSongState() {
     mimpiWrd = 0;
     lyricsLookedUp = 0;
     lyricsFromTag = 0;
+    lcdSongWaiting = 0;
     path = L"";
     if (loader)
         loader->GetMediaInfo()->Clear();

@@ -76,6 +76,11 @@ public:
     bool IsOpen() const;
     bool IsDecodeFinished(uint32_t* ms);
     void SetEndWait(bool flag);
+    // After a gapless hand-over the new song waits behind what the device
+    // still plays: true until playback has reached it. The LCD turns to the
+    // new song when it is heard, at the first position asked after that
+    // (this asks for one).
+    bool IsSongChangePending();
 
     // Settings passed on to the current (and, where it makes sense, the
     // finishing) players.
@@ -190,6 +195,7 @@ private:
     void CloseLyricWatch();
     void PushSequencerSettings(bool withPorts);
     void StartLcdSong(bool announce);
+    void ShowHeardSong();
     void ApplyReplayGain();
     double GainOfMode() const;
     void ReadReplayGain();
@@ -233,5 +239,7 @@ private:
     TZrLCD* lcd = nullptr;
     uint8_t lyricsLookedUp = 0;
     uint8_t lyricsFromTag = 0;
+    // A handed-over song the LCD shows once it is heard.
+    uint8_t lcdSongWaiting = 0;
     uint32_t playStart = 0;
 };

@@ -40,7 +40,16 @@ uint32_t ZrMediaPlayer::GetPosition() {
     // Players that step their fades when polled keep fading.
     for (int i = 0; i < finishingCount; ++i)
         finishing[i]->GetPosition();
-    return player ? player->GetPosition() : 0;
+    // Asking the player where playback stands also passes the boundaries
+    // that were heard.
+    const uint32_t position = player ? player->GetPosition() : 0;
+    ShowHeardSong();
+    return position;
+}
+
+bool ZrMediaPlayer::IsSongChangePending() {
+    GetPosition();
+    return status && status->boundaryPending != 0;
 }
 
 bool ZrMediaPlayer::IsOpen() const {
@@ -132,6 +141,7 @@ void ZrMediaPlayer::Stop() {
     ZrInvokeStopping(callbacks);
     if (lcd)
         lcd->Thread()->Reset();
+    lcdSongWaiting = 0;
     player->Stop();
     player->status.SetPosition(0);
     player->status.SetState(3);

@@ -118,10 +118,23 @@ void ZrMediaPlayer::SetLCD(TZrLCD* control) {
 }
 
 void ZrMediaPlayer::StartLcdSong(bool announce) {
+    lcdSongWaiting = 0;
     if (!lcd)
         return;
     const wchar_t* title = GetTitle();
     lcd->Thread()->StartSong(status, title, path.full ? path.full : L"", announce ? 1 : 0);
+}
+
+void ZrMediaPlayer::ShowHeardSong() {
+    if (!lcdSongWaiting || (status && status->boundaryPending != 0))
+        return;
+    if (!lcd || !status) {
+        lcdSongWaiting = 0;
+        return;
+    }
+    lcd->Thread()->PauseDrawing();
+    StartLcdSong(true);
+    lcd->Thread()->ResumeDrawing();
 }
 
 // Lyrics.

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/play_control.h"
 #include "midi/lcd_control.h"
+#include "tests/midi/lcd_test_access.h"
 #include "playback/media_player.h"
 #include "tests/playback/controller_rig.h"
 #include "tests/playback/list_host.h"
@@ -203,6 +205,12 @@ TEST_F(PlayControlTest, ASwitchPostedBeforeASongIsOpenedByHandIsDropped) {
         ASSERT_EQ(host.posted, std::deque<int>{reason});
         ASSERT_TRUE(control.OpenEntry(host.entries[1], true, true, false));
         host.HandlePosted();
+        // Handed over behind the first song, the second one is shown once
+        // it is heard.
+        for (int turn = 0; turn < 20000 && host.current != 1; ++turn) {
+            control.PlayMonitorTick();
+            Sleep(1);
+        }
         EXPECT_EQ(host.opened, (std::vector<int>{0, 1}));
         EXPECT_EQ(host.current, 1);
         EXPECT_FALSE(control.IsListEnd());
@@ -284,6 +292,77 @@ TEST(PlayControlRealClock, EveryFrameIsHeardAndSongsFollowWithinOneBlock) {
                 EXPECT_LE(heard.longestSilenceUs, (bufferMs / 2 + 150) * 1000.0);
             }
         }
+    }
+}
+
+// Two songs of 2 s gaplessly on zrwavout's real clock: the window (the
+// list's current entry, and the LCD) turns to the second song when it is
+// heard, within one block, not when it was handed over about a second
+// before. Times are those of zrwavout's log: what it heard from its writes,
+// and its last call when the window turned (the position just asked).
+TEST(PlayControlRealClock, AGaplessChangeIsShownWhenItIsHeard) {
+    constexpr int32_t BufferMs = 400;
+    constexpr double BlockUs = BufferMs / 2 * 1000.0;
+    constexpr uint64_t Frames = 16000;  // 2 s at 8 kHz
+    ControllerRig rig;
+    rig.AddDecoder(L"cnt.gix", "exts=.cnt\nformat=-64\nrate=8000\nframes=16000");
+    StartRealClockRig(rig, BufferMs);
+    const std::wstring log = rig.tree.Root(L"device.log");
+    // The time of zrwavout's last logged call.
+    auto lastCallUs = [&]() {
+        const std::string text = ReadBytes(log);
+        const size_t end = text.find_last_not_of('\n');
+        if (end == std::string::npos)
+            return -1.0;
+        const size_t begin = text.rfind('\n', end);
+        return std::atof(text.c_str() + (begin == std::string::npos ? 0 : begin + 1));
+    };
+    struct ShowingHost : ListHost {
+        std::function<double()> now;
+        double shownUs[2] = {-1.0, -1.0};
+        void SetCurrentEntry(const ZrFileName* item) override {
+            ListHost::SetCurrentEntry(item);
+            if (current >= 0 && current < 2 && shownUs[current] < 0)
+                shownUs[current] = now();
+        }
+    } host;
+    host.now = lastCallUs;
+    host.Add(rig.Song(L"a.cnt"));
+    host.Add(rig.Song(L"b.cnt"));
+    TZrLCD lcd;
+    ZrLCDThreadTestAccess display(*lcd.Thread());
+    double lcdUs = -1.0;
+    {
+        ZrMediaPlayer controller;
+        controller.SetLCD(&lcd);
+        ZrPlayControl control(&controller, &host);
+        host.control = &control;
+        ASSERT_TRUE(control.OpenEntry(host.entries[0], true, true, false));
+        display.ForgetAnnouncement();  // the first song's
+        bool ended = false;
+        for (int turn = 0; turn < 30000 && !ended; ++turn) {
+            host.Turn();
+            if (lcdUs < 0 && display.Announced())
+                lcdUs = lastCallUs();
+            ended = host.Idle() && controller.GetState() == 3;
+            Sleep(1);
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(host.opened, (std::vector<int>{0, 1}));
+        controller.Close(false);
+    }
+    EXPECT_EQ(ControllerRig::Frames(rig.Wav(1)).size(), 2 * Frames) << "one device, no gap";
+    const HeardTimeline heard = ReadRigTimeline(rig);
+    ASSERT_FALSE(heard.writes.empty());
+    const double boundaryUs = heard.HeardAt(heard.writes.front().device, Frames);
+    ASSERT_GT(boundaryUs, 0.0);
+    for (const auto& [what, atUs] : {std::pair<const char*, double>{"list", host.shownUs[1]},
+                                     std::pair<const char*, double>{"LCD", lcdUs}}) {
+        SCOPED_TRACE(what);
+        ASSERT_GE(atUs, 0.0) << "never shown";
+        printf("%s shown %.1f ms after the change was heard\n", what, (atUs - boundaryUs) / 1000);
+        EXPECT_GE(atUs - boundaryUs, -5000.0) << "shown before it was heard";
+        EXPECT_LE(atUs - boundaryUs, BlockUs) << "shown later than one block after";
     }
 }
 

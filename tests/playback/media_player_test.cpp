@@ -190,7 +190,11 @@ TEST_F(MediaPlayerTest, APreOpenedSongIsHandedOverWithoutAGap) {
         // The same player goes on: its status block, a song start told once more.
         EXPECT_EQ(log.started, status);
         EXPECT_EQ(log.Count("started"), 2);
-        EXPECT_TRUE(display.Announced());
+        // The LCD turns to the new song when playback reaches it.
+        EXPECT_TRUE(WaitFor([&] {
+            controller.GetPosition();
+            return display.Announced();
+        }));
         EXPECT_FALSE(lcd.Thread()->IsPauseRequested());
         PlayToEnd(controller);
     }
