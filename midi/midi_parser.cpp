@@ -568,7 +568,9 @@ bool ZrMidiParser::ReadMidsEvents() {
                 uint32_t padded = (count + 3) & ~3u;
                 if (padded > capacity - pos)
                     break;
-                if (count >= 1 && count <= 8191) {
+                // Every long event carries its bytes; only a long message
+                // (0x80) is sent, comments and versions are passed over.
+                if (top == 0x80 && count >= 1 && count <= 8191) {
                     ZrMidiEvent cell{};
                     cell.time = time;
                     cell.SetSysEx(bytes + pos, count, false);

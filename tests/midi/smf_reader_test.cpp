@@ -413,6 +413,18 @@ TEST(SmfReader, MidsStreams) {
     ZrMidiParser cut;
     Parse(cut, tooBig);
 
+    // Long events of other kinds (a comment, a version) carry bytes too:
+    // passed over, they reach no device.
+    events.clear();
+    put(0, 0x82000005);
+    events.insert(events.end(), {'h', 'e', 'l', 'l', 'o', 0, 0, 0});
+    put(0, 0x84000004);
+    events.insert(events.end(), {1, 0, 0, 0});
+    put(0, 0x00643C90);
+    ZrMidiParser remarks;
+    cells = Parse(remarks, Mids(96, events));
+    EXPECT_EQ(cells, (std::vector<Cell>{{0, 0, 17, 0x643C90}}));
+
     // A delta whose time passes 32 bits of milliseconds ends the song there.
     events.clear();
     put(0, 0x01000000 | 0xFFFFFF);  // the slowest tempo
