@@ -157,8 +157,10 @@ void ZrSwrdCommands::MixPalettes(const ZrSwrdOperands& operands) {
         return;
     const int fieldA = 255 >> (8 - widthA), fieldB = 255 >> (8 - widthB);
     const int used = ShiftLeft(fieldA, placeA) | ShiftLeft(fieldB, placeB);
-    // D may be A or B: read from a copy of the sources.
-    const ZrSwrdPalette sourceA = *a, sourceB = *b;
+    // Entry by entry in index order: where D is A or B, an entry written
+    // before is what a later index reads.
+    const ZrSwrdPalette& sourceA = *a;
+    const ZrSwrdPalette& sourceB = *b;
     for (int i = 0; i < 256; ++i) {
         if ((i & used) != i)
             continue;
@@ -202,10 +204,10 @@ void ZrSwrdCommands::RemapColours(const ZrSwrdOperands& operands) {
     ZrSwrdPalette* destination = Palette(operands.U16(2));
     if (!source || !destination || operands.length < 5)
         return;
-    // Pairs read the source as it stands, even where it is the destination.
-    const ZrSwrdPalette from = *source;
+    // Pair by pair: where the source is the destination, a pair reads what
+    // the pairs before it wrote.
     for (uint32_t at = 4; at < operands.length; at += 2)
-        destination->colors[operands.At(at + 1)] = from.colors[operands.At(at)];
+        destination->colors[operands.At(at + 1)] = source->colors[operands.At(at)];
 }
 
 void ZrSwrdCommands::CreatePlanes(const ZrSwrdOperands& operands) {

@@ -107,6 +107,35 @@ TEST_F(SwrdCommandsTest, PaletteMixes) {
     EXPECT_EQ(d->colors[0].rgbRed, 10);
 }
 
+// On one palette the commands go entry by entry: a later entry reads what
+// an earlier one wrote.
+TEST_F(SwrdCommandsTest, CommandsOnOnePaletteReadWhatTheyWroteBefore) {
+    struct Case {
+        const char* what;
+        uint8_t command;
+        Bytes operands;
+        int index;
+        int red;  // of the palette's entry index afterwards
+    };
+    const Case cases[] = {
+        // 1 -> 2, then 2 -> 3: entry 3 takes what entry 2 became.
+        {"remap chain", 0x45, Cat({U16({1, 1}), {1, 2, 2, 3}}), 3, 10},
+        // D[i] = A[i shr 4] with D = A: D[0x10] reads A[1], which D[1] = A[0] set.
+        {"mix into itself", 0x42, Cat({U16({1, 2, 1}), {4, 4, 4, 0, 4, 0, 100, 0}}), 0x10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        commands.Reset();
+        Run(0x21, U16({1, 2}));
+        Bytes colours = U16({1});
+        for (int i = 0; i < 16; ++i)
+            colours.insert(colours.end(), {uint8_t(i), uint8_t(i * 10), 0, 0});
+        Run(0x41, colours);
+        Run(c.command, c.operands);
+        EXPECT_EQ(commands.FindPalette(1)->colors[c.index].rgbRed, c.red);
+    }
+}
+
 TEST_F(SwrdCommandsTest, PicturesMissingFromTheListLeaveEmptyPlanesAndBlackPalettes) {
     Run(0x21, U16({4}));
     Run(0x41, Cat({U16({4}), {1, 9, 9, 9}}));
