@@ -3,7 +3,8 @@
 // each column, the background reading of titles and companions for all of it
 // with the longest time the main thread served no message meanwhile (a 1 ms
 // timer measures the gaps between its ticks), a page of a 1,000,000-entry
-// view scrolled and painted, and the titles of its first rows applied after
+// view scrolled and painted beside the same for the window layer's bare
+// list (its floor), and the titles of its first rows applied after
 // the list was sorted the other way round meanwhile, Ctrl+A over it, a plain
 // click on one of the rows chosen, and its close (the working list and the
 // state written, the entries freed). No plug-ins are loaded: the titles read
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/play_list_view.h"
 #include "base/settings/app_init.h"
@@ -23,6 +25,7 @@
 #include "bench/bench_clock.h"
 #include "ui/application.h"
 #include "ui/form.h"
+#include "ui/list_view.h"
 
 namespace {
 
@@ -40,6 +43,11 @@ std::wstring WriteList(const std::wstring& folder, int count) {
     WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
     CloseHandle(file);
     return path;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double PeakMb() {
@@ -153,14 +161,49 @@ int main() {
     std::printf("playlist_info_moved_rows_1000000: %.1f ms\n", NowMs() - start);
     std::printf("playlist_info_moved_rows_1000000_longest_message: %.1f ms\n", longest);
 
-    // A page of it scrolled and painted.
+    // A page of it scrolled and painted, and the same for the window layer's
+    // bare list of a million rows in a form of the same size beside it (the
+    // system's own cost of a page, its floor), in alternation so that both
+    // meet the same machine; the medians of the rounds.
+    TForm bareForm;
+    formArgs.className = L"TFrmPlayListBenchBare";
+    formArgs.left = 660;
+    formArgs.top = 0;
+    bareForm.Create(formArgs);
+    TListView bare;
+    TListViewArgs bareArgs;
+    bareArgs.parent = &bareForm;
+    bareArgs.align = alClient;
+    bareArgs.columns = {{L"#", 80}, {L"Title", 300}, {L"Time", 80}};
+    bare.Create(bareArgs);
+    bare.OnData = [](int row, int column, wchar_t* buffer, int size) {
+        swprintf(buffer, size_t(size), column == 1 ? L"Song title %d" : L"%d", row);
+    };
+    bareForm.Show();
+    bare.SetRowCount(1000000);
+    UpdateWindow(bare.Handle());
     constexpr int Pages = 50;
-    start = NowMs();
-    for (int page = 0; page < Pages; ++page) {
-        SendMessageW(view.Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
-        UpdateWindow(view.Handle());
+    constexpr int PageRounds = 5;
+    const auto pageTime = [](HWND list) {
+        const double begin = NowMs();
+        for (int page = 0; page < Pages; ++page) {
+            SendMessageW(list, WM_VSCROLL, SB_PAGEDOWN, 0);
+            UpdateWindow(list);
+        }
+        return (NowMs() - begin) / Pages;
+    };
+    std::vector<double> viewPages;
+    std::vector<double> barePages;
+    std::vector<double> pageRatios;
+    for (int round = 0; round < PageRounds; ++round) {
+        viewPages.push_back(pageTime(view.Handle()));
+        barePages.push_back(pageTime(bare.Handle()));
+        pageRatios.push_back(viewPages.back() / barePages.back());
     }
-    std::printf("playlist_view_1000000_page: %.2f ms\n", (NowMs() - start) / Pages);
+    std::printf("playlist_view_1000000_page: %.2f ms\n", Median(viewPages));
+    std::printf("playlist_bare_list_1000000_page: %.2f ms\n", Median(barePages));
+    std::printf("playlist_view_1000000_page_to_bare_list: %.2f ratio\n", Median(pageRatios));
+    bareForm.Hide();
 
     // Ctrl+A in the view of a million rows, as the key comes to it.
     BYTE keys[256] = {};
