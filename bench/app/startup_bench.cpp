@@ -2,7 +2,9 @@
 // program would: from CreateProcess to the main window shown, to the DDE
 // server answering, and from "/quit" to the process end. The first start of
 // the run (plug-in caches not written yet) and the mean of the later ones
-// (caches written by the previous close, Wine's files warm).
+// (caches written by the previous close, Wine's files warm). Beside the
+// later ones, the start of a program of one bare window to that window
+// shown, made just before each of them: the floor of the start.
 //
 // The close is that of a started player, whose main window answers at once:
 // for a while after the DDE server's first answer the window still lists and
@@ -88,6 +90,38 @@ bool Measure(ProgramRig& rig, bool settle, Figures* out) {
     return true;
 }
 
+// A start of the one-window program to its window shown, the floor of the
+// player's: how long Wine takes to start a program and show a window.
+bool MeasureBareStart(double* shown) {
+    std::wstring line = std::wstring(L"\"") + ORVAN_BENCH_BARE_WINDOW + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    const double start = NowMs();
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        fprintf(stderr, "bench_app: the bare window program did not start\n");
+        return false;
+    }
+    CloseHandle(process.hThread);
+    HWND window = nullptr;
+    while (!(window = FindWindowW(L"TOrvanBareWindow", nullptr)) || !IsWindowVisible(window)) {
+        if (NowMs() - start > 30000 || WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
+            fprintf(stderr, "bench_app: the bare window program showed no window\n");
+            CloseHandle(process.hProcess);
+            return false;
+        }
+        Sleep(1);
+    }
+    *shown = NowMs() - start;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    const bool ended = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    return ended;
+}
+
 }  // namespace
 
 int wmain() {
@@ -105,8 +139,14 @@ int wmain() {
     // state of the machine.
     Figures warm;
     double closedWhileStarting = 0;
+    double bareShown = 0;
     for (int n = 0; n < 2 * WarmStarts; ++n) {
         const bool settle = n % 2 == 0;
+        // The floor, started just before each of the player's starts.
+        double bare = 0;
+        if (!MeasureBareStart(&bare))
+            return 1;
+        bareShown += bare / (2 * WarmStarts);
         Figures one;
         if (!Measure(rig, settle, &one)) {
             fprintf(stderr, "bench_app: start %d did not come up or close\n", n + 2);
@@ -123,6 +163,8 @@ int wmain() {
     printf("app_start_to_dde_ready_first: %.1f ms\n", first.ready);
     printf("app_close_to_exit_first: %.1f ms\n", first.closed);
     printf("app_start_to_window_warm: %.1f ms\n", warm.shown);
+    printf("app_bare_program_start_to_window_warm: %.1f ms\n", bareShown);
+    printf("app_start_to_window_warm_to_bare_program: %.2f ratio\n", warm.shown / bareShown);
     printf("app_start_to_dde_ready_warm: %.1f ms\n", warm.ready);
     printf("app_close_to_exit_warm: %.1f ms\n", warm.closed);
     printf("app_close_at_dde_ready_to_exit_warm: %.1f ms\n", closedWhileStarting);
