@@ -2,7 +2,8 @@
 // decoder, a hundred folders of twenty: cold, with no cache file (every
 // library is loaded to read its module information), and warm, from the
 // cache file the cold run wrote (no library may be loaded); the cache save
-// after each. Then one plug-in that lists 20,000 extensions, warm. Prints the
+// after each; beside the warm start, the same file queries done bare (its
+// floor). Then one plug-in that lists 20,000 extensions, warm. Prints the
 // median of a few rounds.
 #include <windows.h>
 
@@ -44,8 +45,47 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The file queries of a warm start done bare, the floor of its figure: the
+// cache file read whole, each plug-in's full path asked for its attributes
+// and the plug-in folders of both bitnesses walked five deep.
+void WalkBare(const std::wstring& folder, int depth) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"*.*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && depth > 0 &&
+            wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+            WalkBare(folder + found.cFileName + L"\\", depth - 1);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
+double BareQueries(const std::wstring& programFolder, const std::wstring& cache) {
+    const double start = NowMs();
+    HANDLE file = CreateFileW(cache.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        std::vector<char> bytes(GetFileSize(file, nullptr));
+        DWORD read = 0;
+        ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr);
+        CloseHandle(file);
+    }
+    for (int i = 0; i < kPlugins; ++i) {
+        const std::wstring path = programFolder + L"..\\x64\\Plugins\\set" +
+                                  std::to_wstring(i / kPerFolder) + L"\\p" + std::to_wstring(i) +
+                                  L".gix";
+        wchar_t full[MAX_PATH];
+        GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+        GetFileAttributesW(full);
+    }
+    WalkBare(programFolder + L"..\\x64\\Plugins\\", 5);
+    WalkBare(programFolder + L"..\\x86\\Plugins\\", 5);
+    return NowMs() - start;
+}
+
 struct Timings {
-    std::vector<double> cold, coldSave, warm, warmSave;
+    std::vector<double> cold, coldSave, warm, warmSave, bare, warmToBare;
     int coldLoads = 0;
     int warmLoads = 0;
     int found = 0;
@@ -81,6 +121,9 @@ Timings TimeStarts(const std::wstring& programFolder, const std::wstring& cache,
         manager->SaveCache(cache.c_str());
         t.warmSave.push_back(NowMs() - start);
         delete manager;
+        // The floor, just after the warm start it belongs to.
+        t.bare.push_back(BareQueries(programFolder, cache));
+        t.warmToBare.push_back(t.warm.back() / t.bare.back());
     }
     return t;
 }
@@ -131,6 +174,8 @@ int main() {
 
     printf("gix_scan_2000_cold: %.1f ms\n", Median(tree.cold));
     printf("gix_scan_2000_warm: %.1f ms\n", Median(tree.warm));
+    printf("gix_scan_2000_warm_bare_file_queries: %.1f ms\n", Median(tree.bare));
+    printf("gix_scan_2000_warm_to_bare_file_queries: %.2f ratio\n", Median(tree.warmToBare));
     printf("gix_scan_2000_cold_save: %.1f ms\n", Median(tree.coldSave));
     printf("gix_scan_2000_warm_save: %.1f ms\n", Median(tree.warmSave));
     printf("gix_scan_2000_cold_loads: %d libraries\n", tree.coldLoads);
