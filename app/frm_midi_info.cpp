@@ -645,6 +645,13 @@ void TFrmMIDI::Relayout() {
     if (lcd)
         SetWindowPos(lcdPanel.Handle(), HWND_TOP, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The volume bar and its button lie over the info panel (or the tool
+    // bar), made before them: under those the mouse would reach the panel.
+    for (TWindow* control : {volume, volumeButton}) {
+        if (control && control->Visible())
+            SetWindowPos(control->Handle(), HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     int top = panelHeight > 0 ? panel.bottom : toolBar.bottom;
     if (SplitterV.Visible())
         top = SplitterV.BoundsRect().bottom;

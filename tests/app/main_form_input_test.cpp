@@ -783,6 +783,68 @@ TEST_F(MainFormInput, TheFavouritesBarsButtonsPicturesHintsAndPlaces) {
     EXPECT_TRUE(iconsShown);
 }
 
+// The left button pressed at a point of the screen, moved through the
+// others and let go at the last, as the mouse gives it: the window under
+// the pointer takes it.
+void MouseDrag(const std::vector<POINT>& points) {
+    auto at = [](POINT point, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &input, sizeof(input));
+        Settle(50);
+    };
+    at(points.front(), 0);
+    at(points.front(), MOUSEEVENTF_LEFTDOWN);
+    for (size_t n = 1; n < points.size(); ++n)
+        at(points[n], 0);
+    at(points.back(), MOUSEEVENTF_LEFTUP);
+}
+
+// The volume bar answers the mouse where the user points at it: a click on
+// its track below the thumb lowers the volume by a page, a drag of the thumb
+// takes it further down, and the caption shows the level each time.
+TEST_F(MainFormInput, TheVolumeBarAnswersTheMouse) {
+    Command(L"miMax");
+    SetForegroundWindow(form->Handle());
+    Settle(100);
+    HWND bar = form->FindControl(L"tbVol")->Handle();
+    ASSERT_TRUE(IsWindowVisible(bar));
+    auto thumb = [bar] {
+        RECT place = {};
+        SendMessageW(bar, TBM_GETTHUMBRECT, 0, LPARAM(&place));
+        MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    auto caption = [] {
+        wchar_t text[512] = {};
+        GetWindowTextW(form->Handle(), text, 512);
+        return std::wstring(text);
+    };
+    RECT place = thumb();
+    const int x = (place.left + place.right) / 2;
+    EXPECT_EQ(WindowFromPoint({x, (place.top + place.bottom) / 2}), bar)
+        << "nothing lies over the bar";
+    EXPECT_EQ(TextOf(L"sbVol"), L"100");
+
+    // A page (10) at the press, and more while the button stays down.
+    MouseDrag({{x, place.bottom + 6}});
+    EXPECT_TRUE(PumpUntil([] { return TextOf(L"sbVol") != L"100"; }, 3000));
+    const int clicked = _wtoi(TextOf(L"sbVol").c_str());
+    EXPECT_EQ(clicked % 10, 0) << "a click on the track: " << clicked;
+    EXPECT_LT(clicked, 100);
+    EXPECT_NE(caption().find(L"(Vol=" + std::to_wstring(clicked) + L")"), std::wstring::npos);
+
+    place = thumb();
+    const int y = (place.top + place.bottom) / 2;
+    MouseDrag({{x, y}, {x, y + 5}, {x, y + 10}});
+    const int dragged = _wtoi(TextOf(L"sbVol").c_str());
+    EXPECT_LT(dragged, clicked) << "a drag of the thumb";
+    EXPECT_NE(caption().find(L"(Vol=" + std::to_wstring(dragged) + L")"), std::wstring::npos);
+}
+
 // The window is dragged by its panels, the position label, the pages' tabs,
 // the info panel's labels and the LCD: the left button held down there moves
 // the window with the mouse as its caption would; the right button does not.
