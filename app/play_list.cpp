@@ -429,8 +429,10 @@ bool ZrPlayList::AddFolder(const wchar_t* folder, int depth) {
 void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
     if (adding) {
         // An addition runs (this one came while it let messages through):
-        // the files join it.
+        // the files join it, and its window comes to the front.
         jobFiles.AddList(&files);
+        if (addProgress)
+            addProgress->BringToFront();
         return;
     }
     if (clear)

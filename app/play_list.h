@@ -25,6 +25,8 @@ public:
     virtual void Begin() = 0;
     virtual bool Step(const wchar_t* path, int added) = 0;
     virtual void End() = 0;
+    // Another addition joined the running one: the window comes to the front.
+    virtual void BringToFront() {}
 
 protected:
     ~ZrAddProgress() = default;

@@ -352,6 +352,12 @@ void TPlayListForm::End() {
     created = 0;
 }
 
+void TPlayListForm::BringToFront() {
+    // Above the windows the user went to meanwhile; a window still hidden
+    // (an addition of less than two seconds so far) stays hidden.
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
 void TPlayListForm::CloseTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
     auto* self = static_cast<TPlayListForm*>(owner);
     self->closeTimer.Stop();

@@ -50,6 +50,7 @@ public:
     void Begin() override;
     bool Step(const wchar_t* path, int added) override;
     void End() override;
+    void BringToFront() override;
 
     // The caption of the job that began.
     void SetJobCaption(const std::wstring& text) { SetCaption(text); }

@@ -116,6 +116,60 @@ TEST_F(MainFormPlayList, TheProgressWindowShowsOnlyForLongAdditionsAndCancelStop
     form.reset();
 }
 
+// Another program's window, raised over the player's; at its message it
+// comes to the front and the user drops files on the main window.
+HWND otherWindow = nullptr;
+HWND dropTarget = nullptr;
+WPARAM dropFiles = 0;
+WNDPROC otherProc = nullptr;
+LRESULT CALLBACK OtherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) {
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(window);
+        PostMessageW(dropTarget, WM_DROPFILES, dropFiles, 0);
+        return 0;
+    }
+    return CallWindowProcW(otherProc, window, message, wParam, lParam);
+}
+
+// Files dropped while a slow addition shows its window join the addition,
+// and the addition's window comes to the front, over the window the user
+// went to meanwhile.
+TEST_F(MainFormPlayList, FilesDroppedDuringAnAdditionBringItsWindowToTheFront) {
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    otherWindow =
+        CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                        800, 600, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(otherWindow, nullptr);
+    otherProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(otherWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OtherWindowProc)));
+    const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES") + L"\\";
+    dropTarget = form->Handle();
+    dropFiles = WPARAM(DropOf({fixtures + L"s1.mpc", fixtures + L"s2.mpc"}));
+    zrPlayListFormTicks = FakeTicks;
+    fakeNow = 0;
+    stepMs = 100;
+    actAt = 2500;  // the window shows after two seconds
+    actWindow = otherWindow;
+    actMessage = WM_APP;
+    actParam = 0;
+    SendMessageW(form->Handle(), WM_DROPFILES, WPARAM(DropOf({songs})), 0);
+    Settle();
+    EXPECT_EQ(actWindow, nullptr);
+    EXPECT_EQ(form->ListCount(), 32) << "the dropped songs joined the addition";
+    // Above the other window in the order of the screen's windows.
+    bool above = false;
+    for (HWND next = GetWindow(JobWindow(), GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT))
+        above = above || next == otherWindow;
+    EXPECT_TRUE(above) << "the addition's window is in front of the other program's";
+    DestroyWindow(otherWindow);
+    otherWindow = nullptr;
+    zrPlayListFormTicks = GetTickCount;
+    form.reset();
+}
+
 // The close box (or Alt+F4, or a posted WM_CLOSE) while a folder is added:
 // the addition stops at its next step, the window hides at once and closes
 // once the addition has ended, with the songs added so far in the working
