@@ -51,7 +51,13 @@ uint32_t ZrGixLocalUnArc::Open(const wchar_t* path, bool withSubfolders) {
         // The file is the first entry and its folder is listed only when an
         // entry after it is asked for: opening each song of a folder of
         // 50,000 listed the folder up to that song every time.
-        HANDLE one = FindFirstFileW(path, &found);
+        // A song of a multi-song file ("song.msf::0002") is found by its file.
+        wchar_t file[2 * MAX_PATH];
+        ZrStrCpy(file, path, sizeof(file));
+        if (wchar_t* subSong =
+                ZrStrStr(ZrStrRChr(file, L'\\') ? ZrStrRChr(file, L'\\') : file, L"::"))
+            *subSong = 0;
+        HANDLE one = FindFirstFileW(file, &found);
         if (one == INVALID_HANDLE_VALUE) {
             base[0] = 0;
             return 0;
