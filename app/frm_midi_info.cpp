@@ -647,7 +647,8 @@ void TFrmMIDI::Relayout() {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The volume bar and its button lie over the info panel (or the tool
     // bar), made before them: under those the mouse would reach the panel.
-    for (TWindow* control : {volume, volumeButton}) {
+    // The bar goes last, on top, with its button just below it.
+    for (TWindow* control : {volumeButton, volume}) {
         if (control && control->Visible())
             SetWindowPos(control->Handle(), HWND_TOP, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
