@@ -549,6 +549,13 @@ void ZrPlayList::MergeDuplicates() {
 bool ZrPlayList::MergeEntries() {
     const int first = remembered;
     remembered = -1;
+    // The added songs stand after the rows as they were shown, out of the
+    // header's order: the arrow goes, the shown order stays the list's
+    // arrangement.
+    if (first >= 0) {
+        for (uint8_t& each : sortStates)
+            each = 0;
+    }
     const bool merging = Count() >= 2;
     if (merging) {
         TCursorScope wait(crHourGlass);

@@ -785,6 +785,77 @@ TEST_F(MainWindowInput, TheStatusBarFollowsTheListAsTheUserChangesIt) {
     }
 }
 
+// Songs added to a list sorted by a header click stand after its rows, out
+// of the header's order: the header's arrow goes and the rows keep the order
+// the user sees, the added song last; the list stays "sorted" (its shown
+// order is not its own).
+TEST_F(MainWindowInput, AnAdditionToASortedListTakesTheHeadersArrowAway) {
+    Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", Songs(), L"a first.mpc");
+    ListThreeSongs();
+    HWND header = ListView_GetHeader(List()->Handle());
+    auto caption = [header](int column) {
+        wchar_t text[64] = {};
+        HDITEMW item = {};
+        item.mask = HDI_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        Header_GetItem(header, column, &item);
+        return std::wstring(text);
+    };
+    // The path column wide enough for whole paths.
+    ListView_SetColumnWidth(List()->Handle(), 4, 700);
+    auto shownPaths = [] {
+        std::vector<std::wstring> paths;
+        for (int row = 0; row < ListView_GetItemCount(List()->Handle()); ++row) {
+            wchar_t text[MAX_PATH] = {};
+            ListView_GetItemText(List()->Handle(), row, 4, text, MAX_PATH);
+            paths.push_back(text);
+        }
+        return paths;
+    };
+    // The path column ascending: one, three, two.
+    RECT place = {};
+    Header_GetItemRect(header, 4, &place);
+    const POINT onPath = {place.left + 20, (place.top + place.bottom) / 2};
+    Input::Click(header, onPath);
+    Settle(50);
+    ASSERT_EQ(caption(4), L"\x25B2\x30D5\x30A1\x30A4\x30EB\x30D1\x30B9");  // ▲ファイルパス
+    const std::vector<std::wstring> sorted = shownPaths();
+    ASSERT_EQ(sorted.size(), 3u);
+    EXPECT_NE(sorted[1].find(L"three"), std::wstring::npos);
+
+    // "a first.mpc", dropped with Shift held, is added at the end.
+    INPUT shift = {};
+    shift.type = INPUT_KEYBOARD;
+    shift.ki.wVk = VK_SHIFT;
+    SendInput(1, &shift, sizeof(shift));
+    Settle(50);
+    SendMessageW(form->Handle(), WM_DROPFILES, WPARAM(DropOf({Song(L"a first.mpc")})), 0);
+    shift.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &shift, sizeof(shift));
+    ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 4; }, 5000));
+    Settle(50);
+    std::vector<std::wstring> now = shownPaths();
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(std::vector<std::wstring>(now.begin(), now.begin() + 3), sorted);
+    EXPECT_NE(now[3].find(L"a first"), std::wstring::npos);
+    for (int column = 0; column < Header_GetItemCount(header); ++column) {
+        const wchar_t mark = caption(column)[0];
+        EXPECT_TRUE(mark != L'\x25B2' && mark != L'\x25BC') << "column " << column;
+    }
+    EXPECT_EQ(caption(4), L"\x30D5\x30A1\x30A4\x30EB\x30D1\x30B9");
+    wchar_t status[64] = {};
+    SendMessageW(form->FindControl(L"stBar")->Handle(), SB_GETTEXTW, 2, LPARAM(status));
+    EXPECT_STREQ(status, L"sorted");
+
+    // A click on the header sorts again from the order shown: the arrow is back.
+    Input::Click(header, onPath);
+    Settle(50);
+    EXPECT_EQ(caption(4)[0], L'\x25B2');
+    now = shownPaths();
+    EXPECT_NE(now[0].find(L"a first"), std::wstring::npos);
+}
+
 // On a first start (no column widths kept) every column of the play list is
 // as wide as its whole caption with the margins the header draws it with:
 // "タイトル" is not cut to "タイ...", and a title has room to show.
