@@ -376,6 +376,26 @@ void ZrGixConfig::DeleteSection(const wchar_t* section) {
     record->dirty = 1;
 }
 
+void ZrGixConfig::Rebind(const GUID* guid, const wchar_t* path) {
+    LockScope lock;
+    ZrGixConfigRecord* next = FindOrMakeRecord(guid ? *guid : GUID{}, path ? path : L"");
+    if (!next)
+        return;
+    ZrGixConfigRecord* old = record;
+    record = next;
+    if (!old)
+        return;
+    if (old != next && old->dirty) {
+        for (int i = 0; i < old->ini.GetSectionCount(); ++i) {
+            const ZrIniSection* section = old->ini.GetSection(i);
+            for (int k = 0; section && k < section->count; ++k)
+                next->ini.SetStr(section->name, section->pairs[k].key, section->pairs[k].value);
+        }
+        next->dirty = 1;
+    }
+    DropRecord(old);
+}
+
 bool ZrGixConfig::IsDirty() {
     LockScope lock;
     return record && record->dirty;

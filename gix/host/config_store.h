@@ -47,6 +47,11 @@ public:
     void DeleteFile();
     void CopySection(const wchar_t* target, const wchar_t* source);
     void DeleteSection(const wchar_t* section);
+    // Moves this object to the store of guid (or of path without one), as
+    // when it was made for a plug-in whose GUID was not known yet. When it
+    // was written to since its last save, its values go with it, over the
+    // ones the other store holds.
+    void Rebind(const GUID* guid, const wchar_t* path);
     // Whether a setter ran since the last Save or DeleteFile.
     bool IsDirty();
     // Whether the file existed but could not be read when the store was made.

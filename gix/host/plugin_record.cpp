@@ -203,11 +203,7 @@ ZrGix::~ZrGix() {
         FreeLibrary(library);
         library = nullptr;
     }
-    if (config) {
-        if (config->IsDirty())
-            config->Save();
-        config->Release();
-    }
+    SaveAndReleaseStores();
     free(disableExts);
 }
 
@@ -313,10 +309,20 @@ bool ZrGix::Load() {
         if (!wasEmpty)
             manager->DeferSort();
     }
+    if (ok && config && configBeforeInfo) {
+        // The plug-in asked for its own store while loading for the first
+        // time, before its GUID was known: what it wrote goes on in the
+        // store its GUID names, the one every later load reads.
+        configBeforeInfo = false;
+        const GUID guid = moduleInfo.Guid();
+        config->Rebind(&guid, relativePath);
+    }
     LoadSuccess = ok ? 1 : 0;
     lastAttempt = ok ? 1 : 0;
-    if (ok)
+    if (ok) {
         loadedFlag = 1;
+        loadedOnce = 1;
+    }
     manager->EndUpdate();
     if (!ok && !ZrFindGixRuntime(nullptr, 0, GetBits() == 64))
         LoadSuccess = -1;
@@ -351,12 +357,7 @@ void ZrGix::Unload() {
         FreeLibrary(library);
         library = nullptr;
     }
-    if (config) {
-        if (config->IsDirty())
-            config->Save();
-        config->Release();
-        config = nullptr;
-    }
+    SaveAndReleaseStores();
     lastUsedTime = 0;
     loadedFlag = 0;
 }
@@ -365,8 +366,43 @@ ZrGixConfig* ZrGix::Store() {
     if (!config) {
         const GUID guid = moduleInfo.Guid();
         config = new ZrGixConfig(&guid, relativePath);
+        configBeforeInfo = moduleInfo.InterfaceVersion() == 0;
     }
     return config;
+}
+
+ZrGixConfig* ZrGix::NamedStore(const GUID& guid) {
+    TakeSpin();
+    ZrGixConfig* store = nullptr;
+    for (const NamedStoreEntry& entry : namedStores) {
+        if (GixIsEqualId(entry.guid, guid))
+            store = entry.store;
+    }
+    if (!store) {
+        store = new ZrGixConfig(&guid, relativePath);
+        namedStores.push_back({guid, store});
+    }
+    store->AddRef();
+    DropSpin();
+    return store;
+}
+
+void ZrGix::SaveAndReleaseStores() {
+    if (config) {
+        if (config->IsDirty())
+            config->Save();
+        config->Release();
+        config = nullptr;
+    }
+    TakeSpin();
+    std::vector<NamedStoreEntry> named;
+    named.swap(namedStores);
+    DropSpin();
+    for (const NamedStoreEntry& entry : named) {
+        if (entry.store->IsDirty())
+            entry.store->Save();
+        entry.store->Release();
+    }
 }
 
 ZrGixConfig* ZrGix::GetConfig() {
@@ -389,8 +425,7 @@ uint32_t ZrGix::CreateInstance(const GUID* iid, void* p1, void* p2, void* p3, vo
             *static_cast<int32_t*>(p2) = 0;
         const GUID own = moduleInfo.Guid();
         if (p1 && !GixIsEqualId(*static_cast<const GUID*>(p1), own)) {
-            *out = static_cast<IGixConfig*>(
-                new ZrGixConfig(static_cast<const GUID*>(p1), relativePath));
+            *out = static_cast<IGixConfig*>(NamedStore(*static_cast<const GUID*>(p1)));
             return 1;
         }
         ZrGixConfig* store = Store();
@@ -450,7 +485,8 @@ void ZrGix::EnumHostConfig(IGixConfigEnumerator* enumerator, bool withDisableExt
         values += std::wstring(L"\t") + list;
     // The empty value's label; the extensions are their own labels.
     const std::wstring labels = std::wstring(L"全ての拡張子を有効にする") + values;
-    std::wstring help = std::wstring(DisableExtsHelp) + list;
+    // The help and the list are joined by a line break of their own.
+    std::wstring help = std::wstring(DisableExtsHelp) + L"\r\n" + list;
     GixConfigItem text{};
     text.type = GixConfigExtensions;
     text.section = ZrGixHostSection;

@@ -82,6 +82,8 @@ public:
     const wchar_t* GetDisableExts() const { return disableExts; }
     ZrIniFile& GetHostSettings() { return hostSettings; }
     bool IsLoaded() const { return loadedFlag != 0; }
+    // Whether the plug-in loaded successfully at some time during this run.
+    bool WasLoadedOnce() const { return loadedOnce != 0; }
     bool IsBusy() const { return busy != 0; }
 
     // Read and written by the manager and the settings window.
@@ -113,6 +115,11 @@ protected:
     void EnumHostConfig(IGixConfigEnumerator* enumerator, bool withDisableExts);
     // The store named by the module's GUID (or the path); made on first use.
     ZrGixConfig* Store();
+    // The store another GUID names, kept from its first request until the
+    // plug-in unloads; with one reference.
+    ZrGixConfig* NamedStore(const GUID& guid);
+    // Saves the stores that changed and lets go of them.
+    void SaveAndReleaseStores();
     void TakeSpin();
     void DropSpin();
 
@@ -130,8 +137,21 @@ private:
     const wchar_t* relativePath = L"";
     int liveCount = 0;
     uint8_t loadedFlag = 0;
+    uint8_t loadedOnce = 0;
     uint8_t busy = 0;
     ZrGixConfig* config = nullptr;
+    // The store was made before the module information was ever read (the
+    // plug-in asked for it during its first load): it is named by the path
+    // until the information tells the GUID.
+    bool configBeforeInfo = false;
+    // Stores named by a GUID other than the plug-in's own, one per GUID;
+    // guarded by the spin lock (the runner asks for them from its channel's
+    // serving thread).
+    struct NamedStoreEntry {
+        GUID guid;
+        ZrGixConfig* store;
+    };
+    std::vector<NamedStoreEntry> namedStores;
     ZrIniFile hostSettings;
     std::vector<IZrGixWrapper*> wrappers;
     ZrGixModuleInfo moduleInfo;

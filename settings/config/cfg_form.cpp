@@ -106,7 +106,7 @@ ZrGix* RecordOf(const std::wstring& relativePath) {
 }
 
 bool Loaded(const ZrGix* record) {
-    return record->LoadSuccess == 1 || record->IsLoaded();
+    return record->LoadSuccess == 1 || record->WasLoadedOnce();
 }
 
 std::wstring Folded(std::wstring text) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/files/zr_path.h"
+#include "base/settings/ini_file.h"
 #include "gix/host/config_enumerator.h"
 #include "gix/abi/gix_file.h"
 #include "gix/files/memory_file.h"
@@ -302,6 +304,11 @@ TEST_F(PluginTree, TheProviderHandsOutStoresAndFilesThroughItsSlot) {
     EXPECT_STREQ(items->GetSection(0)->name, ZrGixHostSection);
     EXPECT_EQ(items->GetSection(0)->itemCount, 4);
     EXPECT_EQ(items->GetSection(1)->itemCount, 8);
+    // The help of "DisableExts" ends with a line break and the plug-in's list.
+    const ZrGixConfigEntry& disable = items->GetSection(0)->items[1];
+    ASSERT_STREQ(disable.key, L"DisableExts");
+    const std::wstring help = disable.description;
+    EXPECT_EQ(help.substr(help.size() - 14), L"となります。\r\n\r\n.tdg");
     items->Release();
     EXPECT_EQ(record->ApplyConfig(ZrGixHostSection, L"Volume", -1, 0, nullptr), 0);
     EXPECT_EQ(record->GetVolume(), 400u);
@@ -310,6 +317,68 @@ TEST_F(PluginTree, TheProviderHandsOutStoresAndFilesThroughItsSlot) {
     EXPECT_EQ(record->ApplyConfig(L"Test", L"Reload", 1, 0, nullptr), 3);
     EXPECT_EQ(record->LoadSuccess, -1);
     delete manager;
+}
+
+// The settings files under config\0001\ by name, with the count a key holds.
+std::vector<std::pair<std::wstring, int>> StoreFiles(const std::wstring& settings,
+                                                     const wchar_t* section, const wchar_t* key) {
+    std::vector<std::pair<std::wstring, int>> files;
+    const std::wstring folder = settings + L"config\\0001\\";
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"*.ini").c_str(), &found);
+    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found)) {
+        ZrIniFile ini;
+        ini.Load((folder + found.cFileName).c_str());
+        files.emplace_back(found.cFileName, ini.GetInt(section, key, 0));
+    }
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// What a plug-in writes in a store it names by another GUID, or in its own
+// store while it loads for the first time (before its GUID is known), is in
+// the files that later loads read.
+TEST_F(PluginTree, StoresNamedByAnotherGuidOrMadeInTheFirstLoadAreSaved) {
+    const std::wstring log = LogPath();
+    Add(L"counting.gix", "exts=.tdk\nguid=6\nearlystore=1\nnamedstore=9\nmodulelog=" +
+                             std::string(log.begin(), log.end()));
+    ZrCreateFolders((folders.settings() + L"cache").c_str(), true);
+    const std::wstring own = L"{7E570006-1234-5678-0102-030405060708}.ini";
+    const std::wstring named = L"{5E000009-1234-5678-0102-030405060708}.ini";
+    for (int run = 1; run <= 2; ++run) {
+        // The first run has no cache: the scan loads the library first.
+        ZrDecGixManager* manager = new ZrDecGixManager;
+        manager->Load(CachePath().c_str(), nullptr, nullptr);
+        ZrDecGix* record = manager->FindForFile(L".tdk");
+        ASSERT_NE(record, nullptr);
+        for (int open = 0; open < 2; ++open) {
+            IGixDecoderWrapper* wrapper = record->CreateWrapper();
+            ASSERT_NE(wrapper, nullptr);
+            IGixFile* file = MemoryFile(L"x.tdk");
+            EXPECT_EQ(wrapper->Open(nullptr, file, nullptr), 1u);
+            file->Release();
+            wrapper->Release();
+        }
+        manager->SaveCache(CachePath().c_str());
+        delete manager;
+        // Every module made counted itself in the store its GUID names.
+        const std::string lines = ReadBytes(log);
+        int modules = 0;
+        for (size_t at = 0; (at = lines.find("module gone", at)) != std::string::npos; ++at)
+            ++modules;
+        ASSERT_GT(modules, 0);
+        const std::vector<std::pair<std::wstring, int>> early =
+            StoreFiles(folders.settings(), L"Early", L"Modules");
+        const std::vector<std::pair<std::wstring, int>> opens =
+            StoreFiles(folders.settings(), L"Named", L"Opens");
+        ASSERT_EQ(early.size(), 2u) << "run " << run;
+        EXPECT_EQ(early[0].first, named);
+        EXPECT_EQ(early[1].first, own);
+        EXPECT_EQ(early[1].second, modules) << "run " << run;
+        EXPECT_EQ(opens[0].second, 2 * run);
+    }
 }
 
 TEST(ZrGix, BitnessComesFromTheLastPlatformFolderOfThePath) {

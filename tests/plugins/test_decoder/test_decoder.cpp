@@ -33,7 +33,11 @@
 //   3; ApplyConfig keeps their values in the host's store);
 //   configlog (a file that gets one line for each ApplyConfig: "apply",
 //   section, key, the integer, the float "%.16g" and the text, TAB-separated,
-//   UTF-8).
+//   UTF-8);
+//   earlystore (1: the module, as it is made, counts itself in its own
+//   store: "Early" "Modules" one more); namedstore (n: each Open counts
+//   itself in the store named by the GUID made from n: "Named" "Opens" one
+//   more, and lets the store go at once).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -99,6 +103,8 @@ struct Recipe : TestModuleRecipe {
     // How long a song takes to go when the host releases it (a player that
     // closes slowly).
     uint32_t closeMs = 0;
+    uint32_t earlyStore = 0;
+    uint32_t namedStore = 0;
 };
 
 Recipe recipe;
@@ -144,6 +150,8 @@ void ReadRecipe() {
         line.Text(L"loadlog", recipe.loadLog);
         line.Text(L"modulelog", recipe.moduleLog);
         line.Number(L"wav", &recipe.wav);
+        line.Number(L"earlystore", &recipe.earlyStore);
+        line.Number(L"namedstore", &recipe.namedStore);
     });
 }
 
@@ -379,7 +387,10 @@ private:
 
 class TestModule : public ZrGixUnknownImpl<IGixDecoderModule> {
 public:
-    explicit TestModule(IGixUnkProvider* provider) : host(provider) {}
+    explicit TestModule(IGixUnkProvider* provider) : host(provider) {
+        if (recipe.earlyStore && host)
+            Count(nullptr, L"Early", L"Modules");
+    }
     ~TestModule() override { AppendTestLog(recipe.moduleLog, "module gone"); }
 
     uint32_t GIX_CALL GetModuleInfo(const GixDecoderModuleInfo** out) override {
@@ -401,6 +412,11 @@ public:
         *out = nullptr;
         if (!file || recipe.openFail)
             return 0;
+        if (recipe.namedStore && host) {
+            const GUID named = {
+                0x5E000000u + recipe.namedStore, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+            Count(&named, L"Named", L"Opens");
+        }
         IGixDecoder* inner = nullptr;
         if (recipe.delegate[0]) {
             // Opens a file of the delegate extension through the host.
@@ -542,6 +558,14 @@ private:
             item.description = L"A test item";
             enumerator->AddItem(&item);
         }
+    }
+
+    // Adds one to a count in the store guid names (null: the plug-in's own).
+    void Count(const GUID* guid, const wchar_t* section, const wchar_t* key) {
+        IGixConfig* store = nullptr;
+        ZrGetGixConfig(host, guid, nullptr, &store);
+        store->SetInt(section, key, store->GetInt(section, key, 0) + 1);
+        store->Release();
     }
 
     // Keeps an applied value in the plug-in's store, as its own type.

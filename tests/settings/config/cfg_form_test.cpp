@@ -344,6 +344,20 @@ TEST_F(PluginSettingsWindow, TheTreeListsPlugInsByKindHidesTwinsSearchesAndMarks
     }
 }
 
+// A plug-in that loaded during this run is not shown as one that failed once
+// an applied change asked for it to be loaded again and it went as idle.
+TEST_F(PluginSettingsWindow, APlugInThatLoadedThisRunIsNotShownAsFailedAfterAReloadRequest) {
+    ZrGix* second = ZrDecoderManager->FindForFile(L".oth");
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->Load());
+    EXPECT_EQ(second->ApplyConfig(L"Test", L"Reload", 1, 0, nullptr), 3);
+    second->Unload();
+    ASSERT_EQ(second->LoadSuccess, -1);
+    ASSERT_FALSE(second->IsLoaded());
+    Open();
+    EXPECT_EQ(Listed()[0], L"Decoder: **first.gix second.gix third.gix");
+}
+
 TEST_F(PluginSettingsWindow, APlugInOpensAtItsFirstSectionAndTheInUseLabelsWalkThePlugIns) {
     // Opened at a plug-in: its sections listed, the first one shown.
     Open(First());
