@@ -3,12 +3,14 @@
 // library is loaded to read its module information), and warm, from the
 // cache file the cold run wrote (no library may be loaded); the cache save
 // after each; beside the warm start, the same file queries done bare (its
-// floor). Then one plug-in that lists 20,000 extensions, warm. Prints the
-// median of a few rounds.
+// floor). Then one plug-in that lists 20,000 extensions, warm, and the
+// manager's supported-extension list over it. Prints the median of a few
+// rounds.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,30 @@ Timings TimeStarts(const std::wstring& programFolder, const std::wstring& cache,
     return t;
 }
 
+// The supported-extension list of the manager over the tree under
+// programFolder, as an Open dialog and a DDE "SupportExt" ask for it, warm
+// from the cache file; the median of a few rounds, and the count listed.
+double TimeSupportedExts(const std::wstring& programFolder, const std::wstring& cache,
+                         int* listed) {
+    ZrStrCpy(ZrProgramFolder, programFolder.c_str(), sizeof(ZrProgramFolder));
+    ZrDecGixManager* manager = new ZrDecGixManager;
+    manager->Load(cache.c_str(), nullptr, nullptr);
+    std::vector<double> times;
+    *listed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        wchar_t* text = nullptr;
+        const double start = NowMs();
+        manager->GetSupportedExts(&text);
+        times.push_back(NowMs() - start);
+        *listed = 0;
+        for (const wchar_t* at = text; at && *at; ++at)
+            *listed += *at == L'.';
+        free(text);
+    }
+    delete manager;
+    return Median(times);
+}
+
 bool CopyPlugin(const std::wstring& source, const std::wstring& folder, const std::wstring& name,
                 const std::string& recipe) {
     ZrCreateFolders(folder.c_str(), true);
@@ -170,6 +196,8 @@ int main() {
 
     const Timings tree = TimeStarts(root + L"tree\\x64\\", cache, log);
     const Timings many = TimeStarts(root + L"many\\x64\\", cache, log);
+    int manyListed = 0;
+    const double manyExts = TimeSupportedExts(root + L"many\\x64\\", cache, &manyListed);
     ZrDeleteFolderTree(root.substr(0, root.size() - 1).c_str(), true);
 
     printf("gix_scan_2000_cold: %.1f ms\n", Median(tree.cold));
@@ -183,6 +211,12 @@ int main() {
     printf("gix_scan_20000_extensions_cold: %.1f ms\n", Median(many.cold));
     printf("gix_scan_20000_extensions_warm: %.1f ms\n", Median(many.warm));
     printf("gix_scan_20000_extensions_warm_save: %.1f ms\n", Median(many.warmSave));
+    printf("gix_supported_exts_20000: %.1f ms\n", manyExts);
+    if (manyListed < kManyExtensions) {
+        fprintf(stderr, "bench_gix_scan: the supported-extension list holds %d extensions\n",
+                manyListed);
+        return 1;
+    }
     if (tree.found != kPlugins || tree.warmLoads != 0 || many.found != 1 || many.warmLoads != 0) {
         fprintf(stderr,
                 "bench_gix_scan: the warm scans found %d and %d plug-ins and loaded %d and %d\n",

@@ -318,14 +318,17 @@ void ZrGixManager::GetSupportedExts(wchar_t** text) {
     if (index.empty() || !text)
         return;
     std::vector<std::wstring> all;
-    auto add = [&all](const std::wstring& item) {
+    // Repeats are found by the A-Z folded text, in one pass: a plug-in may
+    // list tens of thousands of extensions.
+    std::unordered_set<std::wstring> taken;
+    auto add = [&all, &taken](const std::wstring& item) {
         if (item.empty())
             return;
-        for (const std::wstring& known : all) {
-            if (ZrStrCmpI(known.c_str(), item.c_str()) == 0)
-                return;
-        }
-        all.push_back(item);
+        std::wstring folded = item;
+        for (wchar_t& c : folded)
+            c = ZrCharUpper(c);
+        if (taken.insert(std::move(folded)).second)
+            all.push_back(item);
     };
     if (*text) {
         for (const wchar_t* at = *text; *at;) {
