@@ -250,9 +250,10 @@ void ZrSetMultiSongExts(const wchar_t* text) {
         size_t units = wcslen(token);
         textUnits += 1 + (units < 3 ? 3 : units) + 1;  // dot, padded text, terminator
     }
-    if (tokens && count > 0) {
+    if (tokens) {
         // One block: the pointer array, then the texts, each padded so that
-        // four units can always be read.
+        // four units can always be read. No token kept gives an empty table:
+        // no extension is then taken for a file of several songs.
         size_t pointerBytes = (count + 1) * sizeof(wchar_t*);
         char* block = static_cast<char*>(calloc(1, pointerBytes + textUnits * sizeof(wchar_t)));
         if (block) {

@@ -258,7 +258,9 @@ wchar_t* ZrMediaInfo::PoolCopy(const wchar_t* text) {
 }
 
 void ZrMediaInfo::StoreKnown(int slot, const wchar_t* value) {
-    if (!values || (values[slot] != sharedEmpty && !overwrite))
+    // A slot set to "" is still empty: a later source may fill it (a plug-in
+    // that writes an empty title leaves the built-in reader's title).
+    if (!values || (values[slot][0] != 0 && !overwrite))
         return;
     if (wchar_t* copy = PoolCopy(value))
         values[slot] = copy;

@@ -105,7 +105,8 @@ bool ZrWritePlsSongList(const wchar_t* target, const wchar_t* songPath, const wc
         ZrSPrintf(key, sizeof(key), L"File%d", i);
         ini.SetStr(kPlayList, key, value.c_str());
     }
-    return ini.Save(target, false, false);
+    // Other players read the list: a title's ';' is written as it is.
+    return ini.Save(target, false, false, false);
 }
 
 bool ZrWriteTagFile(IGixFile* song, IGixFolder* folder, const wchar_t* tagPath,

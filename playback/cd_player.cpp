@@ -22,6 +22,46 @@ constexpr uint32_t NoNearEnd = 0xFFFFFFFFu;
 constexpr uint32_t NearEndMs = 500;
 constexpr int CdFileType = 4105;
 
+// The disc id of the drive's media identity. Drives answer it in
+// hexadecimal (at most eight digits, the form cdplayer.ini names discs by);
+// some answer in decimal, which a text of more than eight digits can only
+// be. "0x" marks hexadecimal too. Anything else gives 0.
+uint32_t ParseDiscId(const wchar_t* text) {
+    while (*text == L' ')
+        ++text;
+    bool hex = false;
+    if (text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) {
+        text += 2;
+        hex = true;
+    }
+    int length = 0;
+    bool decimalOnly = true;
+    for (; text[length] && text[length] != L' '; ++length) {
+        const wchar_t c = ZrCharUpper(text[length]);
+        if (c >= L'A' && c <= L'F')
+            decimalOnly = false;
+        else if (c < L'0' || c > L'9')
+            return 0;
+    }
+    for (int i = length; text[i]; ++i) {
+        if (text[i] != L' ')
+            return 0;
+    }
+    if (length == 0)
+        return 0;
+    if (length > 8 && !(decimalOnly && !hex))
+        return 0;
+    uint64_t value = 0;
+    for (int i = 0; i < length; ++i) {
+        const wchar_t c = ZrCharUpper(text[i]);
+        const uint32_t digit = c <= L'9' ? uint32_t(c - L'0') : uint32_t(c - L'A' + 10);
+        value = length > 8 ? value * 10 + digit : value * 16 + digit;
+        if (value > 0xFFFFFFFFu)
+            return 0;
+    }
+    return static_cast<uint32_t>(value);
+}
+
 }  // namespace
 
 ZrCDPlayer::ZrCDPlayer() : ZrPlayer(true) {
@@ -120,7 +160,7 @@ bool ZrCDPlayer::ReadToc() {
         table[i] = lengths[i];
         table[StartIndex + i] = starts[i];
     }
-    table[DiscIdIndex] = static_cast<uint32_t>(ZrStrToInt(identity, 0));
+    table[DiscIdIndex] = ParseDiscId(identity);
     opened = 1;
     return true;
 }

@@ -289,7 +289,7 @@ void ZrIniFile::Parse(void* bytes, int byteCount) {
     free(allocation);
 }
 
-bool ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort) {
+bool ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort, bool quoteSemicolons) {
     if (!path || !*path)
         return false;
     if (count == 0) {
@@ -322,7 +322,7 @@ bool ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort) {
         for (int k = 0; k < section.count; ++k) {
             text += section.pairs[k].key;
             text += L"=";
-            if (NeedsQuotes(section.pairs[k].value)) {
+            if (quoteSemicolons && NeedsQuotes(section.pairs[k].value)) {
                 text += L"\"";
                 text += section.pairs[k].value;
                 text += L"\"";

@@ -33,7 +33,9 @@ public:
 // A ';' starts a comment anywhere in a line, except that a value written as
 // "..." (the line's last character being the closing '"') that contains a ';'
 // is taken without its quotes; Save writes every value that contains a ';'
-// that way. Windows' own profile functions read such values alike.
+// that way, unless asked not to for a file that other programs read (a song
+// list), where quotes would be read as part of the value. Windows' own
+// profile functions read such values alike.
 class ZrIniFile {
 public:
     ZrIniFile();
@@ -53,9 +55,10 @@ public:
     // file is held open without delete sharing, e.g. by a reader as Load opens
     // it), the file is truncated and written in place instead. No sections:
     // the file is deleted. UTF-16 when unicode is set or some text is not
-    // ANSI-safe; sorted first when sort is set. True when the file holds the
+    // ANSI-safe; sorted first when sort is set. Values holding ';' are
+    // quoted unless quoteSemicolons is false. True when the file holds the
     // new content (or, without sections, no longer exists).
-    bool Save(const wchar_t* path, bool unicode, bool sort);
+    bool Save(const wchar_t* path, bool unicode, bool sort, bool quoteSemicolons = true);
 
     ZrIniSection* GetSection(int index);
     ZrIniSection* FindSection(const wchar_t* name, bool create);

@@ -67,6 +67,15 @@ TEST(FileTypes, MultiSongListRoundTrips) {
     EXPECT_STREQ(text, L"nsf/kss");
     free(text);
 
+    // A text of which no extension is kept turns the table off.
+    ZrSetMultiSongExts(L" /./x?y/a.b ");
+    ZrGetMultiSongExts(&table, &text);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[0], nullptr);
+    EXPECT_STREQ(text, L"");
+    free(text);
+    EXPECT_FALSE(ZrIsMultiSongExt(L".nsf"));
+
     ZrSetMultiSongExts(L"");
     ZrGetMultiSongExts(&table, &text);
     EXPECT_STREQ(text, L"nsf/kss/ay/cpc/nez/nsz/sap/sid/c64/hes/pce/gbr/gbs/tfx/sgc/ns0/ns1/ns2/"

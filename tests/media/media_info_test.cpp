@@ -46,6 +46,10 @@ TEST(MediaInfo, FirstWriterAliasesAndOverwrite) {
     record->SetValueWW(L"Year", -1, L"1999", -1);
     record->SetValueWW(L"Date", -1, L"2001", -1);
     EXPECT_STREQ(record->Lookup(L"Date"), L"1999");
+    // A value set to "" leaves the slot to the next source.
+    record->SetValueWW(L"Album", -1, L"", -1);
+    record->SetValueWW(L"Album", -1, L"Later", -1);
+    EXPECT_STREQ(record->Lookup(L"Album"), L"Later");
     record->SetOverwrite(1);
     record->SetValueWW(L"date", -1, L"2001", -1);
     EXPECT_STREQ(record->Lookup(L"Date"), L"2001");
@@ -132,11 +136,12 @@ TEST(MediaInfo, EveryEncodingPairLandsInOneValue) {
     record->Clear();
     record->SetValueU8A("Title", -1, "x", -1);
     EXPECT_STREQ(record->Lookup(L"Title"), L"x");
-    // A UTF-16 value of one byte is empty but set.
+    // A UTF-16 value of one byte is set but empty: a later value fills it.
     record->Clear();
     record->SetValueWW(L"Title", -1, L"abc", 1);
-    record->SetValueWW(L"Title", -1, L"later", -1);
     EXPECT_STREQ(record->Lookup(L"Title"), L"");
+    record->SetValueWW(L"Title", -1, L"later", -1);
+    EXPECT_STREQ(record->Lookup(L"Title"), L"later");
     // The older interface's setters reach the same value.
     record->Clear();
     IHuxTagInfo* hux = nullptr;

@@ -136,9 +136,10 @@ TEST(SongListExport, ReExportReplacesTheEntries) {
                              "File1=a.nsf::NSF,1,a\\,b\\\\c (  1),2,,0\r\n");
     ExpectSongs(folder, L"a.nsf", {{1, L"a,b\\c (  1)", 2 * Second, -1, 0}});
 
-    // A title with ';' is quoted by the ini writer and still reads back.
+    // A title with ';' is written as it is, as other players read it, and
+    // reads back.
     ASSERT_TRUE(ZrWritePlsSongList(pls.c_str(), song.c_str(), L"x;y", songs, 1));
-    EXPECT_NE(ReadFile(pls).find("File1=\"a.nsf::NSF,1,x;y (  1),2,,0\"\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(pls).find("File1=a.nsf::NSF,1,x;y (  1),2,,0\r\n"), std::string::npos);
     ExpectSongs(folder, L"a.nsf", {{1, L"x;y (  1)", 2 * Second, -1, 0}});
 
     // A target that cannot be written is reported.

@@ -80,7 +80,7 @@ TEST_F(CdTest, OpenReadsTheTableOfContentsWithGapsAndDataTracks) {
     uint32_t cached[100];
     EXPECT_TRUE(ZrCDGetToc(L"E:\\anything", &count, &id, cached, 100));
     EXPECT_EQ(count, 12);
-    EXPECT_EQ(id, 123456u);
+    EXPECT_EQ(id, 0x123456u);  // the drive's hexadecimal identity
     EXPECT_EQ(cached[0], 11 * Slot);
     EXPECT_EQ(drive.opens, 1) << "served from the cache";
 
@@ -249,12 +249,36 @@ TEST_F(CdTest, TableOfContentsCacheAndMediaChanges) {
     EXPECT_FALSE(player.Play(0, 0, 0)) << "closed";
 
     drive.AudioDisc(2, 90000);
-    drive.identity = L"777";
+    drive.identity = L"0009A1BC";
     ZrCDOnDeviceChange(DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume));
     EXPECT_TRUE(ZrCDGetToc(L"E:\\", &count, &id, lengths, 6));
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(id, 777u);
+    EXPECT_EQ(id, 0x9A1BCu);
     EXPECT_EQ(lengths[0], 180000u);
+
+    // The disc id as drives answer it: hexadecimal, or decimal where only
+    // decimal can be meant.
+    struct Case {
+        const wchar_t* identity;
+        uint32_t id;
+    } cases[] = {
+        {L"7a1b2c3d", 0x7A1B2C3Du},
+        {L"FFFFFFFF", 0xFFFFFFFFu},
+        {L"777", 0x777u},
+        {L"0x1f", 0x1Fu},
+        {L"2048535357", 2048535357u},
+        {L"4294967296", 0u},
+        {L"7a1b2c3d4", 0u},
+        {L"", 0u},
+        {L"12-34", 0u},
+    };
+    for (const Case& c : cases) {
+        ZrCDOnDeviceChange(DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&volume));
+        drive.identity = c.identity;
+        id = 1;
+        EXPECT_TRUE(ZrCDGetToc(L"E:\\", &count, &id, lengths, 6));
+        EXPECT_EQ(id, c.id) << std::wstring(c.identity).size();
+    }
 
     // A stale record whose disc cannot be read again is no success.
     ZrCDOnDeviceChange(DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&volume));

@@ -295,6 +295,12 @@ TEST_F(IniFileTest, ValuesWithSemicolonsSurviveSaveAndLoad) {
     wchar_t buffer[256];
     GetPrivateProfileStringW(L"Paths", L"v0", L"", buffer, 256, path.c_str());
     EXPECT_STREQ(buffer, values[0]);
+
+    // A file for other programs keeps the values as they are.
+    ZrIniFile plain;
+    plain.SetStr(L"Paths", L"v0", values[0]);
+    EXPECT_TRUE(plain.Save(path.c_str(), false, false, false));
+    EXPECT_EQ(ReadBytes(path), "[Paths]\r\nv0=C:\\Music;Old\\song.mid\r\n");
 }
 
 TEST_F(IniFileTest, EmptyObjectDeletesTheFileAndUnnamedSectionsAreNotWritten) {
