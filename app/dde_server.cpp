@@ -159,6 +159,10 @@ HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV, HSZ string1
     }
     case XTYP_EXECUTE: return Execute(data);
     case XTYP_REQUEST: {
+        // ANSI or UTF-16 text; any other format (CF_OEMTEXT, a registered
+        // one) would get bytes that are not in that format: no data.
+        if (format != CF_TEXT && format != CF_UNICODETEXT)
+            return nullptr;
         wchar_t item[NameChars];
         Server->QueryString(string2, item, sizeof(item));
         std::wstring answer;

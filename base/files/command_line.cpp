@@ -38,6 +38,7 @@ ZrArgList::~ZrArgList() {
 void ZrArgList::Set(const wchar_t* text) {
     free(arguments);
     arguments = nullptr;
+    starts.clear();
     if (!text)
         text = L"";
     size_t length = wcslen(text);
@@ -61,19 +62,16 @@ void ZrArgList::Set(const wchar_t* text) {
         *to++ = *from++;
     }
     // Terminator of the last argument and the end of the list (calloc zeroed).
+    for (const wchar_t* argument = arguments; *argument; argument += wcslen(argument) + 1)
+        starts.push_back(static_cast<size_t>(argument - arguments));
 }
 
 const wchar_t* ZrArgList::Get(int n) const {
-    if (!arguments || !*arguments)
-        return L"";
     if (n < 0)
         n = 0;
-    const wchar_t* argument = arguments;
-    for (int i = 0; i < n; ++i) {
-        argument += wcslen(argument) + 1;
-        if (!*argument)
-            return L"";
-    }
+    if (!arguments || static_cast<size_t>(n) >= starts.size())
+        return L"";
+    const wchar_t* argument = arguments + starts[n];
     while (*argument == L' ')
         ++argument;
     return argument;

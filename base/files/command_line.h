@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 // The text of the process command line after the program name (quoted or not)
 // and the blanks after it; a pointer into GetCommandLineW.
 const wchar_t* ZrGetCommandArgs();
@@ -16,8 +19,10 @@ public:
 
     void Set(const wchar_t* text);
     // Argument n (from 0; negative counts as 0); empty when there are fewer.
+    // Constant time: a command line of ten thousand switches is walked once.
     const wchar_t* Get(int n) const;
 
 private:
-    wchar_t* arguments;  // each terminated, with an extra terminator at the end
+    wchar_t* arguments;          // each terminated, with an extra terminator at the end
+    std::vector<size_t> starts;  // where each argument begins in arguments
 };

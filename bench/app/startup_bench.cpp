@@ -11,6 +11,10 @@
 // paints the explorer's first folder (the shell's icons are loaded then), and
 // a "/quit" in that time waits for it. That close, sent the moment the server
 // answers, is measured apart.
+//
+// Last, one DDE execute of 10,000 switches sent to a settled player, to the
+// answer of the request sent after it: the main thread reads the whole line
+// meanwhile.
 #include <windows.h>
 
 #include <cstdio>
@@ -122,6 +126,29 @@ bool MeasureBareStart(double* shown) {
     return ended;
 }
 
+// One execute of kSwitches switches that change nothing lasting, then a
+// request: from the execute sent to the request answered.
+bool MeasureManySwitches(ProgramRig& rig, double* ms) {
+    constexpr int kSwitches = 10000;
+    if (!rig.StartReady(L"")) {
+        fprintf(stderr, "bench_app: the program did not start for the long execute\n");
+        return false;
+    }
+    WaitUntilSettled(FindWindowW(L"TFrmMIDI", nullptr));
+    const wchar_t* const kinds[] = {L"/np", L"/na", L"/nr1", L"/noactivate"};
+    std::wstring line;
+    for (int i = 0; i < kSwitches; ++i)
+        line += std::wstring(i ? L" " : L"") + kinds[i % 4];
+    const double start = NowMs();
+    std::wstring answer;
+    const bool answered = player_driver::Execute(line.c_str(), 60000) &&
+                          player_driver::Request(L"Status", &answer, 60000);
+    *ms = NowMs() - start;
+    if (!answered)
+        fprintf(stderr, "bench_app: the long execute or the request after it got no answer\n");
+    return rig.Quit() == 0 && answered;
+}
+
 }  // namespace
 
 int wmain() {
@@ -159,6 +186,9 @@ int wmain() {
         else
             closedWhileStarting += one.closed / WarmStarts;
     }
+    double manySwitches = 0;
+    if (!MeasureManySwitches(rig, &manySwitches))
+        return 1;
     printf("app_start_to_window_first: %.1f ms\n", first.shown);
     printf("app_start_to_dde_ready_first: %.1f ms\n", first.ready);
     printf("app_close_to_exit_first: %.1f ms\n", first.closed);
@@ -168,5 +198,6 @@ int wmain() {
     printf("app_start_to_dde_ready_warm: %.1f ms\n", warm.ready);
     printf("app_close_to_exit_warm: %.1f ms\n", warm.closed);
     printf("app_close_at_dde_ready_to_exit_warm: %.1f ms\n", closedWhileStarting);
+    printf("app_dde_execute_10000_switches_to_next_answer: %.1f ms\n", manySwitches);
     return 0;
 }

@@ -3,13 +3,45 @@
 // lines are acknowledged at once even when what they do opens a box, and
 // what the modal rule drops while a box is up.
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/app/main_form_support.h"
 #include "tests/tools/player_driver.h"
 
 namespace {
+
+HDDEDATA CALLBACK IgnoreEverything(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {
+    return nullptr;
+}
+
+// A request for item in a clipboard format, as another program makes it:
+// the bytes of the answer; false when no data came.
+bool RequestIn(const wchar_t* item, UINT format, std::string* bytes) {
+    DWORD instance = 0;
+    if (DdeInitializeW(&instance, IgnoreEverything, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR)
+        return false;
+    HSZ service = DdeCreateStringHandleW(instance, L"Orvane Player", CP_WINUNICODE);
+    HSZ name = DdeCreateStringHandleW(instance, item, CP_WINUNICODE);
+    bool answered = false;
+    if (HCONV conversation = DdeConnect(instance, service, service, nullptr)) {
+        HDDEDATA data = DdeClientTransaction(nullptr, 0, conversation, name, format, XTYP_REQUEST,
+                                             5000, nullptr);
+        if (data) {
+            bytes->resize(DdeGetData(data, nullptr, 0, 0));
+            DdeGetData(data, reinterpret_cast<BYTE*>(bytes->data()), DWORD(bytes->size()), 0);
+            DdeFreeDataHandle(data);
+            answered = true;
+        }
+        DdeDisconnect(conversation);
+    }
+    DdeFreeStringHandle(instance, name);
+    DdeFreeStringHandle(instance, service);
+    DdeUninitialize(instance);
+    return answered;
+}
 
 class DdeServer : public MainForm {
 protected:
@@ -74,6 +106,42 @@ TEST_F(DdeServer, AnExecuteIsAnsweredAtOnceWhileTheBoxItOpensIsUp) {
     // have posted: the window still stands.
     Application.ProcessMessages();
     ASSERT_TRUE(IsWindow(form->Handle())) << "the quit sent while the box was up closed the window";
+    form->PrepareClose();
+    delete form;
+}
+
+// A request is answered in ANSI text or UTF-16 text as asked; in any other
+// format (the OEM code page's text, for one) there is no data rather than
+// UTF-16 bytes under that format's number.
+TEST_F(DdeServer, RequestsAreAnsweredInTheTwoTextFormatsOnly) {
+    auto* form = new TFrmMIDI();
+    struct Case {
+        UINT format;
+        bool answered;
+        std::string bytes;
+    } cases[] = {
+        {CF_TEXT, true, std::string("Stop", 5)},
+        {CF_UNICODETEXT, true, std::string("S\0t\0o\0p\0\0\0", 10)},
+        {CF_OEMTEXT, false, ""},
+        {CF_DIB, false, ""},
+    };
+    std::vector<bool> answered(std::size(cases));
+    std::vector<std::string> bytes(std::size(cases));
+    bool ready = false;
+    const bool ended = RunClient(
+        [&] {
+            ready = player_driver::WaitForAnswer(L"Status", L"Stop", 30000);
+            for (size_t i = 0; ready && i < std::size(cases); ++i)
+                answered[i] = RequestIn(L"Status", cases[i].format, &bytes[i]);
+        },
+        60000);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(ready);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(answered[i], cases[i].answered) << cases[i].format;
+        // The data may come in a block rounded up.
+        EXPECT_EQ(bytes[i].substr(0, cases[i].bytes.size()), cases[i].bytes) << cases[i].format;
+    }
     form->PrepareClose();
     delete form;
 }
