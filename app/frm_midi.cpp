@@ -694,6 +694,8 @@ void TFrmMIDI::StopTimers() {
 void TFrmMIDI::ShowPosition(uint32_t ms) {
     if (lengthUnknown == -1) {
         lengthUnknown = 0;
+        // A length learnt since the open reaches the song's row too.
+        UpdatePlayingEntry();
         UpdateInfoPanel(false);
     }
     if (keySeekTarget != 0)
@@ -744,16 +746,22 @@ void TFrmMIDI::OnOpenFinished() {
     Application.EndModal();
 }
 
+// The panel shows what is open now: the song shown before the open (not
+// opened, only shown) is no longer the one to play.
 void TFrmMIDI::OnFileNotFound(const ZrFileName& item, bool report) {
     UpdatePluginSettingsWindow(true);
     if (report) {
         TModalScope modal;
         ZrFileNotFoundBox(item.full);
     }
+    UpdateTitle();
 }
 
+// A failed open closed the song before: its documents and pictures go with it.
 void TFrmMIDI::OnOpenFailed(const ZrFileName& item, bool report) {
     UpdateTitle();
+    ShowSongDocuments();
+    CollectAlbumArt();
     UpdatePluginSettingsWindow();
     if (!report)
         return;
@@ -793,6 +801,18 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
     UpdatePluginSettingsWindow();
     for (int n = 0; ZrGixManagers[n]; ++n)
         ZrGixManagers[n]->UnloadIdle(900000);
+}
+
+void TFrmMIDI::UpdatePlayingEntry() {
+    // A song handed over without a gap is the row's once it is heard.
+    if (!controller.IsOpen() || control.SongWaiting())
+        return;
+    ZrFileName nowNamed;
+    if (!playList.UpdateEntryFromPlayer(controller, controller.path, &nowNamed))
+        return;
+    if (!nowNamed.IsEqual(controller.path))
+        controller.path = nowNamed;
+    view.Refresh();
 }
 
 void TFrmMIDI::OnPlayStarted() {

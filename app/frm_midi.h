@@ -446,6 +446,8 @@ private:
     void OnOpened(const ZrFileName& item) override;
     void OnPlayStarted() override;
     void OnPlaybackStopped() override;
+    // The playing song's row takes what the controller knows of it now.
+    void UpdatePlayingEntry();
 
     // The media explorer page.
     void ShowStartPage();

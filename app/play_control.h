@@ -123,6 +123,9 @@ public:
     // The length of the song the window shows: after a gapless hand-over
     // the song before's, until the new one is heard.
     uint32_t ShownLength() const;
+    // A song handed over without a gap, not heard yet: the window still
+    // shows the song before.
+    bool SongWaiting() const { return songWaiting; }
     bool IsBusy() const { return busy; }
     bool IsListEnd() const { return listEnd; }
     int SwitchRequest() const { return switchRequest; }

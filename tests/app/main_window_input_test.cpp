@@ -883,6 +883,70 @@ TEST_F(MainWindowInput, AFirstStartsColumnsShowTheirWholeCaptions) {
                                 (ArtifactsFolder() + L"\\main_first_start_list.png").c_str()));
 }
 
+// What the window shows of a song that did not open: after a failed open
+// nothing of the song before (its title, its document, its cover); after a
+// double click on a row whose file is gone, not the song shown at the start
+// (the last session's, shown but not opened).
+TEST_F(MainWindowInput, ASongThatDidNotOpenLeavesNothingOfTheSongBeforeShown) {
+    const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES");
+    for (const wchar_t* name : {L"Tagged Song.mpc", L"Tagged Song.txt", L"folder.bmp"})
+        Copy(fixtures + L"\\tagged\\" + name, Songs() + L"tagged\\", name);
+    Copy(fixtures + L"\\broken.mpc", Songs(), L"broken.mpc");
+    const std::wstring listFile = Songs() + L"three.m3u8";
+    WriteBytes(listFile, "\xEF\xBB\xBFtagged\\Tagged Song.mpc\r\nbroken.mpc\r\ngone.mpc\r\n");
+    form->ProcessCommandLine((L"/stop /clear /np \"" + listFile + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 3);
+    auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+    Application.ProcessMessages();
+    const std::wstring tagged = Songs() + L"tagged\\Tagged Song.mpc";
+    auto shown = [](const wchar_t* control) { return form->FindControl(control)->Text(); };
+    auto documentNamesTheNotes = [] {
+        return form->DocumentMemo()->Text().find(L"Notes on the tagged song.") !=
+               std::wstring::npos;
+    };
+
+    Input::DoubleClick(List()->Handle(), RowPoint(0));
+    ASSERT_TRUE(PumpUntil([&] { return form->CurrentItem() == tagged; }, 10000));
+    RECT art = {};
+    ASSERT_EQ(shown(L"lbValue1"), L"Tagged Song");
+    ASSERT_TRUE(form->AlbumArtRect(&art));
+    ASSERT_TRUE(documentNamesTheNotes());
+
+    Input::DoubleClick(List()->Handle(), RowPoint(1));
+    Settle(200);
+    EXPECT_EQ(form->CurrentItem(), L"") << "the failed open closed the song before";
+    EXPECT_EQ(shown(L"lbValue0"), L"");
+    EXPECT_EQ(shown(L"lbValue1"), L"");
+    EXPECT_FALSE(form->AlbumArtRect(&art)) << "the cover of the song before";
+    EXPECT_FALSE(documentNamesTheNotes()) << "the document of the song before";
+
+    // The tagged song played last: the next start shows it without opening it.
+    Input::DoubleClick(List()->Handle(), RowPoint(0));
+    ASSERT_TRUE(PumpUntil([&] { return Plays(L"tagged\\Tagged Song.mpc"); }, 10000));
+    form->ProcessCommandLine(L"/stop");
+    form->PrepareClose();
+    delete form;
+    form = new TFrmMIDI();
+    form->ShowMain();
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0 && form->ListCount() == 3;
+        },
+        10000));
+    Settle(100);
+    ASSERT_EQ(form->InfoRowText(0), tagged);
+    ASSERT_NE(shown(L"lbValue0"), L"");
+    pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+    Application.ProcessMessages();
+    Input::DoubleClick(List()->Handle(), RowPoint(2));
+    Settle(200);
+    EXPECT_EQ(form->CurrentItem(), L"");
+    EXPECT_EQ(shown(L"lbValue0"), L"") << "the song shown at the start";
+    EXPECT_EQ(shown(L"lbValue1"), L"");
+}
+
 // A list restored at start-up offers previous and next at once.
 TEST_F(MainForm, PreviousAndNextAreOfferedForAListRestoredAtStart) {
     const std::wstring songs = folders->root() + L"songs\\";
