@@ -1377,7 +1377,7 @@ bool TFrmMIDI::FormShortCut(TShortCut key) {
             FavDriveClick(virtualKey == 'F' ? &explorer->sbFav : &explorer->sbDrv);
         break;
     case VK_NUMPAD5: StartPlayback(KeyHeld(VK_CONTROL) ? options.FadeIn : -1); break;
-    case VK_NUMPAD3: control.StopPlayback(); break;
+    case VK_NUMPAD3: StopCommand(true); break;
     case VK_NUMPAD1: TogglePause(); break;
     case VK_NUMPAD6: StepSong(true); break;
     case VK_NUMPAD4: StepSong(false); break;

@@ -277,6 +277,27 @@ TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
              PumpUntil([] { return form->PlayState() == 1; }, 5000);
          },
          [](const Focus&) { return PumpUntil([] { return form->PlayState() == 3; }, 5000); }},
+        {"Ctrl+Numpad 3 fades out", VK_NUMPAD3, scCtrl,
+         [] {
+             // A fade-out of 3 s: a stop at once ends the song within about
+             // a second.
+             const ZrOptions& o = form->Options();
+             ZrFadeTimes times;
+             times.fadeInMs = o.FadeIn;
+             times.fadeOutMs = 3000;
+             times.fadeOutStartMs = o.FadeOutStart;
+             times.continuousMs = o.Continuous;
+             times.crossFade = o.CrossFade;
+             form->SetFadeTimes(times);
+             if (form->PlayState() != 1)
+                 Command(L"miPlay");
+             PumpUntil([] { return form->PlayState() == 1; }, 5000);
+         },
+         [](const Focus&) {
+             // Still heard while it fades, stopped when the fade ends.
+             return !PumpUntil([] { return form->PlayState() != 1; }, 2000) &&
+                    PumpUntil([] { return form->PlayState() == 3; }, 6000);
+         }},
         {"Numpad 1 pauses", VK_NUMPAD1, 0, [] { PlayTwoSongs(); },
          [](const Focus&) { return PumpUntil([] { return form->PlayState() == 2; }, 3000); }},
         {"Numpad 6 next song", VK_NUMPAD6, 0, [] { PlayTwoSongs(); },
