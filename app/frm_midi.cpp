@@ -958,8 +958,10 @@ void TFrmMIDI::ChangeMidiTemplate(int index) {
 }
 
 void TFrmMIDI::ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) {
-    const int state = controller.GetState();
-    const uint32_t position = controller.GetPosition();
+    ReopenAndContinue(releasePlugins, plugin, controller.GetState(), controller.GetPosition());
+}
+
+void TFrmMIDI::ReopenAndContinue(bool releasePlugins, ZrGix* plugin, int state, uint32_t position) {
     if (releasePlugins) {
         const ZrFileName item = ItemOf(CurrentItem());
         controller.Close(true);

@@ -537,6 +537,9 @@ private:
     // start (without fade-in after a device change), or stop, by
     // "OnDeviceChange".
     void ContinueAfterChange(int stateBefore, uint32_t positionBefore, bool fromStart);
+    // Opens the song again (unloading the plug-ins first when asked) and
+    // goes on by "OnDeviceChange" from the state and position it had.
+    void ReopenAndContinue(bool releasePlugins, ZrGix* plugin, int state, uint32_t position);
 
     // Menus and commands.
     void CreateMenus();

@@ -328,12 +328,17 @@ void TFrmMIDI::SetMapMode(int mode) {
     // mode, which a click gives to the sequencer when it lacks it.
     if (mode == controller.GetSeqSettings().mapMode)
         return;
+    // The sequencer stops its song as soon as it gets another map mode: the
+    // song goes on by "OnDeviceChange" from the state and position it had
+    // before.
+    const int state = controller.GetState();
+    const uint32_t position = controller.GetPosition();
     options.MapMode = mode;
     controller.SetGsMapMode(mode);
     SelectMidiTemplate(devices->currentTemplate, false);
     if (controller.IsSequencerPlaying()) {
         control.StopPlayback();
-        ReopenAfterPluginChange(false, nullptr);
+        ReopenAndContinue(false, nullptr, state, position);
     }
 }
 

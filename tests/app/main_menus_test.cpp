@@ -674,6 +674,46 @@ TEST_F(MainMenus, StopEndsAMidiSongAtOnce) {
     }
 }
 
+// A MIDI map mode or port mode chosen from the menu bar while a MIDI song
+// plays opens the song again, and it plays on from where it was
+// ("OnDeviceChange" of a first start: on from the position).
+TEST_F(MainMenus, AMidiModeChosenWhileAMidiSongPlaysGoesOn) {
+    TrackBuilder track;
+    track.Tempo(0, 500000).Event(0, {0x90, 60, 100});
+    for (int n = 0; n < 3; ++n)
+        track.Event(480 * 60, {0x80, 60, 0}).Event(0, {0x90, 60, 100});
+    track.Event(480 * 60, {0x80, 60, 0}).End();
+    const Bytes bytes = Smf(0, 480, {track});
+    const std::wstring song = folders->root() + L"two minutes.mid";
+    WriteBytes(song, std::string(bytes.begin(), bytes.end()));
+    midiPorts->failOpen = {};
+    midiPorts->Clear();
+    form->ProcessCommandLine((L"/clear \"" + song + L"\"").c_str());
+    ASSERT_TRUE(
+        PumpUntil([] { return form->PlayState() == 1 && form->PlayPosition() > 1000; }, 30000));
+    // エフェクト > MIDI > the item's letter.
+    const struct {
+        const char* what;
+        WPARAM key;
+        std::function<bool()> chosen;
+    } rows[] = {
+        {"map mode 3 88Map", '3', [] { return form->Options().MapMode == 3; }},
+        {"port mode Track17-32", 'T', [] { return form->Options().PortMode == 1; }},
+    };
+    for (const auto& row : rows) {
+        const uint32_t before = form->PlayPosition();
+        SetForegroundWindow(form->Handle());
+        ASSERT_TRUE(ChooseFromMenuBar(form->Handle(), 'E', {{'M'}, {row.key}})) << row.what;
+        EXPECT_TRUE(row.chosen()) << row.what;
+        // On from where it was (a seek the sequencer makes as it starts).
+        EXPECT_TRUE(PumpUntil(
+            [&] { return form->PlayState() == 1 && form->PlayPosition() + 500 >= before; }, 10000))
+            << row.what << ": state " << form->PlayState() << " at " << form->PlayPosition()
+            << " ms, was at " << before;
+    }
+    Command(L"miStop");
+}
+
 int PlugInCount() {
     int count = 0;
     for (int n = 0; ZrGixManagers[n]; ++n)
