@@ -511,10 +511,43 @@ bool ZrRemoteClientBase::Call(int32_t command, uint64_t argument1, uint64_t argu
     return true;
 }
 
+namespace {
+
+struct PeerWindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindVisibleWindowOf(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<PeerWindowSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != search->processId || !IsWindowVisible(window))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+bool ZrRemoteClientBase::PeerWindowAnswers() const {
+    if (!servingId)
+        return false;
+    PeerWindowSearch search = {servingId, nullptr};
+    EnumWindows(FindVisibleWindowOf, reinterpret_cast<LPARAM>(&search));
+    DWORD_PTR ignored = 0;
+    return search.found &&
+           SendMessageTimeoutW(search.found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored) != 0;
+}
+
 DWORD ZrRemoteClientBase::WaitAnswering(const HANDLE* waits, DWORD count, int32_t command,
-                                        bool pump) {
+                                        bool pump, bool quietWhileWindowAnswers) {
     DWORD result = WaitPumping(waits, count, ZrRemoteCallTimeout(), pump);
     while (result == WAIT_TIMEOUT) {
+        if (quietWhileWindowAnswers && PeerWindowAnswers()) {
+            result = WaitPumping(waits, count, ZrRemoteCallTimeout(), pump);
+            continue;
+        }
         wchar_t description[1024];
         description[0] = 0;
         GetDescription(description, sizeof(description));

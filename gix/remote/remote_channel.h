@@ -223,11 +223,18 @@ protected:
     // Waits for any of waits (count at most 8) with the call time-out; each
     // time-out raises the not-answering box for command, whose Yes ends the
     // peer. With pump, this thread's messages are dispatched while it waits.
-    DWORD WaitAnswering(const HANDLE* waits, DWORD count, int32_t command, bool pump);
+    // With quietWhileWindowAnswers, a time-out while the peer shows a window
+    // that answers messages (a settings window the user has open) waits on
+    // without the box; a peer that shows none, or a hung one, still raises it.
+    DWORD WaitAnswering(const HANDLE* waits, DWORD count, int32_t command, bool pump,
+                        bool quietWhileWindowAnswers = false);
 
 private:
     static DWORD WaitPumping(const HANDLE* waits, DWORD count, DWORD ms, bool pump);
     bool IsAnswered() const;
+    // Whether the peer process shows a visible top-level window that answers
+    // a message within a second.
+    bool PeerWindowAnswers() const;
 };
 
 // The serving side.

@@ -148,6 +148,10 @@ uint32_t ZrRemoteDeviceClient::Wait() {
     return result < WAIT_OBJECT_0 + 4 ? result - WAIT_OBJECT_0 : 1;
 }
 
+uint32_t ZrRemoteDeviceClient::Reached(int32_t command) {
+    return view && KindCall(command, 0, 0, 0, nullptr) ? 1 : 0;
+}
+
 uint32_t ZrRemoteDeviceClient::Simple(int32_t command, uint64_t argument) {
     if (!view)
         return 0;
@@ -165,15 +169,15 @@ uint64_t ZrRemoteDeviceClient::GetPosition() {
 }
 
 uint32_t ZrRemoteDeviceClient::Reset() {
-    return Simple(ZrDeviceReset, 0);
+    return Reached(ZrDeviceReset);
 }
 
 uint32_t ZrRemoteDeviceClient::Pause() {
-    return Simple(ZrDevicePause, 0);
+    return Reached(ZrDevicePause);
 }
 
 uint32_t ZrRemoteDeviceClient::Resume() {
-    return Simple(ZrDeviceResume, 0);
+    return Reached(ZrDeviceResume);
 }
 
 uint32_t ZrRemoteDeviceClient::SetVolume(uint32_t percent) {

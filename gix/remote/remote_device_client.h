@@ -87,6 +87,9 @@ public:
     ~ZrRemoteDeviceClient() override;
 
 private:
+    // 1 when the command got through to the device, whatever it answered.
+    uint32_t Reached(int32_t command);
+    // 1 when the device answered non-zero.
     uint32_t Simple(int32_t command, uint64_t argument);
 
     unsigned char* view = nullptr;

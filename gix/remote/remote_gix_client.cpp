@@ -272,13 +272,15 @@ int32_t ZrRemoteGixClient::ApplyConfig(const wchar_t* section, const wchar_t* ke
     }
     // The runner answers before the module applies the setting, which may
     // open a settings window there: after a short plain wait this thread
-    // keeps its own windows alive while it waits, and a runner that neither
+    // keeps its own windows alive while it waits. A runner that shows a
+    // window answering messages is left alone however long the user keeps
+    // it open; one that shows none, or whose window hangs, and neither
     // finishes nor ends raises the not-answering box.
     HANDLE waits[5] = {settingsEvents[0], peerProcess, settingsEvents[1], settingsEvents[2],
                        exitEvent};
     DWORD result = WaitForMultipleObjects(5, waits, FALSE, 100);
     if (result == WAIT_TIMEOUT)
-        result = WaitAnswering(waits, 5, ZrModuleApplyConfig, true);
+        result = WaitAnswering(waits, 5, ZrModuleApplyConfig, true, true);
     if (result != WAIT_OBJECT_0 && result != WAIT_OBJECT_0 + 2 && result != WAIT_OBJECT_0 + 3) {
         SignalExit();
         Unlock();
@@ -294,7 +296,9 @@ int32_t ZrRemoteGixClient::ApplyConfig(const wchar_t* section, const wchar_t* ke
 bool ZrRemoteGixClient::ServeFileAndFolder(IGixFile* file, IGixFolder* folder) {
     if (!data || !names[0][0])
         return false;
-    if (fileServer)
+    // Once per client: a first call may have served a folder alone, on the
+    // name a second server could not have.
+    if (fileServer || folderServer)
         return true;
     if (file) {
         fileServer = new ZrRemoteFileServer;

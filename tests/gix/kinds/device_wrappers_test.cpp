@@ -167,6 +167,31 @@ TEST_F(DeviceWrappers, BothWrappersListOpenAndFeedTheDeviceAlike) {
                            "channels=2 block=441 -> 1");
 }
 
+// Reset, Pause and Resume through the runner say whether the call got
+// through, not what the device answered: a device that refuses them was
+// still reached (a runner that is gone gives false, below).
+TEST_F(DeviceWrappers, ResetPauseAndResumeThroughTheRunnerSayWhetherTheCallGotThrough) {
+    tree.Add(EnvironmentFolder("ORVAN_ZRWAVOUT"), L"Device\\w\\w.gix",
+             "clock=virtual\nfolder=" + Narrow(Out()) + "\nlog=" + Narrow(Log()) +
+                 "\nfail=Pause:1,Resume:1,Reset:1");
+    IGixOutDeviceWrapper* wrapper = Open(16, 441, true);
+    ASSERT_NE(wrapper, nullptr);
+    IGixOutDevice* device = wrapper->GetDevice();
+    {
+        ZrOutputDeviceGuard lock;
+        EXPECT_EQ(device->Pause(), 1u);
+        EXPECT_EQ(device->Resume(), 1u);
+        EXPECT_EQ(device->Reset(), 1u);
+    }
+    wrapper->Release();
+    std::vector<std::string> refused;
+    for (const std::string& call : DeviceCalls()) {
+        if (call.size() > 5 && call.compare(call.size() - 5, 5, " -> 0") == 0)
+            refused.push_back(call.substr(0, call.find(' ')));
+    }
+    EXPECT_EQ(refused, (std::vector<std::string>{"Pause", "Resume", "Reset"}));
+}
+
 TEST_F(DeviceWrappers, ProbingThroughEitherWrapperFindsTheSameDepths) {
     tree.Add(EnvironmentFolder("ORVAN_ZRWAVOUT"), L"Device\\p\\p.gix",
              "depths1=16\ndepths2=-32,24,8");

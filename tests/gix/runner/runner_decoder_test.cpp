@@ -367,9 +367,13 @@ TEST_F(RunnerDecoders, ASettingsChangeKeepsThePlayersWindowsAliveAndEndsWhenTheR
         int boxes;
     };
     // The test decoder's ApplyConfig answers 1 after applyms, as a settings
-    // window would; the call time-out here is 1000 ms, the box says Yes.
+    // window would; the call time-out here is 2000 ms, the box says Yes. A
+    // runner that shows a window answering its messages is waited for
+    // without the box; one that shows nothing is taken for hung.
     const Case cases[] = {{"a settings window closed after 700 ms", "applyms=700", 1, 0},
-                          {"a settings window that stays open", "applyms=60000", 0, 1}};
+                          {"a settings window shown and kept open past the time-out",
+                           "applyms=4500\napplywindow=1", 1, 0},
+                          {"a runner that stays silent", "applyms=60000", 0, 1}};
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = &NoteMessage;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -400,6 +404,43 @@ TEST_F(RunnerDecoders, ASettingsChangeKeepsThePlayersWindowsAliveAndEndsWhenTheR
     ZrNotAnsweringBoxSeam = saved;
     DestroyWindow(window);
     ZrShutdownRemotePool();
+}
+
+// A client serves its file and folder once: a second call, also after a
+// first one that served a folder without a file, serves nothing more, and
+// what was served goes with the client.
+TEST_F(RunnerDecoders, FileAndFolderAreServedOncePerClient) {
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr");
+    const std::wstring path = folders.root() + L"x64\\Plugins\\remote.gix";
+    auto serveTwice = [&](bool withFile) {
+        ZrRemoteDecoderClient* client = ZrRemoteDecoderClient::Create();
+        ASSERT_TRUE(client->Load(nullptr, path.c_str(), L"", 64, nullptr));
+        IGixFile* file =
+            withFile ? new ZrGixMemoryFile(bytes, sizeof(bytes), L"song.tdr") : nullptr;
+        TestFolder* folder = new TestFolder(L"album", {{L"a.bin", "first"}});
+        EXPECT_TRUE(client->ServeFileAndFolder(file, folder));
+        EXPECT_TRUE(client->ServeFileAndFolder(file, folder));
+        folder->Release();
+        if (file)
+            file->Release();
+        client->Release();
+        ZrShutdownRemotePool();
+    };
+    serveTwice(true);  // warm-up: lazily made process-wide objects are not counted
+    const ProcessCounts before = CountProcessObjects();
+    for (bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile ? "a file and a folder" : "a folder alone");
+        serveTwice(withFile);
+        ProcessCounts after = CountProcessObjects();
+        for (int wait = 0; wait < 100 && (after.handles > before.handles ||
+                                          after.mappedViews > before.mappedViews);
+             ++wait) {
+            Sleep(50);
+            after = CountProcessObjects();
+        }
+        EXPECT_LE(after.handles, before.handles);
+        EXPECT_LE(after.mappedViews, before.mappedViews);
+    }
 }
 
 TEST_F(RunnerDecoders, GarbageFromTheRunnerIsRefusedWithoutHarm) {

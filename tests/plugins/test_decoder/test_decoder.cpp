@@ -18,7 +18,8 @@
 //   song 1 keys); ownreader (1:
 //   Select tells the tag store that the host's own tag reader is not needed);
 //   skip (Select answers 0 for that song); applyms (ApplyConfig takes that
-//   many ms, as a settings window would); device (1: the library also
+//   many ms, as a settings window would; with applywindow=1 it shows a
+//   window of its own meanwhile and answers its messages); device (1: the library also
 //   makes an output-device module with no devices, of the device interface
 //   or of the recipe's interface when it sets one other than 200);
 //   misbehave (1: gix_CreateInstance
@@ -94,6 +95,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t ownReader = 0;
     uint32_t skip = 0;
     uint32_t applyMs = 0;
+    uint32_t applyWindow = 0;
     uint32_t device = 0;
     uint32_t delegateFile = 0;
     uint32_t misbehave = 0;
@@ -140,6 +142,7 @@ void ReadRecipe() {
         line.Number(L"ownreader", &recipe.ownReader);
         line.Number(L"skip", &recipe.skip);
         line.Number(L"applyms", &recipe.applyMs);
+        line.Number(L"applywindow", &recipe.applyWindow);
         line.Number(L"device", &recipe.device);
         line.Number(L"delegatefile", &recipe.delegateFile);
         line.Number(L"misbehave", &recipe.misbehave);
@@ -477,7 +480,9 @@ public:
 
     int32_t GIX_CALL ApplyConfig(const wchar_t* section, const wchar_t* key, int64_t number,
                                  double real, const wchar_t* text) override {
-        if (recipe.applyMs)
+        if (recipe.applyMs && recipe.applyWindow)
+            ShowSettingsWindow(recipe.applyMs);
+        else if (recipe.applyMs)
             Sleep(recipe.applyMs);
         if (recipe.configLog[0]) {
             std::wstring line = std::wstring(L"apply\t") + (section ? section : L"") + L"\t" +
@@ -495,6 +500,28 @@ public:
     }
 
 private:
+    // A settings window the user keeps open for ms: shown, its messages
+    // answered, then closed.
+    static void ShowSettingsWindow(DWORD ms) {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = self;
+        windowClass.lpszClassName = L"TestDecoderSettings";
+        RegisterClassW(&windowClass);
+        HWND window = CreateWindowW(windowClass.lpszClassName, L"Test decoder settings",
+                                    WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                    nullptr, self, nullptr);
+        const DWORD start = GetTickCount();
+        for (DWORD spent; (spent = GetTickCount() - start) < ms;) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_ALLINPUT);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+        }
+        if (window)
+            DestroyWindow(window);
+    }
+
     static std::string Utf8(const std::wstring& text) {
         std::string bytes(text.size() * 3 + 1, '\0');
         bytes.resize(
