@@ -461,6 +461,8 @@ private:
     void ShowExplorerFolder(const wchar_t* folder);
     void OnOpenFolder(WPARAM watch, LPARAM block);
     void SaveExplorerSettings();
+    // Writes the tree's folder and the list's order into the settings record.
+    void KeepExplorerPlace();
     // Into the favourites file, when the favourites window was made.
     void SaveFavorites();
     void DestroyExplorerViews();

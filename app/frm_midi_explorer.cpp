@@ -178,6 +178,13 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     v.list.OnEnter = [this] { explorer->focused = &explorer->list; };
     v.list.OnKeyDown = [this](WORD key) { return ViewKeyPress(&explorer->list, key); };
     v.list.OnDblClick = [this](int row) { ViewDblClick(&explorer->list, row); };
+    // The settings record follows the tree and the list as the user leaves
+    // them: a return to the page and an option changed show them again.
+    v.list.OnUserSort = [this] { KeepExplorerPlace(); };
+    v.tree.OnChange = [this, listNode = std::move(v.tree.OnChange)](HTREEITEM node) {
+        listNode(node);
+        KeepExplorerPlace();
+    };
     // Alt+double-click on a folder shows its properties.
     v.tree.OnDblClick = [this](HTREEITEM node) {
         if (!node || !KeyDown(VK_MENU))
@@ -323,6 +330,20 @@ void TFrmMIDI::SaveExplorerSettings() {
     settings.Sort = explorer->list.SortValue();
     ZrReadListColumns(explorer->list.Handle(), settings.ColWidth, sizeof(settings.ColWidth),
                       settings.MxColOrder, sizeof(settings.MxColOrder));
+    settings.LoadSave(false);
+}
+
+void TFrmMIDI::KeepExplorerPlace() {
+    // While the views are made or the tree is filled again the selection is
+    // not the user's.
+    if (!explorer || explorer->tree.IsBusy())
+        return;
+    const std::wstring path = explorer->tree.GetSelectedPath();
+    ZrExplorerOptions settings;
+    settings.LoadSave(true);  // the other values are written back unchanged
+    if (!path.empty())
+        ZrStrCpy(settings.Path, path.c_str(), sizeof(settings.Path));
+    settings.Sort = explorer->list.SortValue();
     settings.LoadSave(false);
 }
 

@@ -1517,6 +1517,8 @@ void TZrFileView::OnColumnClicked(int column) {
     int& direction = directions[column];
     direction = direction == 0 ? 1 : direction > 0 ? -1 : 0;
     Sort(column);
+    if (OnUserSort)
+        OnUserSort();
 }
 
 bool TZrFileView::OnNotify(NMHDR* header, LRESULT* result) {

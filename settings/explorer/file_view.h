@@ -15,6 +15,7 @@
 #include <shlobj.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -142,6 +143,8 @@ public:
     void SetSortColumn(int32_t packed);
     int32_t SortValue() const { return sortValue; }
     int SortDirection(int column) const { return directions[column]; }
+    // After a column click sorted the list (SortValue holds the new order).
+    std::function<void()> OnUserSort;
 
     // The column menu: the seven columns (checked while shown) and a reset
     // entry. A second list in the parent item's data follows each change.

@@ -982,13 +982,18 @@ TEST_F(ExplorerPage, AFolderAddedToTheFavouritesShowsTheirWindowOnce) {
 }
 
 // The explorer's tab chosen by a click opens the folder saved at the last
-// close in the tree, wherever the tree was taken meanwhile.
-TEST_F(ExplorerPage, TheExplorersTabOpensTheFolderSavedAtTheLastClose) {
+// close in the tree. Once the user went to another folder by a click in the
+// tree and sorted the list by its header, a return to the tab and an option
+// chosen from the explorer's menu show the folder and the order the user
+// left, not the ones of the last close.
+TEST_F(ExplorerPage, TheExplorersTabKeepsTheFolderAndOrderTheUserLeft) {
     const std::wstring more = folders->root() + L"more";
-    Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\s3.mpc", more + L"\\", L"s3.mpc");
+    Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\s1.mpc", more + L"\\", L"a.mpc");
+    Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\s3.mpc", more + L"\\", L"b.mpc");
     ZrExplorerOptions saved;
     saved.LoadSave(true);
     wcscpy(saved.Path, music.c_str());
+    saved.ReadTitle = 1;
     saved.LoadSave(false);
     MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
@@ -996,8 +1001,66 @@ TEST_F(ExplorerPage, TheExplorersTabOpensTheFolderSavedAtTheLastClose) {
     ASSERT_TRUE(PumpUntil(
         [&] { return form->ExplorerTree() && form->ExplorerTree()->GetSelectedPath() == music; }));
     TZrFolderView& tree = *form->ExplorerTree();
-    tree.OpenPath(more.c_str(), false);
-    ASSERT_TRUE(PumpUntil([&] { return tree.GetSelectedPath() == more; }));
+    TZrFileView& list = *form->ExplorerList();
+    auto listed = [&](const wchar_t* first) {
+        return PumpUntil([&] {
+            return tree.GetSelectedPath() == more && !list.IsListing() && list.ItemCount() == 2 &&
+                   list.Item(0).name == first;
+        });
+    };
+
+    // A click on the other folder's caption in the tree.
+    HTREEITEM node = tree.SelectPath(more.c_str(), false);
+    ASSERT_NE(node, nullptr);
+    TreeView_EnsureVisible(tree.Handle(), node);
+    Settle(50);
+    RECT caption = {};
+    ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), node, &caption, TRUE));
+    const LPARAM onNode = MAKELPARAM(caption.left + 4, (caption.top + caption.bottom) / 2);
+    PostMessageW(tree.Handle(), WM_LBUTTONUP, 0, onNode);
+    SendMessageW(tree.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, onNode);
+    ASSERT_TRUE(listed(L"a.mpc")) << testing::PrintToString(tree.GetSelectedPath());
+    // Two clicks on the name's header: descending.
+    HWND header = ListView_GetHeader(list.Handle());
+    RECT name = {};
+    ASSERT_TRUE(Header_GetItemRect(header, 0, &name));
+    const LPARAM onName = MAKELPARAM((name.left + name.right) / 2, (name.top + name.bottom) / 2);
+    for (int click = 0; click < 2; ++click) {
+        PostMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, onName);
+        PostMessageW(header, WM_LBUTTONUP, 0, onName);
+        Settle(100);
+    }
+    ASSERT_TRUE(listed(L"b.mpc"));
+    ASSERT_EQ(list.SortDirection(0), -1);
+
+    // "タイトル: 常に取得", the first of the explorer's settings (設定(&C)),
+    // chosen from the tree's menu by the keys.
+    static bool menuShown;
+    menuShown = false;
+    const UINT_PTR answer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        if (menu && IsWindowVisible(menu) && !menuShown) {
+            menuShown = true;
+            PostMessageW(menu, WM_CHAR, L'c', 0);
+            PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        }
+    });
+    ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), tree.Selected(), &caption, TRUE));
+    const LPARAM onSelected = MAKELPARAM(caption.left + 4, (caption.top + caption.bottom) / 2);
+    tree.SetFocus();
+    PostMessageW(tree.Handle(), WM_RBUTTONUP, 0, onSelected);
+    SendMessageW(tree.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, onSelected);
+    PumpUntil([] { return menuShown; });
+    Settle(300);
+    KillTimer(nullptr, answer);
+    ASSERT_TRUE(menuShown);
+    ZrExplorerOptions now;
+    now.LoadSave(true);
+    ASSERT_EQ(now.ReadTitle, 0) << "the option was chosen";
+    EXPECT_TRUE(listed(L"b.mpc")) << "after the option: "
+                                  << testing::PrintToString(tree.GetSelectedPath());
+    EXPECT_EQ(list.SortDirection(0), -1);
+
     HWND pages = form->FindControl(L"PageCtrl")->Handle();
     auto clickTab = [pages](int tab) {
         RECT place = {};
@@ -1012,8 +1075,10 @@ TEST_F(ExplorerPage, TheExplorersTabOpensTheFolderSavedAtTheLastClose) {
     ASSERT_EQ(TabCtrl_GetCurSel(pages), 1);
     clickTab(0);
     ASSERT_EQ(TabCtrl_GetCurSel(pages), 0);
-    EXPECT_TRUE(PumpUntil([&] { return tree.GetSelectedPath() == music; }))
-        << testing::PrintToString(tree.GetSelectedPath());
+    Settle(200);
+    EXPECT_TRUE(listed(L"b.mpc")) << "back on the tab: "
+                                  << testing::PrintToString(tree.GetSelectedPath());
+    EXPECT_EQ(list.SortDirection(0), -1);
 }
 
 // The explorer menu's keys, pressed with the focus in a view of the page:
