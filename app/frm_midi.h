@@ -509,7 +509,12 @@ private:
     int MiniHeight();
     void PlaceInForm(TWindow* control, RECT place);
     void PlaceFindBar();
-    void PaintInfoBack(TCanvas& canvas);
+    // The skin picture and the album art as pb1 shows them (its client
+    // coordinates); under a row label, into the label's context.
+    void PaintInfoBack(HDC dc);
+    void PaintInfoBackUnder(TLabel& label, HDC dc);
+    // pb1 and the rows that show it between their texts drawn again.
+    void InvalidateInfoBack();
     // A left press on the window's panels, labels, pages and LCD: the
     // album art moves on when it was clicked, and the window is dragged.
     void mDwn(TWindow* sender, TMouseButton button, int x, int y);

@@ -48,9 +48,9 @@ std::wstring StringText(UINT id) {
     return text ? text : L"";
 }
 
-// The info panel's back colour: "none" shows the window's face.
+// The info panel's back colour: "none" (any negative value) shows the window's face.
 TColor InfoBack(int32_t color) {
-    return color == -1 ? clBtnFace : color;
+    return color < 0 ? clBtnFace : color;
 }
 
 SIZE TextExtent(HFONT font, const std::wstring& text) {
@@ -117,7 +117,7 @@ void TFrmMIDI::CreateInfoPanel() {
     ScrollBox.Create(box);
     ScrollBox.OnMessage = [this](UINT message, WPARAM, LPARAM, LRESULT*) {
         if (message == WM_VSCROLL || message == WM_MOUSEWHEEL)
-            pb1.Invalidate();
+            InvalidateInfoBack();
         return false;
     };
     for (int k = 0; k < InfoRowCount; ++k) {
@@ -168,7 +168,7 @@ void TFrmMIDI::CreateInfoPanel() {
     back.style = WS_CLIPSIBLINGS;
     pb1.Create(back);
     SetWindowPos(pb1.Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    pb1.OnPaint = [this](TCanvas& canvas, const RECT&) { PaintInfoBack(canvas); };
+    pb1.OnPaint = [this](TCanvas& canvas, const RECT&) { PaintInfoBack(canvas.Handle()); };
     pb1.OnMouseDown = [this](TMouseButton button, int x, int y) { mDwn(&pb1, button, x, y); };
 
     uiFont.SetName(ZrJapaneseUiFace());
@@ -244,11 +244,18 @@ void TFrmMIDI::ApplyInfoLook() {
     // The LCD writes in the same face.
     if (lcd)
         lcd->SetFontName(infoFont.Name().c_str());
+    // Without a back colour of its own the rows show the panel's picture
+    // between their texts.
+    const bool transparent = options.BkColor < 0;
     for (InfoRow& row : infoRows) {
-        row.name.SetFont(&infoFont);
-        row.value.SetFont(&infoFont);
-        row.name.SetColor(InfoBack(options.BkColor));
-        row.value.SetColor(InfoBack(options.BkColor));
+        for (TLabel* label : {&row.name, &row.value}) {
+            label->SetFont(&infoFont);
+            label->SetColor(InfoBack(options.BkColor));
+            if (transparent)
+                label->OnPaintBehind = [this, label](HDC dc) { PaintInfoBackUnder(*label, dc); };
+            else
+                label->OnPaintBehind = nullptr;
+        }
     }
     skin.Reset();
     if (options.SkinFileName[0] && !skin.LoadFile(options.SkinFileName))
@@ -666,7 +673,7 @@ void TFrmMIDI::Relayout() {
     PlaceFindBar();
     UpdatePlaylistStatus(false);
     PlaceInfoRows();
-    pb1.Invalidate();
+    InvalidateInfoBack();
 }
 
 // Places a control of the window by a rectangle of the form's client area,
@@ -752,10 +759,29 @@ bool TFrmMIDI::AlbumArtRect(RECT* rect, RECT* square) {
     return true;
 }
 
-void TFrmMIDI::PaintInfoBack(TCanvas& canvas) {
+// The panel's picture behind a row label, drawn into the label's context.
+void TFrmMIDI::PaintInfoBackUnder(TLabel& label, HDC dc) {
+    POINT origin = {0, 0};
+    MapWindowPoints(label.Handle(), pb1.Handle(), &origin, 1);
+    POINT old = {};
+    SetViewportOrgEx(dc, -origin.x, -origin.y, &old);
+    PaintInfoBack(dc);
+    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+}
+
+void TFrmMIDI::InvalidateInfoBack() {
+    pb1.Invalidate();
+    if (options.BkColor >= 0)
+        return;
+    for (InfoRow& row : infoRows) {
+        row.name.Invalidate();
+        row.value.Invalidate();
+    }
+}
+
+void TFrmMIDI::PaintInfoBack(HDC dc) {
     if (FrmMIDI != this)
         return;
-    HDC dc = canvas.Handle();
     const RECT client = pb1.ClientRect();
     HBRUSH back = CreateSolidBrush(ColorToRGB(InfoBack(options.BkColor)));
     FillRect(dc, &client, back);
@@ -817,7 +843,7 @@ void TFrmMIDI::mDwn(TWindow* sender, TMouseButton button, int x, int y) {
     const POINT point = {x, y};
     if (sender == &pb1 && AlbumArtRect(nullptr, &square) && PtInRect(&square, point)) {
         ++albumArtIndex;
-        pb1.Invalidate();
+        InvalidateInfoBack();
         RestartAlbumArtTimer();
     }
     // The window moves with the mouse as by its caption. Only while the
@@ -838,7 +864,7 @@ void TFrmMIDI::RestartAlbumArtTimer() {
 void TFrmMIDI::AlbumArtTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
     auto* self = static_cast<TFrmMIDI*>(owner);
     ++self->albumArtIndex;
-    self->pb1.Invalidate();
+    self->InvalidateInfoBack();
 }
 
 // The song's documents, gathered when it starts.
@@ -865,7 +891,7 @@ void TFrmMIDI::CollectAlbumArt() {
     }
     RestartAlbumArtTimer();
     PlaceInfoRows();
-    pb1.Invalidate();
+    InvalidateInfoBack();
 }
 
 void TFrmMIDI::ClearAlbumArt() {
@@ -873,7 +899,7 @@ void TFrmMIDI::ClearAlbumArt() {
     albumArt.Clear();
     albumArtIndex = 0;
     PlaceInfoRows();
-    pb1.Invalidate();
+    InvalidateInfoBack();
 }
 
 void TFrmMIDI::PathDoubleClick() {

@@ -98,7 +98,7 @@ void TFrmMIDI::SetInfoPanelLook(const ZrInfoPanelLook& look) {
     ApplyInfoLook();
     LayoutInfoRows();
     UpdateInfoPanel(false);
-    pb1.Invalidate();
+    InvalidateInfoBack();
 }
 
 void TFrmMIDI::RebuildInfoPanel() {

@@ -35,6 +35,14 @@ void TLabel::SetColor(TColor value) {
 }
 
 HBRUSH TLabel::OnCtlColor(HDC dc) {
+    if (OnPaintBehind) {
+        // The control fills its area with the brush before its text: an
+        // empty brush keeps what was drawn behind.
+        OnPaintBehind(dc);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, ColorToRGB(font ? font->Color() : clWindowText));
+        return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    }
     if (!brush)
         brush = CreateSolidBrush(ColorToRGB(color));
     SetBkColor(dc, ColorToRGB(color));

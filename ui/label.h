@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "ui/window.h"
 
 struct TLabelArgs : TWindowArgs {
@@ -21,6 +23,10 @@ public:
     void SetColor(TColor value);
     // Switches between one line ending in "..." and lines broken at words.
     void SetEndEllipsis(bool on);
+    // Draws what lies behind the label into its device context (in the
+    // label's client coordinates). Set, the label shows its text over that
+    // instead of over its colour: it looks transparent.
+    std::function<void(HDC dc)> OnPaintBehind;
 
 protected:
     HBRUSH OnCtlColor(HDC dc) override;

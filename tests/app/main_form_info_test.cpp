@@ -377,6 +377,104 @@ TEST_F(MainForm, InfoValuesLongerThanTheirRowEndInAnEllipsisAndTheVolumeShowsWho
     delete form;
 }
 
+// A skin picture of 8 x 8 pixels in two vertical stripes (24-bit, bottom-up,
+// written here byte by byte).
+void WriteStripedBmp(const std::wstring& path, COLORREF left, COLORREF right) {
+    const int side = 8;
+    const int rowBytes = side * 3;
+    std::string bytes(54 + rowBytes * side, '\0');
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int k = 0; k < 4; ++k)
+            bytes[at + k] = static_cast<char>(value >> (8 * k));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, static_cast<uint32_t>(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, side);
+    put32(22, side);
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const COLORREF colour = x < side / 2 ? left : right;
+            const size_t at = 54 + static_cast<size_t>(y * rowBytes + x * 3);
+            bytes[at] = static_cast<char>(GetBValue(colour));
+            bytes[at + 1] = static_cast<char>(GetGValue(colour));
+            bytes[at + 2] = static_cast<char>(GetRValue(colour));
+        }
+    }
+    WriteBytes(path, bytes);
+}
+
+// The colour a control shows at a point of its client area, drawn afresh.
+COLORREF PixelOf(HWND window, int x, int y) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    HDC dc = GetDC(window);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
+// With a skin picture the rows show it between their texts while the back
+// colour is the default (none of its own); a back colour of its own paints
+// the rows over the picture.
+TEST_F(MainForm, InfoRowsShowTheSkinPictureUnlessTheyHaveABackColour) {
+    const COLORREF stripes[] = {RGB(30, 110, 190), RGB(200, 150, 40)};
+    const std::wstring picture = folders->root() + L"skin.bmp";
+    WriteStripedBmp(picture, stripes[0], stripes[1]);
+    auto* form = new TFrmMIDI();
+    form->ShowMain();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc";
+    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+    const struct {
+        const char* what;
+        int32_t backColour;
+        const wchar_t* screenshot;
+    } cases[] = {
+        {"the default back colour", -1, L"main_window_info_skin.png"},
+        {"a back colour of its own", RGB(255, 255, 255), nullptr},
+    };
+    for (const auto& c : cases) {
+        ZrInfoPanelLook look;
+        look.pictureFile = picture;
+        look.fontSize = 9;
+        look.textColour = 0;
+        look.backColour = c.backColour;
+        look.albumArt = false;
+        form->SetInfoPanelLook(look);
+        Settle(200);
+        // The corners of the title's name and value: above the letters and
+        // beside them, where no text is drawn.
+        for (const wchar_t* name : {L"lbName1", L"lbValue1"}) {
+            TWindow* label = form->FindControl(name);
+            ASSERT_TRUE(label && label->Visible()) << layout_faults::Narrow(name);
+            const RECT client = label->ClientRect();
+            for (const POINT& at : {POINT{0, 0}, POINT{client.right - 1, 0}}) {
+                const COLORREF shown = PixelOf(label->Handle(), at.x, at.y);
+                const std::string where = std::string(c.what) + ", " + layout_faults::Narrow(name) +
+                                          " at " + std::to_string(at.x) + "," +
+                                          std::to_string(at.y);
+                if (c.backColour < 0)
+                    EXPECT_TRUE(shown == stripes[0] || shown == stripes[1])
+                        << where << ": " << std::hex << shown;
+                else
+                    EXPECT_EQ(shown, COLORREF(c.backColour)) << where;
+            }
+        }
+        if (c.screenshot) {
+            EXPECT_TRUE(ZrSaveWindowPng(form->Handle(),
+                                        (ArtifactsFolder() + L"\\" + c.screenshot).c_str()));
+        }
+    }
+    form->PrepareClose();
+    delete form;
+}
+
 // The window title over the saved-song settings: nothing saved, a saved song
 // shown but not opened (its saved title), a saved song resumed (the playing
 // song's own title; it plays from the saved position, and long enough to be
