@@ -23,6 +23,7 @@
 #include "playback/play_status.h"
 #include "playback/wave_in_thread.h"
 #include "settings/config/cfg_dlg.h"
+#include "ui/hint.h"
 #include "ui/application.h"
 
 namespace {
@@ -143,6 +144,7 @@ void TFrmMIDI::PopupMenuBelow(const wchar_t* menu, const RECT& below) {
         owner = Handle();
     SetForegroundWindow(owner);
     menus->fromButton = true;
+    ZrHintsQuiet quiet(owner);
     TrackPopupMenuEx(item->Handle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, below.left, below.bottom,
                      owner, nullptr);
     menus->fromButton = false;

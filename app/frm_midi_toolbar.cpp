@@ -403,6 +403,7 @@ void TFrmMIDI::ShowDropDownMenu(TMenuItem* menu, TWindow* button) {
     RECT place = button->BoundsRect();
     MapWindowPoints(button->Parent()->Handle(), nullptr, reinterpret_cast<POINT*>(&place), 2);
     SetForegroundWindow(Handle());
+    ZrHintsQuiet quiet(Handle());
     TrackPopupMenuEx(menu->Handle(), TPM_LEFTALIGN | TPM_LEFTBUTTON, place.left, place.bottom,
                      Handle(), nullptr);
     PostMessageW(Handle(), WM_NULL, 0, 0);

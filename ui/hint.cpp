@@ -86,3 +86,23 @@ std::wstring ZrShownHint(HWND window) {
     SendMessageW(tip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
     return text;
 }
+
+ZrHintsQuiet::ZrHintsQuiet(HWND window) : tip(ZrHintWindowOf(window)) {
+    if (!tip)
+        return;
+    SendMessageW(tip, TTM_POP, 0, 0);
+    SendMessageW(tip, TTM_ACTIVATE, FALSE, 0);
+    // The pointer told to have left every tool: a hint whose delay still
+    // runs does not come up when it ends (a deactivation alone lets it).
+    MSG left = {};
+    left.hwnd = tip;
+    left.message = WM_MOUSEMOVE;
+    GetCursorPos(&left.pt);
+    left.time = GetMessageTime();
+    SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&left));
+}
+
+ZrHintsQuiet::~ZrHintsQuiet() {
+    if (tip && IsWindow(tip))
+        SendMessageW(tip, TTM_ACTIVATE, TRUE, 0);
+}

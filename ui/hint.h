@@ -18,3 +18,17 @@ void ZrRemoveHint(HWND window);
 std::wstring ZrShownHint(HWND window);
 // The tool-tip window of window's top-level window, null when none was made.
 HWND ZrHintWindowOf(HWND window);
+
+// While it lives, the hints of window's top-level window stay down: the one
+// up goes at once and none comes up (a menu dropped from a button, which a
+// hint whose delay ran out meanwhile would cover).
+class ZrHintsQuiet {
+public:
+    explicit ZrHintsQuiet(HWND window);
+    ~ZrHintsQuiet();
+    ZrHintsQuiet(const ZrHintsQuiet&) = delete;
+    ZrHintsQuiet& operator=(const ZrHintsQuiet&) = delete;
+
+private:
+    HWND tip;
+};

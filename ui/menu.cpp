@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "ui/hint.h"
 #include "ui/menu_bitmap.h"
 #include "ui/window.h"
 
@@ -313,6 +314,7 @@ void TPopupMenu::Popup(int x, int y, TWindow* owner) {
     // The owner must be the foreground window, or the menu does not close
     // when the user clicks elsewhere.
     SetForegroundWindow(owner->Handle());
+    ZrHintsQuiet quiet(owner->Handle());
     TrackPopupMenuEx(Handle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, owner->Handle(), nullptr);
     PostMessageW(owner->Handle(), WM_NULL, 0, 0);
 }

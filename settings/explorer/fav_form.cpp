@@ -1,5 +1,7 @@
 #include "settings/explorer/fav_form.h"
 
+#include "ui/canvas.h"
+
 bool TFrmFav::Create(TForm* owner) {
     TFormArgs args;
     args.className = L"TFrmFav";
@@ -29,6 +31,20 @@ bool TFrmFav::Create(TForm* owner) {
     if (!panel1.Create(panelArgs) || !list.Create(listArgs))
         return false;
     panel1.SetHint(panelArgs.text);  // the whole text, also where the panel cuts it
+    // The window opens wide enough for the panel's text, which is drawn
+    // centred and would lose both its ends (the keys it names among them).
+    HDC dc = GetDC(panel1.Handle());
+    int textWidth = 0;
+    {
+        TCanvas canvas(dc);
+        if (panel1.Font())
+            canvas.font.Assign(*panel1.Font());
+        textWidth = canvas.TextWidth(panelArgs.text);
+    }
+    ReleaseDC(panel1.Handle(), dc);
+    const int margin = 2 * GetSystemMetrics(SM_CXEDGE) + 8;
+    if (textWidth + margin > args.clientWidth)
+        SetClientSize(textWidth + margin, args.clientHeight);
     return true;
 }
 

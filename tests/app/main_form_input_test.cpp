@@ -866,6 +866,145 @@ TEST_F(MainFormInput, TheVolumeBarAnswersTheMouse) {
     EXPECT_NE(caption().find(L"(Vol=" + std::to_wstring(dragged) + L")"), std::wstring::npos);
 }
 
+// The favourites button's menu, asked for by a click after the pointer
+// rested on the button long enough for its hint: the hint goes with the
+// click and covers none of the menu; the menu's last item opens the
+// favourites window, whose panel shows its whole text.
+TEST_F(MainFormInput, TheFavouritesMenuAndWindowShowTheirWholeTexts) {
+    form->ProcessCommandLine((L"/mx:\"" + Env(L"ORVAN_APP_FIXTURES") + L"\"").c_str());
+    ASSERT_TRUE(
+        PumpUntil([] { return form->ExplorerTree() && !form->ExplorerTree()->IsBusy(); }, 10000));
+    Pages()->SetActivePage(Page(L"tsFolderView"));
+    TWindow* bar = form->FindControl(L"FavPanel");
+    ASSERT_NE(bar, nullptr);
+    if (!bar->Visible())
+        Command(L"miFav");
+    // A favourite, so that the menu has an item above its separator.
+    Command(L"piAddFav");
+    Settle(200);
+    if (HWND window = FindWindowW(L"TFrmFav", nullptr))
+        ShowWindow(window, SW_HIDE);
+    SetForegroundWindow(form->Handle());
+    Settle(100);
+    TWindow* favourites = bar->FindControl(L"sbFav");
+    ASSERT_NE(favourites, nullptr);
+    RECT button = {};
+    GetWindowRect(favourites->Handle(), &button);
+    const POINT on = {(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    struct Way {
+        const char* what;
+        bool rest;    // the pointer rests on the button until its hint is up
+        bool openIt;  // the menu's last item chosen by its key
+    };
+    const Way ways[] = {{"a click at once (the hint's delay ends under the menu)", false, false},
+                        {"a click after the hint came up", true, true}};
+    static RECT menuPlace = {}, firstItem = {}, tipPlace = {};
+    static bool tipShown = false, openIt = false;
+    static HWND hint = nullptr;
+    for (const Way& way : ways) {
+        // The pointer comes from outside the button, as a hand brings it.
+        INPUT move = {};
+        move.type = INPUT_MOUSE;
+        move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        auto moveTo = [&move](POINT at) {
+            move.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+            move.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+            SendInput(1, &move, sizeof(move));
+            Settle(50);
+        };
+        moveTo({button.right + 60, button.bottom + 60});
+        moveTo({on.x - 2, on.y});
+        hint = ZrHintWindowOf(favourites->Handle());
+        ASSERT_NE(hint, nullptr);
+        if (way.rest) {
+            for (int n = 0; n < 3 && !IsWindowVisible(hint); ++n) {
+                moveTo({on.x + n, on.y});
+                PumpUntil([] { return IsWindowVisible(hint) != FALSE; }, 1500);
+            }
+            ASSERT_TRUE(IsWindowVisible(hint)) << way.what << ": the hint came up";
+        }
+        menuPlace = firstItem = tipPlace = {};
+        tipShown = false;
+        openIt = way.openIt;
+        // Looked at after the hint's delay has run out.
+        SetTimer(nullptr, 0, 1500, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu)) {
+                GetWindowRect(menu, &menuPlace);
+                HMENU items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+                GetMenuItemRect(nullptr, items, 0, &firstItem);
+                tipShown = IsWindowVisible(hint) != FALSE;
+                if (tipShown)
+                    GetWindowRect(hint, &tipPlace);
+                RECT area = menuPlace;
+                area.top -= 40;
+                area.right += 80;
+                TBitmap picture;
+                if (ZrCaptureScreen(area, &picture))
+                    ZrSaveBitmapPng(
+                        picture, (ArtifactsFolder() + (openIt ? L"\\favourites_menu.png"
+                                                              : L"\\favourites_menu_at_once.png"))
+                                     .c_str());
+                if (openIt) {
+                    INPUT key[2] = {};
+                    key[0].type = key[1].type = INPUT_KEYBOARD;
+                    key[0].ki.wVk = key[1].ki.wVk = 'O';
+                    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+                    SendInput(2, key, sizeof(INPUT));
+                    return;
+                }
+            }
+            EndMenu();
+        });
+        MouseDrag({on});
+        PumpUntil([] { return menuPlace.right > 0; }, 3000);
+        ASSERT_GT(menuPlace.right, 0) << way.what << ": the menu came up";
+        RECT covered = {};
+        EXPECT_FALSE(tipShown && IntersectRect(&covered, &tipPlace, &firstItem))
+            << way.what << ": the hint lies over the menu's first item";
+        // The next click on the button is no click that closed its menu.
+        Settle(600);
+    }
+
+    // "お気に入りの整理(&O)..." chosen by its key: the favourites window.
+    HWND window = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            window = FindWindowW(L"TFrmFav", nullptr);
+            return window && IsWindowVisible(window);
+        },
+        3000));
+    HWND panel = FindWindowExW(window, nullptr, nullptr, nullptr);
+    wchar_t text[256] = {};
+    for (; panel; panel = FindWindowExW(window, panel, nullptr, nullptr)) {
+        GetWindowTextW(panel, text, 256);
+        if (wcsncmp(text, L"Media ", 6) == 0)
+            break;
+    }
+    ASSERT_NE(panel, nullptr);
+    // The text as drawn: its first and last columns of ink lie inside the
+    // panel, off its edges.
+    TBitmap picture;
+    ASSERT_TRUE(ZrCaptureWindow(panel, &picture));
+    GdiFlush();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    int first = picture.Width(), last = -1;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (PixelOf(picture.ScanLine(y), x) != face) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    ASSERT_GE(last, 0) << "the text is drawn";
+    EXPECT_GT(first, 1) << "the text's start is shown";
+    EXPECT_LT(last, picture.Width() - 2) << "the text's end is shown";
+    EXPECT_TRUE(ZrSaveWindowPng(window, (ArtifactsFolder() + L"\\favourites_window.png").c_str()));
+    ShowWindow(window, SW_HIDE);
+}
+
 // The window is dragged by its panels, the position label, the pages' tabs,
 // the info panel's labels and the LCD: the left button held down there moves
 // the window with the mouse as its caption would; the right button does not.
