@@ -55,12 +55,28 @@ wchar_t* ZrCompactForDC(wchar_t* text, HDC dc, int width) {
 }
 
 wchar_t* ZrCompactForListView(wchar_t* text, HWND listView, int width) {
+    if (!listView) {
+        while (int(wcslen(text)) > width && ZrCompactStep(text)) {
+        }
+        return text;
+    }
+    // The list view measures a string with its font on a device context of
+    // its window; the same font on a memory device context gives the same
+    // width without a window's device context at each step (a round trip
+    // to the window system under Wine, some twenty of them for a long path).
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(listView, WM_GETFONT, 0, 0));
+    HDC dc = font ? CreateCompatibleDC(nullptr) : nullptr;
+    if (dc) {
+        const HGDIOBJ old = SelectObject(dc, font);
+        ZrCompactForDC(text, dc, width - 16);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        return text;
+    }
     for (;;) {
-        int measured = listView ? int(SendMessageW(listView, LVM_GETSTRINGWIDTHW, 0,
-                                                   reinterpret_cast<LPARAM>(text)))
-                                : int(wcslen(text));
-        int limit = listView ? width - 16 : width;
-        if (measured <= limit || !ZrCompactStep(text))
+        const int measured =
+            int(SendMessageW(listView, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text)));
+        if (measured <= width - 16 || !ZrCompactStep(text))
             return text;
     }
 }

@@ -5,6 +5,8 @@
 
 #include "base/shell/path_compact.h"
 
+#include <commctrl.h>
+
 namespace {
 
 std::vector<std::wstring> AllSteps(const wchar_t* path) {
@@ -83,6 +85,46 @@ TEST(CompactForWidth, ShortensUntilItFits) {
     wcscpy(text, L"abc");
     EXPECT_STREQ(ZrCompactForDC(text, dc, 0), L"abc");
     DeleteDC(dc);
+}
+
+// With a list view the text is shortened exactly as far as the view's own
+// measure (LVM_GETSTRINGWIDTHW, less 16 pixels) asks, in the view's font,
+// also a font set on it later and with Japanese names.
+TEST(CompactForWidth, ListViewShortensAsFarAsItsOwnMeasureAsks) {
+    INITCOMMONCONTROLSEX init = {sizeof(init), ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&init);
+    HWND view = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT, 0, 0, 400, 300,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(view);
+    const auto byListView = [view](std::wstring text, int width) {
+        while (SendMessageW(view, LVM_GETSTRINGWIDTHW, 0, LPARAM(text.c_str())) > width - 16 &&
+               ZrCompactStep(text.data()))
+            text.resize(wcslen(text.c_str()));
+        return text;
+    };
+    const wchar_t* paths[] = {
+        L"C:\\Music\\Artist\\Album\\song.mp3",
+        L"C:\\音楽\\アーティスト名\\アルバム名\\一曲目の歌.mpc",
+        L"\\\\server\\share\\folder\\sub folder\\file name.mpc",
+        L"D:\\WWWWWWWW\\iiiiiiii\\WWWWWWWW\\iiiiiiii.mpc",
+        L"archive.zip>inside\\member.mid",
+    };
+    HFONT big = CreateFontW(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+    for (HFONT font : {HFONT(nullptr), big}) {
+        if (font)
+            SendMessageW(view, WM_SETFONT, WPARAM(font), FALSE);
+        for (const wchar_t* path : paths) {
+            for (int width : {0, 30, 60, 100, 150, 220, 400}) {
+                wchar_t text[MAX_PATH];
+                wcscpy(text, path);
+                ZrCompactForListView(text, view, width);
+                EXPECT_EQ(std::wstring(text), byListView(path, width))
+                    << path << " at " << width << (font ? " in a big font" : "");
+            }
+        }
+    }
+    DestroyWindow(view);
+    DeleteObject(big);
 }
 
 }  // namespace
