@@ -265,7 +265,8 @@ void TCfgDlg::ShowPage(int page) {
     helpContext = kPages[page].helpContext;
     // The path and viewer pages hold long paths: the dialog is wider there.
     const bool wide = page == ZrCfgPagePath1 || page == ZrCfgPagePath2 || page == ZrCfgPageWrd;
-    const int width = kClientWidth + (wide ? kWideExtra : 0);
+    const int width =
+        kClientWidth + (wide ? kWideExtra : 0) + (page == ZrCfgPagePath1 ? path1Extra : 0);
     SetClientSize(width, kClientHeight);
     pages.SetBounds(kMargin, kMargin, width - 2 * kMargin,
                     kClientHeight - 3 * kMargin - kButtonHeight);

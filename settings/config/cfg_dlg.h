@@ -116,6 +116,9 @@ private:
     static constexpr int kButtonHeight = 25;
     // How much wider the path and viewer pages are.
     static constexpr int kWideExtra = 220;
+    // How much wider still the first path page is, so that its plug-in
+    // texts are seen whole in the dialog's font.
+    int path1Extra = 0;
     // Where every page's defaults button sits (on the wide pages kWideExtra
     // further right).
     static constexpr int kDefaultsLeft = 392;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <vector>
 
 #include "app/url_memo.h"
 #include "base/files/file_queries.h"
@@ -410,12 +411,14 @@ void TCfgDlg::BuildPath1(TTabSheet* sheet) {
         {L"RCPCV.DLL/Muse etc...", L"zr2smf.gix->General", L"btn2smf", L"zr2smf.gix", L"General"},
     };
     int top = 8;
+    std::vector<TEdit*> edits;
     for (const Row& row : rows) {
         AddLabel(sheet, row.label, 8, top, 150);
         TEdit* edit =
             AddEdit(sheet, nullptr, 160, top, (row.button2 ? 200 : 276) + kWideExtra, 260);
         edit->SetText(row.text);
         edit->SetReadOnly(true);
+        edits.push_back(edit);
         if (row.button2) {
             AddPluginButton(sheet, row.button, row.plugin, row.section, 364 + kWideExtra, top);
             AddPluginButton(sheet, row.button2, row.plugin2, row.section, 440 + kWideExtra, top);
@@ -426,6 +429,42 @@ void TCfgDlg::BuildPath1(TTabSheet* sheet) {
     }
     TButton* defaults = AddButton(sheet, L"btnDefPath", L"既定値に戻す", kDefaultsLeft + kWideExtra,
                                   kDefaultsTop, kDefaultsWidth);
+    // A text longer than its edit would be cut: the edits grow by what the
+    // longest one lacks, and the buttons to their right move along.
+    path1Extra = 0;
+    for (TEdit* edit : edits) {
+        HWND handle = edit->Handle();
+        HDC dc = GetDC(handle);
+        HGDIOBJ old = SelectObject(dc, HFONT(SendMessageW(handle, WM_GETFONT, 0, 0)));
+        const std::wstring text = edit->Text();
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(handle, dc);
+        RECT shown = {};
+        SendMessageW(handle, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown));
+        path1Extra = std::max(path1Extra, int(size.cx) + 2 - int(shown.right - shown.left));
+    }
+    if (path1Extra > 0) {
+        for (TEdit* edit : edits) {
+            const RECT place = edit->BoundsRect();
+            edit->SetBounds(place.left, place.top, place.right - place.left + path1Extra,
+                            place.bottom - place.top);
+        }
+        for (HWND child = GetWindow(sheet->Handle(), GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t kind[16] = {};
+            GetClassNameW(child, kind, 16);
+            if (lstrcmpiW(kind, L"Button") != 0)
+                continue;
+            TWindow* button = TWindow::FromHandle(child);
+            if (!button)
+                continue;
+            const RECT place = button->BoundsRect();
+            button->SetBounds(place.left + path1Extra, place.top, place.right - place.left,
+                              place.bottom - place.top);
+        }
+    }
     defaults->OnClick = [] {
         Application.MessageBox(ZrLoadStr(IDS_PATH_DEFAULTS_WARNING), L"Warning",
                                MB_ICONWARNING | MB_OK);

@@ -398,3 +398,45 @@ TEST_F(CfgDlgTest, ButtonsAreSeenWholeAfterTheDialogWidensAndNarrows) {
                 << "page " << page << ", button " << layout_faults::Narrow(name);
     }
 }
+
+// The first path page, reached by a click on its tab: each plug-in's text
+// is seen whole in its edit, none of them reaching past the edit's end.
+TEST_F(CfgDlgTest, ThePathPagesPluginTextsAreSeenWhole) {
+    TCfgDlg* dialog = Open(ZrCfgPageView);
+    ASSERT_NE(dialog, nullptr);
+    HWND tabs = FindWindowExW(dialog->Handle(), nullptr, WC_TABCONTROLW, nullptr);
+    ASSERT_NE(tabs, nullptr);
+    RECT tab = {};
+    ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, ZrCfgPagePath1, LPARAM(&tab)));
+    const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    PostMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(tabs, WM_LBUTTONUP, 0, at);
+    Settle(200);
+    ASSERT_EQ(dialog->ActivePageIndex(), ZrCfgPagePath1);
+    HWND sheet =
+        dialog->FindControl(L"tsPath1") ? dialog->FindControl(L"tsPath1")->Handle() : nullptr;
+    ASSERT_NE(sheet, nullptr);
+    int edits = 0;
+    for (HWND child = GetWindow(sheet, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t kind[16] = {};
+        GetClassNameW(child, kind, 16);
+        if (lstrcmpiW(kind, L"Edit") != 0)
+            continue;
+        ++edits;
+        wchar_t text[300] = {};
+        GetWindowTextW(child, text, 300);
+        HDC dc = GetDC(child);
+        HGDIOBJ old = SelectObject(dc, HFONT(SendMessageW(child, WM_GETFONT, 0, 0)));
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+        SelectObject(dc, old);
+        ReleaseDC(child, dc);
+        RECT shown = {};
+        SendMessageW(child, EM_GETRECT, 0, LPARAM(&shown));
+        EXPECT_LE(size.cx, shown.right - shown.left) << layout_faults::Narrow(text);
+    }
+    EXPECT_EQ(edits, 11);
+    for (const std::string& fault : LayoutFaults(dialog->Handle()))
+        ADD_FAILURE() << fault;
+    Screenshot(L"settings_path1_whole.png");
+}
