@@ -501,6 +501,7 @@ private:
     void CreateInfoPanel();
     void ApplyInfoSettings();
     void ApplyInfoLook();
+    void ApplyFormFont();
     void ApplyDocumentLook();
     std::wstring LengthRowText();
     int InfoRowHeight();

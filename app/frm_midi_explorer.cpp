@@ -66,8 +66,9 @@ bool PlayableAlone(const ZrFileName& path) {
     return !ZrIsPlayListExt(ext) && ZrIsSupportedExt(ext);
 }
 
-// The explorer's Japanese texts in a face that has their glyphs; it lives as
-// long as the program, since the page control keeps using it.
+// The explorer views' Japanese texts in a face that has their glyphs until
+// the list look gives them theirs; it lives as long as the program, since the
+// views keep using it.
 TFont& ExplorerFont() {
     static TFont font;
     static bool named = false;
@@ -100,7 +101,6 @@ void TFrmMIDI::ShowStartPage() {
 bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     auto views = std::make_unique<ZrExplorerViews>();
     ZrExplorerViews& v = *views;
-    PageCtrl.SetFont(&ExplorerFont());
     // A page not yet shown keeps the size it was made with, and the tree's
     // side panel would be cut to it: the page gets its place first (the views
     // are also made while another page is shown, for "/mx" at start).
@@ -117,7 +117,7 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     side.align = alLeft;
     side.width = width;
     side.bevelOuter = bvNone;
-    side.font = &ExplorerFont();
+    side.font = &uiFont;
     TPanelArgs bar;
     bar.parent = &v.panel1;
     bar.name = L"FavPanel";
@@ -125,7 +125,7 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
     bar.height = 22;
     bar.bevelOuter = bvNone;
     bar.visible = options.FavVisible != 0;
-    bar.font = &ExplorerFont();
+    bar.font = &uiFont;
     if (!v.panel1.Create(side) || !v.favPanel.Create(bar))
         return false;
     TPanel* favPanel = &v.favPanel;
@@ -150,7 +150,7 @@ bool TFrmMIDI::CreateExplorerViews(const ZrExplorerOptions& settings) {
         args.parent = &v.favPanel;
         args.name = b.name;
         args.text = b.caption;
-        args.font = &ExplorerFont();
+        args.font = &uiFont;
         if (!b.button->Create(args))
             return false;
         b.button->SetHint(b.hint);

@@ -10,6 +10,7 @@
 #include "app/document_memo.h"
 #include "app/explorer_views.h"
 #include "app/frm_midi.h"
+#include "app/frm_midi_menus.h"
 #include "app/send_to.h"
 
 #include <commctrl.h>
@@ -207,6 +208,7 @@ void TFrmMIDI::CreateInfoPanel() {
     status.name = L"stBar";
     status.font = &uiFont;
     status.sizeGrip = false;
+    status.style = CCS_NORESIZE;  // as high as the window's font says (ApplyFormFont)
     status.panels.resize(6);
     stBar.Create(status);
 
@@ -244,6 +246,7 @@ void TFrmMIDI::ApplyInfoLook() {
     // The LCD writes in the same face.
     if (lcd)
         lcd->SetFontName(infoFont.Name().c_str());
+    ApplyFormFont();
     // Without a back colour of its own the rows show the panel's picture
     // between their texts.
     const bool transparent = options.BkColor < 0;
@@ -260,6 +263,35 @@ void TFrmMIDI::ApplyInfoLook() {
     skin.Reset();
     if (options.SkinFileName[0] && !skin.LoadFile(options.SkinFileName))
         options.SkinFileName[0] = 0;
+}
+
+// The info face and size on the window's own texts: the position label, the
+// tabs, the play list's status bar (an "A" of the face high, and 2 more), the
+// volume's level, the favourites bar (its button as wide as its caption
+// needs) and the favourites window.
+void TFrmMIDI::ApplyFormFont() {
+    uiFont.SetName(infoFont.Name());
+    uiFont.SetSize(infoFont.Size());
+    for (TWindow* control : std::initializer_list<TWindow*>{&lbCurPos, &PageCtrl, &stBar})
+        control->SetFont(&uiFont);
+    PageCtrl.ShowChosen();
+    const RECT status = stBar.BoundsRect();
+    stBar.SetBounds(status.left, status.top, status.right - status.left,
+                    static_cast<int>(TextExtent(uiFont.Handle(), L"A").cy) + 2);
+    tsPlayList->Realign();
+    if (menus) {
+        menus->sbVolFont.SetName(uiFont.Name());
+        menus->sbVolFont.SetSize(uiFont.Size());
+        menus->sbVol.SetFont(&menus->sbVolFont);
+    }
+    if (explorer) {
+        for (TWindow* control : std::initializer_list<TWindow*>{
+                 &explorer->favPanel, &explorer->sbDrv, &explorer->sbFav, &explorer->sbFavClose})
+            control->SetFont(&uiFont);
+        if (explorer->frmFav)
+            explorer->frmFav->SetFormFont(&uiFont);
+        PlaceFavPanel();
+    }
 }
 
 // The document viewer's font and colours from the settings.

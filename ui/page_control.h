@@ -25,12 +25,14 @@ public:
     TTabSheet* ActivePage() const;
     // Shows the page and chooses its tab (OnChange is not called).
     void SetActivePage(TTabSheet* page);
+    // Places the chosen tab's page in the area below the tabs again (after
+    // the tabs' font changed their height).
+    void ShowChosen();
 
 protected:
     void TabChanged() override;
     void OnResized() override;
 
 private:
-    void ShowChosen();
     std::vector<std::unique_ptr<TTabSheet>> pages;
 };

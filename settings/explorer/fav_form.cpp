@@ -48,6 +48,12 @@ bool TFrmFav::Create(TForm* owner) {
     return true;
 }
 
+void TFrmFav::SetFormFont(TFont* font) {
+    SetFont(font);
+    panel1.SetFont(font);
+    panel1.Invalidate();
+}
+
 int TFrmFav::GetFavorites(ZrFileNameList& paths, std::vector<std::wstring>& names) const {
     paths.Clear();
     names.clear();

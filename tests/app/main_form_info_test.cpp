@@ -475,6 +475,101 @@ TEST_F(MainForm, InfoRowsShowTheSkinPictureUnlessTheyHaveABackColour) {
     delete form;
 }
 
+// The face and size of the info panel's font reach the window's own texts: the
+// position, the tabs, the play list's status bar (as high as an "A" of the
+// face and 2 more), the volume's level, the favourites bar (its button as wide
+// as its picture and caption need) and the favourites window.
+TEST_F(MainForm, ALargerInfoFontReachesTheWindowsOwnTexts) {
+    const std::wstring face = JapaneseFace();
+    ASSERT_FALSE(face.empty()) << "a Japanese face is installed";
+    auto* form = new TFrmMIDI();
+    form->ShowMain();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc";
+    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+    auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    ASSERT_NE(pages, nullptr);
+    // The favourites window comes with the favourites menu, shown by a click
+    // on its button on the explorer's page.
+    pages->SetActivePage(pages->Page(0));
+    TWindow* favourites = form->FindControl(L"sbFav");
+    ASSERT_TRUE(favourites && favourites->Visible());
+    MenuOpenedBy([&] { PostClick(favourites->Handle()); });
+    HWND favouritesWindow = FindWindowW(L"TFrmFav", nullptr);
+    ASSERT_NE(favouritesWindow, nullptr);
+
+    const int favouritesWidth = favourites->Width();
+    ZrInfoPanelLook look;
+    look.fontName = face;
+    look.fontSize = 14;
+    look.albumArt = false;
+    form->SetInfoPanelLook(look);
+    Settle(200);
+    const std::vector<std::pair<const char*, HWND>> controls = {
+        {"position", form->FindControl(L"lbCurPos")->Handle()},
+        {"tabs", pages->Handle()},
+        {"status bar", form->FindControl(L"stBar")->Handle()},
+        {"volume level", form->FindControl(L"sbVol")->Handle()},
+        {"favourites button", favourites->Handle()},
+        {"favourites window", favouritesWindow},
+        {"favourites window's hint",
+         FindWindowExW(favouritesWindow, nullptr, nullptr,
+                       L"Media \u30A8\u30AF\u30B9\u30D7\u30ED\u30FC\u30E9\u304B\u3089\u30C9"
+                       L"\u30E9\u30C3\u30B0\u30A2\u30F3\u30C9\u30C9\u30ED\u30C3\u30D7\u3067"
+                       L"\u8FFD\u52A0\u3002Del \u30AD\u30FC\u3067\u524A\u9664\u3002F2 \u30AD"
+                       L"\u30FC\u3067\u540D\u524D\u3092\u7DE8\u96C6\u3002")},
+    };
+    for (const auto& [what, window] : controls) {
+        ASSERT_NE(window, nullptr) << what;
+        TWindow* control = TWindow::FromHandle(window);
+        ASSERT_TRUE(control && control->Font()) << what;
+        EXPECT_EQ(control->Font()->Name(), face) << what;
+        EXPECT_EQ(control->Font()->Size(), 14) << what;
+        // The control draws with it (the system's own controls say which
+        // font they have).
+        if (HFONT drawn = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0))) {
+            EXPECT_EQ(drawn, control->Font()->Handle()) << what;
+        }
+    }
+    EXPECT_GT(favourites->Width(), favouritesWidth) << "the favourites button fits its caption";
+    // The status bar: an "A" high and 2 more.
+    TWindow* status = form->FindControl(L"stBar");
+    HDC dc = GetDC(status->Handle());
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(status->Handle(), WM_GETFONT, 0, 0)));
+    SIZE a = {};
+    GetTextExtentPoint32W(dc, L"A", 1, &a);
+    SelectObject(dc, old);
+    ReleaseDC(status->Handle(), dc);
+    // The play list's tab clicked, as a user goes there.
+    RECT tab = {};
+    TabCtrl_GetItemRect(pages->Handle(), 1, &tab);
+    const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    PostMessageW(pages->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(pages->Handle(), WM_LBUTTONUP, 0, at);
+    ASSERT_TRUE(PumpUntil([&] { return pages->ActivePage() == pages->Page(1); }, 3000));
+    Settle(100);
+    EXPECT_EQ(status->Height(), a.cy + 2);
+    EXPECT_EQ(dynamic_cast<TStatusBar*>(status)->PanelText(0), L"(無題)");
+    // Nothing cut: the position, the level, the favourites button's caption.
+    std::vector<std::string> faults;
+    for (const wchar_t* name : {L"lbCurPos", L"sbVol"})
+        layout_faults::CheckCaption(form->FindControl(name)->Handle(), &faults);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+    EXPECT_TRUE(ZrSaveWindowPng(
+        form->Handle(), (ArtifactsFolder() + L"\\main_window_large_info_font.png").c_str()));
+    pages->SetActivePage(pages->Page(0));
+    Settle(100);
+    EXPECT_TRUE(ZrSaveWindowPng(
+        form->Handle(),
+        (ArtifactsFolder() + L"\\main_window_large_info_font_explorer.png").c_str()));
+    form->PrepareClose();
+    delete form;
+}
+
 // The window title over the saved-song settings: nothing saved, a saved song
 // shown but not opened (its saved title), a saved song resumed (the playing
 // song's own title; it plays from the saved position, and long enough to be
