@@ -286,10 +286,11 @@ TEST(PlayControlRealClock, EveryFrameIsHeardAndSongsFollowWithinOneBlock) {
                 const HeardTimeline heard = ReadRigTimeline(rig);
                 EXPECT_GE(heard.resets, 1);
                 EXPECT_EQ(heard.discarded, 0u);
-                // One block, and 150 ms for the scheduling of a loaded machine
-                // (a play thread woken late leaves the device empty as well;
-                // the faults this catches leave it empty for seconds).
-                EXPECT_LE(heard.longestSilenceUs, (bufferMs / 2 + 150) * 1000.0);
+                // One block, and 400 ms for the scheduling of a loaded machine
+                // (a play thread woken late leaves the device empty as well,
+                // up to a quarter of a second seen with a full test run beside
+                // it; the faults this catches leave it empty for seconds).
+                EXPECT_LE(heard.longestSilenceUs, (bufferMs / 2 + 400) * 1000.0);
             }
         }
     }
