@@ -792,6 +792,7 @@ void TFrmMIDI::SetSendToProgram(int index, const wchar_t* name, const wchar_t* p
     if (!sendTo)
         sendTo = std::make_unique<ZrSendToProgram[]>(3);
     ZrSendToProgram& program = sendTo[index];
+    const bool samePath = program.path == (path ? path : L"");
     program.path = path ? path : L"";
     program.fileCommand = fileCommand ? fileCommand : L"";
     program.folderCommand = folderCommand ? folderCommand : L"";
@@ -808,8 +809,9 @@ void TFrmMIDI::SetSendToProgram(int index, const wchar_t* name, const wchar_t* p
         SetToolButtonHint(L"sbExpl", program.name);
         if (TSpeedButton* button = ToolButton(L"sbExpl"))
             button->SetEnabled(!program.name.empty());
-        // The button shows the new program's icon.
-        SetButtonGlyphs();
+        // The button shows the new program's icon (the same path keeps it).
+        if (!samePath)
+            SetButtonGlyphs();
     }
     static const wchar_t* const keys[3] = {L"(&F)", L"(&T)", L"(&G)"};
     const std::wstring caption = ZrMenuEscaped(program.name.c_str()) + keys[index];

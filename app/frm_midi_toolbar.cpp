@@ -200,8 +200,11 @@ std::wstring TFrmMIDI::ToolButtonHint(const wchar_t* name) {
 // The settings' bitmap (or the program's own) into every button, at its
 // size.
 void TFrmMIDI::ApplyToolBarBitmap() {
-    if (!toolBarBitmap)
+    if (!toolBarBitmap) {
+        // Which applies the bitmap it loads.
         SetToolBarBitmap(options.ToolBar, options.UseExpl != 0, options.UseVolCtrl != 0);
+        return;
+    }
     if (!menus || menus->buttons.empty())
         return;
     SetButtonGlyphs();
