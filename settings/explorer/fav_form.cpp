@@ -31,27 +31,34 @@ bool TFrmFav::Create(TForm* owner) {
     if (!panel1.Create(panelArgs) || !list.Create(listArgs))
         return false;
     panel1.SetHint(panelArgs.text);  // the whole text, also where the panel cuts it
-    // The window opens wide enough for the panel's text, which is drawn
-    // centred and would lose both its ends (the keys it names among them).
-    HDC dc = GetDC(panel1.Handle());
-    int textWidth = 0;
-    {
-        TCanvas canvas(dc);
-        if (panel1.Font())
-            canvas.font.Assign(*panel1.Font());
-        textWidth = canvas.TextWidth(panelArgs.text);
-    }
-    ReleaseDC(panel1.Handle(), dc);
-    const int margin = 2 * GetSystemMetrics(SM_CXEDGE) + 8;
-    if (textWidth + margin > args.clientWidth)
-        SetClientSize(textWidth + margin, args.clientHeight);
+    FitToPanelText();
     return true;
 }
 
 void TFrmFav::SetFormFont(TFont* font) {
     SetFont(font);
     panel1.SetFont(font);
+    FitToPanelText();
     panel1.Invalidate();
+}
+
+// The window is made wide enough for the panel's text, which is drawn centred
+// and would lose both its ends (the keys it names among them); it only grows,
+// so a width the user gave it is kept where the text fits.
+void TFrmFav::FitToPanelText() {
+    HDC dc = GetDC(panel1.Handle());
+    int textWidth = 0;
+    {
+        TCanvas canvas(dc);
+        if (panel1.Font())
+            canvas.font.Assign(*panel1.Font());
+        textWidth = canvas.TextWidth(panel1.Text());
+    }
+    ReleaseDC(panel1.Handle(), dc);
+    const int margin = 2 * GetSystemMetrics(SM_CXEDGE) + 8;
+    const RECT client = ClientRect();
+    if (textWidth + margin > client.right - client.left)
+        SetClientSize(textWidth + margin, client.bottom - client.top);
 }
 
 int TFrmFav::GetFavorites(ZrFileNameList& paths, std::vector<std::wstring>& names) const {

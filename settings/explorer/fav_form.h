@@ -25,6 +25,8 @@ public:
     ZrFileName GetFavoritePath(int index) const { return list.GetPath(index); }
 
 private:
+    void FitToPanelText();
+
     TZrFavView list;
     TPanel panel1;
 };

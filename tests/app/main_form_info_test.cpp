@@ -534,6 +534,22 @@ TEST_F(MainForm, ALargerInfoFontReachesTheWindowsOwnTexts) {
         }
     }
     EXPECT_GT(favourites->Width(), favouritesWidth) << "the favourites button fits its caption";
+    // The favourites window's hint, drawn centred, is seen whole in the
+    // larger face: the window grew with it.
+    {
+        HWND hint = controls.back().second;
+        TWindow* panel = TWindow::FromHandle(hint);
+        HDC hintDc = GetDC(hint);
+        HGDIOBJ kept = SelectObject(hintDc, panel->Font()->Handle());
+        const std::wstring text = panel->Text();
+        SIZE needed = {};
+        GetTextExtentPoint32W(hintDc, text.c_str(), static_cast<int>(text.size()), &needed);
+        SelectObject(hintDc, kept);
+        ReleaseDC(hint, hintDc);
+        RECT room = {};
+        GetClientRect(hint, &room);
+        EXPECT_LE(needed.cx, room.right) << "the favourites window's hint is cut";
+    }
     // The status bar: an "A" high and 2 more.
     TWindow* status = form->FindControl(L"stBar");
     HDC dc = GetDC(status->Handle());
