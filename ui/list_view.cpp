@@ -46,6 +46,11 @@ void TListView::SetRowCount(int count) {
     Invalidate();
 }
 
+void TListView::GrowRowCount(int count) {
+    if (Handle())
+        ListView_SetItemCountEx(Handle(), count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+}
+
 int TListView::RowCount() const {
     return Handle() ? ListView_GetItemCount(Handle()) : 0;
 }

@@ -41,6 +41,10 @@ public:
     // Owner data: the number of rows (the view keeps its scroll position
     // when it can).
     void SetRowCount(int count);
+    // Owner data: the number of rows after rows were added at the end. Only
+    // the new rows that come into view are drawn (and the scroll bar), not
+    // the rows already shown.
+    void GrowRowCount(int count);
     int RowCount() const;
     // Rows stored in the control (without owner data): the index of the new row.
     int AddRow(const std::vector<std::wstring>& cells);

@@ -23,8 +23,10 @@
 //   milliseconds each time;
 // - the file list over a folder of 50,000 songs (the test decoder's) in a
 //   shown list, titles read and columns fitted after the listing as the
-//   player's defaults are: the last row and the longest stall, and how soon a
-//   stop (the player's close) ends a second listing of it half-way.
+//   player's defaults are: the last row and the longest stall, the first
+//   paint after the listing (the shown rows' titles and companions, left to
+//   it until the folder's listing is whole), and how soon a stop (the
+//   player's close) ends a second listing of it half-way.
 #include <windows.h>
 
 #include <objbase.h>
@@ -240,7 +242,9 @@ void ListManySongs(const std::wstring& folder) {
     ZrFVRequest* request = FolderRequest(folder);
     std::printf("explorer_50000_songs_enumerator: %.1f ms\n", NowMs() - begin);
     ListAndReport(view, request, "explorer_50000_songs");
+    const double paintBegin = NowMs();
     view.Update();
+    std::printf("explorer_50000_songs_first_paint: %.1f ms\n", NowMs() - paintBegin);
     ServeMessages();
     stopAfter = StopAfterMs;
     stoppedAt = 0;

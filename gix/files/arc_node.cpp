@@ -358,6 +358,7 @@ bool ZrArcNode::OpenFileAndFolder(IGixFile** out, IGixFolder** folder, uint64_t 
         chain[links++] = node->index;
     ZrGixFolder* made = new ZrGixFolder;
     made->Init(chain, text);
+    made->SetListedNames(listed);
     *folder = made;
     return true;
 }

@@ -38,12 +38,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "gix/abi/gix_unarc.h"
 
 struct IGixFile;
 struct IGixFolder;
 class ZrArcIndex;
+class ZrFolderNames;
 class ZrGixLocalFile;
 class ZrMediaInfo;
 
@@ -106,6 +108,9 @@ public:
     int GetMediaInfo(ZrMediaInfo* info, uint32_t flags);
     // The second text of the deepest selected entry; never null.
     const wchar_t* GetEntryName();
+    // A complete listing of the folder on disk the node's file lies in, which
+    // the folders OpenFileAndFolder makes answer from (see ZrGixFolder).
+    void SetListedNames(std::shared_ptr<const ZrFolderNames> names) { listed = std::move(names); }
 
     // Walking: the deepest node moves. First / next entry directly in the
     // folder of the selected member (files, subfolders "sub/", nested
@@ -148,6 +153,7 @@ private:
     int32_t selectedSlot = 0;
     const GixArchiveEntry* selectedEntry = nullptr;
     wchar_t key[MAX_PATH] = {};
+    std::shared_ptr<const ZrFolderNames> listed;
 };
 
 // The size and first bytes of a file or member, for callers that need no

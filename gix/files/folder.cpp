@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/files/file_queries.h"
+#include "base/files/folder_names.h"
 #include "base/text/zr_string.h"
 #include "gix/files/arc_index.h"
 #include "gix/files/archive_open.h"
@@ -374,7 +375,7 @@ uint32_t GIX_CALL ZrGixFolder::OpenFile(const wchar_t* name, IGixFile** out) {
         if (*c == L'/')
             *c = L'\\';
     }
-    if (!ZrFileExists(full))
+    if ((listed && listed->Holds(full) && !listed->Has(full)) || !ZrFileExists(full))
         return 0;
     ZrGixLocalFile* file = new ZrGixLocalFile;
     if (file->Open(full))

@@ -12,10 +12,13 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "gix/abi/gix_folder.h"
 #include "gix/abi/gix_unknown_impl.h"
 
 class ZrArcIndex;
+class ZrFolderNames;
 
 class ZrGixFolder : public ZrGixUnknownImpl<IGixFolder> {
 public:
@@ -35,6 +38,10 @@ public:
     uint32_t GIX_CALL OpenFolder(const wchar_t* name, IGixFolder** out) override;
 
     const wchar_t* GetPath() const { return path; }
+
+    // A complete listing of a folder on disk (not changed any more): a file
+    // of that folder it does not name is not looked for on disk by OpenFile.
+    void SetListedNames(std::shared_ptr<const ZrFolderNames> names) { listed = std::move(names); }
 
     // base and relative joined and normalised: '\' as '/', "./" parts gone,
     // ".." parts resolved (empty when they climb above the root), trailing
@@ -61,5 +68,6 @@ private:
     ZrArcIndex* chain[MaxChain + 1] = {};
     ZrArcIndex* deep = nullptr;
     int32_t disk = 0;
+    std::shared_ptr<const ZrFolderNames> listed;
     CRITICAL_SECTION lock;
 };

@@ -120,7 +120,9 @@ int CompareByColumn(const ZrFVItem& a, const ZrFVItem& b, int k, int direction) 
 // Rows are counted into the control one by one up to this, then in steps of
 // it, and at most once in this many milliseconds after the first row: each
 // count given to a shown list draws its scroll bars again (40-100 ms under
-// Wine's theme), which made a folder of 50,000 songs list for minutes.
+// Wine's theme), which made a folder of 50,000 songs list for minutes. The
+// rows already shown are not drawn again for a count (a whole list drawn
+// each time took as long again).
 constexpr size_t CountStep = 32;
 constexpr DWORD CountEveryMs = 250;
 
@@ -327,13 +329,19 @@ int TZrFileView::RowStateImage(int row) {
         return 0;
     ZrFVItem& item = items[row];
     if (!item.companionsLooked) {
-        item.companionsLooked = true;
         item.companion = -1;
         const bool song =
             !item.enterable && !item.shellItem && ZrIsSupportedExt(ZrGetExt(item.path.c_str()));
         if (song && item.path.find(L'>') == std::wstring::npos) {
-            item.companion =
-                ZrCompanionFlagsToIndex(ZrFindCompanionFiles(item.path.c_str(), nullptr, false));
+            // Looked for in the listing of the song's folder, once it is
+            // whole: a companion asked of the disk, missing as most are, had
+            // a folder of 50,000 songs searched whole for each.
+            bool pending = false;
+            const std::shared_ptr<ZrFolderNames> listed = ListedNamesOf(item.path, &pending);
+            if (pending)
+                return 0;  // asked again when the folder's enumeration ended
+            item.companion = ZrCompanionFlagsToIndex(
+                ZrFindCompanionFiles(item.path.c_str(), nullptr, false, listed.get()));
         } else if (song) {
             // A member's companions are members beside it, looked for through
             // the archive, which stays open while the rows of one paint ask.
@@ -346,6 +354,7 @@ int TZrFileView::RowStateImage(int row) {
                 item.companion = ZrCompanionFlagsToIndex(
                     ZrFindCompanionFiles(name.member, companionNode, false));
         }
+        item.companionsLooked = true;
     }
     if (item.companion < 0 || !companionImages)
         return 0;
@@ -424,13 +433,21 @@ int TZrFileView::WidestText(int column) const {
                          });
         ranked.resize(Measured);
     }
+    // Measured as the control measures a text (LVM_GETSTRINGWIDTHW, which
+    // takes a device context of the list for each text): in the list's font.
+    HDC dc = GetDC(Handle());
+    if (!dc)
+        return 0;
+    HGDIOBJ old = SelectObject(dc, HFONT(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
     int widest = 0;
     for (const auto& candidate : ranked) {
-        const int width =
-            int(SendMessageW(Handle(), LVM_GETSTRINGWIDTHW, 0,
-                             LPARAM((items[size_t(candidate.second)].*text).c_str())));
-        widest = std::max(widest, width);
+        const std::wstring& value = items[size_t(candidate.second)].*text;
+        SIZE size = {};
+        if (GetTextExtentPoint32W(dc, value.c_str(), int(value.size()), &size))
+            widest = std::max(widest, int(size.cx));
     }
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
     return widest;
 }
 
@@ -661,6 +678,7 @@ void TZrFileView::OnRefreshRequest(ZrFVRequest* request) {
     }
     ++busy;
     ++listingsStarted;
+    pumpedAt = 0;
     quitSeen = false;
     ZrSetCursor(crAppStart);
     ClearRows();
@@ -721,10 +739,17 @@ void TZrFileView::StopListing() {
 }
 
 // Serves the queue; a request for this list is kept as the waiting one and
-// WM_QUIT is passed on at the end. False: stop listing.
+// WM_QUIT is passed on at the end. False: stop listing. The queue is looked
+// at when a listing starts and then every few milliseconds, not before every
+// row: each look asks the window system, and in a folder of 50,000 songs the
+// looks took longer than the rows.
 bool TZrFileView::PumpMessages() {
     if (waiting || quitSeen || stopAsked)
         return false;
+    const DWORD now = GetTickCount();
+    if (pumpedAt != 0 && now - pumpedAt < PumpEveryMs)
+        return true;
+    pumpedAt = now ? now : 1;
     bool quit = false;
     int exitCode = 0;
     ZrPumpWaitingMessages([&](MSG& msg) {
@@ -799,7 +824,7 @@ void TZrFileView::AddItem(ZrFVItem&& item) {
     if (count > 1 && now - lastCounted < CountEveryMs)
         return;
     lastCounted = now;
-    SetRowCount(int(count));
+    GrowRowCount(int(count));
 }
 
 bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_ABSOLUTE itemIds,
@@ -835,6 +860,10 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         PIDLIST_ABSOLUTE folderIds;  // a subfolder to search (owned), else a container
     };
     std::vector<Queued> queue;
+    // The folders on disk this enumeration lists (one, or the several a
+    // namespace folder such as the desktop merges): their names are kept.
+    std::vector<std::shared_ptr<ZrFolderNames>> named;
+    ZrFolderNames* lastNamed = nullptr;
     bool stopped = false;
     for (;;) {
         PITEMID_CHILD child = nullptr;
@@ -856,6 +885,19 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         const bool isFolder = attributes & SFGAO_FOLDER;
         const bool stream = attributes & SFGAO_STREAM;
         const bool archive = ZrIsArchivePath(ext);
+        if (fileSystem && (!isFolder || stream)) {
+            if (!lastNamed || !lastNamed->Holds(name.c_str())) {
+                std::shared_ptr<ZrFolderNames>& names =
+                    listedFolders[ZrFolderNames::FolderKey(name.c_str())];
+                if (!names) {
+                    names = std::make_shared<ZrFolderNames>(
+                        ZrFolderNames::FolderKey(name.c_str()).c_str());
+                    named.push_back(names);
+                }
+                lastNamed = names.get();
+            }
+            lastNamed->Add(ShortName(name).c_str());
+        }
         ZrFVItem item;
         item.path = name;
         bool row = false;
@@ -916,6 +958,12 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
             item.titleRead = true;
         }
         AddItem(std::move(item));
+    }
+    if (!stopped && !named.empty()) {
+        // Whole now: the rows' companions and titles left to it are asked again.
+        for (const std::shared_ptr<ZrFolderNames>& names : named)
+            names->SetComplete();
+        Invalidate();
     }
     for (const Queued& queued : queue) {
         if (!stopped) {
@@ -1099,6 +1147,12 @@ bool TZrFileView::ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode) {
     } else {
         own = new ZrArcNode;
         node = own;
+        if (!hasMember) {
+            // The song's side files (tag tables, song lists) are looked for
+            // in the listing of its folder, not on disk.
+            bool pending = false;
+            own->SetListedNames(ListedNamesOf(item.path, &pending));
+        }
         selected = own->OpenMember(name.container, hasMember ? name.member : L"");
     }
     bool read = false;
@@ -1130,6 +1184,20 @@ const std::wstring& TZrFileView::TypeName(const wchar_t* ext) {
     return found->second;
 }
 
+std::shared_ptr<ZrFolderNames> TZrFileView::ListedNamesOf(const std::wstring& path, bool* pending) {
+    *pending = false;
+    if (listedFolders.empty() || path.find(L'>') != std::wstring::npos)
+        return nullptr;  // an archive's members are no files of a folder
+    const auto found = listedFolders.find(ZrFolderNames::FolderKey(path.c_str()));
+    if (found == listedFolders.end())
+        return nullptr;
+    if (found->second->IsComplete())
+        return found->second;
+    // A listing stopped before its end left it part-filled: the disk answers.
+    *pending = busy > 0;
+    return nullptr;
+}
+
 void TZrFileView::CloseCompanionNode() {
     if (companionNode)
         companionNode->Release();
@@ -1139,6 +1207,7 @@ void TZrFileView::CloseCompanionNode() {
 void TZrFileView::ClearRows() {
     CloseCompanionNode();
     typeNames.clear();
+    listedFolders.clear();
     items.clear();
     SetRowCount(0);
     if (companionsShown && Handle()) {
@@ -1170,8 +1239,14 @@ void TZrFileView::CellText(int row, int column, wchar_t* buffer, int size) {
     }
     ZrFVItem& item = items[row];
     if (column == 1 && !item.titleRead) {
-        ReadTitle(item, nullptr, titleMode);
-        item.titleRead = true;
+        // A song in a folder still being enumerated waits for its end: its
+        // side files are then looked up in the folder's listing (empty until).
+        bool pending = false;
+        ListedNamesOf(item.path, &pending);
+        if (!pending) {
+            ReadTitle(item, nullptr, titleMode);
+            item.titleRead = true;
+        }
     }
     const std::wstring* texts[] = {&item.name, &item.title, &item.artist,     &item.sizeText,
                                    &item.type, &item.date,  &item.compression};

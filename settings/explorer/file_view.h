@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/files/folder_names.h"
 #include "base/files/zr_file_name.h"
 #include "base/threads/window_timer.h"
 #include "ui/list_view.h"
@@ -226,6 +227,10 @@ private:
     void ToggleColumn(int column);
     void AddItem(ZrFVItem&& item);
     bool ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode);
+    // The listing of the folder on disk a row's file lies in, when this
+    // listing enumerated it; null for rows elsewhere. pending: it is still
+    // being enumerated, so a file missing from it may yet come.
+    std::shared_ptr<ZrFolderNames> ListedNamesOf(const std::wstring& path, bool* pending);
     void ClearRows();
     const std::wstring& TypeName(const wchar_t* ext);
     void CellText(int row, int column, wchar_t* buffer, int size);
@@ -235,6 +240,9 @@ private:
 
     std::vector<ZrFVItem> items;
     std::unordered_map<std::wstring, std::wstring> typeNames;  // by lower-case extension
+    // The names of the folders on disk listed (ZrFolderNames::FolderKey):
+    // a row's companions and side files are looked up there, not on disk.
+    std::unordered_map<std::wstring, std::shared_ptr<ZrFolderNames>> listedFolders;
     IShellFolder* desktop = nullptr;
     ZrWindowTimer timer;
     ZrFVRequest* timerRequest = nullptr;
@@ -244,6 +252,10 @@ private:
     int busy = 0;
     DWORD deadline = 0;
     DWORD lastCounted = 0;  // when rows were last counted into the control
+    // When the queue was last served while listing (0: not in this listing),
+    // and how long a listing goes on without serving it.
+    DWORD pumpedAt = 0;
+    static constexpr DWORD PumpEveryMs = 2;
     bool deadlinePassed = false;
     bool quitSeen = false;
     bool stopAsked = false;  // by StopListing, until the listing ended

@@ -525,15 +525,19 @@ TEST_F(ExplorerPage, ACloseWhileAListWorksWaitsForTheWorkToEnd) {
          }},
         {"the page's titles are read again",
          [&](TFrmMIDI& form) {
-             // Listed with the titles left unread.
+             // Listed with the titles left unread (the first folder listed
+             // before the next is opened: a tree still being filled opens none).
              form.ShowExplorerViews(folders->root().c_str());
-             PumpUntil([&] { return form.ExplorerList() && !form.ExplorerList()->IsListing(); });
-             form.FindMenuItem(L"piRtOmit")->Click();
-             form.ExplorerTree()->OpenPath(many.c_str(), false);
              PumpUntil([&] {
                  TZrFileView* list = form.ExplorerList();
-                 return list && list->ItemCount() == 300 && !list->IsListing();
+                 return list && list->ItemCount() > 0 && !list->IsListing();
              });
+             form.FindMenuItem(L"piRtOmit")->Click();
+             form.ExplorerTree()->OpenPath(many.c_str(), false);
+             EXPECT_TRUE(PumpUntil([&] {
+                 TZrFileView* list = form.ExplorerList();
+                 return list && list->ItemCount() == 300 && !list->IsListing();
+             }));
              return form.ExplorerList();
          },
          [](TFrmMIDI& form) { form.FindMenuItem(L"piRtAlw")->Click(); }},
@@ -632,9 +636,12 @@ TEST_F(ExplorerPage, TitlesSwitchedOnDuringAListingAreReadWhenItEnds) {
     const std::wstring many = folders->root() + L"titles";
     ZrCreateFolders(many.c_str(), true);
     const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES") + L"\\";
-    for (int n = 0; n < 400; ++n) {
+    // Enough rows that the listing outlasts the probe's timer, which comes
+    // every 10 ms at the soonest.
+    constexpr int Songs = 4000;
+    for (int n = 0; n < Songs; ++n) {
         const std::wstring name = many + L"\\song" + std::to_wstring(n) + L".mpc";
-        if (n % 40 == 0)
+        if (n % 400 == 0)
             CopyFileW((fixtures + L"s1.mpc").c_str(), name.c_str(), FALSE);
         else
             WriteBytes(name, "x");
@@ -654,7 +661,7 @@ TEST_F(ExplorerPage, TitlesSwitchedOnDuringAListingAreReadWhenItEnds) {
     });
     form->ExplorerTree()->OpenPath(many.c_str(), false);
     TZrFileView& list = *form->ExplorerList();
-    EXPECT_TRUE(PumpUntil([&] { return list.ItemCount() == 400 && !list.IsListing(); }));
+    EXPECT_TRUE(PumpUntil([&] { return list.ItemCount() == Songs && !list.IsListing(); }));
     KillTimer(nullptr, probe);
     ASSERT_TRUE(switched) << "the folder was listed before the probe saw it";
     Settle(100);

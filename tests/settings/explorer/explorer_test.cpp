@@ -1528,6 +1528,55 @@ TEST_F(FileViewTest, SongsInAnArchiveShowTheirCompanions) {
     ImageList_Destroy(companions);
 }
 
+// A song's companions and side files are looked up in the listing of its
+// folder, not on disk, and found there as the disk finds them, whatever the
+// case of their names: each row shows the companion beside it (not one of a
+// song of the same name a folder down), and a tag table beside the songs
+// names the song it holds. The titles are read as the rows are shown, after
+// the listing.
+TEST_F(FileViewTest, CompanionsAndTagTablesComeFromTheFolderListing) {
+    const std::wstring folder = scratch + L"listed";
+    ZrCreateFolders((folder + L"\\deeper").c_str(), true);
+    for (const wchar_t* name : {L"a.tdec", L"A.LRC", L"\u00C4.tdec", L"\u00E4.KRA", L"b.tdec",
+                                L"deeper\\b.lrc", L"deeper\\c.tdec", L"deeper\\C.NBF"})
+        WriteBytes(folder + L"\\" + name, TdecBytes);
+    WriteBytes(folder + L"\\TagInfo.TAG", "[b.tdec]\r\nTitle=Named By The Table\r\n");
+    HIMAGELIST companions = ImageList_Create(16, 16, ILC_COLOR32, 8, 0);
+    for (int kind = 0; kind < 8; ++kind)
+        ImageList_AddIcon(companions, LoadIconW(nullptr, IDI_APPLICATION));
+    view.SetIconImageList(companions);
+    view.SetSearchSubFolder(true);
+    form.Show();
+    const ZrFileViewClockApi saved = ZrFileViewClock;
+    ZrFileViewClock.tickCount = JumpingClock;  // no title read while listing
+    ListAndWait(folder);
+    ZrFileViewClock = saved;
+    ASSERT_EQ(view.ItemCount(), 4);
+    const struct {
+        const wchar_t* name;
+        int state;  // the kind's index + 1, or none
+        const wchar_t* title;
+    } rows[] = {{L"a.tdec", 2, nullptr},
+                {L"\u00C4.tdec", 3, nullptr},
+                {L"b.tdec", 0, L"Named By The Table"},
+                {L"deeper\\c.tdec", 6, nullptr}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int at = RowNamed(row.name);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(int(ListView_GetItemState(view.Handle(), at, LVIS_STATEIMAGEMASK) >> 12),
+                  row.state);
+        wchar_t title[260] = {};
+        ListView_GetItemText(view.Handle(), at, 1, title, 260);
+        if (row.title)
+            EXPECT_STREQ(title, row.title);
+        else
+            EXPECT_STRNE(title, L"Named By The Table");
+    }
+    view.SetIconImageList(nullptr);
+    ImageList_Destroy(companions);
+}
+
 // F1 in the favourites window and in the detached explorer asks for their
 // help pages.
 TEST_F(FolderTreeTest, F1InTheFavouritesAndTheDetachedExplorerAsksForTheirHelp) {
