@@ -11,6 +11,13 @@ if(WIN32 AND NOT TARGET orvan::windows)
   add_library(orvan::windows ALIAS orvan_windows)
 endif()
 
+# Every section of a program or DLL starts on a page of its file, as it does in
+# memory. With the linker's default of 512-byte steps Wine cannot map the
+# sections from the file and reads each whole, the debug information with them
+# (some 47 MB of the player's 50), at every start: 150-250 ms before the
+# program's first line. Mapped, only the pages used are read.
+set(ORVAN_IMAGE_LINK_OPTIONS -Wl,--file-alignment=0x1000)
+
 # Flags of our own code (not of third-party sources).
 function(orvan_target_defaults target)
   target_compile_options(${target} PRIVATE
@@ -24,7 +31,8 @@ function(orvan_target_defaults target)
     endif()
     if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
       # No mingw run-time DLL beside the program.
-      target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+      target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
+                          ${ORVAN_IMAGE_LINK_OPTIONS})
     endif()
   elseif(ORVAN_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
@@ -137,7 +145,8 @@ function(orvan_add_bench target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -O2)
   if(WIN32)
     target_link_libraries(${target} PRIVATE orvan::windows)
-    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
+                        ${ORVAN_IMAGE_LINK_OPTIONS})
   endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
 endfunction()
