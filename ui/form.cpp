@@ -300,6 +300,11 @@ void TForm::Close() {
     case caMinimize: ShowWindow(Handle(), SW_MINIMIZE); break;
     case caFree:
         Hide();
+        // The owner paints what the form uncovered now: the teardown of a
+        // form of many controls takes a while, and a paint waits for the
+        // posted message before it.
+        if (HWND owner = GetWindow(Handle(), GW_OWNER))
+            RedrawWindow(owner, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         Application.Post([this] { delete this; });
         break;
     default: break;

@@ -699,6 +699,13 @@ bool TCfgDlg::ApplyEffect() {
 }
 
 void TCfgDlg::Apply() {
+    // The main window takes the settings as one change: its setters re-font
+    // and move its controls one by one, and each step wiped its part of the
+    // window at once, showing it half drawn until the last setter returned.
+    HWND owner = host.HostForm() ? host.HostForm()->Handle() : nullptr;
+    const bool frozen = owner && IsWindowVisible(owner);
+    if (frozen)
+        SendMessageW(owner, WM_SETREDRAW, FALSE, 0);
     ApplyPriority();
     ApplyView();
     ApplyView2();
@@ -707,6 +714,11 @@ void TCfgDlg::Apply() {
     ApplyPaths();
     ApplyWrd();
     ApplySendTo();
+    if (frozen) {
+        SendMessageW(owner, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(owner, nullptr, nullptr,
+                     RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
     SetButtons(false, false);
     if (limitsChanged)
         host.ReopenCurrentSong();

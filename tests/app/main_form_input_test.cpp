@@ -20,6 +20,7 @@
 #include "app/send_to.h"
 #include "base/files/file_queries.h"
 #include "base/shell/message_box.h"
+#include "settings/config/cfg_dlg.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "tests/app/key_guard_hooks.h"
@@ -1286,4 +1287,97 @@ TEST_F(MainFormInput, TheExplorersMenuWaitsWhileASongOpens) {
     EXPECT_TRUE(clickedWhileLoading);
     EXPECT_TRUE(menuWhileLoading.empty()) << menuWhileLoading.size();
     EXPECT_FALSE(MenuOpenedByRightClick(rightClicked, 10, 10).empty()) << "after the open";
+}
+
+namespace {
+
+// What the screen shows in a rectangle (screen coordinates).
+std::vector<COLORREF> ScreenPixels(const RECT& area) {
+    TBitmap picture;
+    std::vector<COLORREF> pixels;
+    if (ZrCaptureScreen(area, &picture))
+        for (int y = 0; y < picture.Height(); y += 2)
+            for (int x = 0; x < picture.Width(); x += 2)
+                pixels.push_back(PixelOf(picture.ScanLine(y), x));
+    return pixels;
+}
+
+}  // namespace
+
+// OK in the settings dialog, clicked with the mouse: the main window is never
+// seen half drawn. Applying the settings wiped its tabs as it re-fonted and
+// moved the window's controls one by one, and they stayed wiped until the
+// dialog's many controls were taken down after the close (about a second in
+// all); now the screen keeps the window as it was while the settings are
+// applied, and the window is whole as soon as the dialog goes.
+TEST_F(MainFormInput, TheWindowIsNeverHalfDrawnWhenTheSettingsDialogsOkIsClicked) {
+    PlayTwoSongs();
+    Pages()->SetActivePage(Page(L"tsPlayList"));
+    Settle(300);
+    TPageControl* pages = Pages();
+    TWindow* status = form->FindControl(L"stBar");
+    TWindow* list = form->FindControl(L"view");
+    ASSERT_TRUE(pages && status && list);
+    RECT tabs = {};
+    SendMessageW(pages->Handle(), TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tabs));
+    RECT last = {};
+    SendMessageW(pages->Handle(), TCM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&last));
+    tabs.right = last.right;
+
+    // ツール > 環境設定, then the mouse on OK.
+    SetForegroundWindow(form->Handle());
+    ASSERT_TRUE(ChooseFromMenuBar(form->Handle(), 'T', {{'C'}}));
+    TCfgDlg* dialog = TCfgDlg::Current();
+    ASSERT_NE(dialog, nullptr);
+    Settle(300);
+    RECT ok = {};
+    GetWindowRect(dialog->FindControl(L"btnOK")->Handle(), &ok);
+    INPUT click[3] = {};
+    for (INPUT& input : click) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv((ok.left + ok.right) / 2, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv((ok.top + ok.bottom) / 2, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
+    click[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    click[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    // While the settings are applied, what the screen shows at the tabs
+    // after each change of a control's font or place.
+    static std::vector<std::vector<COLORREF>> seen;
+    static RECT onScreen;
+    seen.clear();
+    onScreen = tabs;
+    MapWindowPoints(pages->Handle(), nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+    HHOOK hook = SetWindowsHookExW(
+        WH_CALLWNDPROCRET,
+        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            const auto* sent = reinterpret_cast<CWPRETSTRUCT*>(lParam);
+            if (code == HC_ACTION && TCfgDlg::Current() &&
+                (sent->message == WM_SETFONT || sent->message == WM_WINDOWPOSCHANGED))
+                seen.push_back(ScreenPixels(onScreen));
+            return CallNextHookEx(nullptr, code, wParam, lParam);
+        },
+        nullptr, GetCurrentThreadId());
+    SendInput(3, click, sizeof(INPUT));
+    // The click's own messages, one at a time up to the dialog's close: the
+    // teardown it leaves for later has not run yet.
+    MSG waiting = {};
+    for (const DWORD start = GetTickCount();
+         TCfgDlg::Current() && GetTickCount() - start < 10000;) {
+        if (PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE))
+            Application.HandleMessage();
+        else
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    UnhookWindowsHookEx(hook);
+    ASSERT_EQ(TCfgDlg::Current(), nullptr) << "the click closed the dialog";
+    for (TWindow* part : {static_cast<TWindow*>(form), static_cast<TWindow*>(pages), status, list})
+        EXPECT_FALSE(GetUpdateRect(part->Handle(), nullptr, FALSE)) << part->Name() << " is drawn";
+    const std::vector<COLORREF> shown = ScreenPixels(onScreen);
+    EXPECT_FALSE(seen.empty());
+    for (size_t n = 0; n < seen.size(); ++n)
+        EXPECT_TRUE(seen[n] == shown) << "the tabs were wiped at change " << n;
+    Settle(500);
+    EXPECT_TRUE(
+        ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\settings_ok.png").c_str()));
 }
