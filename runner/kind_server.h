@@ -15,6 +15,7 @@
 #include "gix/abi/gix_config.h"
 #include "gix/abi/gix_file.h"
 #include "gix/abi/gix_folder.h"
+#include "gix/remote/remote_file.h"
 #include "runner/module_server.h"
 #include "runner/served_objects.h"
 
@@ -102,11 +103,13 @@ protected:
         ServedName(0, fileName, sizeof(fileName));
         ServedName(1, folderName, sizeof(folderName));
         return ZrAttachServedFileAndFolder(fileName, folderName, PlayerId(), servingId, &file,
-                                           &folder);
+                                           &folder, bulkKeeper);
     }
 
     Module* module = nullptr;
     Instance* instance = nullptr;
     IGixFile* file = nullptr;
     IGixFolder* folder = nullptr;
+    // The bulk mapping of the song files, kept from one song for the next.
+    std::shared_ptr<ZrFileBulkKeeper> bulkKeeper = std::make_shared<ZrFileBulkKeeper>();
 };

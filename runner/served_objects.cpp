@@ -68,11 +68,13 @@ private:
 }  // namespace
 
 bool ZrAttachServedFileAndFolder(const wchar_t* fileName, const wchar_t* folderName, DWORD playerId,
-                                 DWORD runnerId, IGixFile** file, IGixFolder** folder) {
+                                 DWORD runnerId, IGixFile** file, IGixFolder** folder,
+                                 std::shared_ptr<ZrFileBulkKeeper> bulkKeeper) {
     *file = nullptr;
     *folder = nullptr;
     // The player serves the file and folder: it is their serving side.
-    if (!fileName[0] || !ZrRemoteFileClient::Attach(file, fileName, playerId, runnerId))
+    if (!fileName[0] ||
+        !ZrRemoteFileClient::Attach(file, fileName, playerId, runnerId, std::move(bulkKeeper)))
         return false;
     if (folderName[0]) {
         ZrRemoteFolderClient* served = new ZrRemoteFolderClient;

@@ -28,31 +28,81 @@ uint32_t ZrCopyPeerName(const unsigned char* field, wchar_t* buffer, uint32_t by
 
 // ---------------------------------------------------------------------------
 
+ZrFileBulkKeeper::~ZrFileBulkKeeper() {
+    Close(&kept);
+}
+
+bool ZrFileBulkKeeper::Lend(const wchar_t* name, Mapping* out) {
+    AcquireSRWLockExclusive(&lock);
+    const bool lends = !lent && kept.view && (!name || wcscmp(name, kept.name) == 0);
+    if (lends) {
+        lent = true;
+        *out = kept;
+    }
+    ReleaseSRWLockExclusive(&lock);
+    return lends;
+}
+
+void ZrFileBulkKeeper::TakeBack(Mapping* mapping) {
+    if (!mapping->view) {
+        Close(mapping);
+        return;
+    }
+    Mapping closed;
+    AcquireSRWLockExclusive(&lock);
+    if (lent && mapping->view == kept.view) {
+        lent = false;
+    } else if (lent) {
+        closed = *mapping;
+    } else {
+        closed = kept;
+        kept = *mapping;
+    }
+    ReleaseSRWLockExclusive(&lock);
+    *mapping = Mapping();
+    Close(&closed);
+}
+
+void ZrFileBulkKeeper::Close(Mapping* mapping) {
+    if (mapping->view)
+        UnmapViewOfFile(mapping->view);
+    if (mapping->handle)
+        CloseHandle(mapping->handle);
+    *mapping = Mapping();
+}
+
+// ---------------------------------------------------------------------------
+
 ZrRemoteFileServer::ZrRemoteFileServer()
     : ZrRemoteServerBase(ZrChannelDataFile, ZrChannelKindFile) {}
 
 bool ZrRemoteFileServer::OpenBulk() {
-    if (bulkView)
+    if (bulk.view)
         return true;
     wchar_t name[ZrChannelNameLetters + 1];
     if (!ZrCopyPeerChannelName(name, data + ZrFileTransferAt))
         return false;
-    bulkMapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
-    if (bulkMapping)
-        bulkView = static_cast<unsigned char*>(
-            MapViewOfFile(bulkMapping, FILE_MAP_WRITE, 0, 0, ZrFileBulkBytes));
-    if (!bulkView && bulkMapping) {
-        CloseHandle(bulkMapping);
-        bulkMapping = nullptr;
+    // The name stays the object this process saw under it while a handle on
+    // it is open, so a kept mapping of that name is the other side's.
+    if (bulkKeeper && bulkKeeper->Lend(name, &bulk))
+        return true;
+    bulk.handle = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
+    if (bulk.handle)
+        bulk.view = static_cast<unsigned char*>(
+            MapViewOfFile(bulk.handle, FILE_MAP_WRITE, 0, 0, ZrFileBulkBytes));
+    if (!bulk.view) {
+        ZrFileBulkKeeper::Close(&bulk);
+        return false;
     }
-    return bulkView != nullptr;
+    wcscpy(bulk.name, name);
+    return true;
 }
 
 ZrRemoteFileServer::~ZrRemoteFileServer() {
-    if (bulkView)
-        UnmapViewOfFile(bulkView);
-    if (bulkMapping)
-        CloseHandle(bulkMapping);
+    if (bulkKeeper)
+        bulkKeeper->TakeBack(&bulk);
+    else
+        ZrFileBulkKeeper::Close(&bulk);
     if (counted)
         --*opened;
     if (file)
@@ -128,7 +178,7 @@ void ZrRemoteFileServer::Dispatch() {
         // A size past the side mapping or a mapping that cannot be opened
         // leaves the preset answer, which sends the other side back to blocks.
         if (file && argument1 <= ZrFileBulkBytes && OpenBulk())
-            header->argument3 = file->Read(bulkView, static_cast<uint32_t>(argument1));
+            header->argument3 = file->Read(bulk.view, static_cast<uint32_t>(argument1));
         break;
     case ZrFileSeek: {
         if (!file) {
@@ -227,12 +277,16 @@ ZrRemoteFileClient::ZrRemoteFileClient()
 }
 
 ZrRemoteFileClient::~ZrRemoteFileClient() {
-    if (bulkView)
-        UnmapViewOfFile(bulkView);
-    if (bulkMapping)
-        CloseHandle(bulkMapping);
+    GiveBackBulk();
     free(wholeFile);
     DeleteCriticalSection(&lock);
+}
+
+void ZrRemoteFileClient::GiveBackBulk() {
+    if (bulkKeeper)
+        bulkKeeper->TakeBack(&bulk);
+    else
+        ZrFileBulkKeeper::Close(&bulk);
 }
 
 wchar_t* ZrRemoteFileClient::GetDescription(wchar_t* buffer, int bytes) {
@@ -241,11 +295,12 @@ wchar_t* ZrRemoteFileClient::GetDescription(wchar_t* buffer, int bytes) {
 }
 
 bool ZrRemoteFileClient::Attach(IGixFile** out, const wchar_t* name, DWORD serving,
-                                DWORD requestingProcess) {
+                                DWORD requestingProcess, std::shared_ptr<ZrFileBulkKeeper> keeper) {
     if (!out)
         return false;
     *out = nullptr;
     ZrRemoteFileClient* client = new ZrRemoteFileClient;
+    client->bulkKeeper = std::move(keeper);
     if (!client->OpenChannel(name, serving, requestingProcess, false)) {
         client->Release();
         return false;
@@ -282,33 +337,36 @@ bool ZrRemoteFileClient::FetchBlock(bool following) {
         // The side mapping of bulk reads, made once; without it the file
         // comes in blocks through the transfer buffer.
         bulkTried = true;
-        ZrMakeChannelName(bulkName, sizeof(bulkName));
-        bulkMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                         ZrFileBulkBytes, bulkName);
-        if (bulkMapping && GetLastError() == ERROR_ALREADY_EXISTS) {
-            CloseHandle(bulkMapping);
-            bulkMapping = nullptr;
+        if (!bulkKeeper || !bulkKeeper->Lend(nullptr, &bulk)) {
+            ZrMakeChannelName(bulk.name, sizeof(bulk.name));
+            bulk.handle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                             ZrFileBulkBytes, bulk.name);
+            if (bulk.handle && GetLastError() == ERROR_ALREADY_EXISTS) {
+                CloseHandle(bulk.handle);
+                bulk.handle = nullptr;
+            }
+            if (bulk.handle)
+                bulk.view = static_cast<unsigned char*>(
+                    MapViewOfFile(bulk.handle, FILE_MAP_READ, 0, 0, ZrFileBulkBytes));
+            if (!bulk.view)
+                ZrFileBulkKeeper::Close(&bulk);
         }
-        if (bulkMapping)
-            bulkView = static_cast<const unsigned char*>(
-                MapViewOfFile(bulkMapping, FILE_MAP_READ, 0, 0, ZrFileBulkBytes));
     }
-    if (bulkView) {
+    if (bulk.view) {
         wchar_t* transfer = reinterpret_cast<wchar_t*>(data + ZrFileTransferAt);
-        memcpy(transfer, bulkName, sizeof(bulkName));
+        memcpy(transfer, bulk.name, sizeof(bulk.name));
         const uint32_t asked = following ? ZrFileBulkBytes : ZrFileBulkFirstBytes;
         if (!Call(ZrFileReadBulk, asked, 0, static_cast<uint64_t>(-1)))
             return false;
         const uint64_t got = Answer();
         if (got != static_cast<uint64_t>(-1)) {
-            windowData = bulkView;
+            windowData = bulk.view;
             windowBlock = asked;
             windowLength = got <= asked ? static_cast<uint32_t>(got) : 0;
             return got <= asked;
         }
         // A serving side that cannot fill the side mapping: blocks from now on.
-        UnmapViewOfFile(bulkView);
-        bulkView = nullptr;
+        GiveBackBulk();
     }
     if (!Call(ZrFileRead, ZrFileBlockBytes, 0, 0))
         return false;

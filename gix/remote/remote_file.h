@@ -52,9 +52,45 @@ enum : uint32_t {
     ZrServedOpenLimit = 64,
 };
 
+// The side mapping of bulk reads, kept from one served file for the next.
+// Every song's file is served and read anew, and the pages of a new mapping
+// cost more to fill than the music read through them (a 1 MiB read took 3 to
+// 9 ms into a new view under Wine, a fifth of a millisecond into one used
+// before). Each end of a channel that opens song after song (the player's
+// module client, the runner's kind server) keeps one and lends it to one
+// file at a time; a file that finds it lent, or named otherwise, uses one of
+// its own, which it gives to the keeper when it ends.
+class ZrFileBulkKeeper {
+public:
+    struct Mapping {
+        wchar_t name[ZrChannelNameLetters + 1] = {};
+        HANDLE handle = nullptr;
+        unsigned char* view = nullptr;
+    };
+    ZrFileBulkKeeper() = default;
+    ZrFileBulkKeeper(const ZrFileBulkKeeper&) = delete;
+    ZrFileBulkKeeper& operator=(const ZrFileBulkKeeper&) = delete;
+    ~ZrFileBulkKeeper();
+
+    // Lends the kept mapping when it is not lent already and, with a name,
+    // has that name; false otherwise.
+    bool Lend(const wchar_t* name, Mapping* out);
+    // Takes back a mapping that was lent or that a file made itself: the
+    // newest is kept; one given while the kept one is lent is closed.
+    void TakeBack(Mapping* mapping);
+    static void Close(Mapping* mapping);
+
+private:
+    SRWLOCK lock = SRWLOCK_INIT;
+    Mapping kept;
+    bool lent = false;
+};
+
 class ZrRemoteFileServer : public ZrRemoteServerBase {
 public:
     ZrRemoteFileServer();
+    // The keeper whose mapping the bulk reads may use, set before Serve.
+    void KeepBulkWith(std::shared_ptr<ZrFileBulkKeeper> keeper) { bulkKeeper = std::move(keeper); }
     // Exactly one of file and folder; the object gets a reference.
     bool Serve(IGixFile* file, IGixFolder* folder, const wchar_t* name, DWORD servingId,
                DWORD requestingId, bool create);
@@ -74,8 +110,8 @@ private:
     // through its own folder; shared by the whole tree.
     std::shared_ptr<std::atomic<int>> opened = std::make_shared<std::atomic<int>>(0);
     bool counted = false;
-    HANDLE bulkMapping = nullptr;
-    unsigned char* bulkView = nullptr;
+    ZrFileBulkKeeper::Mapping bulk;
+    std::shared_ptr<ZrFileBulkKeeper> bulkKeeper;
 };
 
 class ZrGixRemoteFile;
@@ -88,8 +124,10 @@ public:
     wchar_t* GetDescription(wchar_t* buffer, int bytes) override;
 
     // Attaches to a served file and gives the IGixFile proxy (one reference);
-    // null and false when the channel cannot be opened.
-    static bool Attach(IGixFile** out, const wchar_t* name, DWORD servingId, DWORD requestingId);
+    // null and false when the channel cannot be opened. Bulk reads use the
+    // keeper's mapping when it is free.
+    static bool Attach(IGixFile** out, const wchar_t* name, DWORD servingId, DWORD requestingId,
+                       std::shared_ptr<ZrFileBulkKeeper> keeper = nullptr);
 
 private:
     friend class ZrGixRemoteFile;
@@ -102,6 +140,8 @@ private:
     // the side mapping works, a larger one when following a whole window);
     // false when the call failed or the answer is broken.
     bool FetchBlock(bool following);
+    // The bulk mapping goes back to the keeper, or is closed without one.
+    void GiveBackBulk();
 
     CRITICAL_SECTION lock;
     wchar_t realPath[ZrFilePathBytes / 2] = {};
@@ -113,9 +153,8 @@ private:
     const unsigned char* windowData = nullptr;
     uint32_t windowBlock = 0;  // the bytes asked for the window
     bool bulkTried = false;
-    HANDLE bulkMapping = nullptr;
-    const unsigned char* bulkView = nullptr;
-    wchar_t bulkName[ZrChannelNameLetters + 1] = {};
+    ZrFileBulkKeeper::Mapping bulk;
+    std::shared_ptr<ZrFileBulkKeeper> bulkKeeper;
     // Set by a failed call or an abort (from any thread).
     std::atomic<bool> dead{false};
 };

@@ -302,6 +302,9 @@ bool ZrRemoteGixClient::ServeFileAndFolder(IGixFile* file, IGixFolder* folder) {
         return true;
     if (file) {
         fileServer = new ZrRemoteFileServer;
+        if (!bulkKeeper)
+            bulkKeeper = std::make_shared<ZrFileBulkKeeper>();
+        fileServer->KeepBulkWith(bulkKeeper);
         if (!fileServer->Serve(file, nullptr, names[0], requestingId, servingId, true)) {
             fileServer->Release();
             fileServer = nullptr;

@@ -9,6 +9,8 @@
 // One requesting thread at a time: every command runs under the client's lock.
 #pragma once
 
+#include <memory>
+
 #include "gix/host/module_info.h"
 #include "gix/remote/remote_channel.h"
 #include "gix/remote/remote_module_layout.h"
@@ -20,6 +22,7 @@ struct IGixFolder;
 struct IGixTagInfo;
 struct IGixUnkProvider;
 class ZrRemoteConfigServer;
+class ZrFileBulkKeeper;
 class ZrRemoteFileServer;
 class ZrRemoteTagInfoServer;
 
@@ -107,6 +110,9 @@ private:
     ZrRemoteFileServer* folderServer = nullptr;
     ZrRemoteTagInfoServer* tagServer = nullptr;
     ZrRemoteConfigServer* configServer = nullptr;
+    // The bulk mapping of the song files served to the runner, kept from one
+    // song for the next (with the runner, while the client is pooled).
+    std::shared_ptr<ZrFileBulkKeeper> bulkKeeper;
     // The channel names of file, folder, tag store and settings store.
     wchar_t names[4][ZrChannelNameLetters + 1] = {};
 };

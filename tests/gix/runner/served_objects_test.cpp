@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,92 @@ TEST(ServedFiles, AFileArrivesByteForByteInAnyChunking) {
         proxy->Release();
         Stop(server);
     }
+}
+
+// Song after song, both ends keep the side mapping of the bulk reads for
+// the next file and lend it to one file at a time: a file after another
+// reads through the mapping that one left, and of two files open together
+// each reads its own bytes.
+TEST(ServedFiles, TheBulkMappingIsKeptForTheNextFileAndLentToOneAtATime) {
+    const auto playerKeeper = std::make_shared<ZrFileBulkKeeper>();
+    const auto runnerKeeper = std::make_shared<ZrFileBulkKeeper>();
+    struct Served {
+        ZrRemoteFileServer* server = nullptr;
+        IGixFile* proxy = nullptr;
+    };
+    const auto serve = [&](const std::string& data) {
+        Served served;
+        const std::wstring name = NewName();
+        IGixFile* file = new ZrGixMemoryFile(data.data(), data.size(), L"C:\\music\\song.bin");
+        served.server = new ZrRemoteFileServer;
+        served.server->KeepBulkWith(playerKeeper);
+        if (served.server->Serve(file, nullptr, name.c_str(), self, self, true))
+            ZrRemoteFileClient::Attach(&served.proxy, name.c_str(), self, self, runnerKeeper);
+        file->Release();
+        return served;
+    };
+    const auto end = [](Served& served) {
+        if (served.proxy)
+            served.proxy->Release();
+        Stop(served.server);
+    };
+    // Larger than two bulk reads, so that of two files read in turns each
+    // fetches while the other still reads from its window.
+    const std::string one = Pattern(2 * ZrFileBulkBytes + 5000);
+    std::string two = one;
+    for (char& c : two)
+        c = static_cast<char>(c ^ 0x5A);
+
+    // A file alone, then another: both ends keep the mapping the first read
+    // through, and the second reads through the same.
+    ZrFileBulkKeeper::Mapping runnerSide;
+    ZrFileBulkKeeper::Mapping playerSide;
+    const void* views[2] = {};
+    for (int file = 0; file < 2; ++file) {
+        SCOPED_TRACE(file);
+        Served alone = serve(file ? two : one);
+        ASSERT_NE(alone.proxy, nullptr);
+        EXPECT_TRUE(ReadAll(alone.proxy, 65536) == (file ? two : one));
+        end(alone);
+        ASSERT_TRUE(runnerKeeper->Lend(nullptr, &runnerSide));
+        // The server gives its mapping back when its thread ends, a moment later.
+        bool kept = false;
+        for (int wait = 0; wait < 500 && !kept; ++wait) {
+            kept = playerKeeper->Lend(runnerSide.name, &playerSide);
+            if (!kept)
+                Sleep(10);
+        }
+        ASSERT_TRUE(kept) << "the player's end did not keep the mapping the runner's end kept";
+        if (file) {
+            EXPECT_EQ(runnerSide.view, views[0]);
+            EXPECT_EQ(playerSide.view, views[1]);
+        }
+        views[0] = runnerSide.view;
+        views[1] = playerSide.view;
+        playerKeeper->TakeBack(&playerSide);
+        runnerKeeper->TakeBack(&runnerSide);
+    }
+
+    // Two files together: the first takes the kept mapping, the second
+    // makes its own.
+    Served first = serve(one);
+    Served second = serve(two);
+    ASSERT_NE(first.proxy, nullptr);
+    ASSERT_NE(second.proxy, nullptr);
+    std::string readOne, readTwo;
+    std::vector<char> buffer(100000);
+    for (bool more = true; more;) {
+        const uint32_t a = first.proxy->Read(buffer.data(), 100000);
+        readOne.append(buffer.data(), a);
+        const uint32_t b = second.proxy->Read(buffer.data(), 100000);
+        readTwo.append(buffer.data(), b);
+        more = a == 100000 || b == 100000;
+    }
+    EXPECT_TRUE(readOne == one);
+    EXPECT_TRUE(readTwo == two);
+    EXPECT_FALSE(runnerKeeper->Lend(nullptr, &runnerSide)) << "the mapping was not lent";
+    end(first);
+    end(second);
 }
 
 TEST(ServedFiles, PartialSeeksLongPathsEmptyFilesAndAnEndedServer) {
