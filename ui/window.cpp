@@ -3,14 +3,28 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "ui/hint.h"
 #include "ui/menu.h"
 
 namespace {
 
-// The window property that holds the TWindow of a window of this layer.
-constexpr wchar_t kWindowProperty[] = L"ZrWindowObject";
+// The TWindow of each window of this layer, by handle. It is asked at every
+// message and every reflected notification (several times for each cell a
+// list shows): a window property would cost a round trip to Wine's window
+// server at each ask. Any thread may ask (windows live on several threads).
+// Never freed: windows may still be let go of while statics are destroyed.
+struct WindowRegistry {
+    std::mutex lock;
+    std::unordered_map<HWND, TWindow*> windows;
+};
+
+WindowRegistry& Registry() {
+    static WindowRegistry* registry = new WindowRegistry;
+    return *registry;
+}
 
 // Control ids only serve WM_MEASUREITEM, which names its control by id:
 // unique among siblings is enough.
@@ -129,19 +143,32 @@ TWindow::~TWindow() {
 }
 
 TWindow* TWindow::FromHandle(HWND window) {
-    return window ? static_cast<TWindow*>(GetPropW(window, kWindowProperty)) : nullptr;
+    if (!window)
+        return nullptr;
+    WindowRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    const auto found = registry.windows.find(window);
+    return found != registry.windows.end() ? found->second : nullptr;
 }
 
 void TWindow::Attach(HWND window) {
     GuardThreadQueue();
     handle = window;
-    SetPropW(window, kWindowProperty, this);
+    WindowRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    registry.windows[window] = this;
 }
 
 void TWindow::Detach() {
     if (!handle)
         return;
-    RemovePropW(handle, kWindowProperty);
+    {
+        WindowRegistry& registry = Registry();
+        std::lock_guard<std::mutex> hold(registry.lock);
+        const auto found = registry.windows.find(handle);
+        if (found != registry.windows.end() && found->second == this)
+            registry.windows.erase(found);
+    }
     if (originalProc) {
         SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc));
         originalProc = nullptr;

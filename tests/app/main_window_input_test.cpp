@@ -906,6 +906,12 @@ TEST_F(MainWindowInput, ASongThatDidNotOpenLeavesNothingOfTheSongBeforeShown) {
                std::wstring::npos;
     };
 
+    // The guard's clock stands still and each double click comes as long
+    // after the open before as the guard asks, however quick the open was:
+    // none is taken for the rest of the one before.
+    zrOpenGuardTicks = GuardClock;
+    auto pastTheGuard = [] { guardNow += ZrPlayRequestGuardMs; };
+
     Input::DoubleClick(List()->Handle(), RowPoint(0));
     ASSERT_TRUE(PumpUntil([&] { return form->CurrentItem() == tagged; }, 10000));
     RECT art = {};
@@ -913,6 +919,7 @@ TEST_F(MainWindowInput, ASongThatDidNotOpenLeavesNothingOfTheSongBeforeShown) {
     ASSERT_TRUE(form->AlbumArtRect(&art));
     ASSERT_TRUE(documentNamesTheNotes());
 
+    pastTheGuard();
     Input::DoubleClick(List()->Handle(), RowPoint(1));
     Settle(200);
     EXPECT_EQ(form->CurrentItem(), L"") << "the failed open closed the song before";
@@ -922,6 +929,7 @@ TEST_F(MainWindowInput, ASongThatDidNotOpenLeavesNothingOfTheSongBeforeShown) {
     EXPECT_FALSE(documentNamesTheNotes()) << "the document of the song before";
 
     // The tagged song played last: the next start shows it without opening it.
+    pastTheGuard();
     Input::DoubleClick(List()->Handle(), RowPoint(0));
     ASSERT_TRUE(PumpUntil([&] { return Plays(L"tagged\\Tagged Song.mpc"); }, 10000));
     form->ProcessCommandLine(L"/stop");
