@@ -27,6 +27,8 @@
 //   paint after the listing (the shown rows' titles and companions, left to
 //   it until the folder's listing is whole), and how soon a stop (the
 //   player's close) ends a second listing of it half-way.
+// Given names (folder, subfolders, tar, tree, shown, songs), it makes the
+// files of and runs only those cases.
 #include <windows.h>
 
 #include <objbase.h>
@@ -302,7 +304,15 @@ void WalkTree(TZrFolderView& tree, TZrFileView& view, const std::wstring& root) 
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const auto runs = [argc, argv](const char* name) {
+        if (argc < 2)
+            return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], name) == 0)
+                return true;
+        return false;
+    };
     Application.Initialize();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     ZrAppInit();
@@ -316,22 +326,22 @@ int main() {
     const std::wstring smallFolder = base + L"\\smallFolder";
     const std::wstring manySongs = base + L"\\manySongs";
     const char song[] = "TDEC test decoder input\n";
-    for (int f = 0; f < SubfolderCount; ++f) {
+    for (int f = 0; runs("subfolders") && f < SubfolderCount; ++f) {
         const std::wstring sub = songs + L"\\s" + std::to_wstring(f);
         ZrCreateFolders(sub.c_str(), true);
         for (int i = 0; i < SongsPerSubfolder; ++i)
             WriteFile(sub + L"\\song" + std::to_wstring(i) + L".tdec", song, sizeof(song) - 1);
     }
     ZrCreateFolders(manySongs.c_str(), true);
-    for (int i = 0; i < ManySongs; ++i)
+    for (int i = 0; runs("songs") && i < ManySongs; ++i)
         WriteFile(manySongs + L"\\song" + std::to_wstring(i) + L".tdec", song, sizeof(song) - 1);
     ZrCreateFolders(smallFolder.c_str(), true);
     for (int i = 0; i < SmallFolderFiles; ++i)
         WriteFile(smallFolder + L"\\list" + std::to_wstring(i) + L".m3u", nullptr, 0);
     ZrCreateFolders(folder.c_str(), true);
-    for (int i = 0; i < FileCount; ++i)
+    for (int i = 0; runs("folder") && i < FileCount; ++i)
         WriteFile(folder + L"\\list" + std::to_wstring(i) + L".m3u", nullptr, 0);
-    for (int i = 0; i < NodeCount; ++i) {
+    for (int i = 0; runs("tree") && i < NodeCount; ++i) {
         wchar_t name[16];
         swprintf(name, 16, L"\\d%04d", i);
         ZrCreateFolders((tree + name).c_str(), true);
@@ -354,7 +364,7 @@ int main() {
     auto* decoders = new ZrDecGixManager;
     decoders->Load(nullptr, nullptr, nullptr);
     ZrDecoderManager = decoders;
-    const std::string tar = MakeTar(MemberCount);
+    const std::string tar = MakeTar(runs("tar") ? MemberCount : 0);
     const std::wstring archive = base + L"\\members.tar";
     WriteFile(archive, tar.data(), tar.size());
 
@@ -376,14 +386,21 @@ int main() {
     args.align = alClient;
     view.Create(args);
 
-    ListFolder(view, folder);
-    ListSubfolders(view, songs);
-    ListArchive(view, archive);
+    if (runs("folder"))
+        ListFolder(view, folder);
+    if (runs("subfolders"))
+        ListSubfolders(view, songs);
+    if (runs("tar"))
+        ListArchive(view, archive);
     treeView.SetFileView(&view);
-    WalkTree(treeView, view, tree);
-    ListSmallFolderShown(smallFolder, 420, "explorer_small_folder_shown");
-    ListSmallFolderShown(smallFolder, 800, "explorer_small_folder_shown_wide");
-    ListManySongs(manySongs);
+    if (runs("tree"))
+        WalkTree(treeView, view, tree);
+    if (runs("shown")) {
+        ListSmallFolderShown(smallFolder, 420, "explorer_small_folder_shown");
+        ListSmallFolderShown(smallFolder, 800, "explorer_small_folder_shown_wide");
+    }
+    if (runs("songs"))
+        ListManySongs(manySongs);
 
     treeView.SetFileView(nullptr);
     ZrArchiveManager = nullptr;
