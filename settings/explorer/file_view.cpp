@@ -956,6 +956,14 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         if (titleBudget > 0) {
             ReadTitle(item, nullptr, titleMode);
             item.titleRead = true;
+            // Served again before the row is counted and painted: a title
+            // read while the folder is still enumerated asks the disk for
+            // its side files, in a folder of 50,000 songs tens of
+            // milliseconds, and the count and paint after it as long again.
+            if (!PumpMessages()) {
+                stopped = true;
+                break;
+            }
         }
         AddItem(std::move(item));
     }

@@ -15,6 +15,7 @@
 #include <shlobj.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -238,7 +239,9 @@ private:
     int RowStateImage(int row);
     void CloseCompanionNode();
 
-    std::vector<ZrFVItem> items;
+    // A deque, not a vector: a vector's growth moved all rows at once, a
+    // stall of tens of milliseconds at 16,384 and 32,768 rows.
+    std::deque<ZrFVItem> items;
     std::unordered_map<std::wstring, std::wstring> typeNames;  // by lower-case extension
     // The names of the folders on disk listed (ZrFolderNames::FolderKey):
     // a row's companions and side files are looked up there, not on disk.
