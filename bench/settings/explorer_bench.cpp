@@ -7,7 +7,11 @@
 // - the file list over a folder of 100 subfolders of 100 songs each (the test
 //   decoder's), searched one level down: titles are read only while the
 //   listing's first 100 ms last, so the last row comes as soon as for one
-//   folder of as many songs;
+//   folder of as many songs; beside it its floor, the same folder walked bare
+//   through the calls the listing makes of the shell and the disk for each
+//   item (each subfolder bound and enumerated, each child's parsing name,
+//   attributes and file data), without rows, titles or icons: what the
+//   system costs of the figure, timed from the folder's enumerator as it is;
 // - the folder tree over a folder of 1,000 folders: filling the node, then
 //   walking down all 1,000 nodes with the arrow key as fast as the keys come
 //   (the time per node, and how many listings the walk started: only the
@@ -46,6 +50,7 @@
 #include "gix/host/decoder_manager.h"
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
+#include "settings/explorer/explorer_text.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "ui/application.h"
@@ -162,10 +167,58 @@ void ListFolder(TZrFileView& view, const std::wstring& folder) {
     ListAndReport(view, FolderRequest(folder), "explorer_folder");
 }
 
+// A folder's children walked as the listing walks them (the folder bound and
+// enumerated, or given so), one level down into its subfolders: the parsing
+// name, the attributes and the file data of each.
+void WalkBare(IShellFolder* desktop, PCIDLIST_ABSOLUTE itemIds, IShellFolder* folder,
+              IEnumIDList* children) {
+    const bool top = folder != nullptr;
+    if (!top) {
+        if (FAILED(desktop->BindToObject(itemIds, nullptr, IID_IShellFolder,
+                                         reinterpret_cast<void**>(&folder))))
+            return;
+        if (folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &children) != S_OK ||
+            !children) {
+            folder->Release();
+            return;
+        }
+    }
+    PITEMID_CHILD child = nullptr;
+    while (children->Next(1, &child, nullptr) == S_OK && child) {
+        const std::wstring name = ZrShellChildName(folder, child, SHGDN_FORPARSING);
+        SFGAOF attributes = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_STREAM;
+        PCUITEMID_CHILD list[1] = {child};
+        folder->GetAttributesOf(1, list, &attributes);
+        if (top && (attributes & SFGAO_FOLDER)) {
+            PIDLIST_ABSOLUTE sub = ILCombine(itemIds, child);
+            WalkBare(desktop, sub, nullptr, nullptr);
+            CoTaskMemFree(sub);
+        } else {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data);
+        }
+        CoTaskMemFree(child);
+    }
+    if (!top) {
+        children->Release();
+        folder->Release();
+    }
+}
+
 void ListSubfolders(TZrFileView& view, const std::wstring& folder) {
     view.SetSearchSubFolder(true);
     ListAndReport(view, FolderRequest(folder), "explorer_subfolders");
     view.SetSearchSubFolder(false);
+    // Timed as the listing is: from its enumerator on.
+    ZrFVRequest* request = FolderRequest(folder);
+    IShellFolder* desktop = nullptr;
+    SHGetDesktopFolder(&desktop);
+    const double begin = NowMs();
+    WalkBare(desktop, request->itemIds, request->folder, request->enumerator);
+    const double floor = NowMs() - begin;
+    desktop->Release();
+    ZrReleaseRequest(request);
+    std::printf("explorer_subfolders_floor: %.1f ms\n", floor);
 }
 
 void ServeMessages() {
