@@ -50,6 +50,14 @@ TZrPlayListView::~TZrPlayListView() {
     dragScroll.Stop();
     if (boldFont)
         DeleteObject(boldFont);
+    if (measureDC)
+        DeleteDC(measureDC);
+}
+
+HDC TZrPlayListView::MeasureDC() {
+    if (!measureDC)
+        measureDC = CreateCompatibleDC(nullptr);
+    return measureDC;
 }
 
 bool TZrPlayListView::Create(const TWindowArgs& args) {
@@ -124,7 +132,7 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
         case 4:
             ZrStrCpy(buffer, entry->path.full ? entry->path.full : L"", bytes);
             if (compactPaths)
-                ZrCompactForListView(buffer, Handle(), ColumnWidth(ColumnPath));
+                ZrCompactForListView(buffer, Handle(), ColumnWidth(ColumnPath), MeasureDC());
             break;
         default: break;
         }

@@ -131,6 +131,7 @@ private:
     // A folder-tree node dropped here: a list file is appended, anything
     // else added.
     void DropPath(const wchar_t* path);
+    HDC MeasureDC();
 
     ZrPlayList& list;
     TImageList images;
@@ -139,6 +140,7 @@ private:
     ZrWindowTimer blink;
     ZrWindowTimer dragScroll;
     HFONT boldFont = nullptr;
+    HDC measureDC = nullptr;           // where the path column's texts are measured, made once
     HIMAGELIST shownImages = nullptr;  // the row icons given, else null
     std::unique_ptr<ZrPlayListInfoReader> info;
     TPopupMenu columnMenu;  // the header's

@@ -54,7 +54,7 @@ wchar_t* ZrCompactForDC(wchar_t* text, HDC dc, int width) {
     }
 }
 
-wchar_t* ZrCompactForListView(wchar_t* text, HWND listView, int width) {
+wchar_t* ZrCompactForListView(wchar_t* text, HWND listView, int width, HDC measure) {
     if (!listView) {
         while (int(wcslen(text)) > width && ZrCompactStep(text)) {
         }
@@ -64,13 +64,16 @@ wchar_t* ZrCompactForListView(wchar_t* text, HWND listView, int width) {
     // its window; the same font on a memory device context gives the same
     // width without a window's device context at each step (a round trip
     // to the window system under Wine, some twenty of them for a long path).
+    // Making a device context costs more than the measures of a path that
+    // fits: a list shows many rows, so the caller may keep one for them all.
     const auto font = reinterpret_cast<HFONT>(SendMessageW(listView, WM_GETFONT, 0, 0));
-    HDC dc = font ? CreateCompatibleDC(nullptr) : nullptr;
+    HDC dc = font ? (measure ? measure : CreateCompatibleDC(nullptr)) : nullptr;
     if (dc) {
         const HGDIOBJ old = SelectObject(dc, font);
         ZrCompactForDC(text, dc, width - 16);
         SelectObject(dc, old);
-        DeleteDC(dc);
+        if (dc != measure)
+            DeleteDC(dc);
         return text;
     }
     for (;;) {

@@ -89,7 +89,8 @@ TEST(CompactForWidth, ShortensUntilItFits) {
 
 // With a list view the text is shortened exactly as far as the view's own
 // measure (LVM_GETSTRINGWIDTHW, less 16 pixels) asks, in the view's font,
-// also a font set on it later and with Japanese names.
+// also a font set on it later and with Japanese names, on a device context
+// made for the call and on one the caller keeps across the fonts.
 TEST(CompactForWidth, ListViewShortensAsFarAsItsOwnMeasureAsks) {
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&init);
@@ -110,21 +111,31 @@ TEST(CompactForWidth, ListViewShortensAsFarAsItsOwnMeasureAsks) {
         L"archive.zip>inside\\member.mid",
     };
     HFONT big = CreateFontW(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
-    for (HFONT font : {HFONT(nullptr), big}) {
+    HFONT small =
+        CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+    HDC kept = CreateCompatibleDC(nullptr);
+    for (HFONT font : {HFONT(nullptr), big, small}) {
         if (font)
             SendMessageW(view, WM_SETFONT, WPARAM(font), FALSE);
-        for (const wchar_t* path : paths) {
-            for (int width : {0, 30, 60, 100, 150, 220, 400}) {
-                wchar_t text[MAX_PATH];
-                wcscpy(text, path);
-                ZrCompactForListView(text, view, width);
-                EXPECT_EQ(std::wstring(text), byListView(path, width))
-                    << path << " at " << width << (font ? " in a big font" : "");
+        const char* face = !font ? "" : font == big ? " in a big font" : " in a small font";
+        for (HDC measure : {HDC(nullptr), kept}) {
+            for (const wchar_t* path : paths) {
+                for (int width : {0, 30, 60, 100, 150, 220, 400}) {
+                    wchar_t text[MAX_PATH];
+                    wcscpy(text, path);
+                    ZrCompactForListView(text, view, width, measure);
+                    EXPECT_EQ(std::wstring(text), byListView(path, width))
+                        << path << " at " << width << face << (measure ? " on a kept DC" : "");
+                }
             }
         }
     }
+    // The kept device context holds none of the view's fonts after a call.
+    EXPECT_EQ(GetCurrentObject(kept, OBJ_FONT), GetStockObject(SYSTEM_FONT));
+    DeleteDC(kept);
     DestroyWindow(view);
     DeleteObject(big);
+    DeleteObject(small);
 }
 
 }  // namespace
