@@ -5,11 +5,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/files/program_library.h"
 #include "base/files/zr_file_name.h"
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
 
 namespace {
+
+// The common dialogs' library is loaded at the first dialog shown, not with
+// the program: it brings the printer spooler with it, whose start every start
+// of the player paid for (some 30 ms under Wine) before its window showed.
+using ZrFileNameDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
+
+ZrFileNameDialog CommonDialog(const char* name) {
+    static const HMODULE library = ZrLoadSystemLibrary(L"comdlg32.dll");
+    return library ? reinterpret_cast<ZrFileNameDialog>(
+                         reinterpret_cast<void*>(GetProcAddress(library, name)))
+                   : nullptr;
+}
 
 // A filter list ends at its first two NULs in a row: after the last pattern,
 // or right after a last name that has no pattern (such a name is no pair).
@@ -180,7 +193,8 @@ int ZrFileDialog::Execute(bool open, wchar_t* buffer, int bytes, bool multi) {
         if (multi) {
             request.Flags |= OFN_ALLOWMULTISELECT;
         }
-        BOOL result = GetOpenFileNameW(&request);
+        const ZrFileNameDialog openDialog = CommonDialog("GetOpenFileNameW");
+        BOOL result = openDialog ? openDialog(&request) : FALSE;
         if (!result) {
             return 0;
         }
@@ -192,7 +206,8 @@ int ZrFileDialog::Execute(bool open, wchar_t* buffer, int bytes, bool multi) {
     if (UINT match = ZrFindFilterByExt(filters, ZrGetExt(path))) {
         request.nFilterIndex = match;
     }
-    BOOL result = GetSaveFileNameW(&request);
+    const ZrFileNameDialog saveDialog = CommonDialog("GetSaveFileNameW");
+    BOOL result = saveDialog ? saveDialog(&request) : FALSE;
     if (!result) {
         return 0;
     }
