@@ -1422,8 +1422,8 @@ bool TFrmMIDI::FormShortCut(TShortCut key) {
     case VK_NUMPAD5: StartPlayback(KeyHeld(VK_CONTROL) ? options.FadeIn : -1); break;
     case VK_NUMPAD3: StopCommand(true); break;
     case VK_NUMPAD1: TogglePause(); break;
-    case VK_NUMPAD6: StepSong(true); break;
-    case VK_NUMPAD4: StepSong(false); break;
+    case VK_NUMPAD6: StepCommand(true); break;
+    case VK_NUMPAD4: StepCommand(false); break;
     case VK_NUMPAD8: VolumeCommand(FindMenuItem(L"miUp")); break;
     case VK_NUMPAD2: VolumeCommand(FindMenuItem(L"miDown")); break;
     case VK_F3: FindCommand(); break;
