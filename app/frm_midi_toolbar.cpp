@@ -161,6 +161,7 @@ void TFrmMIDI::CreateToolBar() {
     volume.frequency = 0;
     volume.width = 18;
     volume.height = 60;
+    volume.style = TBS_FIXEDLENGTH;
     volume.position = 100 - controller.GetVolume();
     menus->tbVol.Create(volume);
     menus->tbVol.OnChange = [this](int) {
