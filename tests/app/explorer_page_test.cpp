@@ -99,9 +99,9 @@ protected:
     }
     // A main window with the explorer page listing folder (rows of it).
     MainWindowPtr StartOn(const std::wstring& folder, int rows) {
-        MainWindowPtr form(new TFrmMIDI());
-        EXPECT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
-        form->ShowMain();
+        MainWindowPtr form = StartMainWindow();
+        if (!form)
+            return form;
         form->ShowExplorerViews(folder.c_str());
         EXPECT_TRUE(PumpUntil([&] {
             return form->ExplorerList() && form->ExplorerList()->ItemCount() == rows &&
@@ -159,9 +159,8 @@ void DragHeader(TListView& list, int column, int onto) {
 }
 
 TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
-    MainWindowPtr form(new TFrmMIDI());
-    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
-    form->ShowMain();
+    MainWindowPtr form = StartMainWindow();
+    ASSERT_TRUE(form);
     // A second start's "/mx" with the folder: the page opens it.
     form->ProcessCommandLine((L"/mx:\"" + music + L"\"").c_str());
     ASSERT_TRUE(PumpUntil([&] {
@@ -244,8 +243,8 @@ TEST_F(ExplorerPage, EveryMainWindowOfAProcessSavesItsFolderAtClose) {
     ZrCreateFolders(other.c_str(), true);
     for (const std::wstring& folder : {music, other}) {
         SCOPED_TRACE(folder);
-        MainWindowPtr form(new TFrmMIDI());
-        ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+        MainWindowPtr form = StartMainWindow(false);
+        ASSERT_TRUE(form);
         form->ShowExplorerViews(folder.c_str());
         ASSERT_TRUE(PumpUntil([&] {
             return form->ExplorerTree() && form->ExplorerTree()->GetSelectedPath() == folder;
@@ -325,9 +324,8 @@ TEST_F(ExplorerPage, ListLookAndRowIconsReachThePlayListAndEveryExplorerView) {
         key.SetInt(L"MxSelBkColor", selectedBack);
     }
     WriteBytes(music + L"\\s1.lrc", "[00:01.00]lyrics\n");
-    MainWindowPtr form(new TFrmMIDI());
-    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
-    form->ShowMain();
+    MainWindowPtr form = StartMainWindow();
+    ASSERT_TRUE(form);
     form->ShowExplorerViews(music.c_str());
     ASSERT_TRUE(PumpUntil([&] {
         return form->ExplorerList() && form->ExplorerList()->ItemCount() == 2 &&
@@ -391,8 +389,8 @@ TEST_F(ExplorerPage, ListLookAndRowIconsReachThePlayListAndEveryExplorerView) {
 }
 
 TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
-    MainWindowPtr form(new TFrmMIDI());
-    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
+    MainWindowPtr form = StartMainWindow(false);
+    ASSERT_TRUE(form);
     form->ShowExplorerViews(music.c_str());
     ASSERT_TRUE(PumpUntil([&] {
         return form->ExplorerList() && form->ExplorerList()->ItemCount() == 2 &&
@@ -544,9 +542,8 @@ TEST_F(ExplorerPage, ACloseWhileAListWorksWaitsForTheWorkToEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MainWindowPtr form(new TFrmMIDI());
-        ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
-        form->ShowMain();
+        MainWindowPtr form = StartMainWindow();
+        ASSERT_TRUE(form);
         closing = form.get();
         watched = c.prepare(*form);
         closeSent = false;
@@ -591,9 +588,8 @@ TEST_F(ExplorerPage, ACloseDuringABigListingStopsIt) {
     ZrCreateFolders(many.c_str(), true);
     for (int n = 0; n < Songs; ++n)
         WriteBytes(many + L"\\song" + std::to_wstring(n) + L".mpc", "x");
-    MainWindowPtr form(new TFrmMIDI());
-    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
-    form->ShowMain();
+    MainWindowPtr form = StartMainWindow();
+    ASSERT_TRUE(form);
     static TFrmMIDI* closing;
     static DWORD sentAt;
     closing = form.get();
@@ -647,6 +643,7 @@ TEST_F(ExplorerPage, TitlesSwitchedOnDuringAListingAreReadWhenItEnds) {
             WriteBytes(name, "x");
     }
     MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form);
     form->FindMenuItem(L"piRtOmit")->Click();
     static TFrmMIDI* switching;
     static bool switched;
@@ -682,6 +679,7 @@ TEST_F(ExplorerPage, F5AfterTheOpenFolderWasDeletedOpensItsParent) {
     ZrCreateFolders((gone + L"\\inner").c_str(), true);
     ZrCreateFolders((music + L"\\kept").c_str(), true);
     MainWindowPtr form = StartOn(music, 4);
+    ASSERT_TRUE(form);
     TZrFolderView& tree = *form->ExplorerTree();
     HTREEITEM node = tree.SelectPath(gone.c_str(), true);
     ASSERT_NE(node, nullptr);
@@ -699,6 +697,7 @@ TEST_F(ExplorerPage, F5AfterTheOpenFolderWasDeletedOpensItsParent) {
 // F5 in the list, or after a volume came (a disc put into the drive).
 TEST_F(ExplorerPage, ARebuildListsTheShownFolderAgain) {
     MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form);
     ASSERT_TRUE(form->ExplorerList());
     TZrFileView& list = *form->ExplorerList();
     TZrFolderView& tree = *form->ExplorerTree();
@@ -747,6 +746,7 @@ TEST_F(ExplorerPage, EnterOnAPlayListInsideAnArchiveAddsTheList) {
         key.SetInt(L"SearchInArchive", 1);  // the archive's members listed in place
     }
     MainWindowPtr form = StartOn(box, 2);
+    ASSERT_TRUE(form);
     ASSERT_TRUE(form->ExplorerList());
     TZrFileView& list = *form->ExplorerList();
     int row = -1;
@@ -773,6 +773,7 @@ TEST_F(ExplorerPage, EnterOnAPlayListInsideAnArchiveAddsTheList) {
 TEST_F(ExplorerPage, AHeaderDraggedToAnotherPlaceKeepsItsPlaceAcrossAStart) {
     {
         MainWindowPtr form = StartOn(music, 2);
+        ASSERT_TRUE(form);
         ASSERT_TRUE(form->ExplorerList());
         TZrFileView& list = *form->ExplorerList();
         DragHeader(list, 2, 0);
@@ -790,6 +791,7 @@ TEST_F(ExplorerPage, AHeaderDraggedToAnotherPlaceKeepsItsPlaceAcrossAStart) {
     stored.LoadSave(true);
     EXPECT_EQ(std::wstring(stored.MxColOrder), L"2,0,1,3,4,5,6");
     MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form);
     ASSERT_TRUE(form->ExplorerList());
     EXPECT_EQ(form->ExplorerList()->ColumnOrder(), std::vector<int>({2, 0, 1, 3, 4, 5, 6}));
 }
@@ -798,6 +800,7 @@ TEST_F(ExplorerPage, AHeaderDraggedToAnotherPlaceKeepsItsPlaceAcrossAStart) {
 // its properties; a plain double-click plays the song.
 TEST_F(ExplorerPage, AltDoubleClickShowsTheProperties) {
     MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form);
     ASSERT_TRUE(form->ExplorerList());
     TZrFileView& list = *form->ExplorerList();
     TZrFolderView& tree = *form->ExplorerTree();
@@ -861,6 +864,7 @@ TEST_F(ExplorerPage, AltDoubleClickShowsTheProperties) {
 // writes the explorer's settings back.
 TEST_F(ExplorerPage, TheRemovalExitLeavesNoExplorerSettings) {
     MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form);
     form->ShowDetachedExplorer();
     ASSERT_NE(FindWindowW(L"TFrmMIDIExplore", nullptr), nullptr);
     auto* const shell = zrShellExecute;
@@ -892,6 +896,7 @@ TEST_F(ExplorerPage, ARightClickedFolderIsTheOneThePopUpAdds) {
     const std::wstring more = folders->root() + L"more";
     Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\s3.mpc", more + L"\\", L"s3.mpc");
     MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form);
     ASSERT_TRUE(form->ExplorerTree());
     TZrFolderView& tree = *form->ExplorerTree();
     HTREEITEM node = tree.SelectPath(more.c_str(), false);
@@ -928,6 +933,7 @@ TEST_F(ExplorerPage, ARightClickedFolderIsTheOneThePopUpAdds) {
 // closed meanwhile, stays closed.
 TEST_F(ExplorerPage, AFolderAddedToTheFavouritesShowsTheirWindowOnce) {
     MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form);
     ASSERT_TRUE(form->ExplorerTree());
     TZrFolderView& tree = *form->ExplorerTree();
     HTREEITEM node = tree.Selected();
@@ -1002,9 +1008,8 @@ TEST_F(ExplorerPage, TheExplorersTabKeepsTheFolderAndOrderTheUserLeft) {
     wcscpy(saved.Path, music.c_str());
     saved.ReadTitle = 1;
     saved.LoadSave(false);
-    MainWindowPtr form(new TFrmMIDI());
-    ASSERT_TRUE(PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }));
-    form->ShowMain();
+    MainWindowPtr form = StartMainWindow();
+    ASSERT_TRUE(form);
     ASSERT_TRUE(PumpUntil(
         [&] { return form->ExplorerTree() && form->ExplorerTree()->GetSelectedPath() == music; }));
     TZrFolderView& tree = *form->ExplorerTree();
@@ -1092,6 +1097,7 @@ TEST_F(ExplorerPage, TheExplorersTabKeepsTheFolderAndOrderTheUserLeft) {
 // each acts as its item of the menu on that view's selection.
 TEST_F(ExplorerPage, TheExplorerMenusKeysActOnTheViewWithTheFocus) {
     MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form);
     ASSERT_TRUE(form->ExplorerList());
     TZrFileView& list = *form->ExplorerList();
     TZrFolderView& tree = *form->ExplorerTree();

@@ -7,6 +7,7 @@
 #include "base/settings/reg_key.h"
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/app/main_form_support.h"
+#include "tests/app/main_window_owner.h"
 #include "ui/scroll_box.h"
 #include "ui/menu.h"
 #include "ui/page_control.h"
@@ -96,10 +97,9 @@ TEST_F(MainForm, InfoRowsOfAMidiSong) {
 }
 
 TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
-    auto* form = new TFrmMIDI();
-    form->ShowMain();
-    ASSERT_TRUE(
-        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    MainWindowPtr window = StartMainWindow();
+    ASSERT_TRUE(window);
+    TFrmMIDI* form = window.get();
     // Nothing open: the title text alone, rows 0 and 1 only.
     EXPECT_EQ(form->Caption(), L" - Orvane Player(x64) - ");
     EXPECT_TRUE(ControlVisible(form, L"lbName1"));
@@ -329,8 +329,7 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
     EXPECT_EQ(form->Caption(), L" - Orvane Player(x64) - ");
     EXPECT_FALSE(form->AlbumArtRect(&art, &square));
     EXPECT_FALSE(ControlVisible(form, L"lbName2"));
-    form->PrepareClose();
-    delete form;
+    window.reset();
 }
 
 // A window narrower than the rows' values: each value row shows its text
@@ -338,13 +337,10 @@ TEST_F(MainForm, InfoRowsTitleAlbumArtHeightsAndMiniMode) {
 // first line only, cut after a word), and the volume's level button shows
 // "100" whole in its font.
 TEST_F(MainForm, InfoValuesLongerThanTheirRowEndInAnEllipsisAndTheVolumeShowsWhole) {
-    auto* form = new TFrmMIDI();
-    form->ShowMain();
-    ASSERT_TRUE(
-        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
     const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc";
-    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
-    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+    MainWindowPtr window = StartMainWindowPlaying(song);
+    ASSERT_TRUE(window);
+    TFrmMIDI* form = window.get();
     SetWindowPos(form->Handle(), nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
     Settle(200);
     int cut = 0;
@@ -373,8 +369,7 @@ TEST_F(MainForm, InfoValuesLongerThanTheirRowEndInAnEllipsisAndTheVolumeShowsWho
     layout_faults::CheckCaption(level->Handle(), &faults);
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
-    form->PrepareClose();
-    delete form;
+    window.reset();
 }
 
 // A skin picture of 8 x 8 pixels in two vertical stripes (24-bit, bottom-up,
@@ -424,13 +419,10 @@ TEST_F(MainForm, InfoRowsShowTheSkinPictureUnlessTheyHaveABackColour) {
     const COLORREF stripes[] = {RGB(30, 110, 190), RGB(200, 150, 40)};
     const std::wstring picture = folders->root() + L"skin.bmp";
     WriteStripedBmp(picture, stripes[0], stripes[1]);
-    auto* form = new TFrmMIDI();
-    form->ShowMain();
-    ASSERT_TRUE(
-        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
     const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc";
-    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
-    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+    MainWindowPtr window = StartMainWindowPlaying(song);
+    ASSERT_TRUE(window);
+    TFrmMIDI* form = window.get();
     const struct {
         const char* what;
         int32_t backColour;
@@ -471,8 +463,7 @@ TEST_F(MainForm, InfoRowsShowTheSkinPictureUnlessTheyHaveABackColour) {
                                         (ArtifactsFolder() + L"\\" + c.screenshot).c_str()));
         }
     }
-    form->PrepareClose();
-    delete form;
+    window.reset();
 }
 
 // The face and size of the info panel's font reach the window's own texts: the
@@ -482,13 +473,10 @@ TEST_F(MainForm, InfoRowsShowTheSkinPictureUnlessTheyHaveABackColour) {
 TEST_F(MainForm, ALargerInfoFontReachesTheWindowsOwnTexts) {
     const std::wstring face = JapaneseFace();
     ASSERT_FALSE(face.empty()) << "a Japanese face is installed";
-    auto* form = new TFrmMIDI();
-    form->ShowMain();
-    ASSERT_TRUE(
-        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
     const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc";
-    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
-    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+    MainWindowPtr window = StartMainWindowPlaying(song);
+    ASSERT_TRUE(window);
+    TFrmMIDI* form = window.get();
     auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
     ASSERT_NE(pages, nullptr);
     // The favourites window comes with the favourites menu, shown by a click
@@ -582,8 +570,7 @@ TEST_F(MainForm, ALargerInfoFontReachesTheWindowsOwnTexts) {
     EXPECT_TRUE(ZrSaveWindowPng(
         form->Handle(),
         (ArtifactsFolder() + L"\\main_window_large_info_font_explorer.png").c_str()));
-    form->PrepareClose();
-    delete form;
+    window.reset();
 }
 
 // The window title over the saved-song settings: nothing saved, a saved song
@@ -662,13 +649,10 @@ TEST_F(MainForm, TheUninstallExitClearsTheAlbumArt) {
     zrShellExecute = [](HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, int) {
         return reinterpret_cast<HINSTANCE>(33);
     };
-    auto* form = new TFrmMIDI();
-    form->ShowMain();
-    ASSERT_TRUE(
-        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
     const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc";
-    form->ProcessCommandLine((L"\"" + song + L"\"").c_str());
-    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 1; }, 10000));
+    MainWindowPtr window = StartMainWindowPlaying(song);
+    ASSERT_TRUE(window);
+    TFrmMIDI* form = window.get();
     RECT art = {};
     ASSERT_TRUE(form->AlbumArtRect(&art));
     {
@@ -679,8 +663,7 @@ TEST_F(MainForm, TheUninstallExitClearsTheAlbumArt) {
     }
     EXPECT_EQ(form->closeMode, 2);
     EXPECT_FALSE(form->AlbumArtRect(&art));
-    form->PrepareClose();
-    delete form;
+    window.reset();
     zrShellExecute = shell;
 }
 

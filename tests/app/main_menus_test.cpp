@@ -31,6 +31,7 @@
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "tests/app/main_form_support.h"
+#include "tests/app/main_window_owner.h"
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/app/send_to_hooks.h"
 #include "tests/gix/host/host_test_support.h"
@@ -128,9 +129,23 @@ protected:
     }
     // The main window as a start makes it, its plug-ins listed.
     static void MakeForm() {
-        form = new TFrmMIDI();
-        form->ShowMain();
-        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000);
+        MainWindowPtr made = StartMainWindow();
+        ASSERT_TRUE(made);
+        form = made.release();
+    }
+    // A MIDI song of two minutes with a note every 30 s (a minute without a
+    // note would end the song there, and a song that ends at once stops by
+    // itself), written in the scratch folder.
+    static std::wstring WriteTwoMinuteMidiSong() {
+        TrackBuilder track;
+        track.Tempo(0, 500000).Event(0, {0x90, 60, 100});
+        for (int n = 0; n < 3; ++n)
+            track.Event(480 * 60, {0x80, 60, 0}).Event(0, {0x90, 60, 100});
+        track.Event(480 * 60, {0x80, 60, 0}).End();
+        const Bytes bytes = Smf(0, 480, {track});
+        const std::wstring song = folders->root() + L"two minutes.mid";
+        WriteBytes(song, std::string(bytes.begin(), bytes.end()));
+        return song;
     }
     // A test that failed half-way leaves nothing to the next one: no song
     // playing (the stop answers a device error box still up), the scripted
@@ -626,16 +641,7 @@ TEST_F(MainMenus, PlaybackCommandsAndTheirKeys) {
 // (Cancel is answered for the user; the ports are tried first so that the
 // second case opens them afresh).
 TEST_F(MainMenus, StopEndsAMidiSongAtOnce) {
-    // Two minutes with a note every 30 s: a minute without a note would end
-    // the song there, and a song that ends at once stops by itself.
-    TrackBuilder track;
-    track.Tempo(0, 500000).Event(0, {0x90, 60, 100});
-    for (int n = 0; n < 3; ++n)
-        track.Event(480 * 60, {0x80, 60, 0}).Event(0, {0x90, 60, 100});
-    track.Event(480 * 60, {0x80, 60, 0}).End();
-    const Bytes bytes = Smf(0, 480, {track});
-    const std::wstring song = folders->root() + L"two minutes.mid";
-    WriteBytes(song, std::string(bytes.begin(), bytes.end()));
+    const std::wstring song = WriteTwoMinuteMidiSong();
     auto box = [] { return OwnBox(L"MIDI Device Error"); };
     auto noteSent = [] {
         for (const MidiOutRecorder::Sent& sent : midiPorts->Messages())
@@ -678,14 +684,7 @@ TEST_F(MainMenus, StopEndsAMidiSongAtOnce) {
 // plays opens the song again, and it plays on from where it was
 // ("OnDeviceChange" of a first start: on from the position).
 TEST_F(MainMenus, AMidiModeChosenWhileAMidiSongPlaysGoesOn) {
-    TrackBuilder track;
-    track.Tempo(0, 500000).Event(0, {0x90, 60, 100});
-    for (int n = 0; n < 3; ++n)
-        track.Event(480 * 60, {0x80, 60, 0}).Event(0, {0x90, 60, 100});
-    track.Event(480 * 60, {0x80, 60, 0}).End();
-    const Bytes bytes = Smf(0, 480, {track});
-    const std::wstring song = folders->root() + L"two minutes.mid";
-    WriteBytes(song, std::string(bytes.begin(), bytes.end()));
+    const std::wstring song = WriteTwoMinuteMidiSong();
     midiPorts->failOpen = {};
     midiPorts->Clear();
     form->ProcessCommandLine((L"/clear \"" + song + L"\"").c_str());
