@@ -907,23 +907,16 @@ TEST_F(ExplorerPage, ARightClickedFolderIsTheOneThePopUpAdds) {
     RECT caption = {};
     ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), node, &caption, TRUE));
     const LPARAM at = MAKELPARAM(caption.left + 4, (caption.top + caption.bottom) / 2);
-    // The menu, once shown, is answered with its "追加(&A)" key.
-    static bool menuShown;
-    menuShown = false;
-    const UINT_PTR answer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND menu = FindWindowW(L"#32768", nullptr);
-        if (menu && IsWindowVisible(menu) && !menuShown) {
-            menuShown = true;
-            PostMessageW(menu, WM_CHAR, L'a', 0);
-        }
-    });
-    // The control follows the button until it comes up again.
-    tree.SetFocus();
-    PostMessageW(tree.Handle(), WM_RBUTTONUP, 0, at);
-    SendMessageW(tree.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+    // The menu, once shown, is answered with its "追加(&A)" key; the control
+    // follows the button until it comes up again.
+    EXPECT_TRUE(ChooseFromMenuOpenedBy(
+        [&] {
+            tree.SetFocus();
+            PostMessageW(tree.Handle(), WM_RBUTTONUP, 0, at);
+            SendMessageW(tree.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+        },
+        {{WM_CHAR, L'a'}}));
     EXPECT_TRUE(PumpUntil([&] { return form->ListCount() == 1; })) << form->ListCount();
-    KillTimer(nullptr, answer);
-    EXPECT_TRUE(menuShown);
     EXPECT_EQ(tree.GetSelectedPath(), more);
 }
 
@@ -941,23 +934,15 @@ TEST_F(ExplorerPage, AFolderAddedToTheFavouritesShowsTheirWindowOnce) {
     RECT caption = {};
     ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), node, &caption, TRUE));
     const LPARAM at = MAKELPARAM(caption.left + 4, (caption.top + caption.bottom) / 2);
-    static bool menuShown;
     auto chooseAddFavourite = [&] {
-        menuShown = false;
-        const UINT_PTR answer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
-            HWND menu = FindWindowW(L"#32768", nullptr);
-            if (menu && IsWindowVisible(menu) && !menuShown) {
-                menuShown = true;
-                PostMessageW(menu, WM_CHAR, L'd', 0);
-            }
-        });
-        tree.SetFocus();
-        PostMessageW(tree.Handle(), WM_RBUTTONUP, 0, at);
-        SendMessageW(tree.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
-        PumpUntil([] { return menuShown; });
+        EXPECT_TRUE(ChooseFromMenuOpenedBy(
+            [&] {
+                tree.SetFocus();
+                PostMessageW(tree.Handle(), WM_RBUTTONUP, 0, at);
+                SendMessageW(tree.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+            },
+            {{WM_CHAR, L'd'}}));
         Settle(200);
-        KillTimer(nullptr, answer);
-        EXPECT_TRUE(menuShown);
     };
     auto favourites = [] {
         HWND window = nullptr;
@@ -1047,25 +1032,16 @@ TEST_F(ExplorerPage, TheExplorersTabKeepsTheFolderAndOrderTheUserLeft) {
 
     // "タイトル: 常に取得", the first of the explorer's settings (設定(&C)),
     // chosen from the tree's menu by the keys.
-    static bool menuShown;
-    menuShown = false;
-    const UINT_PTR answer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND menu = FindWindowW(L"#32768", nullptr);
-        if (menu && IsWindowVisible(menu) && !menuShown) {
-            menuShown = true;
-            PostMessageW(menu, WM_CHAR, L'c', 0);
-            PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-        }
-    });
     ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), tree.Selected(), &caption, TRUE));
     const LPARAM onSelected = MAKELPARAM(caption.left + 4, (caption.top + caption.bottom) / 2);
-    tree.SetFocus();
-    PostMessageW(tree.Handle(), WM_RBUTTONUP, 0, onSelected);
-    SendMessageW(tree.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, onSelected);
-    PumpUntil([] { return menuShown; });
+    ASSERT_TRUE(ChooseFromMenuOpenedBy(
+        [&] {
+            tree.SetFocus();
+            PostMessageW(tree.Handle(), WM_RBUTTONUP, 0, onSelected);
+            SendMessageW(tree.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, onSelected);
+        },
+        {{WM_CHAR, L'c'}, {WM_KEYDOWN, VK_RETURN}}));
     Settle(300);
-    KillTimer(nullptr, answer);
-    ASSERT_TRUE(menuShown);
     ZrExplorerOptions now;
     now.LoadSave(true);
     ASSERT_EQ(now.ReadTitle, 0) << "the option was chosen";

@@ -104,6 +104,39 @@ inline int MenusUp() {
     return count;
 }
 
+// A key that a user types into a menu: WM_CHAR with an item's letter, or
+// WM_KEYDOWN with a virtual key.
+struct TypedKey {
+    UINT message;
+    WPARAM key;
+};
+
+// Chooses from the pop-up menu that a user's input opens, by the keys typed
+// into it once it is up: input() gives the input (posted, as a user's
+// arrives). True when a menu came up within the time and went again.
+inline bool ChooseFromMenuOpenedBy(const std::function<void()>& input,
+                                   const std::vector<TypedKey>& keys, DWORD milliseconds = 5000) {
+    static const std::vector<TypedKey>* typed = nullptr;
+    static bool shown = false;
+    typed = &keys;
+    shown = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        if (shown || !menu || !IsWindowVisible(menu))
+            return;
+        shown = true;
+        for (const TypedKey& key : *typed)
+            PostMessageW(menu, key.message, key.key, 0);
+    });
+    input();
+    const bool closed = PumpUntil([] { return shown && MenusUp() == 0; }, milliseconds);
+    KillTimer(nullptr, timer);
+    typed = nullptr;
+    // What the menu's end left behind (the owner's WM_NULL, a command).
+    Settle(20);
+    return closed;
+}
+
 // Chooses from a form's menu bar by the keyboard, as a user does: Alt with
 // the menu's letter, then the keys of each step once one more menu is up
 // than before it (step 0 once the menu dropped down, step 1 once a submenu
