@@ -47,9 +47,11 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The file queries of a warm start done bare, the floor of its figure: the
-// cache file read whole, each plug-in's full path asked for its attributes
-// and the plug-in folders of both bitnesses walked five deep.
+// The file queries of a warm start done bare, the floor of its figure, as a
+// trace of the start shows them: the cache file read whole, the full paths
+// of the plug-in folders of both bitnesses, each cached plug-in's full path
+// asked for its attributes, the file of plug-ins being loaded looked for (it
+// is there only after a crash), and both plug-in folders walked five deep.
 void WalkBare(const std::wstring& folder, int depth) {
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW((folder + L"*.*").c_str(), &found);
@@ -65,22 +67,32 @@ void WalkBare(const std::wstring& folder, int depth) {
 
 double BareQueries(const std::wstring& programFolder, const std::wstring& cache) {
     const double start = NowMs();
-    HANDLE file = CreateFileW(cache.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE file = CreateFileW(cache.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-        std::vector<char> bytes(GetFileSize(file, nullptr));
+        LARGE_INTEGER size = {};
+        GetFileSizeEx(file, &size);
+        void* bytes = malloc(static_cast<size_t>(size.QuadPart) + 2);
         DWORD read = 0;
-        ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr);
+        ReadFile(file, bytes, static_cast<DWORD>(size.QuadPart), &read, nullptr);
+        free(bytes);
         CloseHandle(file);
     }
+    wchar_t full[MAX_PATH];
+    for (const wchar_t* folder : {L"..\\x64\\Plugins\\", L"..\\x86\\Plugins\\"})
+        GetFullPathNameW((programFolder + folder).c_str(), MAX_PATH, full, nullptr);
     for (int i = 0; i < kPlugins; ++i) {
         const std::wstring path = programFolder + L"..\\x64\\Plugins\\set" +
                                   std::to_wstring(i / kPerFolder) + L"\\p" + std::to_wstring(i) +
                                   L".gix";
-        wchar_t full[MAX_PATH];
         GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
         GetFileAttributesW(full);
     }
+    const std::wstring marks = cache.substr(0, cache.rfind(L'.')) + L".loading";
+    file = CreateFileW(marks.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
     WalkBare(programFolder + L"..\\x64\\Plugins\\", 5);
     WalkBare(programFolder + L"..\\x86\\Plugins\\", 5);
     return NowMs() - start;
