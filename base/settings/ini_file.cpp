@@ -359,10 +359,16 @@ ZrIniSection* ZrIniFile::GetSection(int index) {
 ZrIniSection* ZrIniFile::FindSection(const wchar_t* name, bool create) {
     if (!name)
         name = L"";
+    // Readers ask for several keys of one section in a row: the section
+    // found last is compared first, which spares building its key.
+    if (lastFound >= 0 && lastFound < count && ZrStrCmpI(sections[lastFound].name, name) == 0)
+        return &sections[lastFound];
     std::wstring key = SectionKey(name);
     auto found = sectionAt.find(key);
-    if (found != sectionAt.end())
-        return &sections[found->second];
+    if (found != sectionAt.end()) {
+        lastFound = found->second;
+        return &sections[lastFound];
+    }
     if (!create)
         return nullptr;
     if (count == capacity) {
@@ -381,6 +387,7 @@ ZrIniSection* ZrIniFile::FindSection(const wchar_t* name, bool create) {
     if (!section.name)
         return nullptr;
     sectionAt.emplace(std::move(key), count);
+    lastFound = count;
     ++count;
     return &section;
 }

@@ -97,4 +97,7 @@ private:
     ZrIniSection* sections;
     int count;
     int capacity;
+    // The section FindSection found or made last; checked by its name
+    // before use, so a list changed since needs no care.
+    int lastFound = -1;
 };

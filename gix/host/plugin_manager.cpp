@@ -546,6 +546,9 @@ void ZrGixManager::LoadCache(const wchar_t* path, PathMap& known) {
     if (!ini.Load(path))
         return;
     const auto folders = KindFolders();
+    // About one extension per plug-in: the index grows once, not step by step.
+    if (indexesExtensions)
+        index.reserve(index.size() + static_cast<size_t>(ini.GetSectionCount()));
     for (int s = 0; s < ini.GetSectionCount(); ++s) {
         const wchar_t* name = ini.GetSection(s)->name;
         if (!IsPluginName(folders, name))

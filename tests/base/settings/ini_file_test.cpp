@@ -354,6 +354,25 @@ TEST_F(IniFileTest, SectionsAreFoundByNameAfterDeletesAndSorts) {
         EXPECT_LT(_wtoi(ini.GetSection(i - 1)->name + 1), _wtoi(ini.GetSection(i)->name + 1));
 }
 
+TEST_F(IniFileTest, ASectionReadJustBeforeIsNotTakenForAnotherAfterTheListChanged) {
+    ZrIniFile ini;
+    ParseText(ini, L"[A]\nk=1\n[B]\nk=2\n[C]\nk=3\n");
+    EXPECT_EQ(Get(ini, L"b", L"k"), L"2");
+    ini.DeleteSection(L"A");  // C takes the place B had
+    EXPECT_EQ(Get(ini, L"C", L"k"), L"3");
+    EXPECT_EQ(Get(ini, L"B", L"k"), L"2");
+    ini.DeleteSection(L"B");  // the section read last is gone
+    EXPECT_EQ(ini.FindSection(L"b", false), nullptr);
+    EXPECT_EQ(Get(ini, L"C", L"k"), L"3");
+    ini.SetInt(L"A", L"k", 4);
+    EXPECT_EQ(Get(ini, L"a", L"k"), L"4");
+    ini.Sort();  // A and C change places
+    EXPECT_EQ(Get(ini, L"C", L"k"), L"3");
+    EXPECT_EQ(Get(ini, L"A", L"k"), L"4");
+    ini.Clear();
+    EXPECT_EQ(ini.FindSection(L"A", false), nullptr);
+}
+
 TEST_F(IniFileTest, SaveWritesThroughOtherHandlesAndKeepsTheAttributes) {
     // A handle without delete sharing refuses the replace by the temporary
     // file, so the save writes in place; either way the attributes stay.
