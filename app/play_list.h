@@ -74,6 +74,8 @@ public:
     // constant time wherever its row went (null when it left the list).
     void AwaitInfo(ZrPlayListItem* entry) { items.Await(entry); }
     ZrPlayListItem* TakeAwaited(const void* entry) { return items.TakeAwaited(entry); }
+    // Changes whenever the rows were put in another order.
+    uint32_t Sorts() const { return items.Sorts(); }
     // -1 when absent.
     int IndexOf(const ZrFileName& path);
 

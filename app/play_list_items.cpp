@@ -156,21 +156,25 @@ ZrPlayListItem* ZrPlayListItems::TakeAwaited(const void* entry) {
 
 void ZrPlayListItems::Sort(int column, int direction) {
     cmp_title comparator(column, direction);
+    ++sorts;
     items.Sort(comparator, true);
 }
 
 void ZrPlayListItems::TemporarySort() {
     cmp_temporary comparator(false);
+    ++sorts;
     items.Sort(comparator, false);
 }
 
 void ZrPlayListItems::NumberSort() {
     cmp_temporary comparator(true);
+    ++sorts;
     items.Sort(comparator, true);
 }
 
 void ZrPlayListItems::FileNameSort_unstable() {
     cmp_filename comparator;
+    ++sorts;
     items.Sort(comparator, false);
 }
 

@@ -71,6 +71,9 @@ public:
     void NumberSort();
     // By the joined path text, A-Z folded; equal paths in no fixed order.
     void FileNameSort_unstable();
+    // How many times the entries were sorted: a walk over the rows that
+    // keeps its place starts again when this changed.
+    uint32_t Sorts() const { return sorts; }
 
     // Entries whose information a reader fetches: its answer finds its entry
     // here in constant time, wherever the entry's row went meanwhile. An
@@ -86,6 +89,7 @@ private:
     void Free(ZrPlayListItem* entry);
 
     std::unordered_set<const void*> awaited;
+    uint32_t sorts = 0;
 };
 
 // Paths queued to leave the list (the whole-file entries of CUE sheet tracks).

@@ -191,6 +191,12 @@ void TZrPlayListView::RequestInfo() {
     constexpr int MaxOutstanding = 256;
     if (!info)
         return;
+    // Rows put in another order: entries not read yet may now stand above
+    // the scan's place.
+    if (list.Sorts() != infoSorts) {
+        infoSorts = list.Sorts();
+        infoCursor = 0;
+    }
     int room = MaxOutstanding - info->Pending();
     while (room > 0 && infoCursor < list.Count()) {
         ZrPlayListItem* entry = list.Get(infoCursor);

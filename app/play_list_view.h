@@ -143,9 +143,10 @@ private:
     HDC measureDC = nullptr;           // where the path column's texts are measured, made once
     HIMAGELIST shownImages = nullptr;  // the row icons given, else null
     std::unique_ptr<ZrPlayListInfoReader> info;
-    TPopupMenu columnMenu;  // the header's
-    int infoCursor = 0;     // where the next scan for entries without information starts
-    int playingImage = 6;   // 6 or 7 while blinking
+    TPopupMenu columnMenu;   // the header's
+    int infoCursor = 0;      // where the next scan for entries without information starts
+    uint32_t infoSorts = 0;  // the list's sorts when the scan last went on
+    int playingImage = 6;    // 6 or 7 while blinking
     int shownSelected = -1;
     int dropRow = -1;
     int updateDepth = 0;

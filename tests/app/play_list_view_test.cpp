@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -636,6 +637,55 @@ TEST_F(PlayListViewTest, InformationFillsInOffTheMainThread) {
         DeleteFileW(file.c_str());
     DeleteFileW(source.c_str());
     RemoveDirectoryW(folder.c_str());
+}
+
+// Rows put in another order while the reader scans the list still get their
+// titles and companions read: a list longer than the reader is given at once,
+// sorted the other way round by its header, or its last rows moved to the top
+// with Alt+Home, before the scan reached them.
+TEST_F(PlayListViewTest, RowsMovedDuringTheScanAreReadToo) {
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+    } cases[] = {
+        {"descending by path",
+         [&] {
+             ClickHeader(4);
+             ClickHeader(4);
+         }},
+        {"last rows to the top",
+         [&] {
+             std::vector<int> rows;
+             for (int row = 300; row < list.Count(); ++row)
+                 rows.push_back(row);
+             view.SetSelection(rows);
+             Key(VK_HOME, true);
+         }},
+    };
+    constexpr int Count = 600;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    source =
+        std::wstring(temp) + L"orvan_view_scan_" + std::to_wstring(GetCurrentProcessId()) + L".m3u";
+    std::string text;
+    for (int n = 0; n < Count; ++n) {
+        char line[64];
+        snprintf(line, sizeof(line), "C:\\music\\%04d.mpc\r\n", n);
+        text += line;
+    }
+    WriteBytes(source, text);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(list.LoadList(ZrFileName(source.c_str()), false));
+        ASSERT_EQ(list.Count(), Count);
+        test.move();
+        ASSERT_NE(list.Get(0)->path.full, std::wstring(L"C:\\music\\0000.mpc"));
+        EXPECT_TRUE(PumpUntil([&] { return view.InfoPending() == 0; }, 60000));
+        int untitled = 0;
+        for (int row = 0; row < list.Count(); ++row)
+            untitled += list.Get(row)->title[0] == 0;
+        EXPECT_EQ(untitled, 0);
+    }
 }
 
 // A row shows the title it keeps when its tags give none from the start, not
