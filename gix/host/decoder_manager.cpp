@@ -57,5 +57,5 @@ void ZrDecGixManager::GetCacheFileName(wchar_t* buffer, int bytes, int bits) {
 }
 
 void ZrDecGixManager::LinkBuiltin(ZrGix*, ZrGixExtEntry* entry) {
-    entry->builtin = ZrFindBuiltinTagRow(entry->extension);
+    entry->builtin = ZrFindBuiltinTagRow(entry->extension.c_str());
 }

@@ -36,5 +36,5 @@ void ZrPlyGixManager::GetCacheFileName(wchar_t* buffer, int bytes, int bits) {
 }
 
 void ZrPlyGixManager::LinkBuiltin(ZrGix*, ZrGixExtEntry* entry) {
-    entry->builtin = ZrFindBuiltinTagRow(entry->extension);
+    entry->builtin = ZrFindBuiltinTagRow(entry->extension.c_str());
 }

@@ -212,7 +212,7 @@ void ZrGixManager::SortAll() {
                      [this](const ZrGix* a, const ZrGix* b) { return Compare(a, b) < 0; });
     std::stable_sort(index.begin(), index.end(),
                      [this](const ZrGixExtEntry& a, const ZrGixExtEntry& b) {
-                         const int order = ZrStrCmp(a.extension, b.extension);
+                         const int order = ZrStrCmp(a.extension.c_str(), b.extension.c_str());
                          if (order)
                              return order < 0;
                          return Compare(a.record, b.record) < 0;
@@ -244,9 +244,9 @@ void ZrGixManager::RequestSort() {
 int ZrGixManager::FindEntry(const wchar_t* upper) const {
     auto first = std::lower_bound(index.begin(), index.end(), upper,
                                   [](const ZrGixExtEntry& entry, const wchar_t* text) {
-                                      return ZrStrCmp(entry.extension, text) < 0;
+                                      return ZrStrCmp(entry.extension.c_str(), text) < 0;
                                   });
-    if (first == index.end() || ZrStrCmp(first->extension, upper) != 0)
+    if (first == index.end() || ZrStrCmp(first->extension.c_str(), upper) != 0)
         return -1;
     return static_cast<int>(first - index.begin());
 }
@@ -257,7 +257,7 @@ ZrGix* ZrGixManager::FindForFile(const wchar_t* extension) {
         return nullptr;
     for (int i = FindEntry(upper); i >= 0 && i < GetExtEntryCount(); ++i) {
         const ZrGixExtEntry& entry = index[i];
-        if (ZrStrCmp(entry.extension, upper) != 0)
+        if (ZrStrCmp(entry.extension.c_str(), upper) != 0)
             break;
         if (entry.record && entry.record->IsUsable() && entry.record->SupportsExt(upper))
             return entry.record;
@@ -286,7 +286,7 @@ bool ZrGixManager::IsSupported(const wchar_t* extension) {
     if (!extension || !IndexText(extension, upper, 128))
         return false;
     for (int i = FindEntry(upper); i >= 0 && i < GetExtEntryCount(); ++i) {
-        if (ZrStrCmp(index[i].extension, upper) != 0)
+        if (ZrStrCmp(index[i].extension.c_str(), upper) != 0)
             break;
         if (!index[i].record)
             return true;
@@ -355,11 +355,13 @@ void ZrGixManager::GetSupportedExts(wchar_t** text) {
 }
 
 void ZrGixManager::AddBuiltinExt(const wchar_t* extension) {
-    ZrGixExtEntry entry{};
-    if (!IndexText(extension, entry.extension, 128))
+    wchar_t upper[128];
+    if (!IndexText(extension, upper, 128))
         return;
+    ZrGixExtEntry entry;
+    entry.extension = upper;
     LinkBuiltin(nullptr, &entry);
-    index.push_back(entry);
+    index.push_back(std::move(entry));
     SortAll();
 }
 
@@ -384,11 +386,11 @@ void ZrGixManager::AddExts(const wchar_t* extensions, const wchar_t* secondList,
         ++taken;
         auto found = own.find(upper);
         if (found == own.end()) {
-            ZrGixExtEntry entry{};
+            ZrGixExtEntry entry;
             entry.record = record;
-            wmemcpy(entry.extension, upper, wcslen(upper) + 1);
+            entry.extension = upper;
             LinkBuiltin(record, &entry);
-            index.push_back(entry);
+            index.push_back(std::move(entry));
             found = own.emplace(upper, index.size() - 1).first;
         }
         index[found->second].multiSong = !multi.empty() && multi.count(Folded(extension)) ? 1 : 0;

@@ -21,10 +21,13 @@ struct ZrBuiltinTagReader;
 typedef void (*ZrGixProgress)(const wchar_t* relativePath, void* form);
 
 struct ZrGixExtEntry {
-    ZrGix* record;           // null: the program handles the extension itself
-    const void* builtin;     // the built-in tag-reader row, null when none
-    uint32_t multiSong;      // the extension is in the record's second list
-    wchar_t extension[128];  // upper-cased A-Z; as long as a looked-up extension may be
+    ZrGix* record = nullptr;        // null: the program handles the extension itself
+    const void* builtin = nullptr;  // the built-in tag-reader row, null when none
+    uint32_t multiSong = 0;         // the extension is in the record's second list
+    // Upper-cased A-Z, shorter than 128 characters (as a looked-up extension
+    // may be); a common extension is held in the entry itself, so an index of
+    // thousands of entries stays small to build, sort and search.
+    std::wstring extension;
 };
 
 // Owns the records of its kind; the records call back into it (extension
