@@ -25,11 +25,27 @@ wchar_t* CopyText(const wchar_t* text) {
 }
 
 void FreeSection(ZrIniSection& section) {
-    for (int i = 0; i < section.count; ++i)
-        free(section.pairs[i].key);
+    for (int i = 0; i < section.count; ++i) {
+        if (!section.IsShared(section.pairs[i].key))
+            free(section.pairs[i].key);
+    }
     free(section.pairs);
-    free(section.name);
+    if (!section.IsShared(section.name))
+        free(section.name);
     section = ZrIniSection{};
+}
+
+// Room for one more pair; false when none could be had.
+bool GrowPairs(ZrIniSection& section) {
+    if (section.count < section.capacity)
+        return true;
+    int grown = section.capacity ? section.capacity * 2 : 8;
+    ZrIniPair* list = static_cast<ZrIniPair*>(realloc(section.pairs, grown * sizeof(ZrIniPair)));
+    if (!list)
+        return false;
+    section.pairs = list;
+    section.capacity = grown;
+    return true;
 }
 
 // StrCmpLogicalW, which compares character by character through the locale,
@@ -53,11 +69,16 @@ void SortByName(T* items, int count, Name name) {
     });
 }
 
-std::wstring SectionKey(const wchar_t* name) {
-    std::wstring key(name);
-    for (wchar_t& c : key)
-        c = ZrCharUpper(c);
-    return key;
+// Sections with no more than this many are found by a look along the list.
+constexpr int linearSections = 8;
+
+uint64_t SectionHash(const wchar_t* name) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a over the A-Z folded name
+    for (; *name; ++name) {
+        hash ^= static_cast<uint16_t>(ZrCharUpper(*name));
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 // A value holding ';' is written inside double quotes, so that the comment
@@ -153,6 +174,23 @@ void ZrIniSection::Set(const wchar_t* key, const wchar_t* value) {
     size_t keyUnits = wcslen(key) + 1;
     size_t valueUnits = wcslen(value) + 1;
     ZrIniPair* pair = FindKey(key);
+    if (pair && IsShared(pair->key)) {
+        // A pair as read: a value that fits takes the old one's place in the
+        // text, a longer one moves the pair to a block of its own.
+        if (wcslen(pair->value) + 1 >= valueUnits) {
+            memmove(pair->value, value, valueUnits * sizeof(wchar_t));
+            return;
+        }
+        keyUnits = wcslen(pair->key) + 1;
+        wchar_t* block = static_cast<wchar_t*>(malloc((keyUnits + valueUnits) * sizeof(wchar_t)));
+        if (!block)
+            return;
+        memcpy(block, pair->key, keyUnits * sizeof(wchar_t));
+        memcpy(block + keyUnits, value, valueUnits * sizeof(wchar_t));
+        pair->key = block;
+        pair->value = block + keyUnits;
+        return;
+    }
     if (pair) {
         keyUnits = wcslen(pair->key) + 1;
         if (wcslen(pair->value) + 1 < valueUnits) {
@@ -166,14 +204,8 @@ void ZrIniSection::Set(const wchar_t* key, const wchar_t* value) {
         memmove(pair->value, value, valueUnits * sizeof(wchar_t));
         return;
     }
-    if (count == capacity) {
-        int grown = capacity ? capacity * 2 : 8;
-        ZrIniPair* list = static_cast<ZrIniPair*>(realloc(pairs, grown * sizeof(ZrIniPair)));
-        if (!list)
-            return;
-        pairs = list;
-        capacity = grown;
-    }
+    if (!GrowPairs(*this))
+        return;
     wchar_t* block = static_cast<wchar_t*>(malloc((keyUnits + valueUnits) * sizeof(wchar_t)));
     if (!block)
         return;
@@ -202,6 +234,11 @@ void ZrIniFile::Clear() {
     count = 0;
     capacity = 0;
     sectionAt.clear();
+    indexed = false;
+    free(textBlock);
+    textBlock = nullptr;
+    text = nullptr;
+    textUnits = 0;
 }
 
 bool ZrIniFile::Load(const wchar_t* path) {
@@ -217,25 +254,49 @@ bool ZrIniFile::Load(const wchar_t* path) {
     char* bytes = read ? static_cast<char*>(malloc(size_t(wanted) + 2)) : nullptr;
     DWORD got = 0;
     read = bytes && ReadFile(file, bytes, wanted, &got, nullptr);
-    if (read) {
-        bytes[got] = 0;
-        bytes[got + 1] = 0;
-        Parse(bytes, int(got));
-    }
-    free(bytes);
     CloseHandle(file);
-    return read;
+    if (!read) {
+        free(bytes);
+        return false;
+    }
+    bytes[got] = 0;
+    bytes[got + 1] = 0;
+    ParseOwned(bytes, int(got));
+    return true;
 }
 
 void ZrIniFile::Parse(void* bytes, int byteCount) {
     Clear();
-    wchar_t* text = nullptr;
+    if (byteCount <= 0)
+        return;
+    char* copy = static_cast<char*>(malloc(size_t(byteCount) + 2));
+    if (!copy)
+        return;
+    memcpy(copy, bytes, size_t(byteCount));
+    copy[byteCount] = 0;
+    copy[byteCount + 1] = 0;
+    ParseOwned(copy, byteCount);
+}
+
+void ZrIniFile::ParseOwned(char* bytes, int byteCount) {
+    Clear();
+    wchar_t* decoded = nullptr;
     wchar_t* allocation = nullptr;
-    if (byteCount <= 0 || !ZrDecodeText(bytes, &text, &allocation, byteCount) || !text) {
+    if (byteCount <= 0 || !ZrDecodeText(bytes, &decoded, &allocation, byteCount) || !decoded) {
         free(allocation);
+        free(bytes);
         return;
     }
-    std::wstring current;
+    // The text stays while the file does: names and pairs point into it.
+    if (allocation) {
+        free(bytes);
+        textBlock = allocation;
+    } else {
+        textBlock = bytes;
+    }
+    text = decoded;
+    textUnits = wcslen(decoded) + 1;
+    wchar_t* current = nullptr;
     bool inSection = false;
     int currentAt = -1;  // the current section's position once a key made it
     wchar_t* rest = text;
@@ -253,7 +314,7 @@ void ZrIniFile::Parse(void* bytes, int byteCount) {
         if (length >= 2 && line[0] == L'[' && line[length - 1] == L']') {
             line[length - 1] = 0;
             current = ZrStrTrim(line + 1);
-            inSection = !current.empty();
+            inSection = *current != 0;
             currentAt = -1;
             continue;
         }
@@ -279,14 +340,22 @@ void ZrIniFile::Parse(void* bytes, int byteCount) {
             *semicolon = 0;
         }
         if (currentAt < 0) {
-            ZrIniSection* section = FindSection(current.c_str(), true);
+            ZrIniSection* section = FindSection(current, false);
+            if (!section)
+                section = AddSection(current, true);
             if (!section)
                 continue;
             currentAt = static_cast<int>(section - sections);
         }
-        sections[currentAt].Set(line, value);
+        ZrIniSection& section = sections[currentAt];
+        if (section.FindKey(line)) {
+            section.Set(line, value);
+        } else if (GrowPairs(section)) {
+            section.pairs[section.count].key = line;
+            section.pairs[section.count].value = value;
+            ++section.count;
+        }
     }
-    free(allocation);
 }
 
 bool ZrIniFile::Save(const wchar_t* path, bool unicode, bool sort, bool quoteSemicolons) {
@@ -363,14 +432,31 @@ ZrIniSection* ZrIniFile::FindSection(const wchar_t* name, bool create) {
     // found last is compared first, which spares building its key.
     if (lastFound >= 0 && lastFound < count && ZrStrCmpI(sections[lastFound].name, name) == 0)
         return &sections[lastFound];
-    std::wstring key = SectionKey(name);
-    auto found = sectionAt.find(key);
-    if (found != sectionAt.end()) {
-        lastFound = found->second;
+    const int at = IndexOf(name);
+    if (at >= 0) {
+        lastFound = at;
         return &sections[lastFound];
     }
-    if (!create)
-        return nullptr;
+    return create ? AddSection(name, false) : nullptr;
+}
+
+int ZrIniFile::IndexOf(const wchar_t* name) const {
+    if (!indexed) {
+        for (int i = 0; i < count; ++i) {
+            if (ZrStrCmpI(sections[i].name, name) == 0)
+                return i;
+        }
+        return -1;
+    }
+    auto range = sectionAt.equal_range(SectionHash(name));
+    for (auto at = range.first; at != range.second; ++at) {
+        if (ZrStrCmpI(sections[at->second].name, name) == 0)
+            return at->second;
+    }
+    return -1;
+}
+
+ZrIniSection* ZrIniFile::AddSection(const wchar_t* name, bool shared) {
     if (count == capacity) {
         int grown = capacity < 4 ? 4 : capacity * 2;
         ZrIniSection* list =
@@ -383,13 +469,18 @@ ZrIniSection* ZrIniFile::FindSection(const wchar_t* name, bool create) {
     }
     ZrIniSection& section = sections[count];
     section = ZrIniSection{};
-    section.name = CopyText(name);
+    section.shared = text;
+    section.sharedEnd = text ? text + textUnits : nullptr;
+    section.name = shared ? const_cast<wchar_t*>(name) : CopyText(name);
     if (!section.name)
         return nullptr;
-    sectionAt.emplace(std::move(key), count);
     lastFound = count;
     ++count;
-    return &section;
+    if (indexed)
+        sectionAt.emplace(SectionHash(name), lastFound);
+    else if (count > linearSections)
+        IndexSections();
+    return &sections[lastFound];
 }
 
 const wchar_t* ZrIniFile::FindValue(const wchar_t* section, const wchar_t* key) {
@@ -454,11 +545,20 @@ void ZrIniFile::SetBinary(const wchar_t* section, const wchar_t* key, const void
 }
 
 void ZrIniFile::DeleteSection(const wchar_t* name) {
-    auto found = sectionAt.find(SectionKey(name ? name : L""));
-    if (found == sectionAt.end())
+    if (!name)
+        name = L"";
+    const int i = IndexOf(name);
+    if (i < 0)
         return;
-    const int i = found->second;
-    sectionAt.erase(found);
+    if (indexed) {
+        auto range = sectionAt.equal_range(SectionHash(name));
+        for (auto at = range.first; at != range.second; ++at) {
+            if (at->second == i) {
+                sectionAt.erase(at);
+                break;
+            }
+        }
+    }
     FreeSection(sections[i]);
     memmove(&sections[i], &sections[i + 1], (count - i - 1) * sizeof(ZrIniSection));
     --count;
@@ -471,8 +571,10 @@ void ZrIniFile::DeleteSection(const wchar_t* name) {
 
 void ZrIniFile::IndexSections() {
     sectionAt.clear();
+    sectionAt.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        sectionAt.emplace(SectionKey(sections[i].name), i);
+        sectionAt.emplace(SectionHash(sections[i].name), i);
+    indexed = true;
 }
 
 void ZrIniFile::CopySection(const wchar_t* target, const wchar_t* source) {
@@ -503,7 +605,8 @@ void ZrIniFile::CopySection(const wchar_t* target, const wchar_t* source) {
 
 void ZrIniFile::Sort() {
     SortByName(sections, count, [](const ZrIniSection& section) { return section.name; });
-    IndexSections();
+    if (indexed)
+        IndexSections();
     for (int i = 0; i < count; ++i)
         sections[i].Sort();
 }

@@ -1,11 +1,13 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
 // One key=value pair; key and value share one heap block (key, terminator,
-// value, terminator) and value points into it.
+// value, terminator) and value points into it, or, as read from a file, both
+// point into the file's text, which the ini file keeps.
 struct ZrIniPair {
     wchar_t* key;
     wchar_t* value;
@@ -19,11 +21,16 @@ public:
     // an existing key in place, else appends a pair.
     void Set(const wchar_t* key, const wchar_t* value);
     void Sort();
+    // Whether the text lies in the file's text that the section's name and
+    // pairs may point into (such texts are not freed on their own).
+    bool IsShared(const wchar_t* text) const { return text >= shared && text < sharedEnd; }
 
     wchar_t* name;
     ZrIniPair* pairs;
     int count;
     int capacity;
+    const wchar_t* shared;
+    const wchar_t* sharedEnd;
 };
 
 // The program's ini file: read whole into memory (ANSI, UTF-8 or UTF-16),
@@ -47,7 +54,7 @@ public:
     // Reads at most the first 16 MiB. False, leaving the object empty, when the
     // file cannot be opened or read.
     bool Load(const wchar_t* path);
-    // Clears and parses count bytes (the buffer may be changed in place).
+    // Clears and parses count bytes (the buffer is left as it was).
     void Parse(void* bytes, int count);
     // Writes the file through a temporary file in the same folder that then
     // replaces it, so a failure part-way leaves the old file; the file's
@@ -90,9 +97,23 @@ public:
 private:
     const wchar_t* FindValue(const wchar_t* section, const wchar_t* key);
     void IndexSections();
+    // Parses the bytes and keeps them (malloc, two zero bytes after count):
+    // the names and pairs read point into their text.
+    void ParseOwned(char* bytes, int count);
+    // The position of the section of that name (A-Z folded), or -1.
+    int IndexOf(const wchar_t* name) const;
+    // A new section; a shared name (in the kept text) is taken as it is.
+    ZrIniSection* AddSection(const wchar_t* name, bool shared);
 
-    // Each section's position by its name upper-cased A-Z.
-    std::unordered_map<std::wstring, int> sectionAt;
+    // Each section's position by a hash of its name upper-cased A-Z; built
+    // once there are more sections than a look along the list takes well.
+    std::unordered_multimap<uint64_t, int> sectionAt;
+    bool indexed = false;
+
+    // The text read (its pairs point into it), and the block that holds it.
+    wchar_t* text = nullptr;
+    size_t textUnits = 0;
+    void* textBlock = nullptr;
 
     ZrIniSection* sections;
     int count;

@@ -124,6 +124,8 @@ TEST_F(IniFileTest, ParsingRules) {
         {L"[S]\nk=", L"S", L"k", L""},
         {L"[S]\nk=a=b", L"S", L"k", L"a=b"},
         {L"[S]\nK=1\nk=2", L"S", L"k", L"2"},
+        {L"[S]\nk=1\nk=longer\nj=3", L"S", L"k", L"longer"},
+        {L"[S]\nk=longer\nk=1\nj=3", L"S", L"k", L"1"},
         {L"[S]\nk=\"a;b\"", L"S", L"k", L"a;b"},
         {L"[S]\nk=\"abc\"", L"S", L"k", L"\"abc\""},
         {L"[S]\nk = \"a;b\" ;note", L"S", L"k", L"\"a"},
@@ -229,6 +231,33 @@ TEST_F(IniFileTest, ReadsEveryEncoding) {
     ZrIniFile ini;
     EXPECT_TRUE(ini.Load(path.c_str()));
     EXPECT_EQ(Get(ini, L"Song", L"Title"), name);
+}
+
+// What a file read holds can be changed, moved and dropped like what was
+// set: each change leaves every other value as it was read.
+TEST_F(IniFileTest, ValuesReadChangeAloneAndSaveWhole) {
+    for (const char* encoding : {"UTF-16LE", "UTF-8"}) {
+        const std::wstring text =
+            L"[A]\r\nshort=1\r\nlong=abcdef\r\nnext=n\r\n[B]\r\nx=2\r\n[C]\r\ny=3\r\n";
+        WriteBytes(path, encoding[4] == '1' ? "\xFF\xFE" + Utf16(text) : Utf8(text));
+        ZrIniFile ini;
+        ASSERT_TRUE(ini.Load(path.c_str()));
+        ini.SetStr(L"A", L"short", L"grown beyond its place");
+        ini.SetStr(L"A", L"long", L"abc");
+        ini.SetStr(L"A", L"long", L"abcde");
+        ini.SetStr(L"A", L"added", L"+");
+        ini.CopySection(L"D", L"B");
+        ini.DeleteSection(L"B");
+        ini.SetStr(L"C", L"y", L"");
+        ini.Sort();
+        ASSERT_TRUE(ini.Save(path.c_str(), false, false));
+        EXPECT_EQ(ReadBytes(path), "[A]\r\nadded=+\r\nlong=abcde\r\nnext=n\r\nshort=grown "
+                                   "beyond its place\r\n[C]\r\ny=\r\n[D]\r\nx=2\r\n")
+            << encoding;
+        ini.Clear();
+        ini.SetStr(L"A", L"k", L"after the text was let go");
+        EXPECT_EQ(Get(ini, L"a", L"K"), L"after the text was let go");
+    }
 }
 
 TEST_F(IniFileTest, LoadSaysWhetherTheFileWasRead) {
