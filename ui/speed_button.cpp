@@ -90,8 +90,11 @@ void TSpeedButton::Paint(HDC dc, const RECT&) {
         const uint8_t* corner = glyphs->ScanLine(height - 1);
         UINT transparent = glyphs->BitsPerPixel() == 32 ? RGB(corner[2], corner[1], corner[0])
                                                         : GetPixel(glyphs->DC(), 0, height - 1);
-        TransparentBlt(dc, x, y, glyphWidth, height, glyphs->DC(), GlyphIndex() * glyphWidth, 0,
-                       glyphWidth, height, transparent);
+        // The graphics library's own transparent copy: the image library's
+        // TransparentBlt only hands over to it, and loading that library
+        // would cost every start of the program.
+        GdiTransparentBlt(dc, x, y, glyphWidth, height, glyphs->DC(), GlyphIndex() * glyphWidth, 0,
+                          glyphWidth, height, transparent);
     }
     if (!caption.empty()) {
         TCanvas canvas(dc);
