@@ -432,10 +432,12 @@ void ZrGixManager::BuildKindFolder(wchar_t* buffer, int bytes, int bits, const w
         buffer[0] = 0;
 }
 
+// Keyed by the relative path: every record's full path is the base folder
+// followed by it.
 ZrGixManager::PathMap ZrGixManager::RecordsByPath() const {
     PathMap known;
     for (ZrGix* record : records)
-        known.emplace(Folded(record->GetFullPath()), record);
+        known.emplace(Folded(record->GetRelativePath()), record);
     return known;
 }
 
@@ -509,7 +511,8 @@ bool ZrGixManager::ScanFolder(const wchar_t* folder, int depth, ZrGixProgress pr
             continue;
         const uint64_t size =
             (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-        auto at = known.find(Folded(path.c_str()));
+        const std::wstring key = Folded(path.c_str() + baseLength);
+        auto at = known.find(key);
         ZrGix* record = at != known.end() ? at->second : nullptr;
         bool isNew = false;
         if (record) {
@@ -523,7 +526,7 @@ bool ZrGixManager::ScanFolder(const wchar_t* folder, int depth, ZrGixProgress pr
             if (!record)
                 continue;
             records.push_back(record);
-            known.emplace(Folded(path.c_str()), record);
+            known.emplace(key, record);
             isNew = true;
         }
         record->fileTime = found.ftLastWriteTime;
@@ -555,13 +558,13 @@ void ZrGixManager::LoadCache(const wchar_t* path, PathMap& known) {
         const wchar_t* name = ini.GetSection(s)->name;
         if (!IsPluginName(folders, name))
             continue;
-        const std::wstring key = Folded((std::wstring(baseFolder) + name).c_str());
+        std::wstring key = Folded(name);
         if (known.count(key))
             continue;
         ZrGix* record = CreateRecord(name, baseFolder);
         if (!record)
             continue;
-        known.emplace(key, record);
+        known.emplace(std::move(key), record);
         ReadFacts(ini, name, record);
         record->Enabled = ini.GetInt(name, L"Enabled", 1);
         wchar_t disable[4096];
@@ -589,7 +592,7 @@ void ZrGixManager::ReadLoadingMarks(PathMap& known) {
         const wchar_t* name = section->name;
         if (!IsPluginName(folders, name))
             continue;
-        const std::wstring key = Folded((std::wstring(baseFolder) + name).c_str());
+        const std::wstring key = Folded(name);
         auto at = known.find(key);
         ZrGix* record = at != known.end() ? at->second : CreateRecord(name, baseFolder);
         if (!record)
