@@ -183,17 +183,19 @@ ZrRunnerIniGuard::~ZrRunnerIniGuard() {
 
 ZrGix::ZrGix(ZrGixManager* owner, const wchar_t* relative, const wchar_t* baseFolder)
     : manager(owner) {
-    const int baseLength = ZrStrLen(baseFolder);
-    if (baseLength + ZrStrLen(relative) < MAX_PATH) {
-        ZrStrCpy(fullPath, baseFolder, sizeof(fullPath));
-        ZrStrCat(fullPath, relative, sizeof(fullPath));
-        relativePath = fullPath + baseLength;
-    } else {
-        // Refused rather than cut: a cut path could name another file. The
-        // relative path is still kept so the record can be named.
-        static wchar_t none[1] = {0};
-        relativePath = none;
-        fullPath[0] = 0;
+    const size_t baseLength = wcslen(baseFolder);
+    const size_t relativeLength = wcslen(relative);
+    // A full path longer than a path may be is refused rather than cut: a cut
+    // path could name another file. The path is held in a block of its own
+    // length: a start may make thousands of records.
+    if (baseLength + relativeLength < MAX_PATH)
+        pathBlock =
+            static_cast<wchar_t*>(malloc((baseLength + relativeLength + 1) * sizeof(wchar_t)));
+    if (pathBlock) {
+        wmemcpy(pathBlock, baseFolder, baseLength);
+        wmemcpy(pathBlock + baseLength, relative, relativeLength + 1);
+        fullPath = pathBlock;
+        relativePath = pathBlock + baseLength;
     }
 }
 
@@ -205,6 +207,7 @@ ZrGix::~ZrGix() {
     }
     SaveAndReleaseStores();
     free(disableExts);
+    free(pathBlock);
 }
 
 uint32_t ZrGix::GetBits() const {

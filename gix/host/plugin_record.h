@@ -133,8 +133,10 @@ private:
     ZrGixManager* manager;
     std::atomic<bool> spin{false};
     HMODULE library = nullptr;
-    wchar_t fullPath[MAX_PATH] = {};
+    // Both in pathBlock; empty for a record without a file.
+    const wchar_t* fullPath = L"";
     const wchar_t* relativePath = L"";
+    wchar_t* pathBlock = nullptr;
     int liveCount = 0;
     uint8_t loadedFlag = 0;
     uint8_t loadedOnce = 0;
