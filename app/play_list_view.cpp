@@ -861,7 +861,26 @@ void TZrPlayListView::KeepCaptionWhole(int column) {
         SetColumnWidth(column, size.cx + margins);
 }
 
+TZrPlayListView::ListBusyScope::ListBusyScope(TZrPlayListView& view, UINT message) : view(view) {
+    switch (message) {
+    case WM_PAINT:
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_MOUSEWHEEL:
+    case WM_KEYDOWN: counted = view.info != nullptr; break;
+    default: break;
+    }
+    if (counted && view.busyDepth++ == 0)
+        view.info->SetListBusy(true);
+}
+
+TZrPlayListView::ListBusyScope::~ListBusyScope() {
+    if (counted && --view.busyDepth == 0 && view.info)
+        view.info->SetListBusy(false);
+}
+
 LRESULT TZrPlayListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const ListBusyScope busy(*this, message);
     if (message == ZrFolderItemDropMessage()) {
         // A path the tree handed over; a number from another program is
         // neither read nor freed. Asked only, the list takes the path

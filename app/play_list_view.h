@@ -103,6 +103,19 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The reader is told while a message scrolls or paints the list (a
+    // page is painted inside its scroll: nested).
+    class ListBusyScope {
+    public:
+        ListBusyScope(TZrPlayListView& view, UINT message);
+        ~ListBusyScope();
+        ListBusyScope(const ListBusyScope&) = delete;
+        ListBusyScope& operator=(const ListBusyScope&) = delete;
+
+    private:
+        TZrPlayListView& view;
+        bool counted = false;
+    };
     bool KeyDown(WORD key);
     // A column sized to its header made wide enough for its whole caption.
     void KeepCaptionWhole(int column);
@@ -150,6 +163,7 @@ private:
     int shownSelected = -1;
     int dropRow = -1;
     int updateDepth = 0;
+    int busyDepth = 0;                                // ListBusyScope
     uint8_t shownSort[ZrPlayList::ColumnCount] = {};  // the sort states the captions show
     bool checkBoxes = false;
     bool dragging = false;

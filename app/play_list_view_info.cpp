@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include <atomic>
+
 #include "app/play_list_items.h"
 #include "base/files/zr_path.h"
 #include "gix/files/arc_node.h"
@@ -17,6 +19,10 @@ constexpr uint32_t TagFlags = 0x103;
 // when the queue runs dry or this much time passed since the last batch.
 constexpr size_t BatchSize = 64;
 constexpr DWORD BatchMs = 50;
+// A read waits until the list has been neither scrolled nor painted for this
+// long (a page follows the one before within this time while it is scrolled
+// without a pause).
+constexpr DWORD ListQuietMs = 3;
 
 // Plain files get their tags read; members of archives, sub-songs and CD
 // tracks keep the file name until they are played.
@@ -50,7 +56,9 @@ struct ZrPlayListInfoReader::Shared {
     std::condition_variable wake;
     std::deque<Result> queue;
     int inFlight = 0;  // taken by the worker and not yet delivered
-    bool stop = false;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> listBusy{false};
+    std::atomic<DWORD> listQuietFrom{0};  // GetTickCount when the list was last busy
     std::function<void(std::vector<Result>&)> deliver;
 };
 
@@ -96,6 +104,12 @@ int ZrPlayListInfoReader::Pending() const {
     return int(shared->queue.size()) + shared->inFlight;
 }
 
+void ZrPlayListInfoReader::SetListBusy(bool busy) {
+    if (!busy)
+        shared->listQuietFrom.store(GetTickCount(), std::memory_order_relaxed);
+    shared->listBusy.store(busy, std::memory_order_release);
+}
+
 void ZrPlayListInfoReader::Run() {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     std::shared_ptr<Shared> state = shared;
@@ -137,6 +151,15 @@ void ZrPlayListInfoReader::Run() {
             state->queue.pop_front();
             ++state->inFlight;
         }
+        // Polled: the main thread marks its pages with two stores and no
+        // wake-up.
+        while (
+            !state->stop &&
+            (state->listBusy.load(std::memory_order_acquire) ||
+             GetTickCount() - state->listQuietFrom.load(std::memory_order_relaxed) < ListQuietMs))
+            Sleep(1);
+        if (state->stop)
+            break;
         ReadEntryFromFile(&item);
         batch.push_back(std::move(item));
         if (batch.size() >= BatchSize || GetTickCount() - batchStart >= BatchMs)

@@ -3,7 +3,10 @@
 // main thread waiting on any file. Requests and results pass the entry's row
 // at the time of the request (a hint), the entry itself (a tag the worker
 // never touches) and its path; the main thread applies a result to its entry
-// when that is still in the list with that path.
+// when that is still in the list with that path. While the list is being
+// scrolled or painted the worker starts no new read: it goes on a few
+// milliseconds after, so that its file queries do not compete with the page
+// being drawn.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +46,9 @@ public:
     void Cancel();
     // Requests queued or being read.
     int Pending() const;
+    // The list is being scrolled or painted (true), or has been until now
+    // (false). Main thread.
+    void SetListBusy(bool busy);
 
 private:
     struct Shared;
