@@ -162,11 +162,6 @@ TFrmMIDI::TFrmMIDI()
         args.icon = LoadIconW(nullptr, IDI_APPLICATION);
     Create(args);
     CreateInfoPanel();
-    TWindowArgs viewArgs;
-    viewArgs.parent = tsPlayList;
-    viewArgs.name = L"view";
-    viewArgs.align = alClient;
-    view.Create(viewArgs);
     // After the press that asked for it has been handled.
     view.OnCalcSelected = [this]() {
         if (TMenuItem* item = FindMenuItem(L"piCalcSelected"))
@@ -179,7 +174,6 @@ TFrmMIDI::TFrmMIDI()
         PlaySelectedEntry(false);
         return true;
     };
-    CreatePlayListJob();
     WatchJobsForClose();
     Realign();
     OnCloseQuery = [this]() { return FormCloseQuery(); };
@@ -278,6 +272,7 @@ void TFrmMIDI::PluginProgress(const wchar_t* relativePath, void* form) {
 }
 
 void TFrmMIDI::DeferredStartup() {
+    CreatePageParts(false);
     if (!ZrFindGixRuntime(nullptr, 0, true)) {
         ZrMessageBoxes.show(nullptr, LoadText(IDS_PLUGIN_RUNTIME_MISSING).c_str(), L"Error",
                             MB_OK | MB_ICONERROR | MB_TOPMOST);

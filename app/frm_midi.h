@@ -401,7 +401,13 @@ private:
     // Saves the list under its name; a failure is reported, false.
     bool SavePlayList(const std::wstring& path);
     void ReportListLimit();
-    void CreatePlayListJob();
+    // The play list page's view and status bar with the rows' icons, the
+    // document page's viewer and the progress window of additions to the
+    // list: none of them is seen before a click or a song needs it. Only the
+    // start page's are made before the window is first shown (startPageOnly);
+    // the others at the start of the deferred start-up, before anything in it
+    // can reach them.
+    void CreatePageParts(bool startPageOnly);
     // The jobs that run in loops of messages below the window's own, where a
     // close would free what they work on: an addition to the list or a job
     // of the list's progress window, the tag-file maker's measurement (both
@@ -502,6 +508,8 @@ private:
     void ApplyInfoSettings();
     void ApplyInfoLook();
     void ApplyFormFont();
+    // The play list page's status bar as high as the window's font needs.
+    void FitStatusBar();
     void ApplyDocumentLook();
     std::wstring LengthRowText();
     int InfoRowHeight();

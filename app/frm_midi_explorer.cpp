@@ -265,7 +265,8 @@ void TFrmMIDI::ApplyListLook() {
     const int size = options.MxFontSize;
     const TColor text = options.MxFontColor, back = options.MxBackColor;
     const TColor selectedText = options.MxSelColor, selectedBack = options.MxSelBkColor;
-    view.SetListStyle(face, size, text, back, selectedText, selectedBack);
+    if (view.Handle())
+        view.SetListStyle(face, size, text, back, selectedText, selectedBack);
     if (!explorer)
         return;
     explorer->tree.SetFont(face, size, text, back, selectedText, selectedBack);

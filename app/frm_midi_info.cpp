@@ -203,22 +203,6 @@ void TFrmMIDI::CreateInfoPanel() {
     tsMin = PageCtrl.AddPage(L"mini", L"tsMin");
     PageCtrl.OnChange = [this]() { PageCtrlChange(); };
 
-    TStatusBarArgs status;
-    status.parent = tsPlayList;
-    status.name = L"stBar";
-    status.font = &uiFont;
-    status.sizeGrip = false;
-    status.style = CCS_NORESIZE;  // as high as the window's font says (ApplyFormFont)
-    status.panels.resize(6);
-    stBar.Create(status);
-
-    docMemo = std::make_unique<TZrMemo>();
-    TMemoArgs document;
-    document.parent = tsDoc;
-    document.name = L"Memo";
-    document.align = alClient;
-    docMemo->Create(document);
-
     TPanelArgs lcdArea;
     lcdArea.parent = this;
     lcdArea.name = L"LcdPanel";
@@ -275,10 +259,7 @@ void TFrmMIDI::ApplyFormFont() {
     for (TWindow* control : std::initializer_list<TWindow*>{&lbCurPos, &PageCtrl, &stBar})
         control->SetFont(&uiFont);
     PageCtrl.ShowChosen();
-    const RECT status = stBar.BoundsRect();
-    stBar.SetBounds(status.left, status.top, status.right - status.left,
-                    static_cast<int>(TextExtent(uiFont.Handle(), L"A").cy) + 2);
-    tsPlayList->Realign();
+    FitStatusBar();
     if (menus) {
         menus->sbVolFont.SetName(uiFont.Name());
         menus->sbVolFont.SetSize(uiFont.Size());
@@ -294,6 +275,13 @@ void TFrmMIDI::ApplyFormFont() {
     }
 }
 
+void TFrmMIDI::FitStatusBar() {
+    const RECT status = stBar.BoundsRect();
+    stBar.SetBounds(status.left, status.top, status.right - status.left,
+                    static_cast<int>(TextExtent(uiFont.Handle(), L"A").cy) + 2);
+    tsPlayList->Realign();
+}
+
 // The document viewer's font and colours from the settings.
 ZrDocumentLook TFrmMIDI::DocumentViewerLook() {
     ZrDocumentLook look = GetDocumentLook();
@@ -306,12 +294,14 @@ ZrDocumentLook TFrmMIDI::DocumentViewerLook() {
 
 void TFrmMIDI::ApplyDocumentLook() {
     const ZrDocumentLook look = DocumentViewerLook();
-    docMemo->SetFontName(look.fontName);
-    docMemo->SetFontSize(look.fontSize);
-    docMemo->SetTextColor(look.textColour);
-    docMemo->SetBackColor(look.backColour);
-    docMemo->SetHttpColor(look.httpColour);
-    docMemo->SetMailColor(look.mailColour);
+    if (docMemo) {
+        docMemo->SetFontName(look.fontName);
+        docMemo->SetFontSize(look.fontSize);
+        docMemo->SetTextColor(look.textColour);
+        docMemo->SetBackColor(look.backColour);
+        docMemo->SetHttpColor(look.httpColour);
+        docMemo->SetMailColor(look.mailColour);
+    }
     // The plug-in settings window's memo looks the same.
     if (TCfgForm* plugins = TCfgForm::Current())
         plugins->SetDocumentLook(look);
@@ -322,7 +312,6 @@ void TFrmMIDI::ApplyDocumentLook() {
 void TFrmMIDI::ApplyInfoSettings() {
     ApplyInfoLook();
     ApplyDocumentLook();
-    iconList.Load(options.Icons);
     TTabSheet* start = tsFolderView;
     if (options.ActivePage == 2)
         start = tsDoc;
@@ -333,6 +322,7 @@ void TFrmMIDI::ApplyInfoSettings() {
     else if (startNamesItems)
         start = tsPlayList;
     PageCtrl.SetActivePage(start);
+    CreatePageParts(true);
     options.AaInterval = std::clamp(options.AaInterval, 0, MaxAlbumArtInterval);
     LayoutInfoRows();
     if (start == tsMin || options.IsMinimized) {

@@ -1,9 +1,13 @@
 // The main window's play list: the list kept between runs, saving its file,
-// and the message when an addition meets the list's limit.
+// the message when an addition meets the list's limit, and the parts of the
+// pages that are made after the window is first shown.
 #include "app/frm_midi.h"
+#include "app/document_memo.h"
 #include "app/list_columns.h"
 #include "app/play_list_files.h"
 #include "settings/explorer/file_view.h"
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <vector>
@@ -59,10 +63,42 @@ void TFrmMIDI::ReportListLimit() {
                            MB_OK | MB_ICONWARNING);
 }
 
-void TFrmMIDI::CreatePlayListJob() {
-    view.ImageSource = [this]() { return iconList.Handle(); };
-    listJob.Create(Font());
-    playList.addProgress = &listJob;
+void TFrmMIDI::CreatePageParts(bool startPageOnly) {
+    TTabSheet* start = PageCtrl.ActivePage();
+    if (!view.Handle() && (!startPageOnly || start == tsPlayList)) {
+        iconList.Load(options.Icons);
+        TStatusBarArgs status;
+        status.parent = tsPlayList;
+        status.name = L"stBar";
+        status.font = &uiFont;
+        status.sizeGrip = false;
+        status.style = CCS_NORESIZE;  // as high as the window's font says
+        status.panels.resize(6);
+        stBar.Create(status);
+        FitStatusBar();
+        TWindowArgs place;
+        place.parent = tsPlayList;
+        place.name = L"view";
+        place.align = alClient;
+        view.ImageSource = [this]() { return iconList.Handle(); };
+        view.Create(place);
+        ApplyListLook();
+        ApplyPlayListColumns();
+    }
+    if (!docMemo && (!startPageOnly || start == tsDoc)) {
+        auto memo = std::make_unique<TZrMemo>();
+        TMemoArgs document;
+        document.parent = tsDoc;
+        document.name = L"Memo";
+        document.align = alClient;
+        memo->Create(document);
+        docMemo = std::move(memo);
+        ApplyDocumentLook();
+    }
+    if (!startPageOnly && !listJob.Handle()) {
+        listJob.Create(Font());
+        playList.addProgress = &listJob;
+    }
 }
 
 void TFrmMIDI::WatchJobsForClose() {
@@ -115,12 +151,18 @@ void TFrmMIDI::SetBackgroundCalcMode(int mode) {
 }
 
 void TFrmMIDI::ApplyPlayListColumns() {
+    // Before the view is made, the settings wait for it.
+    if (!view.Handle())
+        return;
     ZrApplyListColumns(view.Handle(), options.ColWidthL, options.PlsColOrder);
     view.compactPaths = options.PlsFilePathCompact != 0;
     view.Invalidate();
 }
 
 void TFrmMIDI::ReadPlayListColumns() {
+    // A window closed before its view was made keeps the settings it read.
+    if (!view.Handle())
+        return;
     ZrReadListColumns(view.Handle(), options.ColWidthL, sizeof(options.ColWidthL),
                       options.PlsColOrder, sizeof(options.PlsColOrder));
     options.PlsFilePathCompact = view.compactPaths ? 1 : 0;

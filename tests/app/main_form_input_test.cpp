@@ -19,18 +19,21 @@
 #include "app/play_list_view.h"
 #include "app/send_to.h"
 #include "base/files/file_queries.h"
+#include "base/settings/reg_key.h"
 #include "base/shell/message_box.h"
 #include "settings/config/cfg_dlg.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "tests/app/key_guard_hooks.h"
 #include "tests/app/main_form_support.h"
+#include "tests/app/main_window_owner.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/application.h"
 #include "ui/edit.h"
 #include "ui/hint.h"
 #include "ui/page_control.h"
 #include "ui/screenshot.h"
+#include "ui/status_bar.h"
 
 namespace {
 
@@ -619,6 +622,92 @@ TEST_F(MainFormInput, MiniModeFromItsTab) {
     EXPECT_TRUE(open->Visible());
     EXPECT_EQ(play->BoundsRect().left, playNormal.left);
     EXPECT_TRUE(find->Visible()) << "as \"FindVisible\" says";
+}
+
+namespace {
+
+// The column widths a user left, as the settings keep them.
+const wchar_t KeptColumnWidths[] = L"150,90,60,50,200";
+
+void KeepStartSettings(int activePage) {
+    ZrRegKey key;
+    ASSERT_TRUE(key.Open(L"", true));
+    key.SetInt(L"ActivePage", activePage);
+    key.SetStr(L"ColWidthL", KeptColumnWidths);
+    key.Close();
+}
+
+std::wstring StoredColumnWidths() {
+    ZrRegKey key;
+    wchar_t text[260] = {};
+    if (key.Open(L"", false))
+        key.GetStr(L"ColWidthL", text, sizeof(text));
+    return text;
+}
+
+}  // namespace
+
+// The play list's and the document's pages are made after the window first
+// shows, unless the start shows them: the first click on the tab of each,
+// from a start on another page, shows it as a start on it does (the play
+// list's rows at the kept widths over its status bar, the song's documents).
+TEST_F(MainForm, APageNotShownAtTheStartIsWholeAtItsFirstClick) {
+    constexpr int ExplorerPage = 0, ListPage = 1, DocumentPage = 2;
+    const struct {
+        int startPage;
+        int clicked;
+    } cases[] = {{DocumentPage, ListPage}, {ListPage, DocumentPage}, {ExplorerPage, ListPage}};
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start page " << c.startPage << ", tab " << c.clicked);
+        KeepStartSettings(c.startPage);
+        MainWindowPtr form = StartMainWindowPlaying(song);
+        ASSERT_TRUE(form);
+        form->ProcessCommandLine((L"/np /a \"" + song + L"\"").c_str());
+        ASSERT_TRUE(PumpUntil([&] { return form->ListCount() == 1; }, 5000));
+        auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+        ASSERT_NE(pages, nullptr);
+        ClickTab(pages, c.clicked);
+        ASSERT_EQ(pages->ActivePage(), pages->Page(c.clicked));
+        if (c.clicked == DocumentPage) {
+            ASSERT_NE(form->DocumentMemo(), nullptr);
+            EXPECT_TRUE(form->DocumentMemo()->Visible());
+            EXPECT_EQ(form->DocumentMemo()->Text().find(L"<<Tagged Song.mpc>>"), 0u);
+            continue;
+        }
+        auto* view = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+        auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
+        ASSERT_TRUE(view && status);
+        EXPECT_TRUE(view->Visible());
+        EXPECT_EQ(view->RowCount(), 1);
+        const int widths[] = {150, 90, 60, 50, 200};
+        for (int column = 0; column < 5; ++column)
+            EXPECT_EQ(view->ColumnWidth(column), widths[column]) << "column " << column;
+        EXPECT_EQ(status->PanelText(0), L"(無題)");
+        const RECT page = pages->Page(c.clicked)->ClientRect();
+        const RECT bar = status->BoundsRect();
+        EXPECT_EQ(bar.bottom, page.bottom);
+        EXPECT_EQ(view->BoundsRect().bottom, bar.top);
+        // As high as an "A" of the window's font, and 2 more.
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, status->Font()->Handle());
+        SIZE letter = {};
+        GetTextExtentPoint32W(dc, L"A", 1, &letter);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        EXPECT_EQ(bar.bottom - bar.top, letter.cy + 2);
+    }
+}
+
+// A window closed before the rest of its start (as at the end of the
+// session) keeps the column widths of the settings, although its play list
+// view was never made.
+TEST_F(MainForm, AWindowClosedBeforeItsDeferredStartKeepsTheColumnSettings) {
+    KeepStartSettings(2);
+    auto* form = new TFrmMIDI();
+    form->PrepareClose();
+    delete form;
+    EXPECT_EQ(StoredColumnWidths(), KeptColumnWidths);
 }
 
 // Minimised and brought back while a song plays, by each way a user brings
