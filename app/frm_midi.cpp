@@ -1,13 +1,10 @@
 #include "app/frm_midi.h"
 
 #include <mmsystem.h>
-#include <objbase.h>
 #include <shellapi.h>
 
 #include <cfloat>
 #include <cwchar>
-#include <system_error>
-#include <thread>
 
 #include "app/addable_paths.h"
 #include "app/document_memo.h"
@@ -93,41 +90,6 @@ ZrFileName ItemOf(const std::wstring& full) {
     return item;
 }
 
-// The shell builds its icon cache at the first icon asked of it, some 100 ms
-// under Wine, and the tool bar asks for the send-to program's icon while the
-// window is made. A thread of its own asks for an icon (the default send-to
-// program's) meanwhile; the window waits for it before it builds its bars, so
-// that the shell is not asked from both threads at once.
-class ShellIconWarmUp {
-public:
-    ShellIconWarmUp() {
-        try {
-            worker = std::thread([] {
-                const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-                SHFILEINFOW info = {};
-                if (SHGetFileInfoW(ZrExplorerSendTo().path.c_str(), 0, &info, sizeof(info),
-                                   SHGFI_ICON | SHGFI_SMALLICON) &&
-                    info.hIcon)
-                    DestroyIcon(info.hIcon);
-                if (SUCCEEDED(com))
-                    CoUninitialize();
-            });
-        } catch (const std::system_error&) {
-            // No thread: the tool bar builds the cache itself.
-        }
-    }
-    ~ShellIconWarmUp() { Wait(); }
-    ShellIconWarmUp(const ShellIconWarmUp&) = delete;
-    ShellIconWarmUp& operator=(const ShellIconWarmUp&) = delete;
-    void Wait() {
-        if (worker.joinable())
-            worker.join();
-    }
-
-private:
-    std::thread worker;
-};
-
 }  // namespace
 
 TFrmMIDI::AppReference::AppReference() {
@@ -141,7 +103,7 @@ TFrmMIDI::AppReference::~AppReference() {
 TFrmMIDI::TFrmMIDI()
     : control(&controller, this), monitor(MonitorTick, this), trayKeySeek(TrayKeySeekTick, this),
       keepAwake(KeepAwakeTick, this), albumArtTimer(AlbumArtTick, this) {
-    ShellIconWarmUp shellIcons;
+    shellIcons = std::make_unique<ZrShellIconWarmUp>();
     devicePlugIns =
         std::make_unique<ZrHostDevicePlugIns>(ZrDeviceManager, ZrDecoderManager, ZrPlayerManager);
     devices = std::make_unique<ZrDeviceStore>(devicePlugIns.get());
@@ -199,13 +161,13 @@ TFrmMIDI::TFrmMIDI()
 
     LoadSettings();
     LoadSendTo();
-    shellIcons.Wait();
     CreateMenus();
     if (options.LCDVisible)
         CreateLcd();
     FrmMIDI = this;
     ApplyInfoSettings();
     UpdateInfoPanel(false);
+    shellIcons.reset();
     PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandStart, 0);
 }
 

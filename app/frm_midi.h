@@ -70,6 +70,7 @@ struct ZrFrmMenus;
 struct ZrSendToProgram;
 class ZrGix;
 class ZrHostDevicePlugIns;
+class ZrShellIconWarmUp;
 
 // The main window's own messages (WM_APP based).
 enum ZrMainFormMessage : UINT {
@@ -774,6 +775,9 @@ private:
     // A command line's switches are read (a close waits for them).
     bool readingCommandLine = false;
 
+    // The shell's icons warmed up beside the window's making, until the tool
+    // bar's pictures ask for one.
+    std::unique_ptr<ZrShellIconWarmUp> shellIcons;
     // The song-list and tag-file maker (made on first use).
     std::unique_ptr<TFrmTag> tagMaker;
     // The lengths found in the background (made when a mode is first set).

@@ -215,6 +215,8 @@ void TFrmMIDI::ApplyToolBarBitmap() {
 void TFrmMIDI::SetButtonGlyphs() {
     if (!menus || !toolBarBitmap)
         return;
+    // The send-to button asks the shell for an icon below.
+    shellIcons.reset();
     const int size = toolBarButtonSize;
     HBITMAP separator = static_cast<HBITMAP>(
         LoadImageW(GetModuleHandleW(nullptr), L"IDB_SEPARATOR", IMAGE_BITMAP, 0, 0, 0));

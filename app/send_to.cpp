@@ -1,9 +1,11 @@
 #include "app/send_to.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 #include <shlwapi.h>
 
 #include <string>
+#include <system_error>
 
 #include "base/files/file_queries.h"
 #include "base/settings/app_init.h"
@@ -162,4 +164,21 @@ void ZrShowFileProperties(HWND owner, const wchar_t* path) {
     info.lpFile = item.c_str();
     info.nShow = SW_SHOWNORMAL;
     zrShellExecuteEx(&info);
+}
+
+ZrShellIconWarmUp::ZrShellIconWarmUp() {
+    try {
+        worker = std::thread([] {
+            const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            SHFILEINFOW info = {};
+            if (SHGetFileInfoW(ZrExplorerSendTo().path.c_str(), 0, &info, sizeof(info),
+                               SHGFI_ICON | SHGFI_SMALLICON) &&
+                info.hIcon)
+                DestroyIcon(info.hIcon);
+            if (SUCCEEDED(com))
+                CoUninitialize();
+        });
+    } catch (const std::system_error&) {
+        // No thread: the tool bar builds the cache itself.
+    }
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 
 // A send-to program; in a command "%1" stands for the path.
 struct ZrSendToProgram {
@@ -36,6 +37,27 @@ bool ZrRunSendToProgram(const ZrSendToProgram& record, const wchar_t* path);
 // an existing file goes to mp3infp.dll from the program's folder when it is
 // there, else (and for anything else) to the shell's "properties" verb.
 void ZrShowFileProperties(HWND owner, const wchar_t* path);
+
+// The shell builds its icon cache at the first icon asked of it, some 100 ms
+// under Wine, and the main window's tool bar asks for the send-to program's
+// icon while the window is made. From its construction a thread of its own
+// asks for an icon (the default send-to program's); Wait, and the
+// destruction, let it end, so that the shell is not asked for icons from two
+// threads at once.
+class ZrShellIconWarmUp {
+public:
+    ZrShellIconWarmUp();
+    ~ZrShellIconWarmUp() { Wait(); }
+    ZrShellIconWarmUp(const ZrShellIconWarmUp&) = delete;
+    ZrShellIconWarmUp& operator=(const ZrShellIconWarmUp&) = delete;
+    void Wait() {
+        if (worker.joinable())
+            worker.join();
+    }
+
+private:
+    std::thread worker;
+};
 
 // ShellExecuteW without a working folder: the door of the main window's
 // commands to the shell.
