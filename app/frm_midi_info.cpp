@@ -69,8 +69,7 @@ SIZE TextExtent(HFONT font, const std::wstring& text) {
 }
 
 bool FaceInstalled(const std::wstring& face) {
-    const std::vector<std::wstring> faces = ZrFontFamilies(DEFAULT_CHARSET);
-    return std::find(faces.begin(), faces.end(), face) != faces.end();
+    return ZrFontFamilyInstalled(face, DEFAULT_CHARSET);
 }
 
 }  // namespace

@@ -201,10 +201,31 @@ std::vector<std::wstring> ZrFontFamilies(uint8_t charSet) {
     return names;
 }
 
+bool ZrFontFamilyInstalled(const std::wstring& face, uint8_t charSet) {
+    // A face name holds at most 31 characters; an empty one would ask for
+    // every family.
+    if (face.empty() || face.size() > 31)
+        return false;
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = charSet;
+    wcsncpy(wanted.lfFaceName, face.c_str(), 31);
+    std::vector<ZrFontFamily> families;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(dc, &wanted, AddFamily, reinterpret_cast<LPARAM>(&families), 0);
+    ReleaseDC(nullptr, dc);
+    // The system matches the name without regard to case; the list does not.
+    for (const ZrFontFamily& family : families)
+        if (family.name == face)
+            return true;
+    return false;
+}
+
 std::wstring ZrJapaneseUiFace() {
     const std::wstring wanted = L"MS UI Gothic";
-    std::vector<std::wstring> faces = ZrFontFamilies(SHIFTJIS_CHARSET);
-    if (faces.empty() || std::find(faces.begin(), faces.end(), wanted) != faces.end())
+    if (ZrFontFamilyInstalled(wanted, SHIFTJIS_CHARSET))
+        return wanted;
+    const std::vector<std::wstring> faces = ZrFontFamilies(SHIFTJIS_CHARSET);
+    if (faces.empty())
         return wanted;
     return faces.front();
 }

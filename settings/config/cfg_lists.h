@@ -47,6 +47,9 @@ struct ZrFontFamily {
 std::vector<ZrFontFamily> ZrFontFamilyList(uint8_t charSet);
 // Their names alone.
 std::vector<std::wstring> ZrFontFamilies(uint8_t charSet);
+// Whether `face` is one of ZrFontFamilies(charSet), asked of that family
+// alone rather than of every installed one.
+bool ZrFontFamilyInstalled(const std::wstring& face, uint8_t charSet);
 // Fills a font list; an owner-drawn box shows each name in its own font,
 // bold for a fixed-pitch face.
 void ZrFillFontList(TComboBox& box, const std::vector<ZrFontFamily>& families);

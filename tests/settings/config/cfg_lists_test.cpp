@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "base/settings/app_options.h"
 #include "settings/config/cfg_lists.h"
@@ -70,6 +74,34 @@ TEST(CfgLists, NumberTexts) {
     EXPECT_EQ(ZrMsToSecondsText(30000), L"30");
     EXPECT_EQ(ZrMsToSecondsText(12500), L"12.5");
     EXPECT_EQ(ZrMsToSecondsText(1), L"0.001");
+}
+
+// A family asked for alone answers as the whole list would: every listed
+// name is installed; a name differing only in case, a vertical '@' name, an
+// empty name, one longer than a face name can be and an unknown one are not.
+TEST(CfgLists, AFamilyAskedForAloneAnswersAsTheList) {
+    for (const uint8_t charSet : {uint8_t(DEFAULT_CHARSET), uint8_t(SHIFTJIS_CHARSET)}) {
+        const std::vector<std::wstring> faces = ZrFontFamilies(charSet);
+        ASSERT_FALSE(faces.empty()) << int(charSet);
+        for (const std::wstring& face : faces)
+            EXPECT_TRUE(ZrFontFamilyInstalled(face, charSet)) << int(charSet);
+        std::vector<std::wstring> others = {L"", L"No Such Face Here", std::wstring(40, L'M')};
+        for (const std::wstring& face : faces) {
+            others.push_back(L"@" + face);
+            std::wstring upper = face;
+            std::transform(upper.begin(), upper.end(), upper.begin(), towupper);
+            others.push_back(upper);
+        }
+        for (const std::wstring& other : others) {
+            if (std::find(faces.begin(), faces.end(), other) == faces.end()) {
+                EXPECT_FALSE(ZrFontFamilyInstalled(other, charSet)) << int(charSet);
+            }
+        }
+    }
+    const std::vector<std::wstring> japanese = ZrFontFamilies(SHIFTJIS_CHARSET);
+    const bool gothic =
+        std::find(japanese.begin(), japanese.end(), L"MS UI Gothic") != japanese.end();
+    EXPECT_EQ(ZrJapaneseUiFace(), gothic ? L"MS UI Gothic" : japanese.front());
 }
 
 }  // namespace
