@@ -43,8 +43,15 @@ done < <(wine "$program" --gtest_list_tests --gtest_filter="$filter" 2>/dev/null
 
 run_case() {  # run_case NAME: in a fresh prefix, its exit code
   local name=$1 prefix status keeper
-  prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvan-scenario.XXXXXX")
-  cp -a "$template/." "$prefix/"
+  prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvan-scenario.XXXXXX") || return 1
+  # A prefix copied in part (a full disk, for one) fails the case in ways
+  # that say nothing of the player: say so and do not run it.
+  if ! cp -a "$template/." "$prefix/"; then
+    echo "run_in_fresh_prefixes: the prefix for $name could not be copied" \
+      "($(df -h --output=avail "$prefix" | tail -1 | tr -d ' ') free)" >&2
+    rm -rf "$prefix"
+    return 1
+  fi
   (
     export WINEPREFIX=$prefix
     wineserver -p >/dev/null 2>&1
