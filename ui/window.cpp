@@ -570,13 +570,20 @@ RECT TWindow::BoundsRect() const {
 }
 
 void TWindow::SetBounds(int left, int top, int width, int height) {
+    if (!handle)
+        return;
+    // Already there: the system would change nothing, but still ask the
+    // window server and send the window its messages.
+    const RECT now = BoundsRect();
+    if (now.left == left && now.top == top && now.right - now.left == width &&
+        now.bottom - now.top == height)
+        return;
     // A moved window paints itself again at its new place: the copy of its
     // old pixels that the system makes otherwise is taken from the parent's
     // surface, where a sibling moved before it or the parent's own resize
     // may have left other pixels (seen under Wine as fragments of buttons).
-    if (handle)
-        SetWindowPos(handle, nullptr, left, top, width, height,
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    SetWindowPos(handle, nullptr, left, top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
 int TWindow::Width() const {
@@ -637,6 +644,9 @@ void TWindow::Realign() {
                 break;
             default: break;
             }
+            // Already there.
+            if (EqualRect(&now, &to))
+                continue;
             placed.push_back({child, to});
         }
     }
