@@ -477,7 +477,6 @@ void TFrmMIDI::CreateMenus() {
     };
     Application.HintHidePause = 3500;
     playList.m3uOptions = options.M3USaveFlag;
-    bar.AttachTo(this);
     SetMenu(&bar);
     CreateToolBar();
     for (int index = 0; index < 3; ++index)
