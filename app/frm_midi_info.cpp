@@ -54,17 +54,35 @@ TColor InfoBack(int32_t color) {
     return color < 0 ? clBtnFace : color;
 }
 
-SIZE TextExtent(HFONT font, const std::wstring& text) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
+// The screen's context, taken for the texts of one pass at a time.
+class ScreenContext {
+public:
+    ScreenContext() : dc(GetDC(nullptr)) {}
+    ~ScreenContext() { ReleaseDC(nullptr, dc); }
+    ScreenContext(const ScreenContext&) = delete;
+    ScreenContext& operator=(const ScreenContext&) = delete;
+    HDC Handle() const { return dc; }
+
+private:
+    HDC dc;
+};
+
+// The size of a text on the screen; a pass that measures many texts hands
+// its own context of the screen (taking one is a trip to the window server
+// under Wine).
+SIZE TextExtent(HFONT font, const std::wstring& text, HDC screen = nullptr) {
+    if (!screen) {
+        ScreenContext own;
+        return TextExtent(font, text, own.Handle());
+    }
+    HGDIOBJ old = SelectObject(screen, font);
     SIZE size = {};
     RECT rect = {0, 0, 0, 0};
-    DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &rect,
+    DrawTextW(screen, text.empty() ? L" " : text.c_str(), -1, &rect,
               DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
     size.cx = text.empty() ? 0 : rect.right;
     size.cy = rect.bottom;
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    SelectObject(screen, old);
     return size;
 }
 
@@ -521,7 +539,10 @@ void TFrmMIDI::LayoutInfoRows() {
 // The rows' places: name labels from the rows' left edge, values from the
 // value column, all within the part of pb1 the album art leaves.
 void TFrmMIDI::PlaceInfoRows() {
-    const int rowHeight = InfoRowHeight();
+    const ScreenContext screenContext;
+    const HDC screen = screenContext.Handle();
+    // As InfoRowHeight measures it.
+    const int rowHeight = static_cast<int>(TextExtent(infoFont.Handle(), L"Wg", screen).cy);
     const POINT scroll = ScrollBox.ScrollPosition();
     const RECT client = ScrollBox.ClientRect();
     RECT art = {};
@@ -535,18 +556,18 @@ void TFrmMIDI::PlaceInfoRows() {
     for (int k = 0; k < InfoRowCount; ++k) {
         if (infoRows[k].name.Visible())
             widest = std::max(
-                widest,
-                static_cast<int>(TextExtent(infoFont.Handle(), infoRows[k].name.Text()).cx));
+                widest, static_cast<int>(
+                            TextExtent(infoFont.Handle(), infoRows[k].name.Text(), screen).cx));
     }
     valueLeft = widest + 3;
     for (int k = 0; k < InfoRowCount; ++k) {
         InfoRow& row = infoRows[k];
         const int top = ZrDisplayHeights::RowTop(rowHeight, k) - scroll.y;
-        const SIZE name = TextExtent(infoFont.Handle(), row.name.Text());
+        const SIZE name = TextExtent(infoFont.Handle(), row.name.Text(), screen);
         row.name.SetBounds(left, top, name.cx, rowHeight);
         const std::wstring text = row.value.Text();
         const bool twoLines = text.find(L'\n') != std::wstring::npos;
-        const SIZE value = TextExtent(infoFont.Handle(), text);
+        const SIZE value = TextExtent(infoFont.Handle(), text, screen);
         const int width = std::max(0, std::min<int>(value.cx + 2, right - left - valueLeft));
         // A value longer than the row is wide ends in "..." (its hint shows
         // it whole); broken at its words, the row would show its first line
