@@ -98,6 +98,38 @@ void DrawIconInto(HICON icon, TBitmap* glyph) {
                DI_NORMAL);
 }
 
+// The tool bar with pictures of a size, scaled to the screen: its height and
+// its buttons' height and top.
+struct ToolBarShape {
+    double scaleX = 1;
+    int barHeight = 32;
+    int buttonHeight = 0;
+    int top = 0;
+};
+
+ToolBarShape ShapeOfToolBar(int size) {
+    HDC screen = GetDC(nullptr);
+    const double scaleX = GetDeviceCaps(screen, LOGPIXELSX) / 96.0;
+    const double scaleY = GetDeviceCaps(screen, LOGPIXELSY) / 96.0;
+    ReleaseDC(nullptr, screen);
+    ToolBarShape shape;
+    shape.scaleX = scaleX;
+    const int e = static_cast<int>(size * scaleY);
+    shape.barHeight = e < 29 ? 32 : e + 4;
+    shape.buttonHeight = e + 2;
+    shape.top = (shape.barHeight - shape.buttonHeight) / 2;
+    return shape;
+}
+
+int ToolButtonWidth(const ZrFrmMenus::ToolButton& entry, int size, const ToolBarShape& shape) {
+    return static_cast<int>((entry.units ? entry.units : size) * shape.scaleX);
+}
+
+// The find bar's buttons go where the find bar puts them.
+bool FindBarButton(const std::wstring& name) {
+    return name == L"sbFind" || name == L"sbFindClose";
+}
+
 }  // namespace
 
 ZrFrmMenus::ToolButton* ZrFrmMenus::Button(const wchar_t* name) {
@@ -122,12 +154,21 @@ void TFrmMIDI::CreateToolBar() {
         entry->glyphs = shape.glyphs;
         menus->buttons.push_back(std::move(entry));
     }
+    // Made where pictures of the size in use put them: a bitmap of another
+    // size from the settings moves them once it is read.
+    const ToolBarShape shape = ShapeOfToolBar(toolBarButtonSize);
+    int left = 1;
     for (auto& entry : menus->buttons) {
         TSpeedButtonArgs args;
         args.parent = &tbPanel;
         args.name = entry->name;
-        args.width = 24;
-        args.height = 26;
+        args.width = ToolButtonWidth(*entry, toolBarButtonSize, shape);
+        args.height = shape.buttonHeight;
+        args.top = shape.top;
+        if (!FindBarButton(entry->name)) {
+            args.left = left;
+            left += args.width + 1;
+        }
         entry->button.Create(args);
         const std::wstring name = entry->name;
         entry->button.OnClick = [this, name]() { ToolButtonClick(name); };
@@ -307,29 +348,21 @@ void TFrmMIDI::SetFavoritesBarGlyphs() {
 void TFrmMIDI::SetToolBarButtonSize(int size) {
     if (!menus)
         return;
-    HDC screen = GetDC(nullptr);
-    const double scaleX = GetDeviceCaps(screen, LOGPIXELSX) / 96.0;
-    const double scaleY = GetDeviceCaps(screen, LOGPIXELSY) / 96.0;
-    ReleaseDC(nullptr, screen);
-    const int e = static_cast<int>(size * scaleY);
-    const int barHeight = e < 29 ? 32 : e + 4;
+    const ToolBarShape shape = ShapeOfToolBar(size);
     RECT bar = tbPanel.BoundsRect();
-    tbPanel.SetBounds(bar.left, bar.top, bar.right - bar.left, barHeight);
+    tbPanel.SetBounds(bar.left, bar.top, bar.right - bar.left, shape.barHeight);
     // The small LCD's height follows the tool bar's: the heights made before
     // the bar had its size (a start in mini mode) left it without one.
-    heights.Compute(InfoRowHeight(), barHeight);
-    const int buttonHeight = e + 2;
-    const int top = (barHeight - buttonHeight) / 2;
+    heights.Compute(InfoRowHeight(), shape.barHeight);
     int left = 1;
     for (auto& entry : menus->buttons) {
-        if (entry->name == std::wstring(L"sbFind") || entry->name == std::wstring(L"sbFindClose")) {
-            const int width = static_cast<int>(size * scaleX);
+        const int width = ToolButtonWidth(*entry, size, shape);
+        if (FindBarButton(entry->name)) {
             RECT place = entry->button.BoundsRect();
-            entry->button.SetBounds(place.left, top, width, buttonHeight);
+            entry->button.SetBounds(place.left, shape.top, width, shape.buttonHeight);
             continue;
         }
-        const int width = static_cast<int>((entry->units ? entry->units : size) * scaleX);
-        entry->button.SetBounds(left, top, width, buttonHeight);
+        entry->button.SetBounds(left, shape.top, width, shape.buttonHeight);
         left += width + 1;
     }
     // Mini mode hides open, save and their separator: the others close up so
@@ -337,8 +370,7 @@ void TFrmMIDI::SetToolBarButtonSize(int size) {
     TSpeedButton* play = ToolButton(L"sbPlay");
     const int shift = options.IsMinimized && play ? play->BoundsRect().left - 2 : 0;
     for (auto& entry : menus->buttons) {
-        if (!shift || entry->name == std::wstring(L"sbFind") ||
-            entry->name == std::wstring(L"sbFindClose"))
+        if (!shift || FindBarButton(entry->name))
             continue;
         const RECT place = entry->button.BoundsRect();
         entry->button.SetBounds(place.left - shift, place.top, place.right - place.left,
