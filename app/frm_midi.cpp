@@ -235,6 +235,7 @@ void TFrmMIDI::PluginProgress(const wchar_t* relativePath, void* form) {
 
 void TFrmMIDI::DeferredStartup() {
     CreatePageParts(false);
+    CreateInfoRows(false);
     if (!ZrFindGixRuntime(nullptr, 0, true)) {
         ZrMessageBoxes.show(nullptr, LoadText(IDS_PLUGIN_RUNTIME_MISSING).c_str(), L"Error",
                             MB_OK | MB_ICONERROR | MB_TOPMOST);

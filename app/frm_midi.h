@@ -195,6 +195,8 @@ public:
 
     // The info panel, the window's layout and title (frm_midi_info.cpp).
     static constexpr int InfoRowCount = 9;
+    // The rows shown with nothing open: the path and the title.
+    static constexpr int ShownInfoRows = 2;
     // Rebuilds the info rows and the title text; the caption too when asked.
     void UpdateInfoPanel(bool setCaption);
     // Places the rows, computes the display heights and lays the window out.
@@ -506,6 +508,13 @@ private:
     void UpdateTitle() { UpdateInfoPanel(true); }
     // Info panel and layout (frm_midi_info.cpp).
     void CreateInfoPanel();
+    // The info rows' labels. The first two, shown with nothing open or a
+    // pending song, are made before the window is first shown (shownOnly);
+    // the others, hidden until an open song has tags for them, at the start
+    // of the deferred start-up. The settings' look given before they exist
+    // is theirs from the start; their texts, places and hints come with the
+    // next refresh of the rows, which shows them.
+    void CreateInfoRows(bool shownOnly);
     void ApplyInfoSettings();
     void ApplyInfoLook();
     void ApplyFormFont();

@@ -138,16 +138,9 @@ void TFrmMIDI::CreateInfoPanel() {
             InvalidateInfoBack();
         return false;
     };
+    CreateInfoRows(true);
     for (int k = 0; k < InfoRowCount; ++k) {
         InfoRow& row = infoRows[k];
-        TLabelArgs label;
-        label.parent = &ScrollBox;
-        label.noPrefix = true;
-        label.visible = k < 2;
-        label.name = L"lbName" + std::to_wstring(k);
-        row.name.Create(label);
-        label.name = L"lbValue" + std::to_wstring(k);
-        row.value.Create(label);
         row.name.OnMouseDown = [this, &row](TMouseButton button, int x, int y) {
             mDwn(&row.name, button, x, y);
         };
@@ -233,6 +226,34 @@ void TFrmMIDI::CreateInfoPanel() {
             mDwn(area, button, x, y);
         };
     }
+}
+
+void TFrmMIDI::CreateInfoRows(bool shownOnly) {
+    const int last = shownOnly ? ShownInfoRows : InfoRowCount;
+    bool made = false;
+    for (int k = 0; k < last; ++k) {
+        InfoRow& row = infoRows[k];
+        if (row.name.Handle())
+            continue;
+        TLabelArgs label;
+        label.parent = &ScrollBox;
+        label.noPrefix = true;
+        label.visible = k < ShownInfoRows;
+        // In the info look once the settings have given it (the first two
+        // are given it then).
+        label.color = InfoBack(options.BkColor);
+        label.font = row.name.Font();
+        label.name = L"lbName" + std::to_wstring(k);
+        row.name.Create(label);
+        label.font = row.value.Font();
+        label.name = L"lbValue" + std::to_wstring(k);
+        row.value.Create(label);
+        made = true;
+    }
+    // The panel's picture stays under every row.
+    if (made && pb1.Handle())
+        SetWindowPos(pb1.Handle(), HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // The info font, its colours and the skin picture from the settings; a

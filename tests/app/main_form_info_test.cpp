@@ -466,6 +466,51 @@ TEST_F(MainForm, InfoRowsShowTheSkinPictureUnlessTheyHaveABackColour) {
     window.reset();
 }
 
+// The rows past the first two, which nothing shows before a song with tags
+// is open, are made after the window first shows: once a song shows its tags
+// in them, they take the look the settings gave the rows before (the back
+// colour, the font as the first rows have it) and lie over the panel's
+// picture, where the mouse finds them.
+TEST_F(MainForm, TagRowsShownAfterTheStartHaveTheRowsLookAndLieOverThePanel) {
+    constexpr COLORREF Back = RGB(250, 240, 200);
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"Skin2", true));
+        key.SetInt(L"BkColor", static_cast<int32_t>(Back));
+        key.SetInt(L"InfoFontSize", 12);
+        key.Close();
+    }
+    MainWindowPtr window =
+        StartMainWindowPlaying(Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc");
+    ASSERT_TRUE(window);
+    TFrmMIDI* form = window.get();
+    SetForegroundWindow(form->Handle());
+    Settle(200);
+    const LRESULT rowFont = SendMessageW(form->FindControl(L"lbName0")->Handle(), WM_GETFONT, 0, 0);
+    int shown = 0;
+    for (int k = TFrmMIDI::ShownInfoRows; k < TFrmMIDI::InfoRowCount; ++k) {
+        for (const std::wstring kind : {L"lbName", L"lbValue"}) {
+            const std::wstring name = kind + std::to_wstring(k);
+            TWindow* label = form->FindControl(name);
+            ASSERT_NE(label, nullptr) << layout_faults::Narrow(name);
+            if (!label->Visible())
+                continue;
+            ++shown;
+            RECT place = {};
+            GetWindowRect(label->Handle(), &place);
+            const POINT middle = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+            EXPECT_EQ(WindowFromPoint(middle), label->Handle())
+                << layout_faults::Narrow(name) << " lies under another window";
+            EXPECT_EQ(SendMessageW(label->Handle(), WM_GETFONT, 0, 0), rowFont)
+                << layout_faults::Narrow(name);
+            EXPECT_EQ(PixelOf(label->Handle(), 0, 0), Back) << layout_faults::Narrow(name);
+        }
+    }
+    EXPECT_GE(shown, 6) << "the song's tags, its length and its plug-in";
+    EXPECT_TRUE(ZrSaveWindowPng(form->Handle(),
+                                (ArtifactsFolder() + L"\\main_window_tag_rows.png").c_str()));
+}
+
 // The face and size of the info panel's font reach the window's own texts: the
 // position, the tabs, the play list's status bar (as high as an "A" of the
 // face and 2 more), the volume's level, the favourites bar (its button as wide
