@@ -299,11 +299,16 @@ TWindow* TPopupMenu::PopupComponent() const {
 }
 
 void TMainMenu::AttachTo(TWindow* form) {
-    if (form && form->Handle()) {
-        SetMenu(form->Handle(), Handle());
-        barOwner = form->Handle();
+    if (!form || !form->Handle())
+        return;
+    // Setting a menu works out the window's frame and draws the bar; drawing
+    // it again at once would work the frame out a second time (under Wine a
+    // trip to the window server). The bar already shown is only drawn again.
+    if (GetMenu(form->Handle()) == Handle())
         DrawMenuBar(form->Handle());
-    }
+    else
+        SetMenu(form->Handle(), Handle());
+    barOwner = form->Handle();
 }
 
 void TPopupMenu::Popup(int x, int y, TWindow* owner) {
