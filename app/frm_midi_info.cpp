@@ -206,6 +206,9 @@ void TFrmMIDI::CreateInfoPanel() {
     pages.parent = this;
     pages.font = &uiFont;
     pages.name = L"PageCtrl";
+    // As wide as the window: the tabs fit, where in a narrower control the
+    // tab control would make its scroll arrows, to drop them at the layout.
+    pages.width = ClientRect().right;
     PageCtrl.Create(pages);
     tsFolderView = PageCtrl.AddPage(L"Mediaエクスプローラ", L"tsFolderView");
     tsPlayList = PageCtrl.AddPage(L"演奏リスト", L"tsPlayList");

@@ -23,9 +23,12 @@ TTabSheet* TPageControl::AddPage(const std::wstring& caption, const std::wstring
     if (!page->Create(this, name) || AddTab(caption) < 0)
         return nullptr;
     pages.push_back(std::move(page));
+    // The first page is chosen and shown; the others stay hidden until
+    // their tab is chosen, placed then.
     if (TabIndex() < 0)
         SetTabIndex(0);
-    ShowChosen();
+    else if (ActivePage() == pages.back().get())
+        ShowChosen();
     return pages.back().get();
 }
 
