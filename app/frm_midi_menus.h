@@ -40,9 +40,14 @@ struct ZrFrmMenus {
         int glyph = 0;   // glyph index; -1 a separator, -2 a drop-down mark
         int glyphs = 1;  // pictures side by side (pause has two states)
         TSpeedButton button;
-        TBitmap picture;
+        TBitmap picture;  // a picture of its own: an icon over an empty column
     };
     std::vector<std::unique_ptr<ToolButton>> buttons;
+    // The tool-bar bitmap's columns, the separator and the drop-down mark,
+    // each shared by the buttons that show it.
+    TBitmap glyphStrip;
+    TBitmap separatorGlyph;
+    TBitmap triangleGlyph;
     ToolButton* Button(const wchar_t* name);
     TEdit edFind;
     TTrackBar tbVol;

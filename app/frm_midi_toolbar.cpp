@@ -60,6 +60,9 @@ const ButtonShape Buttons[] = {
     {L"sbFindClose", L"検索バーを閉じる", 0, 19, 1},
 };
 
+// The tool-bar bitmap's columns, each a square of the bitmap's height.
+constexpr int kToolBarColumns = 24;
+
 // The column of the tool-bar bitmap that a glyph index shows.
 int ColumnOfGlyph(int glyph) {
     static const int columns[20] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,
@@ -75,6 +78,26 @@ void CopyColumns(HBITMAP source, int column, int count, int size, TBitmap* into)
     BitBlt(into->DC(), 0, 0, size * count, size, dc, column * size, 0, SRCCOPY);
     SelectObject(dc, old);
     DeleteDC(dc);
+}
+
+// A bitmap of the program's into a new picture of its size; empty when it
+// cannot be had.
+void CopyResourceBitmap(const wchar_t* name, TBitmap* into) {
+    HBITMAP mark =
+        static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, 0));
+    BITMAP shape = {};
+    if (mark && GetObjectW(mark, sizeof(shape), &shape) &&
+        into->SetSize(shape.bmWidth, shape.bmHeight)) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, mark);
+        BitBlt(into->DC(), 0, 0, shape.bmWidth, shape.bmHeight, dc, 0, 0, SRCCOPY);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    } else {
+        into->SetSize(0, 0);
+    }
+    if (mark)
+        DeleteObject(mark);
 }
 
 // An icon drawn over the glyph's first picture, centred, at most as high as
@@ -259,35 +282,26 @@ void TFrmMIDI::SetButtonGlyphs() {
     // The send-to button asks the shell for an icon below.
     shellIcons.reset();
     const int size = toolBarButtonSize;
-    HBITMAP separator = static_cast<HBITMAP>(
-        LoadImageW(GetModuleHandleW(nullptr), L"IDB_SEPARATOR", IMAGE_BITMAP, 0, 0, 0));
-    HBITMAP triangle = static_cast<HBITMAP>(
-        LoadImageW(GetModuleHandleW(nullptr), L"IDB_TRIANGLE", IMAGE_BITMAP, 0, 0, 0));
+    CopyColumns(toolBarBitmap, 0, kToolBarColumns, size, &menus->glyphStrip);
+    CopyResourceBitmap(L"IDB_SEPARATOR", &menus->separatorGlyph);
+    CopyResourceBitmap(L"IDB_TRIANGLE", &menus->triangleGlyph);
     for (auto& entry : menus->buttons) {
         int glyph = entry->glyph;
         if (entry->name == std::wstring(L"sbTmp"))
             glyph = menus->tempoGlyph;
         if (entry->name == std::wstring(L"sbPause") && menus->pausedGlyph)
             glyph = 7;
-        TBitmap& picture = entry->picture;
         if (glyph == -1 || glyph == -2) {
-            HBITMAP mark = glyph == -1 ? separator : triangle;
-            BITMAP shape = {};
-            if (mark && GetObjectW(mark, sizeof(shape), &shape)) {
-                picture.SetSize(shape.bmWidth, shape.bmHeight);
-                HDC dc = CreateCompatibleDC(nullptr);
-                HGDIOBJ old = SelectObject(dc, mark);
-                BitBlt(picture.DC(), 0, 0, shape.bmWidth, shape.bmHeight, dc, 0, 0, SRCCOPY);
-                SelectObject(dc, old);
-                DeleteDC(dc);
-                entry->button.SetGlyphs(&picture, shape.bmWidth);
-            }
+            TBitmap& mark = glyph == -1 ? menus->separatorGlyph : menus->triangleGlyph;
+            if (!mark.Empty())
+                entry->button.SetGlyphs(&mark, mark.Width());
             continue;
         }
         // The paused picture stands alone; pause's own two pictures are its
         // two states.
         const int count = glyph == 7 ? 1 : entry->glyphs;
-        CopyColumns(toolBarBitmap, ColumnOfGlyph(glyph), count, size, &picture);
+        TBitmap& picture = entry->picture;
+        bool ownPicture = false;
         if (entry->name == std::wstring(L"sbExpl") && options.UseExpl) {
             const ZrSendToProgram& first = GetSendToProgram(0);
             SHFILEINFOW info = {};
@@ -298,6 +312,7 @@ void TFrmMIDI::SetButtonGlyphs() {
                 CopyColumns(toolBarBitmap, 11, 1, size, &picture);  // an empty column
                 DrawIconInto(info.hIcon, &picture);
                 DestroyIcon(info.hIcon);
+                ownPicture = true;
             }
         }
         if (entry->name == std::wstring(L"sbVolCtrl") && options.UseVolCtrl) {
@@ -311,16 +326,16 @@ void TFrmMIDI::SetButtonGlyphs() {
                     CopyColumns(toolBarBitmap, 11, 1, size, &picture);
                     DrawIconInto(icon, &picture);
                     DestroyIcon(icon);
+                    ownPicture = true;
                     break;
                 }
             }
         }
-        entry->button.SetGlyphs(&picture, size);
+        if (ownPicture)
+            entry->button.SetGlyphs(&picture, size);
+        else
+            entry->button.SetGlyphs(&menus->glyphStrip, size, ColumnOfGlyph(glyph), count);
     }
-    if (separator)
-        DeleteObject(separator);
-    if (triangle)
-        DeleteObject(triangle);
     SetFavoritesBarGlyphs();
 }
 

@@ -33,9 +33,11 @@ void TSpeedButton::SetDown(bool value) {
     Invalidate();
 }
 
-void TSpeedButton::SetGlyphs(TBitmap* strip, int width) {
+void TSpeedButton::SetGlyphs(TBitmap* strip, int width, int first, int count) {
     glyphs = strip;
     glyphWidth = width > 0 ? width : 16;
+    firstGlyph = first > 0 ? first : 0;
+    glyphCount = count > 0 ? count : 0;
     Invalidate();
 }
 
@@ -51,7 +53,9 @@ void TSpeedButton::Click() {
 }
 
 int TSpeedButton::GlyphIndex() const {
-    int count = glyphs && !glyphs->Empty() ? glyphs->Width() / glyphWidth : 0;
+    int count = glyphs && !glyphs->Empty() ? glyphs->Width() / glyphWidth - firstGlyph : 0;
+    if (glyphCount > 0 && glyphCount < count)
+        count = glyphCount;
     int wanted = !Enabled() ? 1 : (down && groupIndex != 0) ? 3 : (down || pressed) ? 2 : 0;
     // Without its own glyph, down in a group looks like down.
     if (wanted == 3 && wanted >= count)
@@ -66,7 +70,8 @@ void TSpeedButton::Paint(HDC dc, const RECT&) {
     if (sunken || !flat)
         DrawEdge(dc, &client, sunken ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     const std::wstring caption = Text();
-    const bool hasGlyph = glyphs && !glyphs->Empty();
+    const bool hasGlyph =
+        glyphs && !glyphs->Empty() && (firstGlyph + 1) * glyphWidth <= glyphs->Width();
     // A glyph with a caption: the glyph, a space of 4 and the caption, the
     // whole centred.
     int glyphLeft = (client.right - glyphWidth) / 2;
@@ -87,14 +92,18 @@ void TSpeedButton::Paint(HDC dc, const RECT&) {
         int x = glyphLeft + (sunken ? 1 : 0);
         int y = (client.bottom - height) / 2 + (sunken ? 1 : 0);
         GdiFlush();
+        const int firstLeft = firstGlyph * glyphWidth;
         const uint8_t* corner = glyphs->ScanLine(height - 1);
-        UINT transparent = glyphs->BitsPerPixel() == 32 ? RGB(corner[2], corner[1], corner[0])
-                                                        : GetPixel(glyphs->DC(), 0, height - 1);
+        UINT transparent =
+            glyphs->BitsPerPixel() == 32
+                ? RGB(corner[4 * firstLeft + 2], corner[4 * firstLeft + 1], corner[4 * firstLeft])
+                : GetPixel(glyphs->DC(), firstLeft, height - 1);
         // The graphics library's own transparent copy: the image library's
         // TransparentBlt only hands over to it, and loading that library
         // would cost every start of the program.
-        GdiTransparentBlt(dc, x, y, glyphWidth, height, glyphs->DC(), GlyphIndex() * glyphWidth, 0,
-                          glyphWidth, height, transparent);
+        GdiTransparentBlt(dc, x, y, glyphWidth, height, glyphs->DC(),
+                          firstLeft + GlyphIndex() * glyphWidth, 0, glyphWidth, height,
+                          transparent);
     }
     if (!caption.empty()) {
         TCanvas canvas(dc);

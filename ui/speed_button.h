@@ -25,8 +25,11 @@ public:
     bool Down() const { return down; }
     // Puts the others of the group up; does not call OnClick.
     void SetDown(bool value);
-    // Another strip (the caller's, as at creation), painted from now on.
-    void SetGlyphs(TBitmap* strip, int width);
+    // Another strip (the caller's, as at creation), painted from now on:
+    // the button's glyphs are count of them from the glyph first of the strip
+    // (count 0: to the strip's end), the transparent colour that of the
+    // first's bottom-left pixel. Buttons may share one strip.
+    void SetGlyphs(TBitmap* strip, int width, int first = 0, int count = 0);
     // What a click does: toggles in a group, then OnClick.
     void Click();
     std::function<void()> OnClick;
@@ -41,6 +44,8 @@ private:
 
     TBitmap* glyphs = nullptr;
     int glyphWidth = 16;
+    int firstGlyph = 0;
+    int glyphCount = 0;  // 0: to the strip's end
     int groupIndex = 0;
     bool allowAllUp = false;
     bool flat = true;

@@ -207,6 +207,41 @@ TEST_F(ControlTest, SpeedButtonsInAGroupStayDownOneAtATime) {
     SendMessageW(buttons[1].Handle(), WM_PRINTCLIENT, WPARAM(shot.DC()), PRF_CLIENT);
     GdiFlush();
     EXPECT_EQ(PixelOf(shot.ScanLine(cy), cx), RGB(0, 255, 0));
+
+    // Glyphs 1 and 2 of a strip shared with others: a white-bordered red
+    // glyph, then yellow-bordered green, blue and black ones. The yellow of
+    // the first of its glyphs is left out, and its two glyphs are all it has.
+    TBitmap shared;
+    ASSERT_TRUE(shared.SetSize(32, 8));
+    const COLORREF borders[] = {0xFFFFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF};
+    const COLORREF middles[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x000000};
+    for (int i = 0; i < 4; ++i) {
+        shared.Canvas().brush.SetColor(TColor(borders[i]));
+        shared.Canvas().FillRect({i * 8, 0, i * 8 + 8, 8});
+        shared.Canvas().brush.SetColor(TColor(middles[i]));
+        shared.Canvas().FillRect({i * 8 + 2, 2, i * 8 + 6, 6});
+    }
+    buttons[2].SetGlyphs(&shared, 8, 1, 2);
+    const struct {
+        const char* what;
+        bool enabled;
+        bool down;
+        COLORREF middle;
+    } states[] = {{"up", true, false, RGB(0, 255, 0)},
+                  {"disabled", false, false, RGB(0, 0, 255)},
+                  {"down (no glyph of its own)", true, true, RGB(0, 255, 0)}};
+    for (const auto& state : states) {
+        buttons[2].SetEnabled(state.enabled);
+        buttons[2].SetDown(state.down);
+        SendMessageW(buttons[2].Handle(), WM_PRINTCLIENT, WPARAM(shot.DC()), PRF_CLIENT);
+        GdiFlush();
+        client = buttons[2].ClientRect();
+        const int shift = state.down ? 1 : 0;
+        cx = (client.right - 8) / 2 + shift + 4;
+        cy = (client.bottom - 8) / 2 + shift + 4;
+        EXPECT_EQ(PixelOf(shot.ScanLine(cy), cx), state.middle) << state.what;
+        EXPECT_NE(PixelOf(shot.ScanLine(cy - 3), cx - 3), RGB(255, 255, 0)) << state.what;
+    }
 }
 
 TEST_F(ControlTest, ImageListCutsStripsAndDrawsWithTheMask) {
