@@ -5,9 +5,10 @@
 
 // Hints: the short help a window shows in a tool tip while the mouse rests on
 // it. The windows inside one top-level window share its tool-tip window, made
-// when the first hint is set and destroyed with the top-level window (which
-// owns it). A hint stays up for Application.HintHidePause milliseconds and
-// breaks its lines at "\r\n". Main thread (the thread of the windows).
+// when the mouse first moves over one of them that has a hint, and destroyed
+// with the top-level window (which owns it). A hint stays up for
+// Application.HintHidePause milliseconds and breaks its lines at "\r\n". Main
+// thread (the thread of the windows).
 
 // Gives window the hint text (empty: none). False when the tool tip could
 // not be made.
@@ -16,7 +17,8 @@ bool ZrSetHint(HWND window, const std::wstring& text);
 void ZrRemoveHint(HWND window);
 // The text window's tool tip shows for it; empty when it has none.
 std::wstring ZrShownHint(HWND window);
-// The tool-tip window of window's top-level window, null when none was made.
+// The tool-tip window of window's top-level window, null when none was made
+// (none is before the mouse moved over a window with a hint).
 HWND ZrHintWindowOf(HWND window);
 
 // While it lives, the hints of window's top-level window stay down: the one
@@ -30,5 +32,5 @@ public:
     ZrHintsQuiet& operator=(const ZrHintsQuiet&) = delete;
 
 private:
-    HWND tip;
+    HWND root;
 };

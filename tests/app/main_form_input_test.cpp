@@ -33,6 +33,7 @@
 #include "ui/hint.h"
 #include "ui/page_control.h"
 #include "ui/screenshot.h"
+#include "ui/speed_button.h"
 #include "ui/status_bar.h"
 
 namespace {
@@ -912,6 +913,49 @@ void MouseDrag(const std::vector<POINT>& points) {
     for (size_t n = 1; n < points.size(); ++n)
         at(points[n], 0);
     at(points.back(), MOUSEEVENTF_LEFTUP);
+}
+
+// The tool bar's hints come up when the pointer, brought from outside the
+// window by the mouse, rests on a button of the window just shown, and stay up
+// for 3.5 s.
+TEST_F(MainFormInput, TheToolBarsHintsComeUpUnderTheMouse) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* hint;
+    } buttons[] = {{L"sbPlay", L"再生(+Ctrl でフェードイン)"},
+                   {L"sbOpen", L"開く"},
+                   {L"sbMidDevT", L"MIDIデバイス"}};
+    SetForegroundWindow(form->Handle());
+    Settle(100);
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    auto moveTo = [&move](POINT at) {
+        move.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        move.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        SendInput(1, &move, sizeof(move));
+        Settle(50);
+    };
+    RECT window = {};
+    GetWindowRect(form->Handle(), &window);
+    moveTo({window.right + 40, window.bottom + 40});
+    for (const auto& expected : buttons) {
+        TSpeedButton* button = form->ToolButton(expected.name);
+        ASSERT_NE(button, nullptr) << expected.name;
+        RECT place = {};
+        GetWindowRect(button->Handle(), &place);
+        const POINT on = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+        bool shown = false;
+        for (int n = 0; n < 3 && !shown; ++n) {
+            moveTo({on.x + n, on.y});
+            shown =
+                PumpUntil([&] { return HintUnderMouse(button->Handle()) == expected.hint; }, 2000);
+        }
+        EXPECT_TRUE(shown) << expected.name;
+        HWND tip = ZrHintWindowOf(button->Handle());
+        ASSERT_NE(tip, nullptr) << expected.name;
+        EXPECT_EQ(SendMessageW(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 3500) << expected.name;
+    }
 }
 
 // The volume bar answers the mouse where the user points at it: a click on

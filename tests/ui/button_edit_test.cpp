@@ -460,10 +460,11 @@ TEST_F(UiTest, TheMouseRestingOnAControlShowsItsHint) {
     button->SetHint(L"次の曲");
     EXPECT_TRUE(shows(*button, L"次の曲"));
 
-    // A new handle of the form keeps its controls' hints.
+    // A new handle of the form keeps its controls' hints, and they come up.
     ASSERT_TRUE(form.RecreateHandle());
     EXPECT_EQ(ZrShownHint(button->Handle()), L"次の曲");
     EXPECT_EQ(ZrShownHint(label.Handle()), L"C:\\Music\\a.mpc\r\nDoubleClick to folder");
+    EXPECT_TRUE(shows(label, L"C:\\Music\\a.mpc\r\nDoubleClick to folder"));
 
     // A control that goes takes its hint with it.
     tip = ZrHintWindowOf(button->Handle());
