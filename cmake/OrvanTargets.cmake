@@ -41,6 +41,24 @@ function(orvan_target_defaults target)
   endif()
 endfunction()
 
+# A delivered program carries no debugging information of its own: after the
+# link it goes into <file>.debug beside the program, which keeps a link to it
+# (gdb and addr2line follow that link), and the program keeps its symbols. The
+# player's 50 MB are 4 MB without it, so a start maps and checks less of the
+# file before the first line runs. The .debug files are not installed.
+function(orvan_split_debug_info target)
+  if(NOT WIN32 OR NOT CMAKE_OBJCOPY)
+    return()
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug "$<TARGET_FILE:${target}>"
+            "$<TARGET_FILE:${target}>.debug"
+    COMMAND "${CMAKE_OBJCOPY}" --strip-debug
+            "--add-gnu-debuglink=$<TARGET_FILE:${target}>.debug" "$<TARGET_FILE:${target}>"
+    WORKING_DIRECTORY "$<TARGET_FILE_DIR:${target}>"
+    VERBATIM)
+endfunction()
+
 # Installs a target into the distribution tree of this configuration:
 # orvan_install(target [SUBDIR Plugins/zrmpc])
 function(orvan_install target)
