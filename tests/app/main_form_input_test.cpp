@@ -895,24 +895,27 @@ TEST_F(MainFormInput, TheFavouritesBarsButtonsPicturesHintsAndPlaces) {
     EXPECT_TRUE(iconsShown);
 }
 
+// The pointer brought to a point of the screen as the mouse moves it, with
+// the buttons' flags given (none: a move alone).
+void MouseAt(POINT point, DWORD flags = 0) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+    Settle(50);
+}
+
 // The left button pressed at a point of the screen, moved through the
 // others and let go at the last, as the mouse gives it: the window under
 // the pointer takes it.
 void MouseDrag(const std::vector<POINT>& points) {
-    auto at = [](POINT point, DWORD flags) {
-        INPUT input = {};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-        input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-        input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        SendInput(1, &input, sizeof(input));
-        Settle(50);
-    };
-    at(points.front(), 0);
-    at(points.front(), MOUSEEVENTF_LEFTDOWN);
+    MouseAt(points.front(), 0);
+    MouseAt(points.front(), MOUSEEVENTF_LEFTDOWN);
     for (size_t n = 1; n < points.size(); ++n)
-        at(points[n], 0);
-    at(points.back(), MOUSEEVENTF_LEFTUP);
+        MouseAt(points[n], 0);
+    MouseAt(points.back(), MOUSEEVENTF_LEFTUP);
 }
 
 // The tool bar's hints come up when the pointer, brought from outside the
@@ -927,18 +930,9 @@ TEST_F(MainFormInput, TheToolBarsHintsComeUpUnderTheMouse) {
                    {L"sbMidDevT", L"MIDIデバイス"}};
     SetForegroundWindow(form->Handle());
     Settle(100);
-    INPUT move = {};
-    move.type = INPUT_MOUSE;
-    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    auto moveTo = [&move](POINT at) {
-        move.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-        move.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-        SendInput(1, &move, sizeof(move));
-        Settle(50);
-    };
     RECT window = {};
     GetWindowRect(form->Handle(), &window);
-    moveTo({window.right + 40, window.bottom + 40});
+    MouseAt({window.right + 40, window.bottom + 40});
     for (const auto& expected : buttons) {
         TSpeedButton* button = form->ToolButton(expected.name);
         ASSERT_NE(button, nullptr) << expected.name;
@@ -947,7 +941,7 @@ TEST_F(MainFormInput, TheToolBarsHintsComeUpUnderTheMouse) {
         const POINT on = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
         bool shown = false;
         for (int n = 0; n < 3 && !shown; ++n) {
-            moveTo({on.x + n, on.y});
+            MouseAt({on.x + n, on.y});
             shown =
                 PumpUntil([&] { return HintUnderMouse(button->Handle()) == expected.hint; }, 2000);
         }
@@ -1037,22 +1031,13 @@ TEST_F(MainFormInput, TheFavouritesMenuAndWindowShowTheirWholeTexts) {
     static HWND hint = nullptr;
     for (const Way& way : ways) {
         // The pointer comes from outside the button, as a hand brings it.
-        INPUT move = {};
-        move.type = INPUT_MOUSE;
-        move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        auto moveTo = [&move](POINT at) {
-            move.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-            move.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-            SendInput(1, &move, sizeof(move));
-            Settle(50);
-        };
-        moveTo({button.right + 60, button.bottom + 60});
-        moveTo({on.x - 2, on.y});
+        MouseAt({button.right + 60, button.bottom + 60});
+        MouseAt({on.x - 2, on.y});
         hint = ZrHintWindowOf(favourites->Handle());
         ASSERT_NE(hint, nullptr);
         if (way.rest) {
             for (int n = 0; n < 3 && !IsWindowVisible(hint); ++n) {
-                moveTo({on.x + n, on.y});
+                MouseAt({on.x + n, on.y});
                 PumpUntil([] { return IsWindowVisible(hint) != FALSE; }, 1500);
             }
             ASSERT_TRUE(IsWindowVisible(hint)) << way.what << ": the hint came up";
