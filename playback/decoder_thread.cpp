@@ -170,12 +170,13 @@ void ZrDecoderThread::DecodeLoop() {
             if (k > got) {
                 endOfStream = 1;
                 shortCall = true;
+                // k counts quiet frames that earlier calls already wrote
+                // into the ring: they go too.
                 if (silenceCounted) {
                     k = (k >= silenceCounted && got < k - silenceCounted) ? k - silenceCounted
                                                                           : got;
                     silenceCounted = 0;
                 }
-                k = std::min<uint64_t>(k, got);
             } else {
                 silenceCounted += k;
                 if (silenceCounted * frameSize >= ring.Capacity()) {
@@ -184,8 +185,8 @@ void ZrDecoderThread::DecodeLoop() {
                     shortCall = true;
                 }
             }
-            const uint32_t removed =
-                ring.DropTail(static_cast<uint32_t>(k) * frameSize) / frameSize;
+            const uint64_t dropBytes = std::min<uint64_t>(k * frameSize, ring.Count());
+            const uint32_t removed = ring.DropTail(static_cast<uint32_t>(dropBytes)) / frameSize;
             framesRendered -= removed;
         }
 

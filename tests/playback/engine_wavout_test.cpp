@@ -17,6 +17,7 @@
 #include "gix/host/gix_system.h"
 #include "gix/files/local_file.h"
 #include "gix/host/out_device_manager.h"
+#include "playback/decode_ahead_settings.h"
 #include "playback/decode_context.h"
 #include "playback/device_record.h"
 #include "playback/gix_player.h"
@@ -295,6 +296,46 @@ TEST_F(WavOutTest, ANextSongDecodedToItsEndBeforeThePlayThreadLooksIsPlayed) {
     ASSERT_EQ(heard.size(), 5000u);
     for (size_t f = 0; f < heard.size(); ++f)
         ASSERT_EQ(heard[f], CounterSample(f < 3000 ? f : f - 3000)) << f;
+}
+
+// A song that loops by itself and goes quiet after 2 s ends once it has been
+// quiet for SilenceMS (5000 ms): the quiet frames the decode-ahead ring
+// already holds go with the call that finds the silence, so the written file
+// ends with half a second of a quiet hiss, and none of a digital silence,
+// instead of the 4.5 s that the ring held. On the device's real clock, with
+// ten seconds of decode-ahead, the whole silence is still in the ring when it
+// is found.
+TEST_F(WavOutTest, ASelfLoopingSongThatGoesQuietEndsHalfASecondIntoTheQuiet) {
+    const struct {
+        const char* name;
+        const wchar_t* file;
+        size_t quietFrames;  // heard after the counter, at 8000 Hz
+    } cases[] = {
+        {"quiet hiss", L"song.cnh", 4000},
+        {"digital silence", L"song.cnz", 0},
+    };
+    const std::string song = "format=-64\nrate=8000\nframes=80000\nlooplen=80000\nunknown=1\n"
+                             "quietat=16000\n";
+    plugins.Add(L"hiss.gix", "exts=.cnh\n" + song + "hiss=1");
+    plugins.Add(L"still.gix", "exts=.cnz\n" + song);
+    struct AheadMs {
+        const int32_t saved = ZrGetDecodeAheadMs();
+        AheadMs() { ZrSetDecodeAheadMs(10000); }
+        ~AheadMs() { ZrSetDecodeAheadMs(saved); }
+    } ahead;
+    Prepare("-64", "rate=8000\nframes=8000", "clock=real\n");
+    int fileNumber = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> heard = LeftSamples(PlaySong(
+            [](ZrGixPlayer& player) { player.endWait = 0; }, 0, ++fileNumber, SongFile(c.file)));
+        ASSERT_GE(heard.size(), 16000u);
+        for (size_t f = 0; f < 16000; ++f)
+            ASSERT_EQ(heard[f], CounterSample(f)) << f;
+        const size_t quiet = heard.size() - 16000;
+        EXPECT_NEAR(static_cast<double>(quiet), static_cast<double>(c.quietFrames), 200.0)
+            << quiet / 8000.0 << " s of quiet at the end";
+    }
 }
 
 TEST_F(WavOutTest, ADeviceThatFailsOnItsThirdWriteEndsTheSongAsFailedAfterTwoBlocks) {

@@ -11,7 +11,10 @@
 //   file that gets a line each time a decoder module goes); wav (1: the
 //   file is a 16-bit PCM WAV file, rendered as 32-bit floats of sample /
 //   32768 at its own rate and channel count); looplen (the song loops by
-//   itself: after its last frame it goes on at frames - looplen, without end), loopcount, fade (ms, reported); block (frames per Render
+//   itself: after its last frame it goes on at frames - looplen, without end), loopcount, fade (ms, reported);
+//   quietat (from that frame of the song on it is quiet: every sample 0, or
+//   with hiss=1 a left sample that alternates between 0 and 2^-20, so that
+//   no two frames in a row are equal); block (frames per Render
 //   call at most); kind (1: DSD); unknown (1: the length is reported as -1);
 //   stallat, stallms (Render sleeps stallms once when it reaches that frame);
 //   frames2, channels2, format2, block2 (songs 2 and up; default the
@@ -82,6 +85,8 @@ struct Recipe : TestModuleRecipe {
     uint32_t wav = 0;
     uint64_t loopLength = 0;
     uint32_t loopCount = 0;
+    int64_t quietAt = -1;
+    uint32_t hiss = 0;
     int64_t fadeMs = -1;
     uint32_t block = 0;
     uint32_t kind = 0;
@@ -129,6 +134,8 @@ void ReadRecipe() {
         line.Text(L"delegate", recipe.delegate);
         line.Number(L"looplen", &recipe.loopLength);
         line.Number(L"loopcount", &recipe.loopCount);
+        line.Number(L"quietat", &recipe.quietAt);
+        line.Number(L"hiss", &recipe.hiss);
         line.Number(L"fade", &recipe.fadeMs);
         line.Number(L"block", &recipe.block);
         line.Number(L"kind", &recipe.kind);
@@ -185,6 +192,13 @@ void WriteSample(unsigned char* at, int32_t format, double value) {
     }
     default: at[0] = static_cast<unsigned char>(128 + value * 127.0);
     }
+}
+
+// Channel c of song frame f: the counter, or the quiet of the recipe.
+double SampleAt(uint64_t frame, uint32_t channel) {
+    if (recipe.quietAt >= 0 && frame >= static_cast<uint64_t>(recipe.quietAt))
+        return channel == 0 && recipe.hiss && (frame & 1) ? 1.0 / 1048576.0 : 0.0;
+    return channel == 0 ? static_cast<double>(frame) / 1048576.0 : 0.5;
 }
 
 // The samples of a 16-bit PCM WAV file (at most 16 MB of them).
@@ -320,8 +334,7 @@ public:
                 if (position >= songFrames)
                     position = songFrames - recipe.loopLength;
                 for (uint32_t c = 0; c < info.channels; ++c, at += bytes)
-                    WriteSample(at, format,
-                                c == 0 ? static_cast<double>(position) / 1048576.0 : 0.5);
+                    WriteSample(at, format, SampleAt(position, c));
                 ++position;
             }
             return frames;
@@ -334,8 +347,7 @@ public:
         unsigned char* at = static_cast<unsigned char*>(buffer);
         for (uint32_t f = 0; f < count; ++f) {
             for (uint32_t c = 0; c < info.channels; ++c, at += bytes)
-                WriteSample(at, format,
-                            c == 0 ? static_cast<double>(position + f) / 1048576.0 : 0.5);
+                WriteSample(at, format, SampleAt(position + f, c));
         }
         position += count;
         return count;
