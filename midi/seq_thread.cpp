@@ -219,7 +219,9 @@ bool ZrSeqThread::Resume() {
     EnterCriticalSection(&lock);
     status->state = 1;
     uint32_t now = Now();
-    status->clockBase = now - uint32_t(status->position / speed);
+    // The clock goes on from the song time of the pause: the shown position
+    // holds the passes already played and less the latency offset.
+    status->clockBase = now - uint32_t(pausedSongMs / speed);
     appliedSpeed = speed;
     playCmd = 1;
     fullResetDone = false;
@@ -393,6 +395,7 @@ bool ZrSeqThread::CheckStop() {
 
 void ZrSeqThread::ServePause() {
     EnterCriticalSection(&lock);
+    pausedSongMs = SongTime();
     pauseCmd = 0;
     playCmd = 0;
     status->state = 2;
@@ -1201,8 +1204,12 @@ void ZrSeqThread::ThreadProc() {
             while (pad > 0 && int32_t(Now() - started) < pad && !terminated) {
                 if (stopCmd)
                     break;
-                if (pauseCmd)
+                if (pauseCmd) {
+                    // The padding waits out song time: a pause does not count.
+                    const uint32_t pausedAt = Now();
                     ServePause();
+                    started += Now() - pausedAt;
+                }
                 if (seekCmd) {
                     // A seek keeps the song playing, from the target.
                     AcknowledgeSeek();

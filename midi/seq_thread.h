@@ -119,6 +119,8 @@ private:
     std::atomic<uint32_t> volumeTimer{0};
     int32_t seenLoopCount = -1;
     uint32_t loopOffset = 0;
+    // Song time (ms, without the loop offset) when the thread last paused.
+    uint32_t pausedSongMs = 0;
     uint32_t pass = 1;
     uint32_t passLimit = 0;
     bool boxTimedOut = false;

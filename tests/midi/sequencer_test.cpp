@@ -519,6 +519,93 @@ TEST_F(SequencerTest, ASeekDuringTheEndPaddingPlaysOn) {
     EXPECT_EQ(NoteOns().size(), 3u);
 }
 
+// A pause while the song waits out its end padding holds the padding too:
+// after the resume it goes on from where it stood.
+TEST_F(SequencerTest, APauseDuringTheEndPaddingHoldsThePadding) {
+    recorder.manualClock = true;
+    Open(NotesAt({0, 990}));
+    const ZrPlayStatus& status = sequencer->status;
+    const uint32_t last = status.events[status.eventCount - 1].time;
+    sequencer->SetEndPadding(5000);
+    ASSERT_TRUE(sequencer->Play(0, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 1; }));
+    recorder.Advance(last);
+    ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 2; }));
+    recorder.Advance(1000);  // into the padding
+    ASSERT_TRUE(WaitFor([&] { return sequencer->GetPosition() >= last + 1000; }));
+    ASSERT_TRUE(sequencer->Pause());
+    recorder.Advance(10000);  // longer than the padding
+    ASSERT_TRUE(sequencer->Resume());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sequencer->GetState(), 1);
+    EXPECT_EQ(sequencer->GetPosition(), last + 1000);
+    recorder.Advance(2000);
+    ASSERT_TRUE(WaitFor([&] { return sequencer->GetPosition() >= last + 3000; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sequencer->GetState(), 1);
+    EXPECT_EQ(sequencer->GetPosition(), last + 3000);
+    recorder.Advance(5000 - last - 3000);  // 5000 ms of song since the start
+    EXPECT_TRUE(WaitStopped());
+}
+
+// A pause and a resume keep the song's pace in any pass and with a latency
+// offset: the cell due 1 s after the pause comes 1 s after the resume.
+TEST_F(SequencerTest, AResumeGoesOnFromTheSongTimeOfThePause) {
+    recorder.manualClock = true;
+    // The loop point at 1000, a cell at 3500, the last cell at 4000.
+    TrackBuilder t;
+    t.Tempo(0, 1000000).Event(0, {0x90, 60, 100}).Event(1000, {0xB0, 111, 0});
+    t.Event(0, {0x90, 61, 100}).Event(2500, {0x90, 62, 100}).Event(500, {0x80, 62, 0}).End();
+    const Bytes song = Smf(0, 1000, {t});
+    const struct {
+        const char* name;
+        int32_t offset;
+        uint32_t pass;
+    } cases[] = {
+        {"second pass", 0, 2},
+        {"latency offset", 300, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.Clear();
+        out.Offset = c.offset;
+        Open(song);
+        ASSERT_TRUE(sequencer->Play(0, 0, 0));
+        ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 1; }));
+        uint32_t loopOffset = 0;
+        if (c.pass == 2) {
+            // The first pass to its end: the second starts with the loop point.
+            for (uint32_t step : {1000u, 2500u, 500u}) {
+                const size_t before = recorder.Messages().size();
+                recorder.Advance(step);
+                ASSERT_TRUE(WaitFor([&] { return recorder.Messages().size() > before; }));
+            }
+            ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 4; }));
+            loopOffset = 3000;
+            recorder.Advance(1500);  // 2500 ms of song time in the second pass
+        } else {
+            recorder.Advance(1000);
+            ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == 2; }));
+            recorder.Advance(1500);
+        }
+        const uint32_t shown = loopOffset + 2500 - uint32_t(c.offset);
+        ASSERT_TRUE(WaitFor([&] { return sequencer->GetPosition() >= shown; }));
+        ASSERT_TRUE(sequencer->Pause());
+        EXPECT_EQ(sequencer->GetPosition(), shown);
+        const size_t notes = NoteOns().size();
+        recorder.Advance(1000);
+        ASSERT_TRUE(sequencer->Resume());
+        const uint32_t resumed = recorder.clock;
+        recorder.Advance(999);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(NoteOns().size(), notes);
+        recorder.Advance(1);
+        ASSERT_TRUE(WaitFor([&] { return NoteOns().size() == notes + 1; }));
+        EXPECT_EQ(NoteOns().back().second, resumed + 1000);
+        sequencer->Stop();
+    }
+}
+
 TEST_F(SequencerTest, SpeedChangeMidSongContinuesFromThePosition) {
     recorder.manualClock = true;
     Open(NotesAt({0, 1000, 2000, 3000}));
