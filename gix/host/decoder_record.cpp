@@ -417,8 +417,8 @@ uint32_t ZrDecGix::CreateInstance(const GUID* iid, void* p1, void* p2, void* p3,
     IGixFile* flat = nullptr;
     int64_t cut = -1;
     if (ZrStrCmpI(extension, L".mid") == 0) {
-        // A flat Standard MIDI File of the song, decoded up to the end of its
-        // loops and fade.
+        // A flat Standard MIDI File of the song without a fade, the loop
+        // written the loop count's times, decoded up to the song's length.
         if (!WriteFlatMidi(manager, file, folder, &flat, &cut))
             return 0;
         file = flat;
@@ -465,11 +465,11 @@ bool ZrDecGix::WriteFlatMidi(ZrDecGixManager* manager, IGixFile* song, IGixFolde
     ZrMidiData data;
     if (!data.Load(song, folder, nullptr, settings.portMode, limits.DefaultFadeOut,
                    limits.DefaultLoopCount) ||
-        !data.WriteSmf(flat, settings.mapMode, limits.DefaultFadeOut, limits.DefaultLoopCount, true,
-                       false) ||
+        !data.WriteSmf(flat, settings.mapMode, limits.DefaultFadeOut, limits.DefaultLoopCount,
+                       false, false) ||
         !*flat)
         return false;
-    *cut = static_cast<int64_t>(data.total) * 10000;
+    *cut = static_cast<int64_t>(data.length) * 10000;
     return true;
 }
 

@@ -15,7 +15,9 @@
 #include "gix/abi/gix_file.h"
 #include "gix/files/memory_file.h"
 #include "tests/gix/host/host_test_support.h"
+#include "playback/play_status.h"
 #include "tests/gix/host/plugin_tree.h"
+#include "tests/playback/looping_midi_song.h"
 
 namespace {
 
@@ -197,10 +199,35 @@ std::string OneSecondSmf() {
     return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 
+// Note ons (with a velocity) of a flat file, and its volume changes.
+void CountFlatSmf(const std::string& bytes, int* noteOns, int* volumes) {
+    *noteOns = 0;
+    *volumes = 0;
+    // Every channel message is written with its status byte.
+    for (size_t at = 0; at + 2 < bytes.size(); ++at) {
+        const uint8_t status = static_cast<uint8_t>(bytes[at]);
+        if ((status & 0xF0) == 0x90 && bytes[at + 1] >= 0 && bytes[at + 2] > 0)
+            ++*noteOns;
+        if ((status & 0xF0) == 0xB0 && bytes[at + 1] == 7)
+            ++*volumes;
+    }
+}
+
+// The song is played through the plug-in as the file holds it: no fade, the
+// loop the loop count's times, decoded up to the end of the song's data.
 TEST_F(PluginTree, MidiFilesReachPluginsAsAFlatSmfThatStopsAtTheSongsEnd) {
+    ZrPlayLimits limits;
+    limits.DefaultFadeOut = 5000;
+    limits.DefaultLoopCount = 2;
+    ZrSetPlayLimits(limits);
+    struct Restore {
+        ~Restore() { ZrSetPlayLimits(ZrPlayLimits()); }
+    } restore;
+    const std::wstring flatPath = folders.root() + L"flat.mid";
+    const std::string copyTo = "\ncopyto=" + std::string(flatPath.begin(), flatPath.end());
     Add(L"asker.gix", "exts=.tda");
-    Add(L"bymid.gix", "exts=.mid\nrate=1000\nframes=100000");
-    Add(L"port.gix", "exts=.tdp\nrate=2000\nframes=100000");
+    Add(L"bymid.gix", "exts=.mid\nrate=1000\nframes=100000" + copyTo);
+    Add(L"port.gix", "exts=.tdp\nrate=2000\nframes=100000" + copyTo);
     ZrDecGixManager* manager = new ZrDecGixManager;
     manager->Load(nullptr, nullptr, nullptr);
     ZrDecGix* asker = manager->FindForFile(L".tda");
@@ -212,12 +239,16 @@ TEST_F(PluginTree, MidiFilesReachPluginsAsAFlatSmfThatStopsAtTheSongsEnd) {
         const wchar_t* portA;
         uint32_t songs;
         uint32_t rate;
+        int noteOns;  // in the flat file
     };
+    const std::string looping(reinterpret_cast<const char*>(LoopingSong), sizeof(LoopingSong));
     const Case cases[] = {
-        {"by extension", OneSecondSmf(), L"", 1, 1000},
+        {"by extension", OneSecondSmf(), L"", 1, 1000, 1},
         {"port A's plug-in", OneSecondSmf(), manager->FindForFile(L".tdp")->GetRelativePath(), 1,
-         2000},
-        {"not a MIDI file", "MThd but nothing else", L"", 0, 0},
+         2000, 1},
+        // A note, the loop point at 500 ms, a note: the second note twice.
+        {"a loop", looping, L"", 1, 1000, 3},
+        {"not a MIDI file", "MThd but nothing else", L"", 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +269,10 @@ TEST_F(PluginTree, MidiFilesReachPluginsAsAFlatSmfThatStopsAtTheSongsEnd) {
             continue;
         }
         ASSERT_NE(decoder, nullptr);
+        int noteOns = 0, volumes = 0;
+        CountFlatSmf(ReadBytes(flatPath), &noteOns, &volumes);
+        EXPECT_EQ(noteOns, c.noteOns);
+        EXPECT_EQ(volumes, 0);  // no fade
         IGixDecoder* dec = static_cast<IGixDecoder*>(decoder);
         const GixSoundInfo* info = nullptr;
         ASSERT_EQ(dec->Select(1, &info, nullptr, 0), 1u);

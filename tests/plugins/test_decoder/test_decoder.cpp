@@ -7,7 +7,9 @@
 //   answers 0 for every song); delegate (an
 //   extension opened again through the host's decoder service; with
 //   delegatefile=1 the file so opened holds the song file's bytes); loadlog (a
-//   file that gets one line each time the library is loaded); modulelog (a
+//   file that gets one line each time the library is loaded); copyto (a
+//   file that each Open fills with the first MB of the file it opens);
+//   modulelog (a
 //   file that gets a line each time a decoder module goes); wav (1: the
 //   file is a 16-bit PCM WAV file, rendered as 32-bit floats of sample /
 //   32768 at its own rate and channel count); looplen (the song loops by
@@ -81,6 +83,7 @@ struct Recipe : TestModuleRecipe {
     int64_t renderFail = -1;
     wchar_t delegate[32] = L"";
     wchar_t loadLog[MAX_PATH] = L"";
+    wchar_t copyTo[MAX_PATH] = L"";
     wchar_t moduleLog[MAX_PATH] = L"";
     uint32_t wav = 0;
     uint64_t loopLength = 0;
@@ -158,6 +161,7 @@ void ReadRecipe() {
         line.Text(L"configlog", recipe.configLog);
         line.Number(L"closems", &recipe.closeMs);
         line.Text(L"loadlog", recipe.loadLog);
+        line.Text(L"copyto", recipe.copyTo);
         line.Text(L"modulelog", recipe.moduleLog);
         line.Number(L"wav", &recipe.wav);
         line.Number(L"earlystore", &recipe.earlyStore);
@@ -427,6 +431,18 @@ public:
         *out = nullptr;
         if (!file || recipe.openFail)
             return 0;
+        if (recipe.copyTo[0]) {
+            std::vector<char> bytes(1 << 20);
+            bytes.resize(file->Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
+            file->Seek(0, GixSeekBegin);
+            HANDLE copy = CreateFileW(recipe.copyTo, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (copy != INVALID_HANDLE_VALUE) {
+                DWORD written = 0;
+                WriteFile(copy, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+                CloseHandle(copy);
+            }
+        }
         if (recipe.namedStore && host) {
             const GUID named = {
                 0x5E000000u + recipe.namedStore, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
