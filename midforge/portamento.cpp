@@ -50,8 +50,9 @@ void startPortamentoNote(Conversion& conv, TrackWork& track, uint32_t tick, int 
         int32_t o = track.slideOffset >> 16;
         int32_t rounded = o > 0 ? o + 1 : o - 1;
         int32_t r = track.bendRange != 0 ? limitBend(8192 / track.bendRange) : 8191;
-        int32_t corrected = static_cast<int8_t>(startNote + rounded / r);
-        // A start outside the MIDI range is held at its edge.
+        // A start outside the MIDI range is held at its edge (before it is
+        // narrowed to a note number, so that one above 127 stays high).
+        int32_t corrected = startNote + rounded / r;
         startNote = static_cast<uint8_t>(corrected < 0 ? 0 : corrected > 127 ? 127 : corrected);
     }
     track.slideOffset = 0;

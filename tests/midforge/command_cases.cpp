@@ -717,6 +717,29 @@ const CommandCase kCommandCases[] = {
      "2, 3, Pitch_bend_c, 0, 8192\n"
      "2, 16, Note_on_c, 0, 64, 0\n"
      "2, 16, End_track\n"},
+    // An auto bend to the top (+8191, 12 semitones with the range of 12)
+    // under note 120: the next note in portamento mode starts from 132,
+    // held at 127 (not wrapped to a negative note held at 0).
+    {"PortamentoStartAboveTheTopHeldThere",
+     {"E0 50 1F FF 00 01 F6 01 00 78 08 08 64 3C 08 08 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 120, 100\n"
+     "2, 0, Pitch_bend_c, 0, 16383\n"
+     "2, 8, Note_on_c, 0, 120, 0\n"
+     "2, 8, Pitch_bend_c, 0, 8192\n"
+     "2, 8, Note_on_c, 0, 127, 100\n"
+     "2, 8, Pitch_bend_c, 0, 7168\n"
+     "2, 9, Pitch_bend_c, 0, 6144\n"
+     "2, 10, Pitch_bend_c, 0, 5120\n"
+     "2, 11, Pitch_bend_c, 0, 4096\n"
+     "2, 12, Pitch_bend_c, 0, 3072\n"
+     "2, 13, Pitch_bend_c, 0, 2048\n"
+     "2, 14, Pitch_bend_c, 0, 1024\n"
+     "2, 15, Pitch_bend_c, 0, 0\n"
+     "2, 16, Note_on_c, 0, 127, 0\n"
+     "2, 16, End_track\n"},
     {"TrackFadeOutEndsTheTrack",
      {"90 40 D6 7F FE 00 00 07 40 00 80 00 3C 84 00 84 00 64 FF"},
      {},
