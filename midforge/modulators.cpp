@@ -589,11 +589,8 @@ void tickFades(Conversion& conv, TrackWork& track, uint32_t tick) {
             track.trackFadeLevel = 0;
             track.trackFadeSpeed = 0;
             if (track.fadeTarget == 0) {
-                for (int i = 0; i < 16; ++i)
-                    if (track.slotNote[i] >= 0 &&
-                        (track.slotGate[i] > 0 || track.slotGate[i] == kGateChord))
-                        track.slotGate[i] = 0;
-                keyOffNotes(conv, track, tick, true);
+                // The track ends: held and tied notes are released with the others.
+                releaseSoundingNotes(conv, track, tick);
                 track.trackStatus = kTrackEnded;
             }
         } else if (track.trackFadeSpeed < 0 && level > 0x800000) {

@@ -255,16 +255,24 @@ int stepTrack(Conversion& conv, TrackWork& track, uint32_t tick) {
     if (b == 0xFF) {
         if (track.stepCounter > 0)
             return 0;
+        // Chord notes wait for a note that ends (and releases them with it);
+        // under held or tied notes alone they would wait for ever.
+        bool ending = false;
+        for (int i = 0; i < 16; ++i)
+            if (track.slotNote[i] >= 0 && track.slotGate[i] >= 0)
+                ending = true;
         for (int i = 0; i < 16; ++i) {
             if (track.slotNote[i] < 0)
                 continue;
             if (track.slotGate[i] > track.stepCounter)
                 track.stepCounter = track.slotGate[i];
-            else if (track.slotGate[i] == kGateChord)
+            else if (track.slotGate[i] == kGateChord && ending)
                 track.stepCounter = 1;
         }
         if (track.stepCounter > 0)
             return 0;
+        // Held and tied notes are not waited for; they end with the track.
+        releaseSoundingNotes(conv, track, tick);
         track.trackStatus = kTrackEnded;
         return 1;
     }

@@ -214,6 +214,7 @@ const CommandCase kCommandCases[] = {
      "2, 0, Control_c, 0, 0, 1\n"
      "2, 0, Control_c, 0, 32, 2\n"
      "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n",
      SJIS_V2_MODE SJIS_TIMER_B},
     {"ProgramWithBank",
@@ -740,6 +741,50 @@ const CommandCase kCommandCases[] = {
      "2, 15, Pitch_bend_c, 0, 0\n"
      "2, 16, Note_on_c, 0, 127, 0\n"
      "2, 16, End_track\n"},
+    // Held (FF FF) and tied (80 00) notes are not waited for at the track's
+    // end, and they end there; so does a chord under a held note, which would
+    // otherwise wait for it for ever.
+    {"HeldNoteEndsWithTheTrack",
+     {"3C 08 FF FF 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 8, Note_on_c, 0, 60, 0\n"
+     "2, 8, End_track\n"},
+    {"TiedNoteEndsWithTheTrack",
+     {"3C 08 80 00 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 8, Note_on_c, 0, 60, 0\n"
+     "2, 8, End_track\n"},
+    {"ChordUnderAHeldNoteEndsWithTheTrack",
+     {"3C 00 80 00 64 40 08 FF FF 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 0, Note_on_c, 0, 64, 100\n"
+     "2, 8, Note_on_c, 0, 60, 0\n"
+     "2, 8, Note_on_c, 0, 64, 0\n"
+     "2, 8, End_track\n"},
+    // A fade-out to 0 ends the track: its chord, held and tied notes alike.
+    {"TrackFadeOutReleasesHeldAndTiedNotes",
+     {"90 40 D6 7F FE 00 00 07 40 00 01 00 3C 00 80 00 64 40 00 FF FF 64 43 84 00 80 00 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 7, 64\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 0, Note_on_c, 0, 64, 100\n"
+     "2, 0, Note_on_c, 0, 67, 100\n"
+     "2, 0, Control_c, 0, 7, 0\n"
+     "2, 4, Note_on_c, 0, 60, 0\n"
+     "2, 4, Note_on_c, 0, 64, 0\n"
+     "2, 4, Note_on_c, 0, 67, 0\n"
+     "2, 4, End_track\n"},
     {"TrackFadeOutEndsTheTrack",
      {"90 40 D6 7F FE 00 00 07 40 00 80 00 3C 84 00 84 00 64 FF"},
      {},
