@@ -320,3 +320,74 @@ uint32_t makeCmn(Conversion& conv) {
     out.closeChunk();
     return start;
 }
+
+void queueConductorEvent(Conversion& conv, const TrackWork& track, uint32_t tick,
+                         const uint8_t* event, uint8_t length) {
+    if (conv.conductorEventCount == conv.conductorEventCapacity) {
+        conv.conductorEventCapacity *= 2;
+        conv.conductorEvents = static_cast<ConductorEvent*>(mmRealloc(
+            conv.conductorEvents, sizeof(ConductorEvent) * conv.conductorEventCapacity, " grow"));
+    }
+    ConductorEvent& queued = conv.conductorEvents[conv.conductorEventCount++];
+    queued.tick = tick - track.droppedTicks;
+    queued.sequence = conv.conductorSequence++;
+    queued.track = track.trackNumber;
+    queued.length = length;
+    memcpy(queued.bytes, event, length);
+}
+
+void dropConductorEvents(Conversion& conv, uint16_t track, uint32_t fromSequence) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < conv.conductorEventCount; ++i) {
+        const ConductorEvent& queued = conv.conductorEvents[i];
+        if (queued.track == track && queued.sequence >= fromSequence)
+            continue;
+        conv.conductorEvents[kept++] = queued;
+    }
+    conv.conductorEventCount = kept;
+}
+
+void writeConductorEvents(Conversion& conv) {
+    uint32_t count = conv.conductorEventCount;
+    if (count == 0)
+        return;
+    // Sorted by tick, keeping the order of writing within a tick (a merge
+    // sort: after a dropped loop body many events may be out of order).
+    ConductorEvent* events = conv.conductorEvents;
+    ConductorEvent* spare =
+        static_cast<ConductorEvent*>(mmMalloc(sizeof(ConductorEvent) * count, "conductor sort"));
+    for (uint32_t width = 1; width < count; width *= 2) {
+        for (uint32_t left = 0; left < count; left += 2 * width) {
+            uint32_t middle = left + width < count ? left + width : count;
+            uint32_t right = middle + width < count ? middle + width : count;
+            uint32_t a = left, b = middle, k = left;
+            while (a < middle && b < right)
+                spare[k++] = events[b].tick < events[a].tick ? events[b++] : events[a++];
+            while (a < middle)
+                spare[k++] = events[a++];
+            while (b < right)
+                spare[k++] = events[b++];
+        }
+        ConductorEvent* swap = events;
+        events = spare;
+        spare = swap;
+    }
+
+    TrackWork& conductor = conv.twall[0];
+    TrackBuffer& out = conv.chunks[0];
+    for (uint32_t i = 0; i < count; ++i) {
+        out.putVarLen(static_cast<int32_t>(events[i].tick - conductor.lastEventTick));
+        out.reserve(events[i].length);
+        for (uint32_t b = 0; b < events[i].length; ++b)
+            out.put(events[i].bytes[b]);
+        conductor.lastEventTick = events[i].tick;
+    }
+    // `spare` is whichever of the two blocks does not hold the sorted list.
+    if (events == conv.conductorEvents) {
+        mmFree(spare, "conductor sort");
+    } else {
+        mmFree(conv.conductorEvents, "conductor events");
+        conv.conductorEvents = events;
+    }
+    conv.conductorEventCount = 0;
+}

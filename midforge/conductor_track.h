@@ -12,6 +12,15 @@
 // owes after its last event).
 uint32_t makeCmn(Conversion& conv);
 
+// The tempo, key and time signature events the tracks write into the
+// conductor track: queued at the track's tick in the file, taken back when
+// the track drops a loop body (those it queued from `fromSequence` on), and
+// written into chunk 0 in tick order once every track is interpreted.
+void queueConductorEvent(Conversion& conv, const TrackWork& track, uint32_t tick,
+                         const uint8_t* event, uint8_t length);
+void dropConductorEvents(Conversion& conv, uint16_t track, uint32_t fromSequence);
+void writeConductorEvents(Conversion& conv);
+
 // Marks every waveform number undefined.
 void clearWaveRegistry(WaveRegistry& waves);
 // Registers the waveform definition at `pos` (the byte after the command);

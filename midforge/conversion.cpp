@@ -93,6 +93,9 @@ uint8_t* convertZmd(uint8_t* source, uint32_t sourceSize, const char* sourceName
     conv.markerCapacity = 100;
     conv.markers =
         static_cast<SectionMarker*>(mmCalloc(sizeof(SectionMarker) * conv.markerCapacity, "debug"));
+    conv.conductorEventCapacity = 64;
+    conv.conductorEvents = static_cast<ConductorEvent*>(
+        mmMalloc(sizeof(ConductorEvent) * conv.conductorEventCapacity, "conductor events"));
 
     conv.startTick = makeCmn(conv);
 
@@ -164,6 +167,7 @@ uint8_t* convertZmd(uint8_t* source, uint32_t sourceSize, const char* sourceName
     for (uint32_t w = 0; w < conv.waves->count; ++w)
         mmFree(conv.waves->slots[w].comment, "w_comment");
     mmFree(conv.markers, "debug");
+    mmFree(conv.conductorEvents, "conductor events");
     mmFree(conv.tx, "tx");
     mmFree(conv.ti, "ti");
     mmFree(conv.twall, "twall");

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "midforge/conductor_track.h"
 #include "midforge/messages.h"
 #include "midforge/smf_writer.h"
 #include "midforge/switch_table.h"
@@ -16,16 +17,6 @@ void putLoopMark(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t whic
     track.runningStatus = 0;
 }
 
-void putConductorMeta(Conversion& conv, uint32_t tick, const uint8_t* event, uint32_t length) {
-    TrackWork& conductor = conv.twall[0];
-    TrackBuffer& out = conv.chunks[0];
-    out.putVarLen(static_cast<int32_t>(tick - conductor.lastEventTick));
-    out.reserve(length);
-    for (uint32_t i = 0; i < length; ++i)
-        out.put(event[i]);
-    conductor.lastEventTick = tick;
-}
-
 void addMarker(Conversion& conv, uint32_t tick, uint16_t trackNumber, uint8_t kind) {
     if (conv.markerCount == conv.markerCapacity) {
         conv.markerCapacity *= 2;
@@ -35,7 +26,7 @@ void addMarker(Conversion& conv, uint32_t tick, uint16_t trackNumber, uint8_t ki
     conv.markers[conv.markerCount++] = {tick, trackNumber, kind};
 }
 
-void saveLoopStart(TrackWork& track) {
+void saveLoopStart(Conversion& conv, TrackWork& track, uint32_t tick) {
     LoopStartState& state = track.doState;
     state.channel = track.trackChannel & 0xFF;
     memcpy(state.controllers, ccCache[state.channel], sizeof state.controllers);
@@ -48,13 +39,16 @@ void saveLoopStart(TrackWork& track) {
     memcpy(state.slotGate, track.slotGate, sizeof state.slotGate);
     state.soundingCount = track.soundingCount;
     state.lastNote = track.lastNote;
+    state.tick = tick;
+    state.conductorSequence = conv.conductorSequence;
+    state.timeSignature = conv.song.timeSignature;
 }
 
 // Drops everything the track wrote since its "[do]" and takes back what the
 // dropped events had made the writers and the note slots believe: a note
 // sounding at the "[do]" sounds on (and gets its note-off), a note keyed in
-// the body was never heard, and the next bend, bank, program and controller
-// values are compared with what the file holds.
+// the body was never heard, and the next bend, bank, program, controller and
+// time signature values are compared with what the file holds.
 void dropLoopBody(Conversion& conv, TrackWork& track, uint32_t tick) {
     conv.chunks[track.trackNumber].length = track.doWritePos;
     track.lastEventTick = tick - track.doDelta;
@@ -81,6 +75,15 @@ void dropLoopBody(Conversion& conv, TrackWork& track, uint32_t tick) {
     memcpy(track.slotGate, state.slotGate, sizeof state.slotGate);
     track.soundingCount = state.soundingCount;
     track.lastNote = state.lastNote;
+
+    // The tempo and signatures of the body leave the conductor, and what the
+    // track writes there from now on lies as much earlier as its own events.
+    dropConductorEvents(conv, track.trackNumber, state.conductorSequence);
+    track.droppedTicks += tick - state.tick;
+    // A time signature the body set is not in the file: the next one is
+    // written whatever the value it repeats.
+    if (conv.song.timeSignature != state.timeSignature)
+        conv.song.timeSignature = 0;
 }
 
 // The fade that ends an expanded loop, or 0 when switch -F gives none
@@ -113,7 +116,7 @@ void sequenceCommand(Conversion& conv, TrackWork& track, uint32_t tick) {
         if (switchValue('l') == 0) {
             track.doWritePos = conv.chunks[track.trackNumber].length;
             track.doDelta = tick - track.lastEventTick;
-            saveLoopStart(track);
+            saveLoopStart(conv, track, tick);
         }
         break;
     case 2:
@@ -126,7 +129,7 @@ void sequenceCommand(Conversion& conv, TrackWork& track, uint32_t tick) {
     case 4: {
         const uint8_t event[5] = {0xFF, 0x59, 0x02, src.byte(p), src.byte(p + 1)};
         p += 2;
-        putConductorMeta(conv, tick, event, 5);
+        queueConductorEvent(conv, track, tick, event, 5);
         break;
     }
     case 5: {
@@ -142,7 +145,7 @@ void sequenceCommand(Conversion& conv, TrackWork& track, uint32_t tick) {
             for (uint8_t v = dd; v > 1; v >>= 1)
                 ++exponent;
             const uint8_t event[7] = {0xFF, 0x58, 0x04, nn, exponent, 0x18, 0x08};
-            putConductorMeta(conv, tick, event, 7);
+            queueConductorEvent(conv, track, tick, event, 7);
         }
         conv.song.ticksPerMeasure = conv.song.timebase / dd * nn;
         break;

@@ -82,7 +82,7 @@ uint32_t tempoMicroseconds(uint32_t tempo) {
     return 60000000u / tempo;
 }
 
-uint32_t putTempo(TrackBuffer& out, int32_t delta, uint32_t tempo, SongState& song) {
+uint32_t tempoEvent(uint32_t tempo, SongState& song, uint8_t event[6]) {
     if (tempo < 30 || tempo > 300)
         fprintf(stderr, "Warning: tempo value(%d) must be in between 30 to 300.\n",
                 static_cast<int>(tempo));
@@ -90,16 +90,25 @@ uint32_t putTempo(TrackBuffer& out, int32_t delta, uint32_t tempo, SongState& so
     if (tempo == 0)
         return 0;
     uint32_t micro = tempoMicroseconds(tempo);
+    event[0] = 0xFF;
+    event[1] = 0x51;
+    event[2] = 0x03;
+    event[3] = static_cast<uint8_t>(micro >> 16);
+    event[4] = static_cast<uint8_t>(micro >> 8);
+    event[5] = static_cast<uint8_t>(micro);
+    song.tempo = static_cast<uint16_t>(tempo);
+    return 6;
+}
+
+uint32_t putTempo(TrackBuffer& out, int32_t delta, uint32_t tempo, SongState& song) {
+    uint8_t event[6];
+    if (tempoEvent(tempo, song, event) == 0)
+        return 0;
     uint32_t start = out.length;
     out.putVarLen(delta);
     out.reserve(6);
-    out.put(0xFF);
-    out.put(0x51);
-    out.put(0x03);
-    out.put(static_cast<uint8_t>(micro >> 16));
-    out.put(static_cast<uint8_t>(micro >> 8));
-    out.put(static_cast<uint8_t>(micro));
-    song.tempo = static_cast<uint16_t>(tempo);
+    for (uint8_t b : event)
+        out.put(b);
     return out.length - start;
 }
 

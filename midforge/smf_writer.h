@@ -33,6 +33,8 @@ uint32_t putMetaText(TrackBuffer& out, int32_t delta, uint8_t type, const uint8_
 // Writes the tempo event (microseconds per quarter note) and stores the tempo.
 // A tempo of 0 is warned about and writes nothing.
 uint32_t putTempo(TrackBuffer& out, int32_t delta, uint32_t tempo, SongState& song);
+// The same tempo event's bytes (FF 51 03 and the microseconds); 0 when there is none.
+uint32_t tempoEvent(uint32_t tempo, SongState& song, uint8_t event[6]);
 // Microseconds per quarter note of a tempo (truncated, or rounded with -U).
 uint32_t tempoMicroseconds(uint32_t tempo);
 

@@ -44,6 +44,18 @@ struct TrackExtra {
     uint32_t commentPos;  // the comment's length word
 };
 
+// A tempo, key or time signature event that a track writes into the conductor
+// track. They are kept until every track is interpreted: a loop body that -L0
+// drops takes its events back, and the events the track writes after it come
+// earlier by the body's length, so that they no longer arrive in tick order.
+struct ConductorEvent {
+    uint32_t tick;      // in the file's time
+    uint32_t sequence;  // order of writing
+    uint16_t track;
+    uint8_t length;
+    uint8_t bytes[7];
+};
+
 // A section marker met while interpreting ("[!]" kind 1, "[@]" kind 2, 0 used).
 struct SectionMarker {
     uint32_t tick;
@@ -91,6 +103,11 @@ struct Conversion {
     SectionMarker* markers;
     uint32_t markerCount;
     uint32_t markerCapacity;
+
+    ConductorEvent* conductorEvents;
+    uint32_t conductorEventCount;
+    uint32_t conductorEventCapacity;
+    uint32_t conductorSequence;
 
     uint32_t startTick;
     int32_t conductorPendingDelta;

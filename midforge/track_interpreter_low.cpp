@@ -2,6 +2,7 @@
 // switches, timers and tempo, programs, assign and repeats.
 #include <stdio.h>
 
+#include "midforge/conductor_track.h"
 #include "midforge/modulators.h"
 #include "midforge/portamento.h"
 #include "midforge/section_markers.h"
@@ -25,29 +26,25 @@ uint8_t peekByte(const ZmdSource& src, uint32_t pos) {
     return pos < src.size ? src.data[pos] : 0;
 }
 
-void writeConductorTempoEvent(Conversion& conv, uint32_t tick, uint32_t micro) {
-    TrackWork& conductor = conv.twall[0];
-    TrackBuffer& out = conv.chunks[0];
-    out.putVarLen(static_cast<int32_t>(tick - conductor.lastEventTick));
-    out.reserve(6);
-    out.put(0xFF);
-    out.put(0x51);
-    out.put(0x03);
-    out.put(static_cast<uint8_t>(micro >> 16));
-    out.put(static_cast<uint8_t>(micro >> 8));
-    out.put(static_cast<uint8_t>(micro));
-    conductor.lastEventTick = tick;
+void writeConductorTempoEvent(Conversion& conv, const TrackWork& track, uint32_t tick,
+                              uint32_t micro) {
+    const uint8_t event[6] = {0xFF,
+                              0x51,
+                              0x03,
+                              static_cast<uint8_t>(micro >> 16),
+                              static_cast<uint8_t>(micro >> 8),
+                              static_cast<uint8_t>(micro)};
+    queueConductorEvent(conv, track, tick, event, 6);
 }
 
-void putConductorTempo(Conversion& conv, uint32_t tick, uint32_t tempo) {
-    TrackWork& conductor = conv.twall[0];
-    if (putTempo(conv.chunks[0], static_cast<int32_t>(tick - conductor.lastEventTick), tempo,
-                 conv.song) > 0)
-        conductor.lastEventTick = tick;
+void putConductorTempo(Conversion& conv, const TrackWork& track, uint32_t tick, uint32_t tempo) {
+    uint8_t event[6];
+    if (tempoEvent(tempo, conv.song, event) > 0)
+        queueConductorEvent(conv, track, tick, event, 6);
 }
 
 // Timer value w by switch -T; a value that gives no tempo (division by zero) is ignored.
-void setTimerValue(Conversion& conv, uint32_t tick, uint16_t w) {
+void setTimerValue(Conversion& conv, const TrackWork& track, uint32_t tick, uint16_t w) {
     SongState& song = conv.song;
     uint32_t tempo = 0;
     uint32_t micro = 0;
@@ -76,7 +73,7 @@ void setTimerValue(Conversion& conv, uint32_t tick, uint16_t w) {
     }
     song.timerValue = w;
     song.tempo = static_cast<uint16_t>(tempo);
-    writeConductorTempoEvent(conv, tick, micro);
+    writeConductorTempoEvent(conv, track, tick, micro);
 }
 
 void bendTail(Conversion& conv, TrackWork& track, uint32_t tick) {
@@ -303,22 +300,23 @@ void interpretCommandLow(Conversion& conv, TrackWork& track, uint32_t tick) {
         p += 2;
         break;
     case 0xC1:
-        setTimerValue(conv, tick, src.word(p));
+        setTimerValue(conv, track, tick, src.word(p));
         p += 2;
         break;
     case 0xC2:
         setTimerValue(
-            conv, tick,
+            conv, track, tick,
             static_cast<uint16_t>(conv.song.timerValue + static_cast<int16_t>(src.word(p))));
         p += 2;
         break;
     case 0xC3:
-        putConductorTempo(conv, tick, src.word(p));
+        putConductorTempo(conv, track, tick, src.word(p));
         p += 2;
         break;
     case 0xC4:
         putConductorTempo(
-            conv, tick, static_cast<uint16_t>(conv.song.tempo + static_cast<int16_t>(src.word(p))));
+            conv, track, tick,
+            static_cast<uint16_t>(conv.song.tempo + static_cast<int16_t>(src.word(p))));
         p += 2;
         break;
     case 0xC5:

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "midforge/conductor_track.h"
 #include "midforge/init_codes.h"
 #include "midforge/smf_writer.h"
 #include "midforge/switch_table.h"
@@ -166,6 +167,7 @@ void makeMTrk(Conversion& conv) {
             break;
     }
 
+    writeConductorEvents(conv);
     for (uint32_t k = 0; k <= conv.trackCount; ++k) {
         TrackBuffer& out = conv.chunks[k];
         int32_t delta = 0;

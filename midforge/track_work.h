@@ -84,6 +84,9 @@ struct LoopStartState {
     int16_t slotGate[16];
     int8_t soundingCount;
     uint8_t lastNote;
+    uint32_t tick;               // of the "[do]"
+    uint32_t conductorSequence;  // of the first conductor event written after it
+    uint16_t timeSignature;      // the song's
 };
 
 struct TrackWork {
@@ -151,6 +154,9 @@ struct TrackWork {
     uint32_t doWritePos;
     uint32_t doDelta;
     LoopStartState doState;
+    // The ticks of the loop bodies dropped so far: the track's events lie
+    // this much earlier in the file than the tick they were met at.
+    uint32_t droppedTicks;
     bool hasSegno;
     uint32_t segnoPos;
     bool hasReturn;

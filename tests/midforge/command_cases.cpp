@@ -1151,6 +1151,49 @@ const CommandCase kCommandCases[] = {
      "1, 20, Channel_prefix, 0\n"
      "1, 20, Cue_point_t, \"\"\n"
      "1, 20, End_track\n"},
+    // The body's tempo, key and time signatures leave the conductor with it,
+    // and the track's later ones come earlier with its notes (a time signature
+    // the body had set is written again); in a song of two tracks the other
+    // track's tempo stays where it was.
+    {"LoopBodyDroppedWithL0TakesItsTempoAlong",
+     {"3C 30 30 64 C5 01 00 C3 00 64 3E 60 60 64 F5 00 00 00 00 C3 00 96 40 10 10 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 48, Tempo, 400000\n"
+     "1, 48, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Note_on_c, 0, 64, 100\n"
+     "2, 64, Note_on_c, 0, 64, 0\n"
+     "2, 64, End_track\n"},
+    {"LoopBodyDroppedWithL0TakesItsSignaturesAlong",
+     {"3C 30 30 64 C5 01 00 C5 04 02 02 00 C5 05 02 03 04 3E 60 60 64 F5 00 00 00 00 "
+      "C5 05 02 03 04 40 10 10 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 48, Time_signature, 3, 2, 24, 8\n"
+     "1, 48, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Note_on_c, 0, 64, 100\n"
+     "2, 64, Note_on_c, 0, 64, 0\n"
+     "2, 64, End_track\n"},
+    {"LoopBodyDroppedWithL0InOneTrackOfTwo",
+     {"3C 30 30 64 C5 01 00 C3 00 64 3E 60 60 64 F5 00 00 00 00 C3 00 96 40 10 10 64 FF",
+      "81 40 C3 00 78 43 10 10 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 48, Tempo, 400000\n"
+     "1, 64, Tempo, 500000\n"
+     "1, 64, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Note_on_c, 0, 64, 100\n"
+     "2, 64, Note_on_c, 0, 64, 0\n"
+     "2, 64, End_track\n"
+     "3, 64, Note_on_c, 1, 67, 100\n"
+     "3, 80, Note_on_c, 1, 67, 0\n"
+     "3, 160, End_track\n"},
     {"LoopMarksWithL255",
      {"3C 08 08 64 C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"},
      {"-l255"},
