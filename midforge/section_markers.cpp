@@ -239,8 +239,8 @@ bool readVarLen(const uint8_t* data, uint32_t end, uint32_t& pos, uint32_t& valu
 
 // Splits a chunk into events up to its end of track; false when a byte
 // cannot be read as an event (the fault tells which, `count` the events
-// read before it). Exclusive (F0) and meta events are walked; the escape F7
-// and the other system statuses are not.
+// read before it). Exclusive (F0), escape (F7) and meta events are walked;
+// the other system statuses are not.
 bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, uint32_t capacity,
                 ChunkFault& fault) {
     const uint8_t* data = chunk.data;
@@ -277,7 +277,9 @@ bool parseChunk(const TrackBuffer& chunk, ChunkEvent* events, uint32_t& count, u
         if (eventStatus < 0xF0) {
             uint32_t kind = eventStatus & 0xF0;
             pos += (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-        } else if (eventStatus == 0xF0) {
+        } else if (eventStatus == 0xF0 || eventStatus == 0xF7) {
+            // An exclusive, or a packet of system message bytes (F7) that
+            // the raw MIDI data command wrote.
             uint32_t length;
             if (!readVarLen(data, end, pos, length))
                 return false;

@@ -1382,7 +1382,9 @@ const CommandCase kCommandCases[] = {
      "00 90 3C 64 01 3C 00 00 B0 0A 10 00 FF 21 01 00 00 B0 0A 20 00 FF 7F 02 58 00 00 B0 0A 28 "
      "01 0A 30 00 E0 00 40 00 90 3C 64 02 FF 07 03 5B 40 5D 00 90 3C 00 00 B0 0A 40 00 90 3E 00 "
      "00 FF 7F 02 58 01 00 B0 0A 48 02 FF 2F 00"},
-    {"SectionCutStopsAtEscapeEvents",
+    // The system message packets (F7) of the raw MIDI data are walked over: the
+    // section is cut from both tracks, the packet in it kept.
+    {"SectionCutStepsOverEscapeEvents",
      {"3C 30 30 64 C5 03 00 F4 00 00 00 00 01 F8 3E 30 30 64 C5 03 00 40 30 30 64 FF",
       "F4 00 00 00 00 01 F8 43 30 30 64 43 30 30 64 43 30 30 64 FF"},
      {},
@@ -1392,21 +1394,18 @@ const CommandCase kCommandCases[] = {
      "2, 48, Note_on_c, 0, 60, 0\n"
      "2, 48, Cue_point_t, \"[@]\"\n"
      "2, 48, System_exclusive_packet, 1, 248\n"
-     "2, 48, Note_on_c, 0, 62, 100\n"
-     "2, 96, Note_on_c, 0, 62, 0\n"
-     "2, 96, Cue_point_t, \"[@]\"\n"
-     "2, 96, Note_on_c, 0, 64, 100\n"
-     "2, 144, Note_on_c, 0, 64, 0\n"
-     "2, 144, End_track\n"
+     "2, 48, Cue_point_t, \"[@]\"\n"
+     "2, 48, Note_on_c, 0, 64, 100\n"
+     "2, 96, Note_on_c, 0, 64, 0\n"
+     "2, 96, End_track\n"
      "3, 0, System_exclusive_packet, 1, 248\n"
      "3, 0, Note_on_c, 1, 67, 100\n"
+     "3, 48, Cue_point_t, \"[@]\"\n"
+     "3, 48, Note_on_c, 1, 67, 0\n"
      "3, 48, Note_on_c, 1, 67, 0\n"
      "3, 48, Note_on_c, 1, 67, 100\n"
      "3, 96, Note_on_c, 1, 67, 0\n"
-     "3, 96, Note_on_c, 1, 67, 100\n"
-     "3, 144, Note_on_c, 1, 67, 0\n"
-     "3, 144, End_track\n",
-     "F?(f7): error!\n[@F7]err\n"},
+     "3, 96, End_track\n"},
     {"ArmAndJumpWhenArmed",
      {"D0 >m 3C 01 01 64 D4 m: 00 >skip 3E 01 01 64 skip: 40 01 01 64 FF"},
      {},
