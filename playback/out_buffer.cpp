@@ -182,15 +182,7 @@ uint32_t ZrOutBuffer::Write(uint32_t frames) {
         framesWritten = 0;
         blocksWritten = 0;
         LeaveCriticalSection(ZrOutputDeviceLock());
-        if (analyser)
-            analyser->SetBuffer(nullptr, 0);
-        if (kind == GixSamplePcm && scaler && scratch) {
-            // Flushes what the scaler still holds of the stopped sound.
-            ZrFillSilence(scratch, static_cast<uint32_t>(blockFrames),
-                          static_cast<uint32_t>(channels), -64);
-            uint32_t produced = 0;
-            scaler->Process(scratch, static_cast<uint32_t>(blockFrames), scratch, &produced);
-        }
+        ForgetStoppedSound();
         current = 0;
         return 1;
     }
@@ -457,19 +449,43 @@ uint64_t ZrOutBuffer::DevicePosition() {
     return device->Device()->GetPosition();
 }
 
-void ZrOutBuffer::SetClock(uint32_t ms) {
-    ZrOutputDeviceGuard guard;
-    clockBase = static_cast<uint64_t>(MulDiv(static_cast<int>(ms), rate, 1000));
-    boundaryBase = 0;
-    for (int32_t i = 1; i < boundaryCount; ++i) {
-        if (boundaries[i].mapping)
-            boundaries[i].mapping->Release();
+void ZrOutBuffer::ForgetStoppedSound() {
+    if (analyser)
+        analyser->SetBuffer(nullptr, 0);
+    if (kind == GixSamplePcm && scaler && scratch) {
+        // Flushes what the scaler still holds of the stopped sound.
+        ZrFillSilence(scratch, static_cast<uint32_t>(blockFrames), static_cast<uint32_t>(channels),
+                      -64);
+        uint32_t produced = 0;
+        scaler->Process(scratch, static_cast<uint32_t>(blockFrames), scratch, &produced);
     }
-    boundaryCount = 1;
-    boundaries[0].end = UINT64_MAX;
-    stops = 0;
-    if (status)
-        status->boundaryPending = 0;
+}
+
+void ZrOutBuffer::SetClock(uint32_t ms) {
+    bool stopTaken = false;
+    {
+        ZrOutputDeviceGuard guard;
+        if (stops != 0) {
+            // The device was reset and counts from 0 again: so does what
+            // was written to it.
+            framesWritten = 0;
+            blocksWritten = 0;
+            stopTaken = true;
+        }
+        clockBase = static_cast<uint64_t>(MulDiv(static_cast<int>(ms), rate, 1000));
+        boundaryBase = 0;
+        for (int32_t i = 1; i < boundaryCount; ++i) {
+            if (boundaries[i].mapping)
+                boundaries[i].mapping->Release();
+        }
+        boundaryCount = 1;
+        boundaries[0].end = UINT64_MAX;
+        stops = 0;
+        if (status)
+            status->boundaryPending = 0;
+    }
+    if (stopTaken)
+        ForgetStoppedSound();
 }
 
 void ZrOutBuffer::Stop() {

@@ -64,6 +64,8 @@ public:
     // Frames queued in the device; frames the device has played.
     uint64_t Buffered();
     uint64_t DevicePosition();
+    // The play thread's start of a run at ms of the song; a stop still
+    // pending there (none of its writes took it) is taken here.
     void SetClock(uint32_t ms);
 
     void Stop();
@@ -87,6 +89,8 @@ public:
 
 private:
     bool Negotiate();
+    // After a stop: the sound held back for the stopped device goes.
+    void ForgetStoppedSound();
     void ResetBoundaries();
     // Under the lock: frames of the current track heard, or -1 when a stop is pending.
     int64_t UpdateBoundaries();

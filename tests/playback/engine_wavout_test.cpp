@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/audio/pcm_convert.h"
@@ -336,6 +337,39 @@ TEST_F(WavOutTest, ASelfLoopingSongThatGoesQuietEndsHalfASecondIntoTheQuiet) {
         EXPECT_NEAR(static_cast<double>(quiet), static_cast<double>(c.quietFrames), 200.0)
             << quiet / 8000.0 << " s of quiet at the end";
     }
+}
+
+// A seek while the play thread stands at the end of its data, outside the
+// device's writes: the device was reset and counts from 0 again, and so does
+// what the chain counts as written, so the song, played again to its end,
+// ends once the device has played its last block (a chain that still counted
+// the first run's frames waited at the end for a device that never got
+// there, until it gave up on it: a wait for every block of that time).
+TEST_F(WavOutTest, ASeekAtTheEndOfTheDataLetsTheSongEndOnceItsLastBlockIsPlayed) {
+    Prepare("-64", "rate=8000\nframes=3000", "flags=8\n");
+    {
+        PlayerHeldAtTheEnd player;
+        ASSERT_TRUE(player.QueueNextSong(Song(L"a.cnt"), nullptr));
+        ASSERT_EQ(player.SelectSong(1, nullptr), 1u);
+        ASSERT_TRUE(player.Play(0, 0, 0));
+        ASSERT_TRUE(player.WaitUntilHeld());
+        // The seek returns once the play thread has taken it.
+        std::thread seek([&] { EXPECT_TRUE(player.Play(0, 0, 0)); });
+        const std::wstring log = plugins.folders.root() + L"wavout.log";
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(log).find(" Reset ") != std::string::npos; }));
+        player.endWait = 0;
+        player.Release();
+        seek.join();
+        ASSERT_TRUE(WaitFor([&] { return player.status.state.load() == 3; }));
+    }
+    const std::string log = ReadBytes(plugins.folders.root() + L"wavout.log");
+    const size_t lastWrite = log.rfind(" Write ");
+    ASSERT_NE(lastWrite, std::string::npos);
+    int waits = 0;
+    for (size_t at = lastWrite; (at = log.find(" Wait ", at)) != std::string::npos; ++at)
+        ++waits;
+    // Each wait of the virtual clock plays a block: two are all it holds.
+    EXPECT_LE(waits, 3);
 }
 
 TEST_F(WavOutTest, ADeviceThatFailsOnItsThirdWriteEndsTheSongAsFailedAfterTwoBlocks) {
