@@ -26,6 +26,27 @@ void addMarker(Conversion& conv, uint32_t tick, uint16_t trackNumber, uint8_t ki
     conv.markers[conv.markerCount++] = {tick, trackNumber, kind};
 }
 
+uint32_t markersOf(const Conversion& conv, uint16_t trackNumber) {
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < conv.markerCount; ++k)
+        if (conv.markers[k].track == trackNumber)
+            ++count;
+    return count;
+}
+
+// Takes out the track's marker records after its first `kept` ones.
+void dropMarkers(Conversion& conv, uint16_t trackNumber, uint32_t kept) {
+    uint32_t seen = 0;
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < conv.markerCount; ++k) {
+        const SectionMarker& record = conv.markers[k];
+        if (record.track == trackNumber && seen++ >= kept)
+            continue;
+        conv.markers[count++] = record;
+    }
+    conv.markerCount = count;
+}
+
 void saveLoopStart(Conversion& conv, TrackWork& track, uint32_t tick) {
     LoopStartState& state = track.doState;
     state.channel = track.trackChannel & 0xFF;
@@ -42,6 +63,7 @@ void saveLoopStart(Conversion& conv, TrackWork& track, uint32_t tick) {
     state.tick = tick;
     state.conductorSequence = conv.conductorSequence;
     state.timeSignature = conv.song.timeSignature;
+    state.markers = markersOf(conv, track.trackNumber);
 }
 
 // Drops everything the track wrote since its "[do]" and takes back what the
@@ -77,9 +99,12 @@ void dropLoopBody(Conversion& conv, TrackWork& track, uint32_t tick) {
     track.lastNote = state.lastNote;
 
     // The tempo and signatures of the body leave the conductor, and what the
-    // track writes there from now on lies as much earlier as its own events.
+    // track writes there from now on, and the ticks of its section markers,
+    // lie as much earlier as its own events.
     dropConductorEvents(conv, track.trackNumber, state.conductorSequence);
     track.droppedTicks += tick - state.tick;
+    // So do the section markers met in the body, whose cue points are gone.
+    dropMarkers(conv, track.trackNumber, state.markers);
     // A time signature the body set is not in the file: the next one is
     // written whatever the value it repeats.
     if (conv.song.timeSignature != state.timeSignature)
@@ -123,7 +148,7 @@ void sequenceCommand(Conversion& conv, TrackWork& track, uint32_t tick) {
     case 3: {
         const uint8_t* text = reinterpret_cast<const uint8_t*>(c == 2 ? "[!]" : "[@]");
         putTrackMeta(conv, track, tick, 0x07, text, 3);
-        addMarker(conv, tick, track.trackNumber, static_cast<uint8_t>(c - 1));
+        addMarker(conv, tick - track.droppedTicks, track.trackNumber, static_cast<uint8_t>(c - 1));
         break;
     }
     case 4: {

@@ -87,6 +87,7 @@ struct LoopStartState {
     uint32_t tick;               // of the "[do]"
     uint32_t conductorSequence;  // of the first conductor event written after it
     uint16_t timeSignature;      // the song's
+    uint32_t markers;            // the track's section marker records
 };
 
 struct TrackWork {

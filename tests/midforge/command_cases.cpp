@@ -1194,6 +1194,56 @@ const CommandCase kCommandCases[] = {
      "3, 64, Note_on_c, 1, 67, 100\n"
      "3, 80, Note_on_c, 1, 67, 0\n"
      "3, 160, End_track\n"},
+    // Section markers after a dropped body cut the tracks where their cue
+    // points are, a body's length earlier; those in the body leave with it
+    // and cut nothing.
+    {"LoopBodyDroppedWithL0MovesTheSectionMarkersAfterIt",
+     {"3C 30 30 64 C5 01 00 3E 60 60 64 F5 00 00 00 00 C5 03 00 90 40 40 30 30 64 90 50 C5 03 00 "
+      "43 30 30 64 FF",
+      "45 30 30 64 45 30 30 64 45 30 30 64 45 30 30 64 45 30 30 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Cue_point_t, \"[@]\"\n"
+     "2, 48, Control_c, 0, 7, 80\n"
+     "2, 48, Cue_point_t, \"[@]\"\n"
+     "2, 48, Note_on_c, 0, 67, 100\n"
+     "2, 96, Note_on_c, 0, 67, 0\n"
+     "2, 96, End_track\n"
+     "3, 0, Note_on_c, 1, 69, 100\n"
+     "3, 48, Cue_point_t, \"[@]\"\n"
+     "3, 48, Note_on_c, 1, 69, 0\n"
+     "3, 48, Note_on_c, 1, 69, 0\n"
+     "3, 48, Note_on_c, 1, 69, 100\n"
+     "3, 96, Note_on_c, 1, 69, 0\n"
+     "3, 96, Note_on_c, 1, 69, 100\n"
+     "3, 144, Note_on_c, 1, 69, 0\n"
+     "3, 144, Note_on_c, 1, 69, 100\n"
+     "3, 192, Note_on_c, 1, 69, 0\n"
+     "3, 192, End_track\n"},
+    {"LoopBodyDroppedWithL0TakesItsSectionMarkersAlong",
+     {"3C 30 30 64 C5 01 00 C5 03 00 3E 30 30 64 C5 03 00 3E 30 30 64 F5 00 00 00 00 40 30 30 64 "
+      "FF",
+      "45 30 30 64 45 30 30 64 45 30 30 64 45 30 30 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Note_on_c, 0, 64, 100\n"
+     "2, 96, Note_on_c, 0, 64, 0\n"
+     "2, 96, End_track\n"
+     "3, 0, Note_on_c, 1, 69, 100\n"
+     "3, 48, Note_on_c, 1, 69, 0\n"
+     "3, 48, Note_on_c, 1, 69, 100\n"
+     "3, 96, Note_on_c, 1, 69, 0\n"
+     "3, 96, Note_on_c, 1, 69, 100\n"
+     "3, 144, Note_on_c, 1, 69, 0\n"
+     "3, 144, Note_on_c, 1, 69, 100\n"
+     "3, 192, Note_on_c, 1, 69, 0\n"
+     "3, 192, End_track\n"},
     {"LoopMarksWithL255",
      {"3C 08 08 64 C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"},
      {"-l255"},
