@@ -86,14 +86,17 @@ bool ZrGixPlayer::QueueNextSong(ZrDecodeContext* nextMain, ZrDecodeContext* next
         delete nextMain;
         return false;
     }
-    if (main != nextMain)
-        delete main;
-    if (second != nextSecond)
-        delete second;
+    // The song before goes only once nothing points at its event list.
+    ZrDecodeContext* oldMain = main != nextMain ? main : nullptr;
+    ZrDecodeContext* oldSecond = second != nextSecond ? second : nullptr;
     main = nextMain;
     second = nextSecond;
-    if (!main)
+    if (!main) {
+        status.ClearEvents();
+        delete oldMain;
+        delete oldSecond;
         return false;
+    }
     TakeSongFields();
     playLength = ComputePlayLength();
 
@@ -124,6 +127,8 @@ bool ZrGixPlayer::QueueNextSong(ZrDecodeContext* nextMain, ZrDecodeContext* next
         // The output chain moves the status block to it when the track is heard.
         mapping->WriteState(1);
     }
+    delete oldMain;
+    delete oldSecond;
     return true;
 }
 

@@ -174,14 +174,21 @@ bool ZrMediaPlayer::TryHandOver(ZrTrackLoader* next, ZrDecodeContext** main,
         candidate->Seek(0, false);
         *main = candidate;
     }
-    if (!running->QueueNextSong(*main, *second)) {
+    // The song before and its event list go with the queueing: the LCD,
+    // which reads that list, lets go of it first and waits meanwhile.
+    if (lcd) {
+        lcd->Thread()->PauseDrawing();
+        lcd->Thread()->Reset();
+    }
+    const bool queued = running->QueueNextSong(*main, *second);
+    if (lcd)
+        lcd->Thread()->ResumeDrawing();
+    if (!queued) {
         // Refused after all: the player deleted what it was given.
         *main = nullptr;
         *second = nullptr;
         return false;
     }
-    if (lcd)
-        lcd->Thread()->Reset();
     ResetSongState();
     return true;
 }

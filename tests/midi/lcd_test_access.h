@@ -9,6 +9,8 @@ public:
     explicit ZrLCDThreadTestAccess(ZrLCDThread& thread) : t(thread) {}
 
     ZrPlayStatus* BoundStatus() const { return t.status; }
+    // The event list the thread follows.
+    const ZrMidiEvent* EventList() const { return t.events; }
     // A song start was announced: its title scrolls or its module picture waits.
     bool Announced() const { return t.titleStep != 0 || t.firstPicture != nullptr; }
     // Forgets the announcement, so that the next one can be seen.

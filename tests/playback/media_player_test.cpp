@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/media_info.h"
@@ -204,6 +206,71 @@ TEST_F(MediaPlayerTest, APreOpenedSongIsHandedOverWithoutAGap) {
     const WavContents wav = rig.Wav(1);
     ASSERT_TRUE(wav.valid);
     EXPECT_EQ(ControllerRig::Frames(wav), expected);
+}
+
+// A gapless change between MIDI songs that a decoder plug-in plays: the
+// song before goes, with its event list, only once neither the status block
+// (whose position the output chain keeps looking up in it) nor the LCD
+// points at that list any more. The plug-in takes its time to let a song go,
+// and notes in a file when it starts to.
+TEST_F(MediaPlayerTest, AHandedOverMidiSongGoesOnlyOnceNothingPointsAtItsEvents) {
+    const std::wstring closeLog = rig.tree.Root(L"close.log");
+    rig.AddDecoder(L"mididec.gix", "exts=.mid\nformat=-64\nrate=8000\nframes=3000\nclosems=300\n"
+                                   "closelog=" +
+                                       rig.tree.RootNarrow(L"close.log"));
+    rig.Start("flags=8");
+    const std::string tune(reinterpret_cast<const char*>(LoopingSong), sizeof(LoopingSong));
+    const ZrFileName first = rig.Song(L"a.mid", tune);
+    const ZrFileName second = rig.Song(L"b.mid", tune);
+    TZrLCD lcd;
+    ZrLCDThreadTestAccess display(*lcd.Thread());
+    ZrMediaPlayer controller;
+    ZrPlayerCallbacks table = log.Table();
+    controller.SetCallbacks(&table);
+    ZrMidiOutSettings ports;
+    ports.SetPort(0, L"..\\x64\\Plugins\\mididec.gix");
+    controller.SetMidiSettings(nullptr, &ports);
+    controller.SetLCD(&lcd);
+    ASSERT_TRUE(controller.Open(first, nullptr, false, nullptr));
+    ASSERT_NE(controller.GetMidiData(), nullptr);
+    ASSERT_TRUE(controller.Play(0, false, -1));
+    ZrPlayStatus* status = log.started;
+    ASSERT_NE(status, nullptr);
+    const ZrMidiEvent* before = status->events;
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(display.EventList(), before);
+    uint32_t remaining = 0;
+    ASSERT_TRUE(WaitFor([&] { return controller.IsDecodeFinished(&remaining); }));
+    ASSERT_TRUE(controller.PreOpenNext(second));
+
+    // What points at the list when the song before starts to go.
+    const size_t closes = ReadBytes(closeLog).size();
+    std::atomic<bool> watching{true};
+    std::atomic<bool> going{false};
+    const ZrMidiEvent* statusList = nullptr;
+    const ZrMidiEvent* lcdList = nullptr;
+    std::thread watcher([&] {
+        while (watching) {
+            if (ReadBytes(closeLog).size() > closes) {
+                statusList = status->events;
+                lcdList = display.EventList();
+                going = true;
+                return;
+            }
+            Sleep(1);
+        }
+    });
+    uint8_t handedOver = 0;
+    const bool opened = controller.Open(second, nullptr, true, &handedOver);
+    watching = false;
+    watcher.join();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(handedOver, 1);
+    ASSERT_TRUE(going);
+    EXPECT_NE(statusList, before);
+    EXPECT_NE(statusList, nullptr);  // the next song's
+    EXPECT_NE(lcdList, before);
+    controller.Close(false);
 }
 
 // A callback of the controller that opens another song while an open runs

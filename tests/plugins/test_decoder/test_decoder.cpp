@@ -9,6 +9,8 @@
 //   delegatefile=1 the file so opened holds the song file's bytes); loadlog (a
 //   file that gets one line each time the library is loaded); copyto (a
 //   file that each Open fills with the first MB of the file it opens);
+//   closelog (a file that gets a line as each opened song goes, before the
+//   wait of closems);
 //   modulelog (a
 //   file that gets a line each time a decoder module goes); wav (1: the
 //   file is a 16-bit PCM WAV file, rendered as 32-bit floats of sample /
@@ -84,6 +86,7 @@ struct Recipe : TestModuleRecipe {
     wchar_t delegate[32] = L"";
     wchar_t loadLog[MAX_PATH] = L"";
     wchar_t copyTo[MAX_PATH] = L"";
+    wchar_t closeLog[MAX_PATH] = L"";
     wchar_t moduleLog[MAX_PATH] = L"";
     uint32_t wav = 0;
     uint64_t loopLength = 0;
@@ -162,6 +165,7 @@ void ReadRecipe() {
         line.Number(L"closems", &recipe.closeMs);
         line.Text(L"loadlog", recipe.loadLog);
         line.Text(L"copyto", recipe.copyTo);
+        line.Text(L"closelog", recipe.closeLog);
         line.Text(L"modulelog", recipe.moduleLog);
         line.Number(L"wav", &recipe.wav);
         line.Number(L"earlystore", &recipe.earlyStore);
@@ -375,6 +379,16 @@ public:
 
 protected:
     ~TestDecoder() override {
+        if (recipe.closeLog[0]) {
+            HANDLE log =
+                CreateFileW(recipe.closeLog, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (log != INVALID_HANDLE_VALUE) {
+                DWORD written = 0;
+                WriteFile(log, "close\n", 6, &written, nullptr);
+                CloseHandle(log);
+            }
+        }
         if (recipe.closeMs)
             Sleep(recipe.closeMs);
         if (delegated)
