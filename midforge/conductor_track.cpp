@@ -354,8 +354,9 @@ void writeConductorEvents(Conversion& conv) {
     // Sorted by tick, keeping the order of writing within a tick (a merge
     // sort: after a dropped loop body many events may be out of order).
     ConductorEvent* events = conv.conductorEvents;
-    ConductorEvent* spare =
+    ConductorEvent* temporary =
         static_cast<ConductorEvent*>(mmMalloc(sizeof(ConductorEvent) * count, "conductor sort"));
+    ConductorEvent* spare = temporary;
     for (uint32_t width = 1; width < count; width *= 2) {
         for (uint32_t left = 0; left < count; left += 2 * width) {
             uint32_t middle = left + width < count ? left + width : count;
@@ -382,12 +383,6 @@ void writeConductorEvents(Conversion& conv) {
             out.put(events[i].bytes[b]);
         conductor.lastEventTick = events[i].tick;
     }
-    // `spare` is whichever of the two blocks does not hold the sorted list.
-    if (events == conv.conductorEvents) {
-        mmFree(spare, "conductor sort");
-    } else {
-        mmFree(conv.conductorEvents, "conductor events");
-        conv.conductorEvents = events;
-    }
+    mmFree(temporary, "conductor sort");
     conv.conductorEventCount = 0;
 }
