@@ -9,6 +9,8 @@ public:
     explicit ZrLCDThreadTestAccess(ZrLCDThread& thread) : t(thread) {}
 
     ZrPlayStatus* BoundStatus() const { return t.status; }
+    // The file of the song bound last.
+    const wchar_t* LastPath() const { return t.lastPath; }
     // The event list the thread follows.
     const ZrMidiEvent* EventList() const { return t.events; }
     // A song start was announced: its title scrolls or its module picture waits.

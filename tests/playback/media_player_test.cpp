@@ -273,6 +273,32 @@ TEST_F(MediaPlayerTest, AHandedOverMidiSongGoesOnlyOnceNothingPointsAtItsEvents)
     controller.Close(false);
 }
 
+// A stop right after a gapless change, before the next song is heard: the
+// window shows the next song from then on, and so does the LCD, instead of
+// keeping the song before.
+TEST_F(MediaPlayerTest, AStopAtAGaplessChangeLeavesTheLcdOnTheNextSong) {
+    rig.Start("flags=8");
+    const ZrFileName first = rig.Song(L"a.cnt");
+    const ZrFileName second = rig.Song(L"b.cnb");
+    TZrLCD lcd;
+    ZrLCDThreadTestAccess display(*lcd.Thread());
+    ZrMediaPlayer controller;
+    controller.SetLCD(&lcd);
+    ASSERT_TRUE(controller.Open(first, nullptr, false, nullptr));
+    ASSERT_TRUE(controller.Play(0, false, -1));
+    EXPECT_STREQ(display.LastPath(), first.full);
+    uint32_t remaining = 0;
+    ASSERT_TRUE(WaitFor([&] { return controller.IsDecodeFinished(&remaining); }));
+    ASSERT_TRUE(controller.PreOpenNext(second));
+    uint8_t handedOver = 0;
+    ASSERT_TRUE(controller.Open(second, nullptr, true, &handedOver));
+    ASSERT_EQ(handedOver, 1);
+    controller.Stop();
+    EXPECT_STREQ(display.LastPath(), second.full);
+    EXPECT_EQ(display.BoundStatus(), nullptr);  // stopped: the display was reset
+    controller.Close(false);
+}
+
 // A callback of the controller that opens another song while an open runs
 // (here the song-stop notice of a gapless hand-over) is refused, and the
 // outer open goes on with its player and loaders untouched.
