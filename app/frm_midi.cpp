@@ -601,16 +601,7 @@ void TFrmMIDI::CloseFile() {
 }
 
 void TFrmMIDI::FadeOut(int32_t ms) {
-    const int32_t time = ms >= 0 ? ms : options.FadeOut;
-    if (controller.GetState() == 2)
-        controller.Resume();
-    if (time == 0) {
-        controller.Stop();
-        return;
-    }
-    control.settings.fadeOut = time;
-    control.FadeToStop();
-    control.settings.fadeOut = options.FadeOut;
+    control.FadeToStop(ms >= 0 ? ms : options.FadeOut);
 }
 
 void TFrmMIDI::ShowInTray() {
@@ -721,6 +712,22 @@ void TFrmMIDI::OnOpenStarting() {
     }
 }
 
+void TFrmMIDI::OnStartStarting() {
+    Application.BeginModal();
+}
+
+void TFrmMIDI::OnStartFinished() {
+    Application.EndModal();
+}
+
+void TFrmMIDI::OnPreOpenStarting() {
+    ZrBeginWaitCursor();
+}
+
+void TFrmMIDI::OnPreOpenFinished() {
+    ZrEndWaitCursor();
+}
+
 void TFrmMIDI::OnLoading(const ZrFileName&) {
     SetWindowTextW(Handle(), L"Loading...");
     UpdateWindow(Handle());
@@ -758,6 +765,9 @@ void TFrmMIDI::OnFileNotFound(const ZrFileName& item, bool report) {
 
 // A failed open closed the song before: its documents and pictures go with it.
 void TFrmMIDI::OnOpenFailed(const ZrFileName& item, bool report) {
+    // A player that shows its own video window leaves none behind.
+    controller.ShowVideoWindow(false);
+    UnloadIdlePlugins();
     UpdateTitle();
     ShowSongDocuments();
     CollectAlbumArt();
@@ -798,6 +808,11 @@ void TFrmMIDI::OnOpened(const ZrFileName& item) {
     // The chosen size of the video window, again for this song.
     MovSize(nullptr);
     UpdatePluginSettingsWindow();
+    UnloadIdlePlugins();
+}
+
+// Every open, failed ones too, lets go of the plug-ins unused for 15 minutes.
+void TFrmMIDI::UnloadIdlePlugins() {
     for (int n = 0; ZrGixManagers[n]; ++n)
         ZrGixManagers[n]->UnloadIdle(900000);
 }
@@ -962,15 +977,23 @@ void TFrmMIDI::ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) {
 
 void TFrmMIDI::ReopenAndContinue(bool releasePlugins, ZrGix* plugin, int state, uint32_t position) {
     if (releasePlugins) {
+        // Busy: the play monitor, the user's commands and command lines from
+        // outside wait while the song is closed and the plug-ins go.
+        const bool wasBusy = control.IsBusy();
+        control.SetBusy(true);
+        if (plugin)
+            plugin->AddRef();
         const ZrFileName item = ItemOf(CurrentItem());
         controller.Close(true);
         for (int n = 0; ZrGixManagers[n]; ++n)
             ZrGixManagers[n]->UnloadIdle(0);
         ZrShutdownRemotePool();
         if (plugin) {
+            plugin->Release();
             plugin->Unload();
             ZrShutdownRemotePool();
         }
+        control.SetBusy(wasBusy);
         if (item.full && item.full[0])
             OpenEntry(item, false, false, options.SinglePlay != 0);
     } else {

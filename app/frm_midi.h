@@ -450,6 +450,10 @@ private:
     void OnOpenStarting() override;
     void OnLoading(const ZrFileName& item) override;
     void OnOpenFinished() override;
+    void OnStartStarting() override;
+    void OnStartFinished() override;
+    void OnPreOpenStarting() override;
+    void OnPreOpenFinished() override;
     void OnFileNotFound(const ZrFileName& item, bool report) override;
     void OnOpenFailed(const ZrFileName& item, bool report) override;
     void OnOpened(const ZrFileName& item) override;
@@ -457,6 +461,7 @@ private:
     void OnPlaybackStopped() override;
     // The playing song's row takes what the controller knows of it now.
     void UpdatePlayingEntry();
+    void UnloadIdlePlugins();
 
     // The media explorer page.
     void ShowStartPage();

@@ -472,6 +472,9 @@ void TFrmMIDI::CreateMenus() {
     Application.OnHelp = [this](WORD command, int64_t data) {
         if (command != HELP_CONTEXT)
             return false;
+        // Like a box, the help keeps command lines from outside to their
+        // at-once switches while it opens.
+        TModalScope modal;
         ShowHelp(static_cast<int>(data));
         return true;
     };

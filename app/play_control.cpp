@@ -33,6 +33,10 @@ bool ZrPlayControlHost::ItemExists(const ZrFileName& item) {
 void ZrPlayControlHost::OnOpenStarting() {}
 void ZrPlayControlHost::OnLoading(const ZrFileName&) {}
 void ZrPlayControlHost::OnOpenFinished() {}
+void ZrPlayControlHost::OnStartStarting() {}
+void ZrPlayControlHost::OnStartFinished() {}
+void ZrPlayControlHost::OnPreOpenStarting() {}
+void ZrPlayControlHost::OnPreOpenFinished() {}
 void ZrPlayControlHost::ShowPosition(uint32_t) {}
 void ZrPlayControlHost::OnFileNotFound(const ZrFileName&, bool) {}
 void ZrPlayControlHost::OnOpenFailed(const ZrFileName&, bool) {}
@@ -157,16 +161,19 @@ bool ZrPlayControl::StartPlayback(int32_t fadeInMs, bool alreadyPlaying) {
     if (busy)
         return false;
     host->ShowPosition(alreadyPlaying ? controller->GetPosition() : 0);
+    host->OnStartStarting();
     busy = true;
     const bool started = alreadyPlaying || controller->Play(0, false, fadeInMs);
     busy = false;
     if (!started) {
         StopPlayback();
+        host->OnStartFinished();
         return false;
     }
     controller->SetEndWait(!settings.singlePlay || settings.singleRepeat);
     StartMonitor();
     host->OnPlayStarted();
+    host->OnStartFinished();
     return true;
 }
 
@@ -205,11 +212,21 @@ void ZrPlayControl::StopPlayback() {
     host->OnPlaybackStopped();
 }
 
-void ZrPlayControl::FadeToStop() {
-    if (controller->GetState() == 2)
+void ZrPlayControl::FadeToStop(int32_t fadeMs) {
+    if (fadeMs <= 0) {
+        // Stopped here, the monitor does not take the stop for the song's end.
+        StopPlayback();
+        return;
+    }
+    const bool paused = controller->GetState() == 2;
+    if (paused)
         controller->Resume();
-    controller->FadeOut(0, settings.fadeOut);
+    controller->FadeOut(0, fadeMs);
     fadingToStop = true;
+    // A pause stopped the monitor: the fade's position shows, and its end
+    // stops playback.
+    if (paused)
+        StartMonitor();
 }
 
 void ZrPlayControl::StartMonitor() {
@@ -366,8 +383,14 @@ void ZrPlayControl::TryEntries(ZrFileName candidate, int tries, int reason) {
     for (int tried = 1;; ++tried) {
         const bool exists = IsCdPath(candidate) || host->ItemExists(candidate);
         if (exists) {
-            const bool done = reason == ZrAdvancePreOpen ? controller->PreOpenNext(candidate)
-                                                         : OpenEntry(candidate, false, true, false);
+            bool done = false;
+            if (reason == ZrAdvancePreOpen) {
+                host->OnPreOpenStarting();
+                done = controller->PreOpenNext(candidate);
+                host->OnPreOpenFinished();
+            } else {
+                done = OpenEntry(candidate, false, true, false);
+            }
             if (done)
                 return;
         }

@@ -84,6 +84,13 @@ public:
     virtual void OnOpenStarting();
     virtual void OnLoading(const ZrFileName& item);
     virtual void OnOpenFinished();
+    // Around a start of playback: the window counts it as a long operation
+    // (command lines from outside act only on their at-once switches).
+    virtual void OnStartStarting();
+    virtual void OnStartFinished();
+    // Around the pre-open of the next song: the hourglass shows.
+    virtual void OnPreOpenStarting();
+    virtual void OnPreOpenFinished();
     // What the user sees.
     virtual void ShowPosition(uint32_t ms);
     virtual void OnFileNotFound(const ZrFileName& item, bool report);
@@ -108,8 +115,10 @@ public:
     void PlayFrom(int32_t positionMs, int32_t fadeInMs);
     void TogglePause();
     void StopPlayback();
-    // A fade-out started by the user: the song end that follows stops.
-    void FadeToStop();
+    // A fade-out over fadeMs started by the user: a paused song resumes to
+    // fade, and the song end that follows stops. A fade of 0 (or less) stops
+    // at once, as the Stop command does.
+    void FadeToStop(int32_t fadeMs);
     void StartMonitor();
     void PlayMonitorTick();
     void OnAdvance(int reason);
@@ -127,6 +136,9 @@ public:
     // shows the song before.
     bool SongWaiting() const { return songWaiting; }
     bool IsBusy() const { return busy; }
+    // For the window's own long steps (a reopen after a plug-in change):
+    // while set, opens, starts and the play monitor wait.
+    void SetBusy(bool on) { busy = on; }
     bool IsListEnd() const { return listEnd; }
     int SwitchRequest() const { return switchRequest; }
 

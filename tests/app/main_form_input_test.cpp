@@ -413,6 +413,91 @@ TEST_F(MainFormInput, TheWindowsKeysActWhicheverControlHasTheFocus) {
 
 }  // namespace
 
+// A fade-out to stop by the user's keys or a command line, from a song that
+// plays or is paused, with the fade-out time set or 0. What the user sees:
+// while it fades the time moves and the pause button shows its playing
+// picture; at the end the song has stopped where it was (the next one does
+// not start), at 0:00, with Stop and Pause disabled.
+TEST_F(MainFormInput, AFadeOutToStopEndsOnTheSongItFaded) {
+    const struct Row {
+        const char* what;
+        bool paused;
+        int32_t fadeOutMs;  // the setting
+        std::function<void()> act;
+        bool fades;
+    } rows[] = {
+        {"F2 while paused", true, 3000, [] { Press(VK_F2, 0); }, true},
+        {"Ctrl+Numpad 3 while paused", true, 3000, [] { Press(VK_NUMPAD3, scCtrl); }, true},
+        {"F2 with a fade-out time of 0", false, 0, [] { Press(VK_F2, 0); }, false},
+        {"/fadeout:0:00 while playing", false, 3000,
+         [] { form->ProcessCommandLine(L"/fadeout:0:00"); }, false},
+        {"/fadeout:0 while paused", true, 3000, [] { form->ProcessCommandLine(L"/fadeout:0"); },
+         false},
+    };
+    HWND pause = form->ToolButton(L"sbPause")->Handle();
+    auto picture = [](HWND button) {
+        std::vector<uint8_t> pixels;
+        TBitmap shot;
+        if (!ZrCaptureWindow(button, &shot))
+            return pixels;
+        GdiFlush();
+        for (int y = 0; y < shot.Height(); ++y)
+            pixels.insert(pixels.end(), shot.ScanLine(y), shot.ScanLine(y) + 4 * shot.Width());
+        return pixels;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ZrOptions& o = form->Options();
+        ZrFadeTimes times;
+        times.fadeInMs = o.FadeIn;
+        times.fadeOutMs = row.fadeOutMs;
+        times.fadeOutStartMs = o.FadeOutStart;
+        times.continuousMs = o.Continuous;
+        times.crossFade = o.CrossFade;
+        form->SetFadeTimes(times);
+        PlayTwoSongs();
+        ASSERT_TRUE(PumpUntil([] { return form->PlayPosition() >= 1500; }, 10000));
+        Pages()->SetActivePage(Page(L"tsPlayList"));
+        SetForegroundWindow(form->Handle());
+        SetFocus(form->FindControl(L"view")->Handle());
+        Settle(100);
+        const std::vector<uint8_t> playing = picture(pause);
+        if (row.paused) {
+            Press(VK_NUMPAD1, 0);
+            ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 2; }, 3000));
+            Settle(100);
+            ASSERT_TRUE(picture(pause) != playing) << "the paused picture differs";
+        }
+        const std::wstring timeAtKey = TextOf(L"lbCurPos");
+        row.act();
+        if (row.fades) {
+            EXPECT_TRUE(PumpUntil([&] { return TextOf(L"lbCurPos") != timeAtKey; }, 2500))
+                << "the time moves during the fade: " << testing::PrintToString(timeAtKey);
+            EXPECT_EQ(form->PlayState(), 1);
+            Settle(100);
+            EXPECT_TRUE(picture(pause) == playing) << "the pause button is up";
+            ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\fade_to_stop_" +
+                                             std::to_wstring(&row - rows) + L"_fading.png")
+                                                .c_str());
+        }
+        EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 8000));
+        // Long enough for a play monitor left running to move on.
+        Settle(1000);
+        EXPECT_EQ(form->PlayState(), 3);
+        EXPECT_EQ(form->CurrentItem(), Fixture(L"long.mpc"));
+        EXPECT_EQ(TextOf(L"lbCurPos").rfind(L"0:00", 0), 0u)
+            << testing::PrintToString(TextOf(L"lbCurPos"));
+        for (const wchar_t* name : {L"sbStop", L"sbPause"})
+            EXPECT_FALSE(form->ToolButton(name)->Enabled()) << testing::PrintToString(name);
+        for (const wchar_t* name : {L"miStop", L"miPause"})
+            EXPECT_FALSE(form->FindMenuItem(name)->Enabled()) << testing::PrintToString(name);
+        if (row.fades)
+            ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\fade_to_stop_" +
+                                             std::to_wstring(&row - rows) + L"_ended.png")
+                                                .c_str());
+    }
+}
+
 namespace {
 
 // Files dropped on the window as the shell drops them, with the keys held

@@ -221,6 +221,42 @@ TEST_F(PlayControlTest, ASwitchPostedBeforeASongIsOpenedByHandIsDropped) {
     }
 }
 
+// The window's long steps around the controller: a start of playback is
+// one (the window counts it before the controller plays and until it does),
+// and the pre-open of the next entry shows the hourglass while it runs.
+TEST_F(PlayControlTest, AStartAndAPreOpenAreTheWindowsLongSteps) {
+    StartWaitingDevice();
+    struct StepHost : ListHost {
+        ZrMediaPlayer* player = nullptr;
+        std::vector<std::string> steps;
+        std::string State() const { return ", state " + std::to_string(player->GetState()); }
+        void OnStartStarting() override { steps.push_back("start begins" + State()); }
+        void OnStartFinished() override { steps.push_back("start ends" + State()); }
+        void OnPreOpenStarting() override {
+            steps.push_back(std::string("pre-open begins") +
+                            (player->HasPreOpened() ? ", one there" : ""));
+        }
+        void OnPreOpenFinished() override {
+            steps.push_back(std::string("pre-open ends") +
+                            (player->HasPreOpened() ? ", one there" : ""));
+        }
+    } host;
+    host.player = &controller;
+    host.Add(rig.Song(L"a.cnt"));
+    host.Add(rig.Song(L"b.cnb"));
+    ZrPlayControl control(&controller, &host);
+    host.control = &control;
+    ASSERT_TRUE(control.OpenEntry(host.entries[0], true, true, false));
+    uint32_t remaining = 0;
+    for (int turn = 0; turn < 20000 && !controller.IsDecodeFinished(&remaining); ++turn)
+        Sleep(1);
+    control.PlayMonitorTick();
+    EXPECT_EQ(host.steps,
+              (std::vector<std::string>{"start begins, state 3", "start ends, state 1",
+                                        "pre-open begins", "pre-open ends, one there"}));
+    controller.Close(false);
+}
+
 // On zrwavout's real clock a device holds what it was written and plays it
 // at the sample rate: a reset before it played out cuts the song's end, and
 // a play thread that waits at the end of its data leaves the device empty.
@@ -364,6 +400,79 @@ TEST(PlayControlRealClock, AGaplessChangeIsShownWhenItIsHeard) {
         printf("%s shown %.1f ms after the change was heard\n", what, (atUs - boundaryUs) / 1000);
         EXPECT_GE(atUs - boundaryUs, -5000.0) << "shown before it was heard";
         EXPECT_LE(atUs - boundaryUs, BlockUs) << "shown later than one block after";
+    }
+}
+
+// A fade-out the user starts (F2, "/fadeout", Ctrl+Stop) ends in a stop on
+// the song it faded, whether the song played or was paused; a fade of 0
+// stops at once. The play monitor does not take that stop for the song's
+// end and move on to the next entry. From a pause the song resumes to fade
+// and the monitor runs again: the position shown moves until the fade ends.
+TEST(PlayControlRealClock, AFadeToStopEndsOnTheSongItFaded) {
+    struct Case {
+        const char* name;
+        bool paused;
+        int32_t fadeMs;
+    };
+    const Case cases[] = {
+        {"fade of 0 while playing", false, 0},
+        {"fade of 0 while paused", true, 0},
+        {"fade while playing", false, 400},
+        {"fade while paused", true, 400},
+    };
+    ControllerRig rig;
+    rig.AddDecoder(L"cnt.gix", "exts=.cnt\nformat=-64\nrate=8000\nframes=80000");  // 10 s
+    StartRealClockRig(rig, 200);
+    struct ShowingHost : ListHost {
+        std::vector<uint32_t> shown;
+        void ShowPosition(uint32_t ms) override { shown.push_back(ms); }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowingHost host;
+        host.Add(rig.Song(L"a.cnt"));
+        host.Add(rig.Song(L"b.cnt"));
+        ZrMediaPlayer controller;
+        ZrPlayControl control(&controller, &host);
+        host.control = &control;
+        ASSERT_TRUE(control.OpenEntry(host.entries[0], true, true, false));
+        for (int turn = 0; turn < 10000 && controller.GetPosition() < 500; ++turn) {
+            host.Turn();
+            Sleep(1);
+        }
+        ASSERT_EQ(controller.GetState(), 1);
+        if (c.paused) {
+            control.TogglePause();
+            ASSERT_EQ(controller.GetState(), 2);
+        }
+        host.shown.clear();
+        control.FadeToStop(c.fadeMs);
+        if (c.fadeMs > 0) {
+            EXPECT_EQ(controller.GetState(), 1) << "heard while it fades";
+            EXPECT_EQ(host.period, 50u) << "the play monitor runs";
+        } else {
+            EXPECT_EQ(host.period, 0u) << "the play monitor stopped with the song";
+        }
+        bool ended = false;
+        for (int turn = 0; turn < 10000 && !ended; ++turn) {
+            host.Turn();
+            ended = host.Idle() && controller.GetState() == 3;
+            Sleep(1);
+        }
+        // What a monitor left running would do with the stop.
+        for (int turn = 0; turn < 5; ++turn)
+            host.Turn();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(controller.GetState(), 3);
+        EXPECT_EQ(host.opened, std::vector<int>{0}) << "nothing after the faded song opened";
+        EXPECT_TRUE(controller.path.IsEqual(host.entries[0]));
+        if (c.fadeMs > 0) {
+            ASSERT_FALSE(host.shown.empty());
+            EXPECT_GT(*std::max_element(host.shown.begin(), host.shown.end()), host.shown.front())
+                << "the position moved during the fade";
+        }
+        EXPECT_EQ(host.shown.empty() ? 1u : host.shown.back(), 0u) << "stopped at 0:00";
+        controller.Close(false);
     }
 }
 

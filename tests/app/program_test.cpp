@@ -120,6 +120,66 @@ TEST_F(ProgramTest, SeekWithAnItemThatCannotBeOpenedPlaysNoOtherSong) {
     EXPECT_EQ(rig.Quit(), 0);
 }
 
+// A fade-out to stop while the first of two songs plays, as another program
+// asks for it over DDE with the time 0 and as the user presses F2 after a
+// pause: the player stops on that song; the second one does not start. From
+// the pause the song is heard again while it fades, its position moving.
+TEST_F(ProgramTest, AFadeOutToStopEndsOnTheSongItFaded) {
+    ProgramRig::WriteSetting(L"FadeOut", 3000);
+    const std::wstring songs = L"\"" + ProgramRig::Fixture(L"long.mpc") + L"\" \"" +
+                               ProgramRig::Fixture(L"s1.mpc") + L"\"";
+    ASSERT_TRUE(rig.StartReady(songs)) << rig.startFailure;
+    HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    const struct {
+        const char* what;
+        bool pause;
+        std::function<void()> act;
+    } rows[] = {
+        {"/fadeout:0:00 over DDE", false,
+         [] { EXPECT_TRUE(player_driver::Execute(L"/fadeout:0:00")); }},
+        {"F2 while paused", true,
+         [&] {
+             SetForegroundWindow(window);
+             Pump(300);
+             EXPECT_TRUE(player_driver::PressKey(0, VK_F2));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (Answer(L"Status") != L"Playing")
+            EXPECT_TRUE(player_driver::Execute(L"/p"));
+        ASSERT_TRUE(WaitFor(L"FileName", EndsWith(L"long.mpc"), 10000, &last)) << Narrow(last);
+        ASSERT_TRUE(WaitFor(L"Position", AtLeast(1000), 10000, &last)) << Narrow(last);
+        long position = 0;
+        if (row.pause) {
+            EXPECT_TRUE(player_driver::Execute(L"/pause"));
+            ASSERT_TRUE(WaitFor(L"Status", Is(L"Pause"), 5000, &last)) << Narrow(last);
+            position = std::wcstol(Answer(L"Position").c_str(), nullptr, 10);
+        }
+        row.act();
+        if (row.pause) {
+            EXPECT_TRUE(WaitFor(L"Position", AtLeast(position + 500), 2500, &last))
+                << "moves during the fade from " << position << ": " << Narrow(last);
+            player_driver::SaveScreenshot(window, (std::wstring(_wgetenv(L"ORVAN_ARTIFACTS_DIR")) +
+                                                   L"\\program_fade_from_pause.png")
+                                                      .c_str());
+        }
+        EXPECT_TRUE(WaitFor(L"Status", Is(L"Stop"), 8000, &last)) << Narrow(last);
+        // Long enough for the next song to start if the stop were taken for
+        // the song's end.
+        Pump(1500);
+        EXPECT_EQ(Answer(L"Status"), L"Stop");
+        EXPECT_TRUE(EndsWith(L"long.mpc")(Answer(L"FileName"))) << Narrow(Answer(L"FileName"));
+        if (row.pause)
+            player_driver::SaveScreenshot(window, (std::wstring(_wgetenv(L"ORVAN_ARTIFACTS_DIR")) +
+                                                   L"\\program_fade_from_pause_ended.png")
+                                                      .c_str());
+    }
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
 TEST_F(ProgramTest, SecondStartWithoutArgumentsRestoresTheWindow) {
     ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
     HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);

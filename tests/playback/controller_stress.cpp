@@ -194,7 +194,7 @@ void ControllerStress::RunOne(std::mt19937& random) {
         break;
     case 8:
         Note("fade to stop");
-        control.FadeToStop();
+        control.FadeToStop(control.settings.fadeOut);
         break;
     case 9: {
         const int volume = pick(260);
