@@ -245,7 +245,9 @@ void TFrmMIDI::ToggleCrossFade(bool automatic) {
 }
 
 void TFrmMIDI::ShowPlayingEntry() {
-    const ZrFileName item(CurrentSongPath().c_str());
+    // A song inside an archive is named "songs.tar>in/a.mpc".
+    ZrFileName item;
+    item.FromFullName(CurrentSongPath().c_str());
     const int index = playList.IndexOf(item);
     if (index >= 0) {
         playList.Select(index);
@@ -870,7 +872,8 @@ void TFrmMIDI::OpenFolderOf(bool lyric) {
             folder = configured;
         }
     } else {
-        const ZrFileName song(CurrentSongPath().c_str());
+        ZrFileName song;
+        song.FromFullName(CurrentSongPath().c_str());
         if (song.container)
             folder = FolderOf(song.container);
     }

@@ -974,8 +974,9 @@ void TFrmMIDI::PathDoubleClick() {
         return;
     folderHintDone = true;
     SetInfoHint(0, path);
-    // An archive's member is shown as the archive.
-    const ZrFileName item(path.c_str());
+    // An archive's member ("songs.tar>in/a.mpc") is shown as the archive.
+    ZrFileName item;
+    item.FromFullName(path.c_str());
     ZrRunSendToProgram(ZrExplorerSendTo(), item.container);
 }
 

@@ -18,6 +18,7 @@
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
 #include "tests/app/play_list_form_hooks.h"
+#include "tests/app/send_to_hooks.h"
 #include "app/play_list.h"
 #include "app/play_list_files.h"
 #include "app/play_list_view.h"
@@ -313,6 +314,67 @@ TEST_F(MainFormPlayList, ArchiveMembersFromACommandLineAreListedAndTheFirstOnePl
         EXPECT_EQ(shownBoxes, 0) << Ascii(boxTexts);
     }
     ZrMessageBoxes.show = saved;
+    form->ProcessCommandLine(L"/stop");
+    form.reset();
+}
+
+// A song inside an archive ("songs.tar>in/s2.mpc") is found by the commands
+// for the playing song: Ins (再生中の曲に移動) with the focus on the list
+// selects its row, and a double click on the path in the info panel shows
+// the archive in the Explorer.
+TEST_F(MainFormPlayList, TheCommandsForThePlayingSongFindASongInAnArchive) {
+    Copy(Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_unarc.gix",
+         folders->program() + L"UnArc\\test\\", L"gix_test_unarc.gix");
+    const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES") + L"\\";
+    const std::wstring member = fixtures + L"songs.tar>in/s2.mpc";
+    static std::vector<std::wstring> shown;
+    shown.clear();
+    auto* const shell = zrShellExecute;
+    zrShellExecute = [](HWND, const wchar_t*, const wchar_t* file, const wchar_t* parameters,
+                        const wchar_t*, int) {
+        shown.push_back(std::wstring(file ? file : L"") + L" " + (parameters ? parameters : L""));
+        return reinterpret_cast<HINSTANCE>(33);
+    };
+    MainWindowPtr form = StartMainWindow();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrArchiveManager && ZrArchiveManager->GetCount() > 0; }, 10000));
+    form->ProcessCommandLine((L"\"" + fixtures + L"s1.mpc\" \"" + member + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 2);
+    form->ProcessCommandLine(L"/next");
+    ASSERT_TRUE(PumpUntil([&] { return form->CurrentItem() == member; }, 10000));
+    // Held there: the short song does not end meanwhile.
+    form->ProcessCommandLine(L"/pause");
+    ASSERT_EQ(form->PlayState(), 2);
+
+    auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    ASSERT_NE(pages, nullptr);
+    pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+    auto* view = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+    ASSERT_NE(view, nullptr);
+    view->SelectOnly(0);
+    Settle(100);
+    SetForegroundWindow(form->Handle());
+    SetFocus(view->Handle());
+    ASSERT_EQ(GetFocus(), view->Handle());
+    PostMessageW(view->Handle(), WM_KEYDOWN, VK_INSERT, 1);
+    PostMessageW(view->Handle(), WM_KEYUP, VK_INSERT, 0xC0000001);
+    Application.ProcessMessages();
+    EXPECT_EQ(view->Selection(), std::vector<int>{1}) << "Ins selects the playing song's row";
+
+    TWindow* path = form->FindControl(L"lbValue0");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(form->InfoRowText(0), member);
+    const LPARAM at = MAKELPARAM(3, 3);
+    PostMessageW(path->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(path->Handle(), WM_LBUTTONUP, 0, at);
+    PostMessageW(path->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(path->Handle(), WM_LBUTTONUP, 0, at);
+    Settle(300);
+    ASSERT_EQ(shown.size(), 1u) << "the Explorer was asked for";
+    EXPECT_NE(shown[0].find(L"/select, \"" + fixtures + L"songs.tar\""), std::wstring::npos)
+        << Ascii(shown[0]);
+    zrShellExecute = shell;
     form->ProcessCommandLine(L"/stop");
     form.reset();
 }
