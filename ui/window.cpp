@@ -570,6 +570,7 @@ RECT TWindow::BoundsRect() const {
 }
 
 void TWindow::SetBounds(int left, int top, int width, int height) {
+    squeezedExtent = -1;  // the size given is the control's own
     if (!handle)
         return;
     // Already there: the system would change nothing, but still ask the
@@ -624,6 +625,16 @@ void TWindow::Realign() {
             RECT now = child->BoundsRect();
             int width = now.right - now.left;
             int height = now.bottom - now.top;
+            // A child squeezed by a parent too small for it (a page not yet
+            // sized, a window dragged small) takes its own size back once
+            // there is room, instead of keeping what was left to it.
+            const bool vertical = edge == alTop || edge == alBottom;
+            if (child->squeezedExtent >= 0 && edge != alClient) {
+                if (vertical)
+                    height = child->squeezedExtent;
+                else
+                    width = child->squeezedExtent;
+            }
             RECT to = space;
             switch (edge) {
             case alTop:
@@ -643,6 +654,11 @@ void TWindow::Realign() {
                 space.right = to.left;
                 break;
             default: break;
+            }
+            if (edge != alClient) {
+                const int wanted = vertical ? height : width;
+                const int given = vertical ? to.bottom - to.top : to.right - to.left;
+                child->squeezedExtent = given < wanted ? wanted : -1;
             }
             // Already there.
             if (EqualRect(&now, &to))

@@ -217,6 +217,9 @@ private:
     std::wstring name;
     std::vector<TWindow*> children;
     TAlign align = alNone;
+    // The height (top, bottom) or width (left, right) an aligned child had
+    // before a parent too small for it squeezed it; -1 when it has its own.
+    int squeezedExtent = -1;
     std::wstring hint;
     bool showHint = true;
 };

@@ -785,6 +785,72 @@ TEST_F(MainForm, APageNotShownAtTheStartIsWholeAtItsFirstClick) {
     }
 }
 
+// The play list's status bar after a start on each page, the play list's
+// own among them (the page most starts open on, as it is remembered): shown
+// under the rows across the whole page with the list's name, play mode,
+// times and count, as the start shows it and each time the user comes back
+// to the list by its tab from another page.
+TEST_F(MainForm, TheListsStatusBarIsThereAfterAStartOnEachPage) {
+    constexpr int ExplorerPage = 0, ListPage = 1, DocumentPage = 2;
+    const std::wstring songs = folders->root() + L"songs\\";
+    for (const wchar_t* name : {L"one.mpc", L"two.mpc"})
+        Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", songs, name);
+    const std::wstring untitled = L"(\u7121\u984C)";              // (無題)
+    const std::wstring sequential = L"\u9023\u7D9A\u518D\u751F";  // 連続再生
+    for (int startPage : {ExplorerPage, ListPage, DocumentPage}) {
+        SCOPED_TRACE(testing::Message() << "start page " << startPage);
+        KeepStartSettings(startPage);
+        MainWindowPtr form = StartMainWindow();
+        ASSERT_TRUE(form);
+        form->ProcessCommandLine(
+            (L"/np /a \"" + songs + L"one.mpc\" \"" + songs + L"two.mpc\"").c_str());
+        ASSERT_TRUE(PumpUntil([&] { return form->ListCount() == 2; }, 5000));
+        auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+        ASSERT_NE(pages, nullptr);
+        ASSERT_EQ(pages->ActivePage(), pages->Page(startPage));
+        bool pictured = false;
+        for (int tab : {ListPage, ExplorerPage, ListPage, DocumentPage, ListPage}) {
+            if (pages->ActivePage() != pages->Page(tab))
+                ClickTab(pages, tab);
+            ASSERT_EQ(pages->ActivePage(), pages->Page(tab));
+            if (tab != ListPage)
+                continue;
+            TWindow* status = form->FindControl(L"stBar");
+            ASSERT_NE(status, nullptr);
+            HWND bar = status->Handle();
+            ASSERT_NE(bar, nullptr);
+            EXPECT_TRUE(IsWindowVisible(bar));
+            // At the page's foot, across it, as high as its text.
+            RECT page = {};
+            GetClientRect(pages->Page(tab)->Handle(), &page);
+            RECT place = {};
+            GetWindowRect(bar, &place);
+            MapWindowPoints(nullptr, pages->Page(tab)->Handle(), reinterpret_cast<POINT*>(&place),
+                            2);
+            EXPECT_EQ(place.left, 0);
+            EXPECT_EQ(place.right, page.right);
+            EXPECT_EQ(place.bottom, page.bottom);
+            EXPECT_GT(place.bottom - place.top, 8);
+            // Added, not saved, nothing played nor measured yet.
+            const std::vector<std::wstring> expected = {untitled,   L"updated",           L"",
+                                                        sequential, L"00:00:00/00:00:00", L"0/2"};
+            EXPECT_EQ(StatusTexts(bar), expected);
+            // The name's panel has the room the others leave.
+            RECT name = {};
+            SendMessageW(bar, SB_GETRECT, 0, LPARAM(&name));
+            EXPECT_GT(name.right - name.left, page.right / 2);
+            if (!pictured) {
+                Settle(100);
+                EXPECT_TRUE(ZrSaveWindowPng(form->Handle(),
+                                            (ArtifactsFolder() + L"\\status_bar_start_page_" +
+                                             std::to_wstring(startPage) + L".png")
+                                                .c_str()));
+                pictured = true;
+            }
+        }
+    }
+}
+
 // A window closed before the rest of its start (as at the end of the
 // session) keeps the column widths of the settings, although its play list
 // view was never made.

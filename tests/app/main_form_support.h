@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <memory>
@@ -42,6 +43,19 @@ inline HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
            names.size() * sizeof(wchar_t));
     GlobalUnlock(drop);
     return drop;
+}
+
+// The texts of a status bar's panels as its control holds them (what it
+// draws), read through the control's own messages.
+inline std::vector<std::wstring> StatusTexts(HWND bar, int panels = 6) {
+    std::vector<std::wstring> texts;
+    for (int n = 0; n < panels; ++n) {
+        wchar_t text[512] = {};
+        if (LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, n, 0)) < 512)
+            SendMessageW(bar, SB_GETTEXTW, n, LPARAM(text));
+        texts.push_back(text);
+    }
+    return texts;
 }
 
 // Menus drawn with a Japanese face while it lives, as on the system of a

@@ -302,6 +302,24 @@ TEST_F(FormTest, AlignmentInOneLayoutPassFollowsResize) {
         EXPECT_TRUE(EqualRect(&at, &children[i].at200x150))
             << i << ": " << at.left << "," << at.top << "," << at.right << "," << at.bottom;
     }
+    // Squeezed by a window too small for them (a page not yet sized, a
+    // frame dragged small), the children take their own sizes back once
+    // the room is there again.
+    form.SetClientSize(40, 20);
+    RECT top = panels[0]->BoundsRect();
+    EXPECT_EQ(top.bottom - top.top, 20) << "squeezed";
+    form.SetClientSize(400, 300);
+    for (size_t i = 0; i < panels.size(); ++i) {
+        RECT at = panels[i]->BoundsRect();
+        EXPECT_TRUE(EqualRect(&at, &children[i].at400x300))
+            << i << ": " << at.left << "," << at.top << "," << at.right << "," << at.bottom;
+    }
+    // A size given to a squeezed child is its own from then on.
+    form.SetClientSize(40, 20);
+    panels[1]->SetBounds(0, 0, 40, 12);
+    form.SetClientSize(400, 300);
+    RECT bottom = panels[1]->BoundsRect();
+    EXPECT_EQ(bottom.bottom - bottom.top, 12);
     // A hidden child gives its space to the client-aligned one.
     panels[2]->Hide();
     RECT client = panels[4]->BoundsRect();
