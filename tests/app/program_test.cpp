@@ -180,6 +180,32 @@ TEST_F(ProgramTest, AFadeOutToStopEndsOnTheSongItFaded) {
     EXPECT_EQ(rig.Quit(), 0);
 }
 
+// Ins (再生中の曲に移動) with the focus on the play list while a song of
+// an archive plays ("longs.tar>in/long.mpc"): the song's row is selected.
+TEST_F(ProgramTest, InsSelectsTheRowOfASongPlayingFromAnArchive) {
+    rig.AddPlugin(std::wstring(_wgetenv(L"ORVAN_TEST_PLUGINS")) + L"\\gix_test_unarc.gix",
+                  L"UnArc\\test\\gix_test_unarc.gix");
+    const std::wstring member = ProgramRig::Fixture(L"longs.tar") + L">in/long.mpc";
+    ASSERT_TRUE(rig.StartReady(L"\"" + ProgramRig::Fixture(L"s1.mpc") + L"\" \"" + member + L"\""))
+        << rig.startFailure;
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+    EXPECT_TRUE(player_driver::Execute(L"/next"));
+    ASSERT_TRUE(WaitFor(L"FileName", Is(member), 10000, &last)) << Narrow(last);
+    HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    ASSERT_NE(window, nullptr);
+    SetForegroundWindow(window);
+    Pump(300);
+    ASSERT_TRUE(player_driver::ClickListRow(window, 0));
+    Pump(300);
+    ASSERT_EQ(player_driver::SelectedListRows(window), std::vector<int>{0});
+    ASSERT_TRUE(player_driver::PressKey(0, VK_INSERT));
+    Pump(500);
+    EXPECT_EQ(player_driver::SelectedListRows(window), std::vector<int>{1});
+    EXPECT_EQ(Answer(L"FileName"), member) << "still playing";
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
 TEST_F(ProgramTest, SecondStartWithoutArgumentsRestoresTheWindow) {
     ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
     HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);

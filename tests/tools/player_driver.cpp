@@ -333,6 +333,53 @@ bool ClickTab(HWND window, const wchar_t* caption) {
            Post(search.tabs, WM_LBUTTONUP, 0, at);
 }
 
+namespace {
+
+// The window's first visible list view (the play list on its page).
+HWND VisibleList(HWND window) {
+    HWND list = nullptr;
+    if (IsWindow(window))
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM found) {
+                wchar_t name[64] = L"";
+                GetClassNameW(child, name, 64);
+                if (_wcsicmp(name, WC_LISTVIEWW) != 0 || !IsWindowVisible(child))
+                    return TRUE;
+                *reinterpret_cast<HWND*>(found) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&list));
+    return list;
+}
+
+}  // namespace
+
+bool ClickListRow(HWND window, int row) {
+    HWND list = VisibleList(window);
+    if (!list)
+        return false;
+    // The part of the rectangle goes in where the rectangle comes back.
+    RemoteBuffer remote(list, sizeof(RECT));
+    RECT label = {};
+    label.left = LVIR_LABEL;
+    if (!remote.Write(&label, sizeof(label)) ||
+        !SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(remote.Address())) ||
+        !remote.Read(&label, sizeof(label)))
+        return false;
+    const LPARAM at = MAKELPARAM(label.left + 6, (label.top + label.bottom) / 2);
+    return Post(list, WM_LBUTTONDOWN, MK_LBUTTON, at) && Post(list, WM_LBUTTONUP, 0, at);
+}
+
+std::vector<int> SelectedListRows(HWND window) {
+    std::vector<int> rows;
+    HWND list = VisibleList(window);
+    for (LRESULT row = list ? SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED) : -1;
+         row >= 0; row = SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED))
+        rows.push_back(static_cast<int>(row));
+    return rows;
+}
+
 bool RightClickTreeSelection(HWND window) {
     HWND tree = nullptr;
     if (IsWindow(window))

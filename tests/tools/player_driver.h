@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace player_driver {
 
@@ -51,6 +52,12 @@ bool ClickTab(HWND window, const wchar_t* caption);
 // right button at the node's text, as a user asks for its menu; false when
 // there is no such tree or node.
 bool RightClickTreeSelection(HWND window);
+// Clicks row (from 0) of the window's first visible list view with the left
+// button at the start of its text, as a user picks it; false when there is
+// no such list or row.
+bool ClickListRow(HWND window, int row);
+// The rows selected in the window's first visible list view, in order.
+std::vector<int> SelectedListRows(HWND window);
 // The id of the process that owns the window; 0 when it is gone.
 DWORD ProcessOf(HWND window);
 // Waits for the process to end and gives its exit code; false after the
