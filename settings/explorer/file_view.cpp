@@ -1277,6 +1277,10 @@ bool TZrFileView::ListMultiSong(const std::wstring& path, ZrArcNode* node,
     const std::wstring file = inArchive ? path + L">" + member : path;
     const std::wstring shortName = ShortName(inArchive ? std::wstring(member) : path);
     const std::wstring type = TypeOfExtension(ZrGetExt(file.c_str()));
+    // A file inside an archive shows how the archive holds it, as the
+    // archive's other members do.
+    const std::wstring compression =
+        inArchive ? ZrExplorerNormalised(node->GetEntryName()) : std::wstring();
     bool stopped = false;
     ZrTrackInfoLoader loader;
     const int count = loader.Open(node);
@@ -1297,6 +1301,7 @@ bool TZrFileView::ListMultiSong(const std::wstring& path, ZrArcNode* node,
             item.artist = info->GetDisplayArtist();
             item.titleRead = true;
             item.type = type;
+            item.compression = compression;
             wchar_t number[16] = {};
             if (count > 1)
                 swprintf(number, 16, L"::%04d", song);

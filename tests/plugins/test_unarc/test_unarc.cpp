@@ -10,7 +10,9 @@
 //   and OpenEntry); loadlog (a file that gets a line each time the library
 //   is loaded); marks (1: the entry fields the host does not read carry
 //   patterns that tell the entries apart, to show they travel unchanged);
-//   claim (the entry count the archive claims, in place of the true one).
+//   claim (the entry count the archive claims, in place of the true one);
+//   text (the second text of every entry, as a plug-in names how a member is
+//   packed; none by default).
 // A member's GetRealFileW extracts it into the archive's temporary folder,
 // under its path inside the archive, in chunks, into a file it creates new;
 // a path with a part that is no plain name (the host's rule: no "..", drive,
@@ -44,6 +46,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t openFail = 0;
     uint32_t marks = 0;
     uint32_t claim = 0;
+    wchar_t text[64] = L"";
     wchar_t callLog[MAX_PATH] = L"";
     wchar_t loadLog[MAX_PATH] = L"";
 };
@@ -60,6 +63,7 @@ void ReadRecipe() {
         line.Number(L"openfail", &recipe.openFail);
         line.Number(L"marks", &recipe.marks);
         line.Number(L"claim", &recipe.claim);
+        line.Text(L"text", recipe.text);
         line.Text(L"calllog", recipe.callLog);
         line.Text(L"loadlog", recipe.loadLog);
     });
@@ -196,7 +200,7 @@ public:
         }
         for (TarEntry& entry : entries) {
             entry.record.path = entry.path.c_str();
-            entry.record.text = L"";
+            entry.record.text = recipe.text;
         }
         info.entryCount = static_cast<int32_t>(recipe.claim ? recipe.claim : entries.size());
         return true;

@@ -78,6 +78,12 @@ protected:
         CopyFileW((plugins + L"\\gix_test_unarc.gix").c_str(), (multiArc + L"mtar.gix").c_str(),
                   FALSE);
         WriteBytes(multiArc + L"mtar.gix.recipe", "exts=.mtar\nsecond=.mtar\n");
+        // And for ".ptar", whose members it names as packed "-lh5-".
+        const std::wstring packedArc = folders->program() + L"UnArc\\ptar\\";
+        ZrCreateFolders(packedArc.c_str(), true);
+        CopyFileW((plugins + L"\\gix_test_unarc.gix").c_str(), (packedArc + L"ptar.gix").c_str(),
+                  FALSE);
+        WriteBytes(packedArc + L"ptar.gix.recipe", "exts=.ptar\ntext=-lh5-\n");
         CopyFileW((plugins + L"\\gix_test_decoder.gix").c_str(), (decoder + L"tdec.gix").c_str(),
                   FALSE);
         WriteBytes(decoder + L"tdec.gix.recipe", "exts=.tdec\nframes=777\n");
@@ -520,6 +526,39 @@ TEST_F(FileViewTest, MultiSongFileListsItsSongsOrOneRow) {
     EXPECT_FALSE(view.Item(1).enterable);
     ListAndWait(folder + L"\\album.tmul");
     EXPECT_EQ(view.ItemCount(), 3);
+}
+
+// Every row of an archive shows how the archive packs its file, the songs
+// of a multi-song file inside it too, listed as the archive or in its folder.
+TEST_F(FileViewTest, SongsOfAMultiSongFileInAnArchiveShowItsPacking) {
+    const std::wstring folder = scratch + L"packed";
+    ZrCreateFolders(folder.c_str(), true);
+    ASSERT_TRUE(CopyFileW((Environment("ORVAN_ARCHIVE_FIXTURES") + L"\\album.tar").c_str(),
+                          (folder + L"\\album.ptar").c_str(), FALSE));
+    view.SetArchiveSearch(1);
+    struct Case {
+        std::wstring listed;
+        std::vector<std::wstring> names;  // in listing order
+    };
+    const Case cases[] = {
+        {folder + L"\\album.ptar",
+         {L"album.tmul::0001", L"album.tmul::0002", L"album.tmul::0003", L"one.tdec"}},
+        {folder,
+         {L"album.ptar>album.tmul::0001", L"album.ptar>album.tmul::0002",
+          L"album.ptar>album.tmul::0003", L"album.ptar>one.tdec"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        ListAndWait(c.listed);
+        ASSERT_EQ(view.ItemCount(), int(c.names.size()));
+        for (int i = 0; i < view.ItemCount(); ++i) {
+            SCOPED_TRACE(c.names[i]);
+            EXPECT_EQ(view.Item(i).name, c.names[i]);
+            wchar_t text[64];
+            view.OnData(i, 6, text, 64);
+            EXPECT_STREQ(text, L"-lh5-");
+        }
+    }
 }
 
 TEST_F(FileViewTest, ColumnMenuHidesShowsAndResetsInBothLists) {
