@@ -1122,6 +1122,10 @@ bool TZrFileView::ListPlayList(const std::wstring& path) {
         item.title = entry.title;
         item.artist = entry.artist;
         item.titleRead = !item.title.empty();
+        // The companions the list recorded for the entry: a painted row asks
+        // neither the disk nor an archive.
+        item.companion = ZrCompanionFlagsToIndex(entry.companions);
+        item.companionsLooked = true;
         item.type = TypeName(ZrGetExt(item.path.c_str()));
         AddItem(std::move(item));
     }

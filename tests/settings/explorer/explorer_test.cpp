@@ -1567,6 +1567,53 @@ TEST_F(FileViewTest, SongsInAnArchiveShowTheirCompanions) {
     ImageList_Destroy(companions);
 }
 
+// A play list's rows show the companions the list recorded for its entries
+// (lyrics for the first, WRD screens for the second, none for the third),
+// not the files beside the songs now: painting a row asks no disk.
+TEST_F(FileViewTest, PlayListRowsShowTheCompanionsTheListRecorded) {
+    const std::wstring folder = scratch + L"recorded";
+    ZrCreateFolders(folder.c_str(), true);
+    for (const wchar_t* name : {L"a.tdec", L"b.tdec", L"c.tdec", L"c.kra"})
+        WriteBytes(folder + L"\\" + name, TdecBytes);
+    std::wstring list = L"ZrMIDI Player Play List\r\n";
+    const struct {
+        const wchar_t* song;
+        const wchar_t* mimpi;   // field 6: a MIMPI WRD beside it
+        const wchar_t* lyrics;  // field 8: 2 for .lrc
+    } entries[] = {{L"a.tdec", L"0", L"2"}, {L"b.tdec", L"1", L"0"}, {L"c.tdec", L"0", L"0"}};
+    for (const auto& entry : entries)
+        list += L"0:" + folder + L"\\" + entry.song + L"\r\n1:\r\n2:\r\n3:\r\n4:\r\n5:\r\n6:" +
+                entry.mimpi + L"\r\n7:0\r\n8:" + entry.lyrics + L"\r\n9:0\r\nA:0\r\n@\r\n";
+    std::string utf8(WideCharToMultiByte(CP_UTF8, 0, list.c_str(), int(list.size()), nullptr, 0,
+                                         nullptr, nullptr),
+                     '\0');
+    WideCharToMultiByte(CP_UTF8, 0, list.c_str(), int(list.size()), &utf8[0], int(utf8.size()),
+                        nullptr, nullptr);
+    WriteBytes(folder + L"\\songs.zrm", "\xEF\xBB\xBF" + utf8);
+    HIMAGELIST companions = ImageList_Create(16, 16, ILC_COLOR32, 8, 0);
+    for (int kind = 0; kind < 8; ++kind)
+        ImageList_AddIcon(companions, LoadIconW(nullptr, IDI_APPLICATION));
+    view.SetIconImageList(companions);
+    form.Show();
+    ListAndWait(folder + L"\\songs.zrm");
+    ASSERT_EQ(view.ItemCount(), 3);
+    view.Invalidate();
+    view.Update();
+    const struct {
+        const wchar_t* name;
+        int state;  // the first kind's index + 1: .lrc 1, MIMPI WRD 3; or none
+    } rows[] = {{L"a.tdec", 2}, {L"b.tdec", 4}, {L"c.tdec", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int at = RowNamed(row.name);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(int(ListView_GetItemState(view.Handle(), at, LVIS_STATEIMAGEMASK) >> 12),
+                  row.state);
+    }
+    view.SetIconImageList(nullptr);
+    ImageList_Destroy(companions);
+}
+
 // A song's companions and side files are looked up in the listing of its
 // folder, not on disk, and found there as the disk finds them, whatever the
 // case of their names: each row shows the companion beside it (not one of a
