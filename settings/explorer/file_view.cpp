@@ -1408,6 +1408,10 @@ bool TZrFileView::EnterSelected() {
         }
         return true;
     }
+    // A namespace item that holds nothing to list (a shell object such as
+    // the Control Panel's items) is no song either: there is nothing to play.
+    if (item.shellItem)
+        return true;
     if (ZrIsArchivePath(ZrGetExt(item.path.c_str())) &&
         item.path.find(L'>') == std::wstring::npos) {
         if (tree)

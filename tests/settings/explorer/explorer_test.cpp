@@ -10,6 +10,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 
 #include "base/files/folders.h"
 #include "base/files/temp_folder.h"
+#include "base/text/zr_string.h"
 #include "gix/host/decoder_manager.h"
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
@@ -701,6 +703,170 @@ TEST_F(FolderTreeTest, EnterMovesTheTreeIntoARowAndBackspaceComesBack) {
             EXPECT_EQ(tree.GetSelectedPath(), folder);
             WaitListings(TZrFileViewTestAccess::Started(view) + 1);
         }
+    }
+    view.OnKeyDown = nullptr;
+}
+
+// A namespace folder holding one shell object that is no folder (as the
+// Control Panel holds its items): it has a file-system ancestor, so the list
+// shows it, and no file-system path, only a "::{GUID}" parsing name.
+class ShellObjectFolder : public IShellFolder, public IEnumIDList {
+public:
+    // IUnknown (one object, owned by the test; counts are not kept).
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+        if (id == IID_IUnknown || id == IID_IShellFolder)
+            *out = static_cast<IShellFolder*>(this);
+        else if (id == IID_IEnumIDList)
+            *out = static_cast<IEnumIDList*>(this);
+        else
+            *out = nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    // IShellFolder
+    HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND, IBindCtx*, LPWSTR, ULONG*, PIDLIST_RELATIVE*,
+                                               ULONG*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE EnumObjects(HWND, SHCONTF, IEnumIDList** out) override {
+        given = false;
+        *out = this;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE BindToObject(PCUIDLIST_RELATIVE, IBindCtx*, REFIID,
+                                           void** out) override {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE BindToStorage(PCUIDLIST_RELATIVE, IBindCtx*, REFIID,
+                                            void** out) override {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM, PCUIDLIST_RELATIVE a,
+                                         PCUIDLIST_RELATIVE b) override {
+        return MAKE_HRESULT(SEVERITY_SUCCESS, 0, USHORT(memcmp(a, b, sizeof(Child)) != 0));
+    }
+    HRESULT STDMETHODCALLTYPE CreateViewObject(HWND, REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetAttributesOf(UINT, PCUITEMID_CHILD_ARRAY,
+                                              SFGAOF* attributes) override {
+        *attributes &= SFGAO_FILESYSANCESTOR;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND, UINT, PCUITEMID_CHILD_ARRAY, REFIID, UINT*,
+                                            void** out) override {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetDisplayNameOf(PCUITEMID_CHILD, SHGDNF flags,
+                                               STRRET* name) override {
+        const wchar_t* text =
+            flags & SHGDN_FORPARSING ? L"::{7E5A0001-1234-5678-0102-030405060708}" : L"Gadget";
+        name->uType = STRRET_WSTR;
+        return SHStrDupW(text, &name->pOleStr);
+    }
+    HRESULT STDMETHODCALLTYPE SetNameOf(HWND, PCUITEMID_CHILD, LPCWSTR, SHGDNF,
+                                        PITEMID_CHILD*) override {
+        return E_NOTIMPL;
+    }
+    // IEnumIDList: the one child, once.
+    HRESULT STDMETHODCALLTYPE Next(ULONG, PITEMID_CHILD* child, ULONG* fetched) override {
+        if (fetched)
+            *fetched = given ? 0 : 1;
+        if (given)
+            return S_FALSE;
+        given = true;
+        *child = static_cast<PITEMID_CHILD>(CoTaskMemAlloc(sizeof(Child)));
+        memcpy(*child, &ids, sizeof(Child));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        given = false;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumIDList** out) override {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+
+    // The folder on disk that stands for it.
+    std::wstring path;
+
+private:
+#pragma pack(push, 1)
+    struct Child {
+        USHORT size = 6;
+        char mark[4] = {'G', 'D', 'G', 'T'};
+        USHORT end = 0;
+    };
+#pragma pack(pop)
+    Child ids;
+    bool given = false;
+};
+
+ShellObjectFolder* shellObjects = nullptr;
+HRESULT BindShellObjects(IShellFolder* desktop, PCIDLIST_ABSOLUTE ids, IShellFolder** folder) {
+    STRRET name = {};
+    wchar_t* text = nullptr;
+    if (shellObjects && SUCCEEDED(desktop->GetDisplayNameOf(ids, SHGDN_FORPARSING, &name)) &&
+        SUCCEEDED(StrRetToStrW(&name, ids, &text))) {
+        const bool ours = ZrStrCmpI(text, shellObjects->path.c_str()) == 0;
+        CoTaskMemFree(text);
+        if (ours) {
+            *folder = shellObjects;
+            return S_OK;
+        }
+    }
+    *folder = nullptr;
+    return desktop->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
+}
+
+// Enter on a shell object that holds nothing to list leaves the tree where it
+// is and is no song for the owner to play; a song row beside it goes to the
+// owner.
+TEST_F(FolderTreeTest, EnterOnAShellObjectIsNoSongToPlay) {
+    const std::wstring folder = scratch + L"objects";
+    ZrCreateFolders((folder + L"\\shelly").c_str(), true);
+    WriteBytes(folder + L"\\song.tdec", TdecBytes);
+    ShellObjectFolder objects;
+    objects.path = folder + L"\\shelly";
+    // Bound in place of the folder on disk until the test ends.
+    struct Binding {
+        explicit Binding(ShellObjectFolder* folder) : saved(ZrExplorerDrives) {
+            shellObjects = folder;
+            ZrExplorerDrives.bindFolder = BindShellObjects;
+        }
+        ~Binding() {
+            ZrExplorerDrives = saved;
+            shellObjects = nullptr;
+        }
+        ZrExplorerDriveApi saved;
+    } binding(&objects);
+    view.SetSearchSubFolder(true);  // the subfolder's items are listed in place
+    tree.SelectPath(folder.c_str(), true);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    const struct {
+        const wchar_t* row;
+        bool ownerSeesEnter;
+    } rows[] = {{L"Gadget", false}, {L"song.tdec", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        const int at = RowNamed(row.row);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(view.Item(at).shellItem, !row.ownerSeesEnter);
+        view.SelectAll(false);
+        view.SetSelected(at, true);
+        SetFocus(view.Handle());
+        bool ownerSawEnter = false;
+        view.OnKeyDown = [&](WORD key) { return ownerSawEnter = key == VK_RETURN; };
+        PressKey(view, VK_RETURN);
+        EXPECT_EQ(ownerSawEnter, row.ownerSeesEnter);
+        EXPECT_EQ(tree.GetSelectedPath(), folder);
     }
     view.OnKeyDown = nullptr;
 }
