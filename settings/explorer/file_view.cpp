@@ -1633,12 +1633,14 @@ void TZrFileView::BuildColumnMenu(TMenuItem* item) {
         for (int column = 0; column < ColumnTotal; ++column) {
             wchar_t caption[64];
             swprintf(caption, 64, L"&%d %ls", column, ColumnNames[column]);
-            item->Add(caption, [this, column](TMenuItem*) { ToggleColumn(column); });
+            item->Add(caption, [this, column](TMenuItem* entry) {
+                ToggleColumn(column, SecondListOf(entry));
+            });
         }
         item->Add(L"-");
         // "既定値に戻す(&D)"
         item->Add(L"\u65E2\u5B9A\u5024\u306B\u623B\u3059(&D)",
-                  [this](TMenuItem*) { ResetColumns(); });
+                  [this](TMenuItem* entry) { ResetColumns(this, SecondListOf(entry)); });
         item->OnPopup = [this](TMenuItem* menu) {
             for (int column = 0; column < ColumnTotal && size_t(column) < menu->Count(); ++column)
                 menu->Items(size_t(column))->SetChecked(ColumnWidth(column) > 0);
@@ -1648,18 +1650,29 @@ void TZrFileView::BuildColumnMenu(TMenuItem* item) {
         item->Items(size_t(column))->SetChecked(ColumnWidth(column) > 0);
 }
 
-void TZrFileView::ToggleColumn(int column) {
+TZrFileView* TZrFileView::SecondListOf(TMenuItem* entry) const {
+    // The list's own header menu is this list's alone; the menu the owner
+    // gave carries the second list with it.
+    const TMenuItem* parent = entry ? entry->ParentItem() : nullptr;
+    return parent && parent == columnMenu.get() ? nullptr : secondList;
+}
+
+void TZrFileView::ToggleColumn(int column, TZrFileView* second) {
     const int width = ColumnWidth(column) > 0 ? 0 : LVSCW_AUTOSIZE_USEHEADER;
-    for (TZrFileView* list : {this, secondList})
+    for (TZrFileView* list : {this, second})
         if (list && list->Handle())
             list->SetColumnWidth(column, width);
 }
 
 void TZrFileView::ResetColumns() {
+    ResetColumns(this, secondList);
+}
+
+void TZrFileView::ResetColumns(TZrFileView* first, TZrFileView* second) {
     std::vector<int> order;
     for (int column = 0; column < ColumnTotal; ++column)
         order.push_back(column);
-    for (TZrFileView* list : {this, secondList}) {
+    for (TZrFileView* list : {first, second}) {
         if (!list || !list->Handle())
             continue;
         list->SetColumnOrder(order);

@@ -149,7 +149,8 @@ public:
     std::function<void()> OnUserSort;
 
     // The column menu: the seven columns (checked while shown) and a reset
-    // entry. A second list in the parent item's data follows each change.
+    // entry. In a menu the owner gives, the second list follows each change;
+    // the list's own header menu changes this list alone.
     void BuildColumnMenu(TMenuItem* item);
     void SetSecondList(TZrFileView* other) { secondList = other; }
     // Every column shown again in its first order, in both lists.
@@ -225,7 +226,11 @@ private:
     void DragSelectTo(int y);
     void EndDragSelect();
     void ShowColumnMenu();
-    void ToggleColumn(int column);
+    // The list that follows a column entry's change besides this one; null
+    // for an entry of the list's own header menu.
+    TZrFileView* SecondListOf(TMenuItem* entry) const;
+    void ToggleColumn(int column, TZrFileView* second);
+    static void ResetColumns(TZrFileView* first, TZrFileView* second);
     void AddItem(ZrFVItem&& item);
     bool ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode);
     // The listing of the folder on disk a row's file lies in, when this

@@ -592,6 +592,35 @@ TEST_F(FileViewTest, ColumnMenuHidesShowsAndResetsInBothLists) {
         EXPECT_GT(list->ColumnWidth(4), 0);
         EXPECT_EQ(list->ColumnOrder(), std::vector<int>({0, 1, 2, 3, 4, 5, 6}));
     }
+
+    // The list's own header menu, opened by a right click on the header and
+    // chosen from by its access keys, changes that list alone.
+    form.Show();
+    HWND header = ListView_GetHeader(view.Handle());
+    RECT rect;
+    Header_GetItemRect(header, 0, &rect);
+    const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    second.SetColumnWidth(3, 0);
+    const struct {
+        wchar_t key;
+        bool listShows1, listShows3, secondShows1, secondShows3;
+    } choices[] = {
+        {L'1', false, true, true, false},
+        {L'3', false, false, true, false},
+        {L'D', true, true, true, false},
+    };
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(std::wstring(1, choice.key));
+        // Waiting in the queue for the menu's own loop.
+        PostMessageW(view.Handle(), WM_CHAR, choice.key, 0);
+        SendMessageW(header, WM_RBUTTONDOWN, MK_RBUTTON, at);
+        SendMessageW(header, WM_RBUTTONUP, 0, at);
+        Settle(50);
+        EXPECT_EQ(view.ColumnWidth(1) > 0, choice.listShows1);
+        EXPECT_EQ(view.ColumnWidth(3) > 0, choice.listShows3);
+        EXPECT_EQ(second.ColumnWidth(1) > 0, choice.secondShows1);
+        EXPECT_EQ(second.ColumnWidth(3) > 0, choice.secondShows3);
+    }
     view.SetSecondList(nullptr);
 
     // Fitted columns keep their minimum widths; a hidden one stays hidden.
