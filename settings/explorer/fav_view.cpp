@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/shell/system_info.h"
 #include "base/text/text_buffer.h"
 #include "base/threads/posted_blocks.h"
 #include "base/text/zr_string.h"
@@ -67,6 +68,9 @@ bool TZrFavView::Create(const TWindowArgs& base) {
     ListView_SetExtendedListViewStyleEx(Handle(), LVS_EX_INFOTIP, LVS_EX_INFOTIP);
     // The shell's icons (shared: the control never destroys them).
     ListView_SetImageList(Handle(), ZrSystemSmallImages(), LVSIL_SMALL);
+    // The shell's look, when the theme library is there.
+    if (ZrSetWindowThemeFunction setTheme = ZrGetSetWindowTheme())
+        setTheme(Handle(), L"Explorer", nullptr);
     return true;
 }
 

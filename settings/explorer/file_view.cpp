@@ -12,6 +12,7 @@
 #include <cwchar>
 
 #include "base/files/zr_path.h"
+#include "base/shell/system_info.h"
 #include "gix/abi/gix_file.h"
 #include "gix/files/arc_node.h"
 #include "gix/files/archive_paths.h"
@@ -286,6 +287,9 @@ bool TZrFileView::Create(const TWindowArgs& base) {
     SetWindowLongPtrW(Handle(), GWL_STYLE,
                       GetWindowLongPtrW(Handle(), GWL_STYLE) | LVS_SHAREIMAGELISTS);
     ListView_SetImageList(Handle(), ZrSystemSmallImages(), LVSIL_SMALL);
+    // The shell's look, when the theme library is there.
+    if (ZrSetWindowThemeFunction setTheme = ZrGetSetWindowTheme())
+        setTheme(Handle(), L"Explorer", nullptr);
     ListView_SetCallbackMask(Handle(), LVIS_STATEIMAGEMASK);
     OnDataImage = [this](int row) { return RowIcon(row); };
     OnDataStateImage = [this](int row) { return RowStateImage(row); };

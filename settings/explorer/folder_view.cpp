@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/files/zr_path.h"
+#include "base/settings/app_init.h"
 #include "base/shell/shell_items.h"
+#include "base/shell/system_info.h"
 #include "base/text/zr_string.h"
 #include "gix/files/archive_paths.h"
 #include "media/file_types.h"
@@ -35,8 +37,14 @@ SHCONTF EnumFlags(SHCONTF kinds) {
     SHGetSettings(&settings, SSF_SHOWSYSFILES);
     if (!settings.fShowSysFiles)
         kinds |= SHCONTF_INCLUDEHIDDEN;
+    // Only what the shell can enumerate quickly (Windows Vista on).
+    if (ZrIsVistaOrLater)
+        kinds |= SHCONTF_FASTITEMS;
     return kinds;
 }
+
+// The extended window style the tree is made with besides its class's.
+constexpr DWORD TreeExStyle = 0x1000;
 
 // The hourglass while the shell is asked, the cursor before it back after.
 class WaitCursor {
@@ -98,10 +106,16 @@ bool TZrFolderView::Create(const TTreeViewArgs& base) {
     args.showLines = false;
     args.showRoot = false;
     args.rowSelect = true;
+    // The row under the mouse is lit, as in the shell's own folder tree.
+    args.style |= TVS_TRACKSELECT;
+    args.exStyle |= TreeExStyle;
     if (!TTreeView::Create(args))
         return false;
     // The shell's icons; a tree never destroys its image list.
     TreeView_SetImageList(Handle(), ZrSystemSmallImages(), TVSIL_NORMAL);
+    // The shell's look, when the theme library is there.
+    if (ZrSetWindowThemeFunction setTheme = ZrGetSetWindowTheme())
+        setTheme(Handle(), L"Explorer", nullptr);
     return true;
 }
 

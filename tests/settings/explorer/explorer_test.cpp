@@ -1373,6 +1373,82 @@ TEST_F(FavouritesTest, AFavouriteAddedWithoutANameTakesTheShellsNameAndIcon) {
     EXPECT_EQ(ListView_GetImageList(favourites.Handle(), LVSIL_SMALL), ZrSystemSmallImages());
 }
 
+// The pointer brought to a point of the screen as the mouse moves it.
+void MouseAt(POINT point) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+    Settle(100);
+}
+
+// The pixels of a client rectangle of a window as the screen shows them.
+std::vector<uint32_t> PixelsOf(HWND window, RECT area) {
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    TBitmap shot;
+    std::vector<uint32_t> pixels;
+    if (!ZrCaptureScreen(area, &shot))
+        return pixels;
+    for (int y = 0; y < shot.Height(); ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(shot.ScanLine(y));
+        pixels.insert(pixels.end(), row, row + shot.Width());
+    }
+    return pixels;
+}
+
+// The folder tree lights the row under the mouse and no other, as the
+// shell's tree does; the three views wear the shell's look.
+TEST_F(FavouritesTest, TheTreeLightsTheRowUnderTheMouse) {
+    const std::wstring folder = scratch + L"\u66F2\u96C6";                     // 曲集
+    for (const wchar_t* name : {L"\u6F14\u594F", L"\u6B4C", L"\u7DF4\u7FD2"})  // 演奏 歌 練習
+        ZrCreateFolders((folder + L"\\" + name).c_str(), true);
+    WriteBytes(folder + L"\\\u6B4C\\a.m3u", "song.tdec\r\n");
+    const std::wstring face = JapaneseFace();
+    view.SetFont(face.c_str(), 9, clWindowText, clWindow, clHighlightText, clHighlight);
+    tree.SetFont(face.c_str(), 9, clWindowText, clWindow, clHighlightText, clHighlight);
+    favourites.SetFont(face.c_str(), 9, clWindowText, clWindow, clHighlightText, clHighlight);
+    favourites.AddFavorite(folder.c_str(), L"\u304A\u6C17\u306B\u5165\u308A", false);
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    HTREEITEM node = tree.SelectPath(folder.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    tree.Expand(node, true);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    std::vector<HTREEITEM> children;
+    for (HTREEITEM child = tree.FirstChild(node); child; child = tree.NextSibling(child))
+        children.push_back(child);
+    ASSERT_EQ(children.size(), 3u);
+    auto rowOf = [&](HTREEITEM item) {
+        RECT row = {};
+        TreeView_GetItemRect(tree.Handle(), item, &row, FALSE);
+        return row;
+    };
+    // Away from the window, then over each child row in turn.
+    RECT place = {};
+    GetWindowRect(form.Handle(), &place);
+    MouseAt({place.right + 40, place.bottom + 40});
+    std::vector<std::vector<uint32_t>> resting;
+    for (HTREEITEM child : children)
+        resting.push_back(PixelsOf(tree.Handle(), rowOf(child)));
+    for (size_t lit = 0; lit < children.size(); ++lit) {
+        SCOPED_TRACE(lit);
+        const RECT row = rowOf(children[lit]);
+        POINT at = {row.left + 60, (row.top + row.bottom) / 2};
+        ClientToScreen(tree.Handle(), &at);
+        MouseAt(at);
+        for (size_t other = 0; other < children.size(); ++other)
+            EXPECT_EQ(PixelsOf(tree.Handle(), rowOf(children[other])) != resting[other],
+                      other == lit)
+                << other;
+        if (lit == 1)
+            EXPECT_TRUE(ZrSaveWindowPng(
+                form.Handle(), (ArtifactsFolder() + L"\\explorer_hot_tracking.png").c_str()));
+    }
+    MouseAt({place.right + 40, place.bottom + 40});
+}
+
 TEST_F(FavouritesTest, TypedNamesAndDropsFromTheTreeAndWithinTheList) {
     for (const wchar_t* name : {L"a.m3u", L"b.m3u", L"c.m3u"})
         favourites.AddFavorite((scratch + name).c_str(), name, false);
