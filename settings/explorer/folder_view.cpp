@@ -548,8 +548,7 @@ HTREEITEM TZrFolderView::FindChild(HTREEITEM parent, PCUITEMID_CHILD item) {
     if (!ParentOf(parent)) {
         folder = desktop;
         folder->AddRef();
-    } else if (!ids || FAILED(desktop->BindToObject(ids, nullptr, IID_IShellFolder,
-                                                    reinterpret_cast<void**>(&folder)))) {
+    } else if (!ids || FAILED(ZrExplorerDrives.bindFolder(desktop, ids, &folder)) || !folder) {
         folder = nullptr;
     }
     CoTaskMemFree(ids);
@@ -558,7 +557,8 @@ HTREEITEM TZrFolderView::FindChild(HTREEITEM parent, PCUITEMID_CHILD item) {
     HTREEITEM found = nullptr;
     for (HTREEITEM child = FirstChild(parent); child && !found; child = NextSibling(child)) {
         Node* data = DataOf(child);
-        if (data && HRESULT_CODE(folder->CompareIDs(0, data->itemIds, item)) == 0)
+        // The audio CD's node has no item-ID list: it is no child of the folder.
+        if (data && data->itemIds && HRESULT_CODE(folder->CompareIDs(0, data->itemIds, item)) == 0)
             found = child;
     }
     folder->Release();

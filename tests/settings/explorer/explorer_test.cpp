@@ -1060,10 +1060,95 @@ bool ThreeTracks(const wchar_t*, int32_t* tracks, uint32_t* discId, uint32_t* le
     return true;
 }
 
+// A folder of the shell that tells whether it was asked to compare a null
+// item-ID list, and answers such a question "equal" (a shell may read the
+// null list as the empty one, its own).
+class NullComparingFolder : public IShellFolder {
+public:
+    explicit NullComparingFolder(IShellFolder* folder) : inner(folder) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+        if (id == IID_IUnknown || id == IID_IShellFolder) {
+            *out = static_cast<IShellFolder*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return inner->QueryInterface(id, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references;
+        if (left == 0) {
+            inner->Release();
+            delete this;
+        }
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND window, IBindCtx* context, LPWSTR name,
+                                               ULONG* eaten, PIDLIST_RELATIVE* ids,
+                                               ULONG* attributes) override {
+        return inner->ParseDisplayName(window, context, name, eaten, ids, attributes);
+    }
+    HRESULT STDMETHODCALLTYPE EnumObjects(HWND window, SHCONTF flags, IEnumIDList** out) override {
+        return inner->EnumObjects(window, flags, out);
+    }
+    HRESULT STDMETHODCALLTYPE BindToObject(PCUIDLIST_RELATIVE ids, IBindCtx* context, REFIID id,
+                                           void** out) override {
+        return inner->BindToObject(ids, context, id, out);
+    }
+    HRESULT STDMETHODCALLTYPE BindToStorage(PCUIDLIST_RELATIVE ids, IBindCtx* context, REFIID id,
+                                            void** out) override {
+        return inner->BindToStorage(ids, context, id, out);
+    }
+    HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM how, PCUIDLIST_RELATIVE a,
+                                         PCUIDLIST_RELATIVE b) override {
+        if (!a || !b) {
+            comparedNull = true;
+            return S_OK;
+        }
+        return inner->CompareIDs(how, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE CreateViewObject(HWND window, REFIID id, void** out) override {
+        return inner->CreateViewObject(window, id, out);
+    }
+    HRESULT STDMETHODCALLTYPE GetAttributesOf(UINT count, PCUITEMID_CHILD_ARRAY ids,
+                                              SFGAOF* attributes) override {
+        return inner->GetAttributesOf(count, ids, attributes);
+    }
+    HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND window, UINT count, PCUITEMID_CHILD_ARRAY ids,
+                                            REFIID id, UINT* reserved, void** out) override {
+        return inner->GetUIObjectOf(window, count, ids, id, reserved, out);
+    }
+    HRESULT STDMETHODCALLTYPE GetDisplayNameOf(PCUITEMID_CHILD ids, SHGDNF flags,
+                                               STRRET* name) override {
+        return inner->GetDisplayNameOf(ids, flags, name);
+    }
+    HRESULT STDMETHODCALLTYPE SetNameOf(HWND window, PCUITEMID_CHILD ids, LPCWSTR name,
+                                        SHGDNF flags, PITEMID_CHILD* out) override {
+        return inner->SetNameOf(window, ids, name, flags, out);
+    }
+
+    static bool comparedNull;
+
+private:
+    IShellFolder* inner;
+    ULONG references = 1;
+};
+bool NullComparingFolder::comparedNull = false;
+
+HRESULT BindNullComparing(IShellFolder* desktop, PCIDLIST_ABSOLUTE ids, IShellFolder** folder) {
+    IShellFolder* real = nullptr;
+    const HRESULT result =
+        desktop->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&real));
+    *folder = SUCCEEDED(result) && real ? new NullComparingFolder(real) : nullptr;
+    return result;
+}
+
 TEST_F(FolderTreeTest, ACdDriveShowsItsAudioDiscFirstAndListsItsTracks) {
     const ZrExplorerDriveApi saved = ZrExplorerDrives;
     ZrExplorerDrives.driveType = EveryDriveIsCd;
     ZrExplorerDrives.getToc = ThreeTracks;
+    ZrExplorerDrives.bindFolder = BindNullComparing;
+    NullComparingFolder::comparedNull = false;
     const std::wstring root = scratch.substr(0, 3);
     HTREEITEM drive = tree.SelectPath(root.c_str(), false);
     ASSERT_NE(drive, nullptr);
@@ -1079,6 +1164,14 @@ TEST_F(FolderTreeTest, ACdDriveShowsItsAudioDiscFirstAndListsItsTracks) {
     EXPECT_EQ(view.Item(1).name, L"::AB12CD34::0003");
     EXPECT_EQ(view.Item(1).path, root + L"::AudioCD::0003");
     EXPECT_FALSE(view.Item(0).enterable);
+    // A folder on the drive is found past the disc's node, which is no
+    // child of the drive's folder.
+    const std::wstring folder = scratch.substr(0, scratch.size() - 1);
+    HTREEITEM node = tree.SelectPath(folder.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(tree.GetNodePath(node), folder);
+    EXPECT_EQ(tree.FirstChild(drive), cd);
+    EXPECT_FALSE(NullComparingFolder::comparedNull);
     ZrExplorerDrives = saved;
 }
 
