@@ -20,6 +20,7 @@ namespace {
 constexpr DWORD MaxFileBytes = 0x400000;
 constexpr size_t MaxPath = 259;
 constexpr size_t MaxName = 63;
+constexpr size_t MaxLine = 324;  // a written line, its line end included
 
 }  // namespace
 
@@ -323,8 +324,11 @@ bool TZrFavView::SaveFile(const wchar_t* path) {
     std::wstring text = L"\xFEFF";
     for (int i = 0; i < Count(); ++i) {
         const Entry& entry = entries[i];
-        text += entry.name.empty() ? entry.path : entry.name + L"|" + entry.path;
-        text += L"\r\n";
+        std::wstring line = entry.name.empty() ? entry.path : entry.name + L"|" + entry.path;
+        line += L"\r\n";
+        // A written line holds at most MaxLine units: the longest name and
+        // path end with CR alone, which the reader takes as a line end too.
+        text += line.substr(0, MaxLine);
     }
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -1447,6 +1447,47 @@ TEST_F(FavouritesTest, FileReadsPastABlankLineAndWritesBack) {
     EXPECT_EQ(Entries(again), Entries(favourites));
 }
 
+// A written line holds at most 324 units: only an entry with the longest
+// name and path loses its LF, and the file still reads back whole.
+TEST_F(FavouritesTest, TheLongestEntryEndsWithCrAloneAndReadsBack) {
+    // A path of that many characters, told apart by its last one.
+    auto path = [](size_t length, wchar_t last) {
+        return L"C:\\" + std::wstring(length - 4, L'p') + last;
+    };
+    const std::wstring longestName(63, L'\u540D');
+    const struct {
+        std::wstring name, path;
+        const wchar_t* end;
+    } rows[] = {
+        {longestName, path(259, L'a'), L"\r"},
+        {longestName.substr(1), path(259, L'b'), L"\r\n"},
+        {longestName, path(258, L'c'), L"\r\n"},
+    };
+    for (const auto& row : rows)
+        favourites.AddFavorite(row.path.c_str(), row.name.c_str(), false);
+    ASSERT_EQ(favourites.Count(), 3);
+    ASSERT_TRUE(favourites.SaveFile(file.c_str()));
+    const std::string bytes = ReadBytes(file);
+    ASSERT_GE(bytes.size(), 2u);
+    std::wstring written((bytes.size() - 2) / 2, L'\0');
+    memcpy(&written[0], bytes.data() + 2, written.size() * 2);
+    size_t at = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.size() + row.path.size());
+        const std::wstring line =
+            (row.name.empty() ? row.path : row.name + L"|" + row.path) + row.end;
+        EXPECT_EQ(written.substr(at, line.size()), line);
+        at += line.size();
+    }
+    EXPECT_EQ(at, written.size());
+    TZrFavView again;
+    TWindowArgs args;
+    args.parent = &form;
+    ASSERT_TRUE(again.Create(args));
+    again.LoadFile(file.c_str());
+    EXPECT_EQ(Entries(again), Entries(favourites));
+}
+
 TEST_F(FavouritesTest, AFavouriteAddedWithoutANameTakesTheShellsNameAndIcon) {
     const int index = favourites.AddFavorite((scratch + L"sub").c_str(), L"", false);
     SHFILEINFOW shell = {};
