@@ -632,6 +632,8 @@ void TFrmMIDI::ShowFolder(const wchar_t* folder) {
 void TFrmMIDI::MarkPlayed(const ZrFileName& item) {
     playList.MarkPlayed(playList.IndexOf(item), true);
     view.Refresh();
+    // The played time shown counts the song now marked.
+    UpdatePlaylistStatus(true);
 }
 
 void TFrmMIDI::SetCurrentEntry(const ZrFileName* item) {

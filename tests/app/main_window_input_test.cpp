@@ -25,6 +25,7 @@
 #include "ui/menu.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
+#include "settings/explorer/frm_midi_explore.h"
 #include "ui/page_control.h"
 #include "ui/screenshot.h"
 #include "ui/speed_button.h"
@@ -689,22 +690,18 @@ TEST_F(MainWindowInput, PreviousAndNextFollowTheList) {
 }
 
 // The play list's status bar tells what the list is after every change the
-// user makes in it: a header sort, Delete, a row dragged elsewhere, a played
-// mark clicked off and files dropped with Shift held. What the bar shows is
-// read from the control and is what a new look at the list gives.
+// user makes in it: a header sort, Delete, a row dragged elsewhere, played
+// marks set and cleared (a check box, Space, the list's menu, Ctrl+F2), files
+// dropped with Shift held and a song added from the media explorer's window
+// beside the list (追加, which starts no song). Each row reads the bar's
+// texts from the control, the list's name, "updated", "sorted", the mode,
+// the times and the count, and they are what a new look at the list gives.
 TEST_F(MainWindowInput, TheStatusBarFollowsTheListAsTheUserChangesIt) {
     Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", Songs(), L"four.mpc");
+    const std::wstring listFile = Songs() + L"mine.m3u8";
+    WriteBytes(listFile, "\xEF\xBB\xBFone.mpc\r\ntwo.mpc\r\nthree.mpc\r\n");
     HWND bar = form->FindControl(L"stBar")->Handle();
-    auto shown = [bar] {
-        std::vector<std::wstring> panels;
-        for (int n = 0; n < 6; ++n) {
-            wchar_t text[512] = {};
-            if (LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, n, 0)) < 512)
-                SendMessageW(bar, SB_GETTEXTW, n, LPARAM(text));
-            panels.push_back(text);
-        }
-        return panels;
-    };
+    auto shown = [bar] { return StatusTexts(bar); };
     auto header = [](int column) {
         HWND control = ListView_GetHeader(List()->Handle());
         RECT place = {};
@@ -723,40 +720,89 @@ TEST_F(MainWindowInput, TheStatusBarFollowsTheListAsTheUserChangesIt) {
         }
         return hit.pt;
     };
-    // The first song played and stopped: played, its length known.
-    auto playedFirst = [] {
-        form->ProcessCommandLine((L"/clear \"" + Song(L"one.mpc") + L"\" \"" + Song(L"two.mpc") +
-                                  L"\" \"" + Song(L"three.mpc") + L"\"")
-                                     .c_str());
+    // A row chosen by a click on its artist (a press on the title would
+    // take the row along), the focus on the list.
+    auto choose = [](int row) {
+        const POINT title = RowPoint(row);
+        Input::Click(List()->Handle(), {title.x + List()->ColumnWidth(0), title.y});
+        SetFocus(List()->Handle());
+    };
+    // The list file opened as the user's list, played in turn (連続再生 from
+    // the list's menu) and saved (Ctrl+S): named, nothing to save.
+    auto listOpened = [&] {
+        form->ProcessCommandLine((L"/stop /clear /np \"" + listFile + L"\"").c_str());
+        ASSERT_EQ(form->ListCount(), 3);
+        ChooseFromListMenu(L"Q");
+        Input::Key(List()->Handle(), 'S', true);
+    };
+    // The first song of it played (a double click) and stopped: marked
+    // played, its length known.
+    auto playedFirst = [&] {
+        listOpened();
+        Input::DoubleClick(List()->Handle(), RowPoint(0));
         ASSERT_TRUE(PumpUntil([] { return Plays(L"one.mpc"); }, 10000));
         form->ProcessCommandLine(L"/stop");
     };
+    // Then its mark clicked off (the list changed), and on again.
+    auto clickedOff = [&] {
+        playedFirst();
+        Input::Click(List()->Handle(), checkBox(0));
+    };
+    auto clickedOn = [&] {
+        clickedOff();
+        Input::Click(List()->Handle(), checkBox(0));
+    };
+    const std::wstring sequential = L"\u9023\u7D9A\u518D\u751F";  // 連続再生
+    // What the bar shows: the times panel by its start (the played time and
+    // the slash; the total grows as the reader measures the other songs).
     const struct {
         const char* what;
         std::function<void()> prepare;
         std::function<void()> act;
-        int panel;  // the panel the change shows in
-        std::wstring before;
-        std::wstring after;
+        std::vector<std::wstring> before;
+        std::vector<std::wstring> after;
     } rows[] = {
-        {"a header sort", [] {}, [&] { header(0); }, 2, L"", L"sorted"},
-        {"Delete", [] {},
-         [] {
-             // On the artist (a press on the title would take the row along).
-             const POINT title = RowPoint(0);
-             Input::Click(List()->Handle(), {title.x + List()->ColumnWidth(0), title.y});
-             SetFocus(List()->Handle());
+        {"Delete",
+         listOpened,
+         [&] {
+             choose(0);
              Input::Key(List()->Handle(), VK_DELETE);
          },
-         5, L"0/3", L"0/2"},
-        {"a drag-move", [] {},
-         [] {
-             Input::Drag(List()->Handle(), RowPoint(0), {RowPoint(1), RowPoint(2)});
+         {listFile, L"", L"", sequential, L"00:00:00/", L"0/3"},
+         {listFile, L"updated", L"", sequential, L"00:00:00/", L"0/2"}},
+        {"a played mark clicked off",
+         playedFirst,
+         [&] { Input::Click(List()->Handle(), checkBox(0)); },
+         {listFile, L"", L"", sequential, L"00:02:30/", L"1/3"},
+         {listFile, L"updated", L"", sequential, L"00:00:00/", L"1/3"}},
+        {"a played mark clicked on",
+         clickedOff,
+         [&] { Input::Click(List()->Handle(), checkBox(0)); },
+         {listFile, L"updated", L"", sequential, L"00:00:00/", L"1/3"},
+         {listFile, L"updated", L"", sequential, L"00:02:30/", L"1/3"}},
+        {"Ctrl+F2",
+         clickedOn,
+         [] { Input::Key(List()->Handle(), VK_F2, true); },
+         {listFile, L"updated", L"", sequential, L"00:02:30/", L"1/3"},
+         {listFile, L"updated", L"", sequential, L"00:00:00/", L"1/3"}},
+        {"Space on the row",
+         clickedOff,
+         [&] {
+             choose(0);
+             Input::Key(List()->Handle(), VK_SPACE);
          },
-         2, L"", L"sorted"},
-        {"a played mark clicked off", playedFirst,
-         [&] { Input::Click(List()->Handle(), checkBox(0)); }, 4, L"00:02:30/", L"00:00:00/"},
-        {"a Shift-drop", [] {},
+         {listFile, L"updated", L"", sequential, L"00:00:00/", L"1/3"},
+         {listFile, L"updated", L"", sequential, L"00:02:30/", L"1/3"}},
+        {"未再生にする from the list's menu",
+         clickedOn,
+         [&] {
+             choose(0);
+             ChooseFromListMenu(L"U");  // 未再生にする(&U)
+         },
+         {listFile, L"updated", L"", sequential, L"00:02:30/", L"1/3"},
+         {listFile, L"updated", L"", sequential, L"00:00:00/", L"1/3"}},
+        {"a Shift-drop",
+         listOpened,
          [] {
              INPUT shift = {};
              shift.type = INPUT_KEYBOARD;
@@ -768,23 +814,83 @@ TEST_F(MainWindowInput, TheStatusBarFollowsTheListAsTheUserChangesIt) {
              SendInput(1, &shift, sizeof(shift));
              Settle(50);
          },
-         5, L"0/3", L"0/4"},
+         {listFile, L"", L"", sequential, L"00:00:00/", L"0/3"},
+         {listFile, L"updated", L"", sequential, L"00:00:00/", L"0/4"}},
+        {"追加 in the media explorer's window",
+         listOpened,
+         [] {
+             // F12 brings the window up beside the list, at the songs' folder.
+             Input::Key(List()->Handle(), VK_F12);
+             auto* window = dynamic_cast<TFrmMIDIExplore*>(
+                 TWindow::FromHandle(FindWindowW(L"TFrmMIDIExplore", nullptr)));
+             ASSERT_NE(window, nullptr);
+             window->Tree().OpenPath(Songs().c_str(), false);
+             TZrFileView& files = window->List();
+             int row = -1;
+             ASSERT_TRUE(PumpUntil(
+                 [&] {
+                     row = -1;
+                     for (int n = 0; n < files.ItemCount(); ++n) {
+                         const ZrFileName path = files.GetPath(n);
+                         if (path.full && Song(L"four.mpc") == path.full)
+                             row = n;
+                     }
+                     return row >= 0 && !window->Tree().IsBusy();
+                 },
+                 10000));
+             RECT place = {};
+             place.left = LVIR_LABEL;
+             SendMessageW(files.Handle(), LVM_GETITEMRECT, row, LPARAM(&place));
+             Input::Click(files.Handle(), {place.left + 6, (place.top + place.bottom) / 2});
+             SetFocus(files.Handle());
+             Input::Key(files.Handle(), VK_RETURN, false, false, true);  // Shift+Enter
+             ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 4; }, 10000));
+             EXPECT_NE(form->PlayState(), 1) << "追加 starts no song";
+             PostMessageW(window->Handle(), WM_CLOSE, 0, 0);
+         },
+         {listFile, L"", L"", sequential, L"00:00:00/", L"0/3"},
+         {listFile, L"updated", L"", sequential, L"00:00:00/", L"0/4"}},
+        {"a header sort",
+         listOpened,
+         [&] { header(0); },
+         {listFile, L"", L"", sequential, L"00:00:00/", L"0/3"},
+         {listFile, L"", L"sorted", sequential, L"00:00:00/", L"0/3"}},
+        {"a drag-move",
+         [&] {
+             // The list's own order again after the sort of the row before
+             // (which the opened list's addition took the arrow of): three
+             // clicks on the header, ascending, descending, its own order.
+             listOpened();
+             for (int click = 0; click < 3; ++click)
+                 header(0);
+         },
+         [] {
+             Input::Drag(List()->Handle(), RowPoint(0), {RowPoint(1), RowPoint(2)});
+         },
+         {listFile, L"", L"", sequential, L"00:00:00/", L"0/3"},
+         {listFile, L"", L"sorted", sequential, L"00:00:00/", L"0/3"}},
+    };
+    // Each panel as expected; the times by their start.
+    auto check = [](const char* what, const std::vector<std::wstring>& now,
+                    const std::vector<std::wstring>& expected) {
+        ASSERT_EQ(now.size(), expected.size()) << what;
+        for (size_t n = 0; n < now.size(); ++n)
+            EXPECT_EQ(n == 4 ? now[n].substr(0, expected[n].size()) : now[n], expected[n])
+                << what << ", panel " << n;
     };
     for (const auto& row : rows) {
         ListThreeSongs();
         row.prepare();
         Settle(50);
-        const std::wstring before = shown()[size_t(row.panel)];
-        EXPECT_EQ(before.substr(0, row.before.size()), row.before) << row.what;
+        check((std::string(row.what) + ", before").c_str(), shown(), row.before);
         row.act();
         Settle(50);
         const std::vector<std::wstring> now = shown();
-        EXPECT_EQ(now[size_t(row.panel)].substr(0, row.after.size()), row.after) << row.what;
+        check(row.what, now, row.after);
         form->UpdatePlaylistStatus(true);
         EXPECT_EQ(now, shown()) << row.what << ": what a new look at the list shows";
     }
 }
-
 // Songs added to a list sorted by a header click stand after its rows, out
 // of the header's order: the header's arrow goes and the rows keep the order
 // the user sees, the added song last; the list stays "sorted" (its shown
