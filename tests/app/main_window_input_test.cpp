@@ -689,6 +689,77 @@ TEST_F(MainWindowInput, PreviousAndNextFollowTheList) {
     EXPECT_FALSE(offered());
 }
 
+// The seven hot keys, turned on from the menu, each pressed on the keyboard
+// as the user presses it anywhere (Ctrl+Shift and its letter, which the
+// system hands the window as WM_HOTKEY with the id the window registered),
+// with the middle of three songs playing or paused: what each does to the
+// song.
+TEST_F(MainWindowInput, TheHotKeysActOnThePlayingSong) {
+    SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(form->FindMenuItem(L"N53")->Command(), 0),
+                 0);
+    ASSERT_EQ(form->Options().HotKeyEnable, 1);
+    auto press = [](WORD letter) {
+        std::vector<INPUT> keys;
+        for (WORD key : {WORD(VK_CONTROL), WORD(VK_SHIFT), letter}) {
+            INPUT down = {};
+            down.type = INPUT_KEYBOARD;
+            down.ki.wVk = key;
+            keys.push_back(down);
+        }
+        for (int n = 2; n >= 0; --n) {
+            INPUT up = keys[size_t(n)];
+            up.ki.dwFlags = KEYEVENTF_KEYUP;
+            keys.push_back(up);
+        }
+        SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+        Application.ProcessMessages();
+    };
+    auto playing = [](const wchar_t* name) { return [name] { return Plays(name); }; };
+    auto paused = [] { return form->CurrentItem() == Song(L"two.mpc") && form->PlayState() == 2; };
+    auto stopped = [] {
+        return form->CurrentItem() == Song(L"two.mpc") && form->PlayState() != 1 &&
+               form->PlayState() != 2;
+    };
+    const struct {
+        const char* what;
+        WORD letter;
+        int state;  // of the song before the key: 1 playing, 2 paused, 0 stopped
+        std::function<bool()> after;
+    } rows[] = {
+        {"P plays the song stopped", 'P', 0, playing(L"two.mpc")},
+        {"H pauses", 'H', 1, paused},
+        {"H resumes", 'H', 2, playing(L"two.mpc")},
+        {"E stops", 'E', 1, stopped},
+        {"B plays the song before", 'B', 1, playing(L"one.mpc")},
+        {"N plays the song after", 'N', 1, playing(L"three.mpc")},
+        {"K minimises, the song plays on", 'K', 1,
+         [] { return IsIconic(form->Handle()) && Plays(L"two.mpc"); }},
+        {"F fades out and stops", 'F', 1, stopped},
+        {"F lets a paused song go and stops it", 'F', 2, stopped},
+    };
+    for (const auto& row : rows) {
+        ListThreeSongs();
+        Input::DoubleClick(List()->Handle(), RowPoint(1));
+        ASSERT_TRUE(PumpUntil([] { return Plays(L"two.mpc"); }, 10000)) << row.what;
+        if (row.state == 2) {
+            form->ProcessCommandLine(L"/pause");
+            ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 2; }, 5000)) << row.what;
+        } else if (row.state == 0) {
+            form->ProcessCommandLine(L"/stop");
+            ASSERT_TRUE(PumpUntil([] { return form->PlayState() != 1; }, 5000)) << row.what;
+        }
+        Settle(100);  // the key comes well after the one before
+        press(row.letter);
+        EXPECT_TRUE(PumpUntil(row.after, 10000)) << row.what;
+        if (IsIconic(form->Handle())) {
+            // K again brings the window back.
+            Settle(100);
+            press('K');
+            EXPECT_TRUE(PumpUntil([] { return !IsIconic(form->Handle()); }, 5000)) << row.what;
+        }
+    }
+}
+
 // The play list's status bar tells what the list is after every change the
 // user makes in it: a header sort, Delete, a row dragged elsewhere, played
 // marks set and cleared (a check box, Space, the list's menu, Ctrl+F2), files
