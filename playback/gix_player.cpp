@@ -34,6 +34,9 @@ ZrGixPlayer::~ZrGixPlayer() {
 }
 
 void ZrGixPlayer::DropContexts() {
+    status.ClearEvents();
+    eventsPending = false;
+    DropHeardSongs();
     delete main;
     delete second;
     main = nullptr;
@@ -93,6 +96,7 @@ bool ZrGixPlayer::QueueNextSong(ZrDecodeContext* nextMain, ZrDecodeContext* next
     second = nextSecond;
     if (!main) {
         status.ClearEvents();
+        eventsPending = false;
         delete oldMain;
         delete oldSecond;
         return false;
@@ -100,25 +104,32 @@ bool ZrGixPlayer::QueueNextSong(ZrDecodeContext* nextMain, ZrDecodeContext* next
     TakeSongFields();
     playLength = ComputePlayLength();
 
+    // Behind a song still heard, the status block follows that song's event
+    // list until the next one is heard; the song before stays until then.
+    const bool behind = thread != nullptr;
+    if (behind) {
+        if (oldMain)
+            heardSongs.push_back(oldMain);
+        if (oldSecond)
+            heardSongs.push_back(oldSecond);
+        oldMain = nullptr;
+        oldSecond = nullptr;
+        eventsPending = true;
+    }
     EnterCriticalSection(&status.lock);
     if (ZrMidiData* midi = main->GetMidiData()) {
         // As the sequencer fills it: the displays take the module's look and
         // the second port from here, whichever player plays the song.
-        status.loopEnd = static_cast<uint32_t>(midi->end);
         status.fileType = midi->FileType();
-        status.events = midi->Events();
-        status.eventCount = static_cast<int32_t>(midi->EventCount());
-        status.loopIndex = midi->LoopIndex();
-        status.eventIndex = 0;
-        status.lyricEvents = nullptr;
-        status.lyricCount = 0;
         const ZrMidiModuleInfo& facts = main->GetMidiInfo().moduleInfo;
         static_assert(sizeof(facts) == sizeof(status.midiInfo));
         memcpy(status.midiInfo, &facts, sizeof(status.midiInfo));
     } else {
-        status.ClearEvents();
         status.fileType = main->GetFileType();
+        memset(status.midiInfo, 0, sizeof(status.midiInfo));
     }
+    if (!behind)
+        PointStatusAtEvents();
     LeaveCriticalSection(&status.lock);
     if (!thread) {
         status.SetMapping(main->GetStatusMapping());
@@ -130,6 +141,37 @@ bool ZrGixPlayer::QueueNextSong(ZrDecodeContext* nextMain, ZrDecodeContext* next
     delete oldMain;
     delete oldSecond;
     return true;
+}
+
+void ZrGixPlayer::PointStatusAtEvents() {
+    if (ZrMidiData* midi = main ? main->GetMidiData() : nullptr) {
+        status.loopEnd = static_cast<uint32_t>(midi->end);
+        status.events = midi->Events();
+        status.eventCount = static_cast<int32_t>(midi->EventCount());
+        status.loopIndex = midi->LoopIndex();
+    } else {
+        status.events = nullptr;
+        status.eventCount = 0;
+        status.loopIndex = -1;
+    }
+    status.eventIndex = 0;
+    status.lyricEvents = nullptr;
+    status.lyricCount = 0;
+}
+
+void ZrGixPlayer::BindHeardSong() {
+    if (!eventsPending)
+        return;
+    EnterCriticalSection(&status.lock);
+    PointStatusAtEvents();
+    LeaveCriticalSection(&status.lock);
+    eventsPending = false;
+}
+
+void ZrGixPlayer::DropHeardSongs() {
+    for (ZrDecodeContext* song : heardSongs)
+        delete song;
+    heardSongs.clear();
 }
 
 uint32_t ZrGixPlayer::SelectSong(uint32_t number, ZrMediaInfo* info) {
@@ -177,6 +219,8 @@ uint32_t ZrGixPlayer::SelectSong(uint32_t number, ZrMediaInfo* info) {
 bool ZrGixPlayer::Play(uint32_t startMs, uint32_t fadeInMs, uint32_t waitMs) {
     if (!main || IsAnyContextDead())
         return false;
+    // The song played from here is the current one, whatever was still heard.
+    BindHeardSong();
     int attempts = 2;
     if (thread && !thread->IsTerminated()) {
         thread->SetGain(gain);
@@ -219,6 +263,9 @@ void ZrGixPlayer::Stop() {
     thread->Stop();
     delete thread;
     thread = nullptr;
+    // The display was reset before the stop: the songs before may go.
+    BindHeardSong();
+    DropHeardSongs();
     status.SetPosition(0);
     status.SetState(3);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 #include <cstdint>
 
 #include "gix/abi/gix_decoder.h"
@@ -45,8 +46,14 @@ public:
     void GetVideoSize(int32_t* width, int32_t* height) override;
 
     // Takes over both contexts (second may be null); false (and both deleted)
-    // while the current song is still being decoded.
+    // while the current song is still being decoded. Queued behind a song
+    // still heard, the song before stays, and the status block keeps its
+    // event list, until BindHeardSong and DropHeardSongs.
     bool QueueNextSong(ZrDecodeContext* main, ZrDecodeContext* second);
+    // The status block takes the current song's event list (once it is heard).
+    void BindHeardSong();
+    // The songs before go; nothing may point at their event lists any more.
+    void DropHeardSongs();
     // Whether QueueNextSong would take the contexts now: nothing plays, or
     // decoding has reached the end of the song.
     bool CanQueueNextSong() const;
@@ -80,9 +87,15 @@ private:
     int32_t ComputePlayLength() const;
     void TakeSongFields();
     void DropContexts();
+    // Under the status lock: the status block's event list is the main context's.
+    void PointStatusAtEvents();
 
     ZrDecodeContext* main = nullptr;
     ZrDecodeContext* second = nullptr;
+    // Songs handed over from and still heard, or still pointed at.
+    std::vector<ZrDecodeContext*> heardSongs;
+    // The status block's event list is still the song before's.
+    bool eventsPending = false;
     ZrPlayThread* thread = nullptr;
     GixSoundInfo selected = {};
     GixSoundInfo output = {};

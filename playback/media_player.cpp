@@ -174,22 +174,15 @@ bool ZrMediaPlayer::TryHandOver(ZrTrackLoader* next, ZrDecodeContext** main,
         candidate->Seek(0, false);
         *main = candidate;
     }
-    // The song before and its event list go with the queueing: the LCD,
-    // which reads that list, lets go of it first and waits meanwhile.
-    if (lcd) {
-        lcd->Thread()->PauseDrawing();
-        lcd->Thread()->Reset();
-    }
-    const bool queued = running->QueueNextSong(*main, *second);
-    if (lcd)
-        lcd->Thread()->ResumeDrawing();
-    if (!queued) {
+    // The song before is still heard: the player keeps it, and the LCD goes
+    // on showing it, until the next song is heard (BindWaitingSong).
+    if (!running->QueueNextSong(*main, *second)) {
         // Refused after all: the player deleted what it was given.
         *main = nullptr;
         *second = nullptr;
         return false;
     }
-    ResetSongState();
+    ResetSongState(true);
     return true;
 }
 
@@ -296,18 +289,19 @@ bool ZrMediaPlayer::CoreOpen(const ZrFileName& item, ZrArcNode* node, bool cross
             ApplyReplayGain();
             ClearFinishing();
         }
+        // The song before still sounds: the displays turn to this one, and
+        // its lyrics are looked up, when it is heard.
+        if (handedOver)
+            lcdSongWaiting = 1;
         if (lcd) {
             lcd->Thread()->PauseDrawing();
-            LoadLyrics(loader->GetArcNode());
-            if (handedOver) {
-                // The song before still sounds: the LCD turns to this one
-                // when it is heard.
-                lcdSongWaiting = 1;
+            if (handedOver)
                 ZrInvokeSongStarted(callbacks, status);
-            }
+            else
+                LoadLyrics(loader->GetArcNode());
             lcd->Thread()->ResumeDrawing();
-            ShowHeardSong();
         }
+        ShowHeardSong();
         result = true;
     }
     --busy;
@@ -544,16 +538,30 @@ void ZrMediaPlayer::CloseCurrent() {
     loader = nullptr;
 }
 
-void ZrMediaPlayer::ResetSongState() {
-    if (lcd)
-        lcd->Thread()->Reset();
+void ZrMediaPlayer::ResetSongState(bool handOver) {
+    if (handOver) {
+        // The LCD and the status block still follow these lines.
+        if (lyrics.events) {
+            heardLyrics.Clear();
+            heardLyrics.events = lyrics.events;
+            heardLyrics.eventCount = lyrics.eventCount;
+            lyrics.events = nullptr;
+            lyrics.eventCount = 0;
+        }
+    } else {
+        if (lcd)
+            lcd->Thread()->Reset();
+        heardLyrics.Clear();
+    }
     ZrInvokeStopping(callbacks);
     subSongs.Clear();
     if (status) {
-        EnterCriticalSection(&status->lock);
-        status->lyricEvents = nullptr;
-        status->lyricCount = 0;
-        LeaveCriticalSection(&status->lock);
+        if (!handOver) {
+            EnterCriticalSection(&status->lock);
+            status->lyricEvents = nullptr;
+            status->lyricCount = 0;
+            LeaveCriticalSection(&status->lock);
+        }
         status = nullptr;
     }
     songCount = 0;

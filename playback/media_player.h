@@ -186,7 +186,9 @@ private:
     void PruneFinishing();
     void ReleaseKeptSequencer();
     void CloseCurrent();
-    void ResetSongState();
+    // handOver: the song before is still heard, and the LCD still shows it
+    // with its lyrics: both stay until the next song is heard.
+    void ResetSongState(bool handOver = false);
     void DisposePlayer(ZrPlayer* old);
     void DisposeCurrent();
     void FindCompanions();
@@ -196,6 +198,9 @@ private:
     void PushSequencerSettings(bool withPorts);
     void StartLcdSong(bool announce);
     void ShowHeardSong();
+    // The handed-over song becomes the displays' song now: the status block
+    // takes its event list, the LCD shows it, and the songs before go.
+    void BindWaitingSong(bool announce);
     void ApplyReplayGain();
     double GainOfMode() const;
     void ReadReplayGain();
@@ -235,6 +240,9 @@ private:
     ZrMidiSequencer* keptSequencer = nullptr;
     ZrPlayStatus* status = nullptr;
     ZrLyric lyrics;
+    // The lyrics of the song before a gapless change, which the LCD shows
+    // until the next song is heard.
+    ZrLyric heardLyrics;
     ZrPlayerCallbacks callbacks = {};
     TZrLCD* lcd = nullptr;
     uint8_t lyricsLookedUp = 0;

@@ -139,16 +139,12 @@ void ZrMediaPlayer::Stop() {
     if (!player)
         return;
     ZrInvokeStopping(callbacks);
-    if (lcd) {
-        // A song handed over and not yet heard is the one the window now
-        // shows: the LCD stops on it too.
-        if (lcdSongWaiting && status) {
-            lcd->Thread()->PauseDrawing();
-            StartLcdSong(false);
-            lcd->Thread()->ResumeDrawing();
-        }
+    // A song handed over and not yet heard is the one the window now shows:
+    // the LCD stops on it too.
+    if (lcdSongWaiting)
+        BindWaitingSong(false);
+    if (lcd)
         lcd->Thread()->Reset();
-    }
     lcdSongWaiting = 0;
     player->Stop();
     player->status.SetPosition(0);

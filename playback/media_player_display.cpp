@@ -128,13 +128,26 @@ void ZrMediaPlayer::StartLcdSong(bool announce) {
 void ZrMediaPlayer::ShowHeardSong() {
     if (!lcdSongWaiting || (status && status->boundaryPending != 0))
         return;
-    if (!lcd || !status) {
-        lcdSongWaiting = 0;
-        return;
+    BindWaitingSong(true);
+}
+
+void ZrMediaPlayer::BindWaitingSong(bool announce) {
+    lcdSongWaiting = 0;
+    ZrGixPlayer* decoder = dynamic_cast<ZrGixPlayer*>(player);
+    if (lcd && status) {
+        // The LCD lets go of the song before while it waits.
+        lcd->Thread()->PauseDrawing();
+        if (decoder)
+            decoder->BindHeardSong();
+        LoadLyrics(loader ? loader->GetArcNode() : nullptr);
+        StartLcdSong(announce);
+        lcd->Thread()->ResumeDrawing();
+    } else if (decoder) {
+        decoder->BindHeardSong();
     }
-    lcd->Thread()->PauseDrawing();
-    StartLcdSong(true);
-    lcd->Thread()->ResumeDrawing();
+    if (decoder)
+        decoder->DropHeardSongs();
+    heardLyrics.Clear();
 }
 
 // Lyrics.

@@ -208,17 +208,19 @@ TEST_F(MediaPlayerTest, APreOpenedSongIsHandedOverWithoutAGap) {
     EXPECT_EQ(ControllerRig::Frames(wav), expected);
 }
 
-// A gapless change between MIDI songs that a decoder plug-in plays: the
-// song before goes, with its event list, only once neither the status block
-// (whose position the output chain keeps looking up in it) nor the LCD
-// points at that list any more. The plug-in takes its time to let a song go,
-// and notes in a file when it starts to.
+// A gapless change between MIDI songs that a decoder plug-in plays: until
+// the next song is heard the status block and the LCD follow the song that
+// is heard, and the song before goes, with its event list, only once
+// neither the status block (whose position the output chain keeps looking
+// up in it) nor the LCD points at that list any more. The plug-in takes its
+// time to let a song go, and notes in a file when it starts to.
 TEST_F(MediaPlayerTest, AHandedOverMidiSongGoesOnlyOnceNothingPointsAtItsEvents) {
     const std::wstring closeLog = rig.tree.Root(L"close.log");
-    rig.AddDecoder(L"mididec.gix", "exts=.mid\nformat=-64\nrate=8000\nframes=3000\nclosems=300\n"
+    rig.AddDecoder(L"mididec.gix", "exts=.mid\nformat=-64\nrate=8000\nframes=16000\nclosems=300\n"
                                    "closelog=" +
                                        rig.tree.RootNarrow(L"close.log"));
-    rig.Start("flags=8");
+    // On zrwavout's real clock: the song before sounds for two seconds more.
+    rig.Start("clock=real\nflags=8");
     const std::string tune(reinterpret_cast<const char*>(LoopingSong), sizeof(LoopingSong));
     const ZrFileName first = rig.Song(L"a.mid", tune);
     const ZrFileName second = rig.Song(L"b.mid", tune);
@@ -262,14 +264,24 @@ TEST_F(MediaPlayerTest, AHandedOverMidiSongGoesOnlyOnceNothingPointsAtItsEvents)
     });
     uint8_t handedOver = 0;
     const bool opened = controller.Open(second, nullptr, true, &handedOver);
+    // The song before is still heard: the displays stay on it.
+    EXPECT_EQ(status->events, before);
+    EXPECT_EQ(display.EventList(), before);
+    EXPECT_EQ(display.BoundStatus(), status);
+    // Asking for the position passes the boundary once the next song is heard.
+    const bool gone = WaitFor([&] {
+        controller.GetPosition();
+        return going.load();
+    });
     watching = false;
     watcher.join();
     ASSERT_TRUE(opened);
     EXPECT_EQ(handedOver, 1);
-    ASSERT_TRUE(going);
+    ASSERT_TRUE(gone);
     EXPECT_NE(statusList, before);
     EXPECT_NE(statusList, nullptr);  // the next song's
     EXPECT_NE(lcdList, before);
+    EXPECT_EQ(display.EventList(), status->events);
     controller.Close(false);
 }
 
