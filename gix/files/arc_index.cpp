@@ -212,12 +212,11 @@ ZrArcIndex::Synthetic* ZrArcIndex::MakeSynthetic(const wchar_t* name, int length
 bool ZrArcIndex::Fetch(Slot** out) {
     if (finished || !archive)
         return false;
-    if (!entryLimit) {
-        const uint32_t claimed = ClaimedCount();
-        entryLimit = claimed && claimed < MostEntries ? claimed : MostEntries;
-    }
+    // The count an archive claims only sizes the table: a plug-in that
+    // counts its files but lists its folders too, or trusts a stale header,
+    // has members past it.
     Slot* first = nullptr;
-    for (; nextEntry < entryLimit && !first; ++nextEntry) {
+    for (; nextEntry < MostEntries && !first; ++nextEntry) {
         const uint32_t a = nextEntry;
         const GixArchiveEntry* entry = nullptr;
         if (!archive->GetEntry(a, &entry) || !entry)

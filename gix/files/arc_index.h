@@ -10,9 +10,10 @@
 // filled ones fetches entries until at least one new slot exists and gives
 // the FIRST new slot. A leading "./" is dropped from a name; an entry with a
 // part beginning with '.' is skipped. A refused name (one of " * : < > ? |,
-// a folder part of 260 characters or more), a failing GetEntry, the entry
-// limit (the archive's own count, at most MostEntries) or a run of
-// LongestNamelessRun entries without a name ends the listing for good.
+// a folder part of 260 characters or more), a failing GetEntry, MostEntries
+// entries or a run of LongestNamelessRun entries without a name ends the
+// listing for good. The entry count the archive claims only sizes the slot
+// table.
 // Names are found through a hash table of the slots.
 #pragma once
 
@@ -80,7 +81,7 @@ public:
     // The most slots the first growth of the table reserves from the count
     // an archive claims.
     static constexpr uint32_t LargestFirstCapacity = 65536;
-    // The most entries read from an archive that does not claim fewer.
+    // The most entries read from an archive, whatever count it claims.
     static constexpr uint32_t MostEntries = 1u << 20;
     // This many entries without a name in a row end the listing.
     static constexpr uint32_t LongestNamelessRun = 4096;
@@ -111,8 +112,7 @@ private:
     uint32_t bucketCount = 0;     // a power of two, at least twice count
     uint32_t count = 0;
     uint32_t capacity = 0;
-    uint32_t nextEntry = 0;   // the archive's next entry to fetch
-    uint32_t entryLimit = 0;  // 0 until the first fetch
+    uint32_t nextEntry = 0;  // the archive's next entry to fetch
     uint32_t namelessRun = 0;
     int32_t finished = 0;
     wchar_t extractionFolder[MAX_PATH] = {};

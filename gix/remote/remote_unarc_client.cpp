@@ -70,12 +70,9 @@ uint32_t ZrRemoteUnArcClient::GetEntry(uint32_t index, const GixArchiveEntry** o
         *out = entries[index];
         return 1;
     }
-    // Never past the count the archive claims, nor past the index's limit.
-    const uint32_t limit =
-        info.entryCount > 0 && uint32_t(info.entryCount) < ZrArcIndex::MostEntries
-            ? uint32_t(info.entryCount)
-            : ZrArcIndex::MostEntries;
-    if (index > entryCount || index >= limit || !heap || !data)
+    // Never past the index's limit; the count the archive claims is no
+    // limit (its members may be more).
+    if (index > entryCount || index >= ZrArcIndex::MostEntries || !heap || !data)
         return 0;
     Lock();
     unsigned char* area = KindArea();

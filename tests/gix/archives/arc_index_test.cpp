@@ -156,13 +156,18 @@ TEST_F(ArcIndexTest, ExtractedMembersStayInsideTheWorkFolder) {
     }
 }
 
-// An archive whose listing would not end: the count it claims bounds it,
-// and so does a long run of entries without a name.
+// An archive with more entries than it claims, or whose listing would not
+// end: the claimed count bounds nothing; MostEntries and a long run of
+// entries without a name do.
 class EndlessArchive : public ZrTableArchive {
 public:
-    EndlessArchive(int32_t claimed, bool named) : ZrTableArchive({}, claimed), named(named) {}
+    // ends: the entries it holds, 0 for no end.
+    EndlessArchive(int32_t claimed, bool named, uint32_t ends)
+        : ZrTableArchive({}, claimed), named(named), ends(ends) {}
     uint32_t GIX_CALL GetEntry(uint32_t index, const GixArchiveEntry** out) override {
         ++entryCalls;
+        if (ends && index >= ends)
+            return 0;
         name = named ? L"m" + std::to_wstring(index) + L".mp3" : L"";
         entry = {};
         entry.size = sizeof(entry);
@@ -174,26 +179,34 @@ public:
 
 private:
     bool named;
+    uint32_t ends;
     std::wstring name;
     GixArchiveEntry entry = {};
 };
 
-TEST_F(ArcIndexTest, AListingThatWouldNotEndIsBounded) {
+TEST_F(ArcIndexTest, AListingEndsWithItsEntriesOrItsBoundsNotWithTheClaimedCount) {
     const struct {
         int32_t claimed;
         bool named;
+        uint32_t ends;
         size_t slots;
         int mostCalls;
     } cases[] = {
-        {3000, true, 3000, 3000},
-        {0, false, 0, int(ZrArcIndex::LongestNamelessRun)},
-        {-1, false, 0, int(ZrArcIndex::LongestNamelessRun)},
+        {3000, true, 5000, 5000, 5000},
+        {1, true, 0, ZrArcIndex::MostEntries, int(ZrArcIndex::MostEntries)},
+        {0, false, 0, 0, int(ZrArcIndex::LongestNamelessRun)},
+        {-1, false, 0, 0, int(ZrArcIndex::LongestNamelessRun)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.claimed << (c.named ? " named" : " nameless"));
-        EndlessArchive* archive = new EndlessArchive(c.claimed, c.named);
+        SCOPED_TRACE(testing::Message() << c.claimed << (c.named ? " named" : " nameless") << ", "
+                                        << c.ends << " held");
+        EndlessArchive* archive = new EndlessArchive(c.claimed, c.named, c.ends);
         ZrArcIndex* index = new ZrArcIndex(archive, nullptr);
         EXPECT_EQ(SlotNames(index).size(), c.slots);
+        if (c.ends) {
+            const std::wstring last = L"m" + std::to_wstring(c.ends - 1) + L".mp3";
+            EXPECT_GE(index->FindByName(last.c_str(), nullptr), 0);
+        }
         EXPECT_EQ(index->FindByName(L"late.mp3", nullptr), -1);
         EXPECT_LE(archive->entryCalls, c.mostCalls + 1);
         archive->Release();

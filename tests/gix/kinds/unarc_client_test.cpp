@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gix/files/arc_index.h"
 #include "gix/remote/remote_pool.h"
 #include "gix/remote/remote_unarc_client.h"
 #include "gix/host/unarc_manager.h"
@@ -67,9 +68,10 @@ TEST_F(UnArcClient, EntriesComeInOrderAndAgainFromTheCache) {
     client->Release();
 }
 
-// The client never fetches past the count the archive claims (a listing
-// that would not end is bounded by it), and its cache grows geometrically.
-TEST_F(UnArcClient, EntriesStopAtTheCountTheArchiveClaims) {
+// The count an archive claims is no limit: a plug-in that claims fewer
+// entries than it holds (a stale header, folders left out of the count)
+// lists them all, through the runner and through the host's index.
+TEST_F(UnArcClient, EntriesPastTheCountTheArchiveClaimsAreListed) {
     tree.Add(KindTree::TestPlugin(L"gix_test_unarc.gix"), L"UnArc\\few.gix", "exts=.few\nclaim=2");
     ZrArcGixManager few;
     few.Load(nullptr, nullptr, nullptr);
@@ -81,12 +83,32 @@ TEST_F(UnArcClient, EntriesStopAtTheCountTheArchiveClaims) {
     ASSERT_TRUE(client->Load(nullptr, claimed->GetFullPath(), 64, claimed));
     ASSERT_TRUE(client->Open(file, nullptr, KindTree::TempName().c_str()));
     file->Release();
+    const GixArchiveInfo* info = nullptr;
+    ASSERT_EQ(client->GetInfo(&info), 1u);
+    EXPECT_EQ(info->entryCount, 2);
     const GixArchiveEntry* entry = nullptr;
-    EXPECT_EQ(client->GetEntry(0, &entry), 1u);
-    EXPECT_EQ(client->GetEntry(1, &entry), 1u);
-    EXPECT_EQ(client->GetEntry(2, &entry), 0u) << "the plug-in holds a third";
-    EXPECT_EQ(client->CachedEntries(), 2u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(client->GetEntry(i, &entry), 1u) << i;
+    EXPECT_EQ(client->GetEntry(3, &entry), 0u) << "past the last";
+    EXPECT_EQ(client->CachedEntries(), 3u);
+
+    // The index over it: every member listed and found by name.
+    ZrArcIndex* index = new ZrArcIndex(client, KindTree::TempName().c_str());
     client->Release();
+    std::vector<std::wstring> names;
+    index->Lock();
+    ZrArcIndex::Slot* slot = nullptr;
+    for (uint32_t s = 0; index->GetSlot(s, &slot) && slot; ++s)
+        names.push_back(slot->entry->path);
+    index->Unlock();
+    const std::wstring deepest = L"folder_with_a_name_long_enough/folder_with_a_name_long_enough/"
+                                 L"folder_with_a_name_long_enough/"
+                                 L"and_a_file_name_to_pass_the_field.txt";
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), L"readme.txt");
+    EXPECT_EQ(names.back(), deepest);
+    EXPECT_GE(index->FindByName(deepest.c_str(), nullptr), 0);
+    index->Release();
 }
 
 TEST_F(UnArcClient, AnEntryRecordArrivesAsThePluginMadeIt) {
