@@ -312,13 +312,21 @@ bool ZrGix::Load() {
         if (!wasEmpty)
             manager->DeferSort();
     }
-    if (ok && config && configBeforeInfo) {
+    if (ok) {
         // The plug-in asked for its own store while loading for the first
         // time, before its GUID was known: what it wrote goes on in the
         // store its GUID names, the one every later load reads.
+        TakeSpin();
+        ZrGixConfig* early = configBeforeInfo ? config : nullptr;
+        if (early)
+            early->AddRef();
         configBeforeInfo = false;
-        const GUID guid = moduleInfo.Guid();
-        config->Rebind(&guid, relativePath);
+        DropSpin();
+        if (early) {
+            const GUID guid = moduleInfo.Guid();
+            early->Rebind(&guid, relativePath);
+            early->Release();
+        }
     }
     LoadSuccess = ok ? 1 : 0;
     lastAttempt = ok ? 1 : 0;
@@ -366,12 +374,18 @@ void ZrGix::Unload() {
 }
 
 ZrGixConfig* ZrGix::Store() {
+    // The runner asks for it from its channel's serving thread while the
+    // main thread may be unloading the plug-in and letting go of it.
+    TakeSpin();
     if (!config) {
         const GUID guid = moduleInfo.Guid();
         config = new ZrGixConfig(&guid, relativePath);
         configBeforeInfo = moduleInfo.InterfaceVersion() == 0;
     }
-    return config;
+    ZrGixConfig* store = config;
+    store->AddRef();
+    DropSpin();
+    return store;
 }
 
 ZrGixConfig* ZrGix::NamedStore(const GUID& guid) {
@@ -391,16 +405,17 @@ ZrGixConfig* ZrGix::NamedStore(const GUID& guid) {
 }
 
 void ZrGix::SaveAndReleaseStores() {
-    if (config) {
-        if (config->IsDirty())
-            config->Save();
-        config->Release();
-        config = nullptr;
-    }
     TakeSpin();
+    ZrGixConfig* own = config;
+    config = nullptr;
     std::vector<NamedStoreEntry> named;
     named.swap(namedStores);
     DropSpin();
+    if (own) {
+        if (own->IsDirty())
+            own->Save();
+        own->Release();
+    }
     for (const NamedStoreEntry& entry : named) {
         if (entry.store->IsDirty())
             entry.store->Save();
@@ -411,9 +426,7 @@ void ZrGix::SaveAndReleaseStores() {
 ZrGixConfig* ZrGix::GetConfig() {
     if (!Load())
         return nullptr;
-    ZrGixConfig* store = Store();
-    store->AddRef();
-    return store;
+    return Store();
 }
 
 uint32_t ZrGix::CreateInstance(const GUID* iid, void* p1, void* p2, void* p3, void* p4,
@@ -431,9 +444,7 @@ uint32_t ZrGix::CreateInstance(const GUID* iid, void* p1, void* p2, void* p3, vo
             *out = static_cast<IGixConfig*>(NamedStore(*static_cast<const GUID*>(p1)));
             return 1;
         }
-        ZrGixConfig* store = Store();
-        store->AddRef();
-        *out = static_cast<IGixConfig*>(store);
+        *out = static_cast<IGixConfig*>(Store());
         return 1;
     }
     if (!GixIsEqualId(*iid, IID_IGixFile) || !p1)

@@ -113,7 +113,8 @@ protected:
     // Lists the host's own items (section "%ORVANPLAY%", "AlwaysViaExe",
     // "DisableExts").
     void EnumHostConfig(IGixConfigEnumerator* enumerator, bool withDisableExts);
-    // The store named by the module's GUID (or the path); made on first use.
+    // The store named by the module's GUID (or the path), with one
+    // reference; made on first use.
     ZrGixConfig* Store();
     // The store another GUID names, kept from its first request until the
     // plug-in unloads; with one reference.

@@ -3,17 +3,23 @@
 // serving side that answers garbage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gix/host/config_enumerator.h"
 #include "gix/host/config_store.h"
+#include "gix/host/decoder_manager.h"
 #include "gix/remote/remote_config.h"
 #include "gix/remote/remote_file.h"
 #include "gix/abi/gix_unk_provider.h"
 #include "gix/remote/remote_tag_info.h"
+#include "tests/gix/host/plugin_tree.h"
 #include "tests/gix/runner/runner_test_support.h"
 
 namespace {
@@ -509,6 +515,69 @@ TEST(ServedSettings, ValuesOfAnySizeRoundTripAndItemsReachTheEnumerator) {
     config->Release();
     provider->Release();
     store->Release();
+}
+
+// The settings store of a plug-in record in a plug-in tree of the test's own.
+class ServedStore : public PluginTree {};
+
+// The runner asks for the plug-in's own settings store from the channel's
+// serving thread while the main thread unloads the plug-in, which saves the
+// record's store and lets go of it. Every store handed out stays whole (a
+// freed one answers garbage or brings the process down), and none outlives
+// its users: a store left behind would hold the shared copy, so a store made
+// afterwards would not read the file. The rounds are few here; set
+// ORVAN_STORE_ROUNDS for a longer run.
+TEST_F(ServedStore, ARunnerAsksForItsStoreWhileThePluginUnloads) {
+    Add(L"a.gix", "exts=.ta\nguid=1");
+    ZrDecGixManager manager;
+    manager.Load(nullptr, nullptr, nullptr);
+    ZrGix* record = manager.FindByPath(L"..\\x64\\Plugins\\a.gix");
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->Load());
+    const GUID id = record->GetModuleInfo().Guid();
+    const std::wstring name = NewName();
+    ZrRemoteConfigServer* server = new ZrRemoteConfigServer;
+    ASSERT_TRUE(server->Serve(record, name.c_str(), self, self, true));
+    ZrRemoteConfigClient* client = new ZrRemoteConfigClient(&id);
+    ASSERT_TRUE(client->Attach(name.c_str(), self, self));
+
+    int rounds = 100;
+    if (const char* text = std::getenv("ORVAN_STORE_ROUNDS"))
+        rounds = std::max(1, atoi(text));
+    std::atomic<bool> stop{false};
+    std::atomic<int> asked{0};
+    std::atomic<int> wrong{0};
+    std::thread runner([&] {
+        for (int i = 1; !stop; ++i) {
+            client->SetPluginId(id);  // the store asked for again
+            client->SetInt(L"Stress", L"Round", i);
+            if (client->GetInt(L"Stress", L"Round", -1) != i)
+                ++wrong;
+            ++asked;
+        }
+    });
+    for (int round = 0; round < rounds; ++round) {
+        record->Unload();
+        ASSERT_TRUE(record->Load());
+    }
+    stop = true;
+    runner.join();
+    EXPECT_GT(asked.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+    server->SignalExit();
+    EXPECT_EQ(server->WaitEnd(10000), WAIT_OBJECT_0);
+    server->Release();
+    client->Release();
+    record->Unload();
+
+    ZrGixConfig* probe = new ZrGixConfig(&id, record->GetRelativePath());
+    wchar_t path[MAX_PATH];
+    probe->GetFilePath(path, sizeof(path));
+    probe->Release();
+    DeleteFileW(path);
+    ZrGixConfig* after = new ZrGixConfig(&id, record->GetRelativePath());
+    EXPECT_EQ(after->GetInt(L"Stress", L"Round", -1), -1) << "a store was left behind";
+    after->Release();
 }
 
 // A serving side that answers every command with lengths past everything.
