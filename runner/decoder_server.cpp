@@ -171,6 +171,9 @@ void ZrRunnerDecoderServer::Select() {
     memcpy(KindArea() + ZrDecoderInfoAt, &copy, sizeof(copy));
     header->argument3 = song;
     selected = true;
+    delivered = 0;
+    seekable = (copy.capabilities & GixCanSeek) != 0;
+    songLength = copy.length;
 }
 
 void ZrRunnerDecoderServer::RenderSlots() {
@@ -185,6 +188,7 @@ void ZrRunnerDecoderServer::RenderSlots() {
             got = unitFrames;
     }
     aheadSlot = -1;
+    delivered += got;
     header->argument3 = (static_cast<uint64_t>(slot) << 32) | got;
     AnswerNow();
     if (got < unitFrames)
@@ -193,6 +197,20 @@ void ZrRunnerDecoderServer::RenderSlots() {
     const uint32_t ahead = instance->Render(Slot(next), unitFrames);
     aheadFrames = ahead < unitFrames ? ahead : unitFrames;
     aheadSlot = static_cast<int>(next);
+}
+
+uint64_t ZrRunnerDecoderServer::UpdateInstanceConfig() {
+    const uint64_t answer = ZrRunnerKindServer::UpdateInstanceConfig();
+    // The unit rendered ahead has the old settings: it is rendered again
+    // from the frame the player reached, so that the change is heard at once
+    // and no frame is lost. A song that cannot seek there (no seeking, a
+    // length not known, a loop that went on past the length) keeps it.
+    if (aheadSlot >= 0 && instance && seekable && songLength != ~uint64_t(0) &&
+        delivered < songLength) {
+        aheadSlot = -1;
+        delivered = instance->Seek(delivered, 0);
+    }
+    return answer;
 }
 
 void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
@@ -226,6 +244,7 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
         const uint32_t frames = wanted < unitFrames ? static_cast<uint32_t>(wanted) : unitFrames;
         const uint32_t got = instance->Render(samples, frames);
         header->argument3 = got < frames ? got : frames;
+        delivered += header->argument3;
         break;
     }
     case ZrDecoderSeek:
@@ -233,6 +252,7 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
         header->argument3 =
             instance ? instance->Seek(header->argument1, static_cast<uint32_t>(header->argument2))
                      : 0;
+        delivered = header->argument3;
         break;
     default: break;
     }

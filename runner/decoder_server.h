@@ -38,6 +38,8 @@ protected:
     // Keeps the sample mapping for the next song.
     void ReleaseInstance() override;
     void ReleaseModule() override;
+    // Also drops the unit rendered ahead (it has the old settings).
+    uint64_t UpdateInstanceConfig() override;
     void DispatchKind(int32_t command) override;
 
 private:
@@ -63,5 +65,10 @@ private:
     // The unit rendered ahead: its slot (-1: none) and frames.
     int aheadSlot = -1;
     uint32_t aheadFrames = 0;
+    // The frame after the last one the player received, and whether the
+    // selected song can seek and how long it is (~0: not known).
+    uint64_t delivered = 0;
+    bool seekable = false;
+    uint64_t songLength = 0;
     wchar_t samplePath[ZrChannelNameLetters + 1] = {};
 };

@@ -290,6 +290,52 @@ TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
     wrapper->Release();
 }
 
+// A settings change reaches the next frames the player asks for, through the
+// runner as in process: the unit the runner rendered ahead with the old
+// settings is rendered again from the same frame, none lost; a song that
+// cannot seek keeps it. The test decoder's second channel says whether its
+// settings were updated (0.25) or not (0.5); its first counts the frames.
+TEST_F(RunnerDecoders, ASettingsUpdateIsHeardInTheNextUnitWithNoFrameLost) {
+    struct Case {
+        const char* what;
+        int viaRunner;
+        const char* recipe;
+        float secondAfter;  // the second channel of the unit after the update
+    };
+    const Case cases[] = {
+        {"in process", 0, "seek=1", 0.25f},
+        {"through the runner", 1, "seek=1", 0.25f},
+        {"through the runner, a song that cannot seek", 1, "seek=0", 0.5f},
+    };
+    constexpr uint32_t Unit = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete manager;
+        ZrShutdownRemotePool();
+        Add(L"x64\\Plugins\\remote.gix", std::string("exts=.tdr\nframes=10000\nchannels=2\n"
+                                                     "block=1000\nupdatemark=1\n") +
+                                             c.recipe);
+        Load();
+        manager->FindForFile(L".tdr")->AlwaysViaExe = c.viaRunner;
+        IGixDecoderWrapper* wrapper = OpenSong(L".tdr");
+        ASSERT_NE(wrapper, nullptr);
+        ASSERT_EQ(wrapper->IsViaRunner(), c.viaRunner == 1);
+        IGixDecoder* decoder = wrapper->GetDecoder();
+        const GixSoundInfo* info = nullptr;
+        ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
+        std::vector<float> buffer(Unit * 2);
+        ASSERT_EQ(decoder->Render(buffer.data(), Unit), Unit);
+        EXPECT_EQ(buffer[1], 0.5f);
+        decoder->UpdateConfig(nullptr);
+        ASSERT_EQ(decoder->Render(buffer.data(), Unit), Unit);
+        for (uint32_t f = 0; f < Unit; f += 250) {
+            EXPECT_EQ(buffer[f * 2], float(Unit + f) / 1048576.0f) << "frame " << Unit + f;
+            EXPECT_EQ(buffer[f * 2 + 1], c.secondAfter) << "frame " << Unit + f;
+        }
+        wrapper->Release();
+    }
+}
+
 // The box recorder: answers No on its first showing and Yes on the second.
 std::atomic<int> boxesShown{0};
 int AnswerNoThenYes(const wchar_t*, const wchar_t*, UINT) {

@@ -45,7 +45,8 @@
 //   earlystore (1: the module, as it is made, counts itself in its own
 //   store: "Early" "Modules" one more); namedstore (n: each Open counts
 //   itself in the store named by the GUID made from n: "Named" "Opens" one
-//   more, and lets the store go at once).
+//   more, and lets the store go at once); updatemark (1: once UpdateConfig
+//   was called, the channels after the first hold 0.25 instead of 0.5).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -95,6 +96,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t hiss = 0;
     int64_t fadeMs = -1;
     uint32_t block = 0;
+    uint32_t updateMark = 0;
     uint32_t kind = 0;
     uint32_t unknown = 0;
     int64_t stallAt = -1;
@@ -144,6 +146,7 @@ void ReadRecipe() {
         line.Number(L"hiss", &recipe.hiss);
         line.Number(L"fade", &recipe.fadeMs);
         line.Number(L"block", &recipe.block);
+        line.Number(L"updatemark", &recipe.updateMark);
         line.Number(L"kind", &recipe.kind);
         line.Number(L"unknown", &recipe.unknown);
         line.Number(L"stallat", &recipe.stallAt);
@@ -342,7 +345,7 @@ public:
                 if (position >= songFrames)
                     position = songFrames - recipe.loopLength;
                 for (uint32_t c = 0; c < info.channels; ++c, at += bytes)
-                    WriteSample(at, format, SampleAt(position, c));
+                    WriteSample(at, format, Sample(position, c));
                 ++position;
             }
             return frames;
@@ -355,7 +358,7 @@ public:
         unsigned char* at = static_cast<unsigned char*>(buffer);
         for (uint32_t f = 0; f < count; ++f) {
             for (uint32_t c = 0; c < info.channels; ++c, at += bytes)
-                WriteSample(at, format, SampleAt(position + f, c));
+                WriteSample(at, format, Sample(position + f, c));
         }
         position += count;
         return count;
@@ -370,6 +373,11 @@ public:
         }
         position = recipe.seek && frame <= songFrames ? frame : 0;
         return position;
+    }
+
+    // The sample of channel c at frame, as the settings last updated make it.
+    double Sample(uint64_t frame, uint32_t c) const {
+        return c > 0 && recipe.updateMark && updates ? 0.25 : SampleAt(frame, c);
     }
 
     uint64_t GIX_CALL UpdateConfig(void*) override {
