@@ -544,7 +544,11 @@ DWORD ZrRemoteClientBase::WaitAnswering(const HANDLE* waits, DWORD count, int32_
                                         bool pump, bool quietWhileWindowAnswers) {
     DWORD result = WaitPumping(waits, count, ZrRemoteCallTimeout(), pump);
     while (result == WAIT_TIMEOUT) {
-        if (quietWhileWindowAnswers && PeerWindowAnswers()) {
+        // The runner holds no right to end the player, so its box could
+        // only ask a question whose Yes does nothing: it waits on without
+        // one (the player's own box about the runner ends the call when
+        // the user ends the runner; the player's end ends it too).
+        if (inRunner || (quietWhileWindowAnswers && PeerWindowAnswers())) {
             result = WaitPumping(waits, count, ZrRemoteCallTimeout(), pump);
             continue;
         }

@@ -222,7 +222,8 @@ public:
 protected:
     // Waits for any of waits (count at most 8) with the call time-out; each
     // time-out raises the not-answering box for command, whose Yes ends the
-    // peer. With pump, this thread's messages are dispatched while it waits.
+    // peer (in the runner, which may not end the player, it waits on
+    // without the box). With pump, this thread's messages are dispatched while it waits.
     // With quietWhileWindowAnswers, a time-out while the peer shows a window
     // that answers messages (a settings window the user has open) waits on
     // without the box; a peer that shows none, or a hung one, still raises it.

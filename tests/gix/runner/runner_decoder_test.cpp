@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -389,6 +390,80 @@ TEST_F(RunnerDecoders, AHungRunnerRaisesTheBoxWhoseAnswersDoWhatTheySay) {
     killer.join();
     EXPECT_EQ(boxesShown.load(), 1);
     wrapper->Release();
+    ZrNotAnsweringBoxSeam = saved;
+}
+
+int AnswerNo(const wchar_t*, const wchar_t*, UINT) {
+    ++boxesShown;
+    return IDNO;
+}
+
+// Whether process shows a dialog box (a message box among them).
+bool ShowsBox(DWORD process) {
+    struct Search {
+        DWORD process;
+        bool found;
+    } search = {process, false};
+    EnumWindows(
+        [](HWND window, LPARAM lParam) -> BOOL {
+            Search* search = reinterpret_cast<Search*>(lParam);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[16] = {};
+            GetClassNameW(window, name, 16);
+            if (owner == search->process && IsWindowVisible(window) && !wcscmp(name, L"#32770"))
+                search->found = true;
+            return !search->found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A file the player serves that answers its first read only after the
+// runner's call has waited two time-outs and more, looking meanwhile for a
+// box of the runner's.
+class LateServedFile : public ZrGixMemoryFile {
+public:
+    LateServedFile(DWORD runner)
+        : ZrGixMemoryFile(bytes, sizeof(bytes), L"song.tdr"), runner(runner) {}
+    uint32_t GIX_CALL Read(void* buffer, uint32_t size) override {
+        if (!waited) {
+            waited = true;
+            const ULONGLONG until = GetTickCount64() + 2 * ZrRemoteCallTimeout() + 1000;
+            while (GetTickCount64() < until && !runnerBox) {
+                runnerBox = ShowsBox(runner);
+                Sleep(50);
+            }
+        }
+        return ZrGixMemoryFile::Read(buffer, size);
+    }
+    std::atomic<bool> runnerBox{false};
+
+private:
+    static inline const char bytes[4] = {};
+    DWORD runner;
+    std::atomic<bool> waited{false};
+};
+
+// The runner may not end the player, so when a call of the runner's to the
+// player (here a read of the song file the player serves) is not answered it
+// shows no box: its Yes could do nothing. The player's own box about the
+// runner still comes (answered No here); the call ends when the read does.
+TEST_F(RunnerDecoders, AFileThePlayerServesLateRaisesNoBoxInTheRunner) {
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nwav=1");
+    const std::wstring path = folders.root() + L"x64\\Plugins\\remote.gix";
+    ZrNotAnsweringBoxProc saved = ZrNotAnsweringBoxSeam;
+    ZrNotAnsweringBoxSeam = &AnswerNo;
+    boxesShown = 0;
+    ZrRemoteDecoderClient* client = ZrRemoteDecoderClient::Create();
+    ASSERT_TRUE(client->Load(nullptr, path.c_str(), L"", 64, nullptr));
+    LateServedFile* file = new LateServedFile(client->ServingProcessId());
+    // The four bytes are no WAV file: the open fails once the read is answered.
+    EXPECT_EQ(client->Open(nullptr, file, nullptr), 0u);
+    EXPECT_FALSE(file->runnerBox.load()) << "the runner showed its not-answering box";
+    EXPECT_GE(boxesShown.load(), 1) << "the player's box about the runner";
+    file->Release();
+    client->Release();
     ZrNotAnsweringBoxSeam = saved;
 }
 
