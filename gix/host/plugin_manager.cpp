@@ -224,14 +224,18 @@ void ZrGixManager::BeginUpdate() {
 }
 
 void ZrGixManager::EndUpdate() {
-    if (batchDepth > 0 && --batchDepth == 0 && pendingSorts > 0) {
+    if (batchDepth > 0 && --batchDepth == 0 && (pendingSorts > 0 || sortDeferred == 2)) {
         SortAll();
         pendingSorts = 0;
     }
 }
 
 void ZrGixManager::DeferSort() {
-    sortDeferred = 1;
+    // Inside a caller's own batch the sort waits for that batch's end;
+    // within a record's own load alone, for the manager's next batch.
+    const uint8_t until = batchDepth > 1 ? 2 : 1;
+    if (sortDeferred < until)
+        sortDeferred = until;
 }
 
 void ZrGixManager::RequestSort() {
@@ -685,7 +689,8 @@ bool ZrGixManager::Load(const wchar_t* cachePath, ZrGixProgress progress, void* 
     GetFolder(folder, sizeof(folder), 32);
     if (folder[0])
         ScanFolder(folder, 5, progress, form, known);
-    ++pendingSorts;  // a record's own load may have deferred its re-sort
+    if (sortDeferred)
+        ++pendingSorts;  // a record's own load deferred its re-sort
     EndUpdate();
     MarkShadowedTwins();
     return true;

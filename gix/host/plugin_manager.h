@@ -87,7 +87,9 @@ public:
     void BeginUpdate();
     void EndUpdate();
     void RequestSort();
-    // A change of the plug-in order that waits for the next batch or sort.
+    // A change of the plug-in order that waits for the end of the batch the
+    // caller holds around a record's load, or without one for the manager's
+    // next Load (or any earlier sort).
     void DeferSort();
     void MarkShadowedTwins();
     void RemoveMissing();
@@ -156,7 +158,8 @@ private:
     uint8_t hideTwins = 1;
     uint8_t rescanned = 0;
     // A record's load outside the manager's own batches re-sorts the list
-    // only at the next batch, so that callers walking it by index see it stay.
+    // only at the manager's next Load, so that callers walking it by index
+    // see it stay (1); inside a caller's batch, at that batch's end (2).
     uint8_t sortDeferred = 0;
     std::wstring cacheFile;
     std::wstring loadingFile;

@@ -331,6 +331,42 @@ TEST_F(PluginTree, ARecordThatFailsItsLoadKeepsItsPlaceInTheList) {
     manager.UnloadIdle(0);
 }
 
+// Loaded inside a batch of the caller's, a record that fails takes its place
+// after the others when that batch ends; without one, at the manager's next
+// load.
+TEST_F(PluginTree, ARecordThatFailsItsLoadMovesBackWhenTheBatchEnds) {
+    const std::wstring b = Add(L"b.gix", "exts=.twb");
+    Add(L"a.gix", "exts=.twa");
+    Add(L"c.gix", "exts=.twc");
+    auto orderOf = [](ZrDecGixManager& m) {
+        std::vector<std::wstring> names;
+        for (int i = 0; i < m.GetCount(); ++i)
+            names.push_back(ZrGetFileName(m.GetAt(i)->GetRelativePath()));
+        return names;
+    };
+    const std::vector<std::wstring> before = {L"a.gix", L"b.gix", L"c.gix"};
+    const std::vector<std::wstring> after = {L"a.gix", L"c.gix", L"b.gix"};
+    for (bool batch : {true, false}) {
+        SCOPED_TRACE(batch ? "in a batch" : "without a batch");
+        WriteBytes(b + L".recipe", "exts=.twb\n");
+        ZrDecGixManager manager;
+        manager.Load(nullptr, nullptr, nullptr);
+        WriteBytes(b + L".recipe", "exts=.twb\ninterface=150\n");
+        if (batch)
+            manager.BeginUpdate();
+        EXPECT_FALSE(manager.GetAt(1)->Load());
+        EXPECT_EQ(orderOf(manager), before);
+        if (batch) {
+            manager.EndUpdate();
+        } else {
+            EXPECT_EQ(orderOf(manager), before) << "until the manager loads again";
+            manager.Load(nullptr, nullptr, nullptr);
+        }
+        EXPECT_EQ(orderOf(manager), after);
+        manager.UnloadIdle(0);
+    }
+}
+
 TEST_F(PluginTree, LongExtensionsAreIndexedUpToTheLimitOfOnePlugin) {
     const std::wstring longExtension = L"." + std::wstring(60, L'L');
     Add(L"long.gix", "exts=" + std::string(longExtension.begin(), longExtension.end()));
