@@ -16,37 +16,6 @@ namespace {
 
 constexpr DWORD ZrServerEndWaitMs = 5000;
 
-// Reads a field of a module record at a 64-bit layout offset (the records
-// may lie on 4-byte boundaries, so fields are copied).
-template <class T>
-T FieldAt(const void* record, size_t offset) {
-    T value;
-    memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof(value));
-    return value;
-}
-
-void CommonFrom(ZrGixCommonModuleInfo* out, const void* record, size_t settingsAt, size_t flagsAt,
-                bool secondList, size_t secondAt) {
-    memset(out, 0, sizeof(*out));
-    if (!record)
-        return;
-    out->interfaceVersion = FieldAt<uint32_t>(record, 4);
-    out->pluginVersion = FieldAt<uint32_t>(record, 8);
-    out->instanceLimit = FieldAt<uint32_t>(record, 12);
-    out->guid = FieldAt<GUID>(record, 16);
-    const size_t pointer = sizeof(void*);
-    // Offsets are given for 64-bit records; a 32-bit build has 4-byte pointers.
-    auto at = [pointer](size_t offset64) {
-        return pointer == 8 ? offset64 : 32 + (offset64 - 32) / 2;
-    };
-    out->hasSettings = FieldAt<uint32_t>(record, at(settingsAt));
-    out->flags = flagsAt ? FieldAt<uint32_t>(record, at(flagsAt)) : 0;
-    out->description = FieldAt<const wchar_t*>(record, at(32));
-    out->credits = FieldAt<const wchar_t*>(record, at(40));
-    out->extensions = FieldAt<const wchar_t*>(record, at(48));
-    out->secondList = secondList ? FieldAt<const wchar_t*>(record, at(secondAt)) : nullptr;
-}
-
 // Ends a serving object that this client owns: its thread drops the last
 // reference; with wait, after the thread ended (at most a few seconds).
 template <class Server>
@@ -61,29 +30,6 @@ void DropServer(Server*& server, bool wait = false) {
 }
 
 }  // namespace
-
-void ZrCommonModuleInfoFromDecoder(ZrGixCommonModuleInfo* out, const void* record) {
-    CommonFrom(out, record, 84, 80, true, 56);
-}
-
-void ZrCommonModuleInfoFromConverter(ZrGixCommonModuleInfo* out, const void* record) {
-    CommonFrom(out, record, 84, 80, true, 56);
-}
-
-void ZrCommonModuleInfoFromOutDevice(ZrGixCommonModuleInfo* out, const void* record) {
-    CommonFrom(out, record, 56, 60, false, 0);
-}
-
-void ZrCommonModuleInfoFromUnArc(ZrGixCommonModuleInfo* out, const void* record) {
-    CommonFrom(out, record, 64, 0, true, 56);
-}
-
-bool ZrAssignModuleInfo(ZrGixModuleInfo* out, const ZrGixCommonModuleInfo& common, uint32_t bits) {
-    return out->Set(bits, common.interfaceVersion, common.pluginVersion,
-                    static_cast<int32_t>(common.instanceLimit), common.guid, common.hasSettings,
-                    common.flags, common.description, common.credits, common.extensions,
-                    common.secondList);
-}
 
 // ---------------------------------------------------------------------------
 

@@ -26,31 +26,10 @@ class ZrFileBulkKeeper;
 class ZrRemoteFileServer;
 class ZrRemoteTagInfoServer;
 
-// The kind-neutral module record each kind builds from its module's record.
-struct ZrGixCommonModuleInfo {
-    uint32_t interfaceVersion;
-    uint32_t pluginVersion;
-    uint32_t instanceLimit;
-    GUID guid;
-    uint32_t hasSettings;
-    uint32_t flags;
-    const wchar_t* description;
-    const wchar_t* credits;
-    const wchar_t* extensions;
-    const wchar_t* secondList;
-};
-
-// Builders from the module records (sources are the records' own layouts).
-void ZrCommonModuleInfoFromDecoder(ZrGixCommonModuleInfo* out, const void* record);
-void ZrCommonModuleInfoFromConverter(ZrGixCommonModuleInfo* out, const void* record);
-void ZrCommonModuleInfoFromOutDevice(ZrGixCommonModuleInfo* out, const void* record);
-void ZrCommonModuleInfoFromUnArc(ZrGixCommonModuleInfo* out, const void* record);
 // Writes an open request at `at` as it travels to the runner: its first 96
 // bytes and the 32-bit field at 96, exactly 100 bytes; without a request, 100
 // zero bytes that carry only the size 100.
 void ZrPutOpenRequest(unsigned char* at, const GixOpenRequest* request);
-// The flat record of a common record, with bits as its bitness.
-bool ZrAssignModuleInfo(ZrGixModuleInfo* out, const ZrGixCommonModuleInfo& common, uint32_t bits);
 
 class ZrRemoteGixClient : public ZrRemoteClientBase {
 public:
