@@ -18,7 +18,7 @@ constexpr uint32_t NameBytes = 520;
 bool TakeFileName(IGixFile* file, wchar_t* name) {
     name[0] = 0;
     const uint32_t needed = file->GetFileName(name, NameBytes);
-    return needed > 0 && needed < NameBytes;
+    return needed > 0 && needed <= NameBytes;
 }
 
 uint32_t ReadThroughPlugin(ZrGix* plugin, IGixFile* file, IGixFolder* folder, ZrMediaInfo* info,

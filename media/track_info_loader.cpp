@@ -65,7 +65,7 @@ int ZrTrackInfoLoader::OpenFile(IGixFile* songFile, IGixFolder* songFolder) {
     wchar_t name[NameBytes / sizeof(wchar_t)];
     name[0] = 0;
     const uint32_t needed = songFile->GetFileName(name, NameBytes);
-    if (needed == 0 || needed >= NameBytes)
+    if (needed == 0 || needed > NameBytes)
         return 0;
     file = songFile;
     file->AddRef();

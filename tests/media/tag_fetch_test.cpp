@@ -248,6 +248,27 @@ TEST_F(TagFetchTest, NamesTooLongAndUnopenableMembers) {
     node->Release();
 }
 
+// A file name of 259 characters needs 520 bytes with its terminator and is
+// taken, by the fetch and by the track loader; one more is refused.
+TEST_F(TagFetchTest, TheLongestNameThatFitsIsTaken) {
+    const struct {
+        size_t length;  // with the extension
+        bool taken;
+    } cases[] = {{258, true}, {259, true}, {260, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " characters");
+        const std::wstring name = std::wstring(c.length - 5, L'n') + L".tdec";
+        Record record;
+        IGixFile* file = new TestNamedFile("data", name);
+        EXPECT_EQ(ZrGetMediaInfo(file, nullptr, record.info, nullptr, true, ZrTagAll) != 0,
+                  c.taken);
+        EXPECT_EQ(record[L"Title"], c.taken ? L"Song 1" : L"");
+        ZrTrackInfoLoader loader;
+        EXPECT_EQ(loader.OpenFile(file, nullptr), c.taken ? 1 : 0);
+        file->Release();
+    }
+}
+
 // What tagdump prints for each kind of play item: the same sources in the
 // same order, the length from the sub-song table over the decoder's, a CUE
 // track's from its range.
