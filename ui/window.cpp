@@ -8,6 +8,7 @@
 
 #include "ui/hint.h"
 #include "ui/menu.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -288,6 +289,13 @@ LRESULT TWindow::Dispatch(TWindow* self, HWND window, UINT message, WPARAM wPara
         if (!self->hint.empty())
             ZrRemoveHint(window);
         self->OnDestroying();
+    }
+    // The screen cursor, while one is set, is the cursor of every window of
+    // the program's client areas, before any window's own choice; the frames
+    // keep their sizing cursors.
+    if (message == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT && Screen.Cursor() != crDefault) {
+        ::SetCursor(TScreen::CursorHandle(Screen.Cursor()));
+        return TRUE;
     }
     LRESULT result = 0;
     if (!(self->OnMessage && self->OnMessage(message, wParam, lParam, &result)))

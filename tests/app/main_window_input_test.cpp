@@ -1166,25 +1166,6 @@ TEST_F(MainForm, PreviousAndNextAreOfferedForAListRestoredAtStart) {
 
 namespace {
 
-// The cursor the user sees with the mouse moved over window's middle (the
-// move given as input, so the system asks the window under it).
-HCURSOR CursorOver(HWND window) {
-    RECT place = {};
-    GetWindowRect(window, &place);
-    const POINT middle = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
-    SetCursorPos(middle.x - 1, middle.y);
-    Application.ProcessMessages();
-    SetCursor(nullptr);
-    INPUT move = {};
-    move.type = INPUT_MOUSE;
-    move.mi.dx = MulDiv(middle.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    move.mi.dy = MulDiv(middle.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &move, sizeof(move));
-    Settle(100);
-    return GetCursor();
-}
-
 // A press on window with the button held (the first press of a click, or
 // the second of a double click), moved by (30, 20) and let go, as the user
 // drags; whether the main window moved with it.

@@ -9,10 +9,15 @@
 #include <vector>
 
 #include "tests/ui/ui_test_support.h"
+#include "ui/button.h"
 #include "ui/close_after_jobs.h"
+#include "ui/edit.h"
 #include "ui/form.h"
+#include "ui/list_view.h"
 #include "ui/paint_box.h"
 #include "ui/panel.h"
+#include "ui/screen.h"
+#include "ui/splitter.h"
 
 namespace {
 
@@ -518,6 +523,74 @@ TEST_F(FormTest, ControlsOutliveOrPredeceaseTheirForm) {
     form.reset();
     EXPECT_EQ(late.Handle(), nullptr);
     EXPECT_EQ(late.Parent(), nullptr);
+}
+
+// The screen cursor of a long job (a listing, a folder added) is what the
+// user sees over every control while the mouse moves, whatever cursor the
+// control has of its own; set back to crDefault, each control shows its own
+// again. The first move once took it away.
+TEST_F(FormTest, TheScreenCursorStaysOverEveryControlWhileTheMouseMoves) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmCursors", 400, 200)));
+    TListViewArgs listArgs;
+    listArgs.parent = &form;
+    listArgs.align = alClient;
+    listArgs.columns = {{L"\u30bf\u30a4\u30c8\u30eb", 200}};
+    TListView list;
+    ASSERT_TRUE(list.Create(listArgs));
+    list.SetRowCount(3);
+    TPanelArgs sideArgs;
+    sideArgs.parent = &form;
+    sideArgs.align = alLeft;
+    sideArgs.width = 120;
+    TPanel side;
+    ASSERT_TRUE(side.Create(sideArgs));
+    TSplitterArgs splitterArgs;
+    splitterArgs.parent = &form;
+    splitterArgs.control = &side;
+    splitterArgs.width = 8;
+    TSplitter splitter;
+    ASSERT_TRUE(splitter.Create(splitterArgs));
+    TEditArgs editArgs;
+    editArgs.parent = &side;
+    editArgs.left = 5;
+    editArgs.top = 5;
+    editArgs.width = 100;
+    editArgs.height = 22;
+    TEdit edit;
+    ASSERT_TRUE(edit.Create(editArgs));
+    TButtonArgs buttonArgs;
+    buttonArgs.parent = &side;
+    buttonArgs.left = 5;
+    buttonArgs.top = 40;
+    buttonArgs.width = 100;
+    buttonArgs.height = 24;
+    buttonArgs.text = L"\u518d\u751f";
+    TButton button;
+    ASSERT_TRUE(button.Create(buttonArgs));
+    form.Show();
+    Settle();
+
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+    const HCURSOR starting = LoadCursorW(nullptr, IDC_APPSTARTING);
+    struct Row {
+        const char* what;
+        TWindow* control;
+        HCURSOR own;
+    } rows[] = {
+        {"list", &list, arrow},     {"edit", &edit, LoadCursorW(nullptr, IDC_IBEAM)},
+        {"button", &button, arrow}, {"splitter", &splitter, LoadCursorW(nullptr, IDC_SIZEWE)},
+        {"panel", &side, arrow},
+    };
+    for (const Row& row : rows) {
+        Screen.SetCursor(crHourGlass);
+        EXPECT_EQ(CursorOver(row.control->Handle()), wait) << row.what;
+        Screen.SetCursor(crAppStart);
+        EXPECT_EQ(CursorOver(row.control->Handle()), starting) << row.what;
+        Screen.SetCursor(crDefault);
+        EXPECT_EQ(CursorOver(row.control->Handle()), row.own) << row.what;
+    }
 }
 
 }  // namespace

@@ -311,6 +311,25 @@ inline std::wstring HintUnderMouse(HWND window) {
     return text;
 }
 
+// The cursor the user sees with the mouse moved over window's middle (the
+// move given as input, so the system asks the window under it).
+inline HCURSOR CursorOver(HWND window) {
+    RECT place = {};
+    GetWindowRect(window, &place);
+    const POINT middle = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    SetCursorPos(middle.x - 1, middle.y);
+    Application.ProcessMessages();
+    SetCursor(nullptr);
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = MulDiv(middle.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    move.mi.dy = MulDiv(middle.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &move, sizeof(move));
+    Settle(100);
+    return GetCursor();
+}
+
 // The mouse comes onto the window and rests there: true when the window's
 // tool tip comes up with this hint within the wait.
 inline bool MouseRestShowsHint(HWND window, const std::wstring& hint, DWORD wait = 5000) {
