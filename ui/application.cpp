@@ -16,6 +16,9 @@ namespace {
 
 // Posted to the post window: run the closures that wait.
 constexpr UINT kRunPosted = WM_APP + 1;
+// Posted to the post window by Terminate: end the system's modal loop that
+// the main thread may be in.
+constexpr UINT kEndModalLoops = WM_APP + 2;
 
 }  // namespace
 
@@ -32,6 +35,10 @@ LRESULT CALLBACK TApplication::PostWindowProc(HWND window, UINT message, WPARAM 
                                               LPARAM lParam) {
     if (message == kRunPosted) {
         Application.RunPosted();
+        return 0;
+    }
+    if (message == kEndModalLoops) {
+        Application.EndModalLoops();
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -65,9 +72,28 @@ void TApplication::RunPosted() {
 
 void TApplication::Terminate() {
     terminated = true;
-    // Wakes a loop that waits for a message.
+    // Wakes a loop that waits for a message. The main thread may be inside a
+    // loop of the system's (a menu, a window moved or sized), which takes this
+    // message too: it ends that loop, or Run would end only once the user
+    // did, and a move with no window manager to end it lasts for ever.
     if (postWindow)
-        PostMessageW(postWindow, WM_NULL, 0, 0);
+        PostMessageW(postWindow, kEndModalLoops, 0, 0);
+}
+
+void TApplication::EndModalLoops() {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(mainThread, &info))
+        return;
+    if (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE))
+        EndMenu();
+    if ((info.flags & GUI_INMOVESIZE) && info.hwndMoveSize) {
+        // The key that ends a move or a size: the window goes back where it was.
+        PostMessageW(info.hwndMoveSize, WM_KEYDOWN, VK_ESCAPE, 0);
+    } else if (info.hwndCapture) {
+        // A drag of the program's own ends as when the system takes the mouse.
+        SendMessageW(info.hwndCapture, WM_CANCELMODE, 0, 0);
+    }
 }
 
 bool TApplication::Dispatch(MSG& message) {

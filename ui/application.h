@@ -23,7 +23,9 @@ public:
     void Initialize();
     // Runs the message loop until Terminate (or WM_QUIT).
     void Run();
-    // Ends Run at the next turn of the loop; any thread.
+    // Ends Run at the next turn of the loop, and first the modal loop of the
+    // system's that the main thread is in (a menu, a move or size of a window,
+    // a drag that holds the mouse); any thread.
     void Terminate();
     bool Terminated() const { return terminated.load(); }
     // Dispatches every message waiting now and those they cause (a WM_QUIT
@@ -97,6 +99,7 @@ private:
     friend class TApplicationTestAccess;
     static LRESULT CALLBACK PostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void RunPosted();
+    void EndModalLoops();
     bool Dispatch(MSG& message);
 
     DWORD mainThread = 0;

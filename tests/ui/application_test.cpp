@@ -11,6 +11,7 @@
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/form.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -270,6 +271,120 @@ TEST_F(ApplicationTest, ShortCutsGoToOnShortCutThenTheMenu) {
     SetKeyboardState(keys);
     EXPECT_EQ(asked, (std::vector<TShortCut>{VK_F5, TShortCut(scCtrl | 'O'), TShortCut('O')}));
     form.SetMenu(nullptr);
+}
+
+// The modal loop the main thread is in now: 0 for none, else the GUI_...
+// flags of a menu or of a window moved or sized.
+DWORD ModalLoopUp() {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    return info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE | GUI_INMOVESIZE);
+}
+
+// A close of the program (its window's close, File > 終了, Windows' end of
+// the session) that comes while the main window is in a modal loop of the
+// system's ends that loop, so that the program's loop ends and the program
+// with it. A move that no button-up ended (no window manager) once went on
+// after the close had hidden the window, and the process lived on.
+TEST_F(ApplicationTest, ACloseDuringAModalLoopEndsTheLoopAndTheProgram) {
+    enum class Close {
+        message,
+        menuItem,
+        sessionEnd
+    };
+    struct Row {
+        const char* loop;
+        Close close;
+        std::function<void(TForm&, TPopupMenu&)> start;
+    } rows[] = {
+        {"move", Close::message,
+         [](TForm& form, TPopupMenu&) {
+             PostMessageW(form.Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+         }},
+        {"size", Close::message,
+         [](TForm& form, TPopupMenu&) {
+             PostMessageW(form.Handle(), WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, 0);
+         }},
+        {"move", Close::sessionEnd,
+         [](TForm& form, TPopupMenu&) {
+             PostMessageW(form.Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+         }},
+        {"menu bar", Close::message,
+         [](TForm& form, TPopupMenu&) {
+             PostMessageW(form.Handle(), WM_SYSKEYDOWN, 'F', 1 | (1 << 29));
+         }},
+        {"pop-up menu", Close::message,
+         [](TForm& form, TPopupMenu& popup) {
+             Application.Post([&] {
+                 RECT place = form.BoundsRect();
+                 popup.Popup(place.left + 20, place.top + 40, &form);
+             });
+         }},
+        {"move", Close::menuItem,
+         [](TForm& form, TPopupMenu&) {
+             PostMessageW(form.Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+         }},
+    };
+    static TForm* closing = nullptr;
+    static Close how = Close::message;
+    static TMenuItem* quit = nullptr;
+    static int ticksInLoop = 0;
+    static bool rescued = false;
+    for (const Row& row : rows) {
+        TApplicationTestAccess::Restart();
+        TForm form;
+        ASSERT_TRUE(form.Create(FormArgs(L"TFrmLoops")));
+        TMainMenu bar;
+        TMenuItem* file = bar.Add(L"\u30d5\u30a1\u30a4\u30eb(&F)");
+        quit = file->Add(L"\u7d42\u4e86(&X)", [&](TMenuItem*) { form.Close(); });
+        form.SetMenu(&bar);
+        TPopupMenu popup;
+        popup.Add(L"\u518d\u751f(&P)");
+        Application.SetMainForm(&form);
+        form.Show();
+        Settle();
+        closing = &form;
+        how = row.close;
+        ticksInLoop = 0;
+        rescued = false;
+        // Once the loop is up, the close comes from inside it; should the
+        // loop outlive the close, the user's Esc ends it after a while, so
+        // that a failure does not hang the test.
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (!ModalLoopUp())
+                return;
+            if (++ticksInLoop == 2) {
+                switch (how) {
+                case Close::message: PostMessageW(closing->Handle(), WM_CLOSE, 0, 0); break;
+                case Close::menuItem: quit->Click(); break;
+                case Close::sessionEnd:
+                    SendMessageW(closing->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+                    break;
+                }
+            } else if (ticksInLoop == 100) {
+                rescued = true;
+                EndMenu();
+                GUITHREADINFO info = {};
+                info.cbSize = sizeof(info);
+                GetGUIThreadInfo(GetCurrentThreadId(), &info);
+                if (info.hwndMoveSize)
+                    PostMessageW(info.hwndMoveSize, WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+        });
+        row.start(form, popup);
+        Application.Run();
+        KillTimer(nullptr, timer);
+        EXPECT_GE(ticksInLoop, 2) << row.loop << ": the loop came up and the close came in it";
+        EXPECT_FALSE(rescued) << row.loop << ": the loop outlived the close";
+        EXPECT_EQ(ModalLoopUp(), 0u) << row.loop;
+        EXPECT_TRUE(Application.Terminated()) << row.loop;
+        EXPECT_FALSE(form.Visible()) << row.loop;
+        form.SetMenu(nullptr);
+        Application.SetMainForm(nullptr);
+        Settle();
+    }
+    TApplicationTestAccess::Restart();
 }
 
 }  // namespace
