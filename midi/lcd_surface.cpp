@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string>
 
 #include "base/text/zr_string.h"
+#include "ui/graphics.h"
 
 ZrLCDSurface::ZrLCDSurface() {
     HDC screen = GetDC(nullptr);
@@ -85,9 +87,12 @@ void ZrLCDSurface::SetFont(COLORREF colour, int newHeight, bool newBold) {
 void ZrLCDSurface::MakeFont() {
     if (font)
         DeleteObject(font);
+    // A face without Japanese writes the titles in the Japanese UI face.
+    const std::wstring face = faceName[0] ? ZrFaceForJapanese(faceName) : std::wstring();
+    const BYTE charSet = face == faceName ? DEFAULT_CHARSET : SHIFTJIS_CHARSET;
     font = CreateFontW(fontHeight, 0, 0, 0, WeightFor(fontHeight, bold != 0), FALSE, FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       FF_MODERN | FIXED_PITCH, faceName[0] ? faceName : nullptr);
+                       charSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       FF_MODERN | FIXED_PITCH, face.empty() ? nullptr : face.c_str());
     SetTextColor(context, fontColour);
     SetBkColor(context, RGB(0, 0, 0));
     fontDirty = false;

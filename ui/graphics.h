@@ -21,6 +21,15 @@ const TColor clWhite = 0xFFFFFF;
 // The RGB value of a colour, system colours resolved with GetSysColor.
 COLORREF ColorToRGB(TColor color);
 
+// The face to make a font of when its texts may hold Japanese: the face
+// itself when the system draws Japanese in it (with its own glyphs, or with
+// a face the system links to it, as a Japanese Windows does), else the
+// Japanese UI face, so that no Japanese text turns into boxes. Each face is
+// looked at once; any thread.
+std::wstring ZrFaceForJapanese(const std::wstring& face);
+// The face that ZrFaceForJapanese gives in place of one without Japanese.
+extern const wchar_t ZrJapaneseFallbackFace[];
+
 // Font style flags.
 enum TFontStyle {
     fsBold = 1,
@@ -49,7 +58,8 @@ public:
     int Style() const { return style; }
     void SetStyle(int value);
     void Assign(const TFont& other);
-    // The GDI font for the screen; null when it cannot be made.
+    // The GDI font for the screen; null when it cannot be made. A face in
+    // which the system draws no Japanese is made in ZrFaceForJapanese's face.
     HFONT Handle();
 
 private:

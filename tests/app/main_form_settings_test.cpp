@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/frm_midi.h"
 #include "app/send_to.h"
@@ -165,6 +167,35 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
         return lcd ? std::wstring(lcd->FontName()) : std::wstring(L"(no LCD)");
     };
     EXPECT_EQ(lcdFace(form), L"DejaVu Sans");
+    // The info face, which has no Japanese, is on the tabs: their Japanese is
+    // drawn in a Japanese face, glyph by glyph as the page control shows it,
+    // where every character once came out as the same box.
+    TWindow* pages = form->FindControl(L"PageCtrl");
+    ASSERT_NE(pages, nullptr);
+    form->ShowMain();
+    Settle(200);
+    TBitmap shown;
+    ASSERT_TRUE(ZrCaptureWindow(pages->Handle(), &shown));
+    ZrSaveBitmapPng(shown, (ArtifactsFolder() + L"\\main_window_latin_info_font.png").c_str());
+    const int tabs = int(SendMessageW(pages->Handle(), TCM_GETITEMCOUNT, 0, 0));
+    EXPECT_GE(tabs, 3);
+    for (int tab = 0; tab < tabs; ++tab) {
+        wchar_t caption[64] = {};
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = caption;
+        item.cchTextMax = 64;
+        SendMessageW(pages->Handle(), TCM_GETITEMW, tab, reinterpret_cast<LPARAM>(&item));
+        RECT place = {};
+        SendMessageW(pages->Handle(), TCM_GETITEMRECT, tab, reinterpret_cast<LPARAM>(&place));
+        InflateRect(&place, -2, -2);
+        const size_t characters = wcslen(caption);
+        if (std::none_of(caption, caption + characters, [](wchar_t c) { return c >= 0x3000; }))
+            continue;
+        const std::vector<std::string> glyphs = GlyphsDrawn(shown, place);
+        EXPECT_GE(glyphs.size() + 1, characters) << "tab " << tab;
+        EXPECT_LE(GlyphsAlike(glyphs), 1) << "tab " << tab;
+    }
     EXPECT_STREQ(options.SkinFileName, L"") << "a picture that does not decode is not kept";
     // A tool-bar file that cannot be loaded gives the built-in size.
     EXPECT_EQ(form->ToolBarButtonSize(), 24);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,8 +12,10 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/bitmap.h"
 #include "ui/form.h"
+#include "ui/label.h"
 #include "ui/locked_canvas.h"
 #include "ui/paint_box.h"
+#include "ui/screenshot.h"
 
 namespace {
 
@@ -142,6 +146,104 @@ TEST_F(PaintingTest, JapaneseTextDrawsWithTheInstalledJapaneseFont) {
     EXPECT_GT(width, 5 * 12);
     EXPECT_GT(CountOther(bitmap, {2, 2, 2 + width / 5, 38}, RGB(255, 255, 255)), 10);
     EXPECT_GT(CountOther(bitmap, {2 + width * 4 / 5, 2, 2 + width, 38}, RGB(255, 255, 255)), 10);
+}
+
+bool FaceInstalled(const std::wstring& face) {
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, face.c_str(), LF_FACESIZE);
+    bool found = false;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            *reinterpret_cast<bool*>(found) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
+// Japanese in a face the user may choose for a window's texts is readable
+// whatever the face: drawn by the system (a label) or by the program (a
+// canvas), a face with no Japanese of its own has its Japanese drawn in the
+// Japanese face, where it once showed one box for every character; the font
+// keeps the face chosen.
+TEST_F(PaintingTest, JapaneseInAFaceWithoutItIsDrawnInAJapaneseFace) {
+    const std::wstring text = L"\u6f14\u594f\u30ea\u30b9\u30c8\u518d\u751f\u4e2d";
+    const std::wstring japanese = JapaneseFace();
+    if (japanese.empty())
+        GTEST_SKIP() << "no font with the Shift-JIS character set is installed";
+    struct Row {
+        std::wstring face;
+        bool installed;  // a face that the system has of its own
+    } rows[] = {
+        {L"DejaVu Serif", true},
+        {L"DejaVu Sans Mono", true},
+        {japanese, true},
+        {L"MS UI Gothic", false},
+    };
+    TForm form;
+    TFormArgs args;
+    args.className = L"TFrmFaces";
+    args.clientWidth = 560;
+    args.clientHeight = 40 * int(std::size(rows));
+    ASSERT_TRUE(form.Create(args));
+    std::vector<std::unique_ptr<TFont>> fonts;
+    std::vector<std::unique_ptr<TLabel>> labels;
+    std::vector<const Row*> shown;
+    for (const Row& row : rows) {
+        if (row.installed && !FaceInstalled(row.face))
+            continue;
+        fonts.push_back(std::make_unique<TFont>());
+        fonts.back()->SetName(row.face);
+        fonts.back()->SetSize(12);
+        TLabelArgs label;
+        label.parent = &form;
+        label.font = fonts.back().get();
+        label.text = text;
+        label.left = 4;
+        label.top = 4 + 40 * int(shown.size());
+        label.width = 260;
+        label.height = 32;
+        labels.push_back(std::make_unique<TLabel>());
+        ASSERT_TRUE(labels.back()->Create(label));
+        shown.push_back(&row);
+    }
+    TWindowArgs boxArgs;
+    boxArgs.parent = &form;
+    boxArgs.left = 276;
+    boxArgs.width = 284;
+    boxArgs.height = args.clientHeight;
+    TPaintBox box;
+    ASSERT_TRUE(box.Create(boxArgs));
+    box.OnPaint = [&](TCanvas& canvas, const RECT&) {
+        canvas.brush.SetColor(clBtnFace);
+        canvas.FillRect({0, 0, 284, args.clientHeight});
+        for (size_t i = 0; i < shown.size(); ++i) {
+            canvas.font.Assign(*fonts[i]);
+            canvas.TextOut(4, 4 + 40 * int(i), text);
+        }
+    };
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    Settle(200);
+    TBitmap screen;
+    RECT client = form.ClientRect();
+    MapWindowPoints(form.Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    ASSERT_TRUE(ZrCaptureScreen(client, &screen));
+    ZrSaveBitmapPng(screen, (ArtifactsFolder() + L"\\japanese_in_latin_faces.png").c_str());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const std::string face(shown[i]->face.begin(), shown[i]->face.end());
+        EXPECT_EQ(fonts[i]->Name(), shown[i]->face) << "the face chosen is kept";
+        const int top = 40 * int(i);
+        for (const RECT& area : {RECT{0, top, 270, top + 40}, RECT{276, top, 560, top + 40}}) {
+            const std::vector<std::string> glyphs = GlyphsDrawn(screen, area);
+            EXPECT_GE(glyphs.size(), text.size() - 1) << face << " at " << area.left;
+            EXPECT_LE(GlyphsAlike(glyphs), 1) << face << " at " << area.left;
+        }
+    }
 }
 
 DWORD GdiObjects() {

@@ -7,12 +7,14 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ui/application.h"
+#include "ui/bitmap.h"
 #include "ui/form.h"
 #include "ui/hint.h"
 
@@ -269,6 +271,58 @@ inline std::wstring JapaneseFace() {
 // The pixel of a 32-bit bitmap row as a COLORREF.
 inline COLORREF PixelOf(const uint8_t* row, int x) {
     return RGB(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+}
+
+// The glyphs drawn in an area of a 32-bit picture, left to right, as the
+// user reads them: each run of columns with ink (pixels darker than half
+// grey), cut to its rows with ink, as a text of its size and ink.
+inline std::vector<std::string> GlyphsDrawn(TBitmap& picture, const RECT& area) {
+    GdiFlush();
+    auto ink = [&](int x, int y) {
+        const COLORREF pixel = PixelOf(picture.ScanLine(y), x);
+        return GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 128;
+    };
+    auto columnHasInk = [&](int x) {
+        for (int y = area.top; y < area.bottom; ++y)
+            if (ink(x, y))
+                return true;
+        return false;
+    };
+    std::vector<std::string> glyphs;
+    for (int x = area.left; x < area.right;) {
+        if (!columnHasInk(x)) {
+            ++x;
+            continue;
+        }
+        const int left = x;
+        while (x < area.right && columnHasInk(x))
+            ++x;
+        int top = area.bottom, bottom = area.top;
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int column = left; column < x; ++column) {
+                if (ink(column, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1);
+                }
+            }
+        }
+        std::string glyph = std::to_string(x - left) + "x" + std::to_string(bottom - top) + ":";
+        for (int y = top; y < bottom; ++y)
+            for (int column = left; column < x; ++column)
+                glyph += ink(column, y) ? '#' : '.';
+        glyphs.push_back(glyph);
+    }
+    return glyphs;
+}
+
+// How many of the glyphs are the same picture as one before them: the box
+// that a face draws for each character it has no glyph for comes out alike
+// for every kana and kanji.
+inline int GlyphsAlike(const std::vector<std::string>& glyphs) {
+    int alike = 0;
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        alike += std::find(glyphs.begin(), glyphs.begin() + i, glyphs[i]) != glyphs.begin() + i;
+    return alike;
 }
 
 // A hidden form that the controls of a test sit on.
