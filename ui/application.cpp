@@ -81,6 +81,8 @@ void TApplication::Terminate() {
 }
 
 void TApplication::EndModalLoops() {
+    if (!terminated)
+        return;
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
     if (!GetGUIThreadInfo(mainThread, &info))
