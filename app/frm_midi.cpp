@@ -499,7 +499,9 @@ bool TFrmMIDI::OpenPlayList(const ZrFileName& list, bool append, bool firstAdd, 
                             bool* refused) {
     if (refused)
         *refused = false;
-    if (!append && ask && !AskBeforeReplacingList()) {
+    // While an addition runs no list is read (the list refuses it): nothing
+    // to ask about.
+    if (!append && ask && !playList.Busy() && !AskBeforeReplacingList()) {
         if (refused)
             *refused = true;
         return false;
@@ -546,7 +548,7 @@ void TFrmMIDI::StepSong(bool forward) {
         found = playList.GetNext(forward, &next);
         if (!found && options.Repeat) {
             if (playList.PlayedMarks()) {
-                playList.ClearPlayedMarks();
+                playList.ClearPlayedMarks(false);
                 found = playList.GetNext(forward, &next);
             } else if (playList.PlayMode() == ZrPlayModeRandom ||
                        playList.PlayMode() == ZrPlayModeMedley) {

@@ -188,6 +188,7 @@ public:
     void ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) override;
     // The plug-in settings window's side (app/frm_midi_settings.cpp).
     ZrMediaPlayer* PlayController() override { return &controller; }
+    ZrFileName PendingSong() override { return pending; }
     void StopPlaybackForPlugins() override;
     std::wstring CurrentPortA() override;
 
@@ -440,7 +441,7 @@ private:
     bool FirstEntry(ZrFileName* out) override { return playList.GetFirst(out); }
     bool IsInList(const ZrFileName& item) override { return playList.IndexOf(item) >= 0; }
     void MarkPlayed(const ZrFileName& item) override;
-    void ClearPlayedMarks() override { playList.ClearPlayedMarks(); }
+    void ClearPlayedMarks() override { playList.ClearPlayedMarks(false); }
     void SetCurrentEntry(const ZrFileName* item) override;
     void PostAdvance(int reason) override;
     void SendAdvance(int reason) override;

@@ -362,7 +362,7 @@ void TFrmMIDI::CreateMenus() {
     Add(&list, L"piDone", L"再生済みにする(&C)", 0, [this](TMenuItem*) { MarkSelected(true); });
     Add(&list, L"piNotYet", L"未再生にする(&U)", 0, [this](TMenuItem*) { MarkSelected(false); });
     Add(&list, L"piDoneAll", L"すべて未再生にする(&F)", scCtrl | VK_F2, [this](TMenuItem*) {
-        playList.ClearPlayedMarks();
+        playList.ClearPlayedMarks(true);
         view.Invalidate();
     });
     Separator(&list);

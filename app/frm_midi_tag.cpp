@@ -54,8 +54,12 @@ void TFrmMIDI::ApplyBackgroundCalcMode() {
             return playList.Busy() || listJob.Running() || Application.ModalLevel() > 0 ||
                    timeGetTime() - view.lastInput < 300;
         };
+        // Each length found counts at once in the status bar's totals and
+        // the window's title, not only once every length is known.
         lengthProbe->OnFound = [this](int row) {
             SendMessageW(view.Handle(), LVM_REDRAWITEMS, WPARAM(row), LPARAM(row));
+            if (playList.OnArranged)
+                playList.OnArranged();
         };
         lengthProbe->OnDone = [this]() {
             if (playList.OnArranged)

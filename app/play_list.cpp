@@ -129,6 +129,8 @@ void ZrPlayList::NewEntry(ZrPlayListItem* entry) {
     if (remembered < 0)
         remembered = Count() - 1;
     modified = true;
+    if (adding && OnEntryAdded)
+        OnEntryAdded();
 }
 
 bool ZrPlayList::HasRoom() {
@@ -484,6 +486,14 @@ void ZrPlayList::ReportLimit() {
 }
 
 bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
+    if (adding) {
+        // Read now, the list would take the running addition's entries
+        // under the list file's name (a save would then write both into
+        // it): refused, and the addition's window comes to the front.
+        if (addProgress)
+            addProgress->BringToFront();
+        return false;
+    }
     TCursorScope wait(crHourGlass);
     ZrPlayListReader reader;
     if (!reader.Open(list))
@@ -788,9 +798,13 @@ void ZrPlayList::MarkPlayed(int index, bool played) {
         entry->played = played;
 }
 
-void ZrPlayList::ClearPlayedMarks() {
-    for (int index = 0; index < Count(); ++index)
-        items.Get(index)->played = false;
+void ZrPlayList::ClearPlayedMarks(bool byUser) {
+    for (int index = 0; index < Count(); ++index) {
+        ZrPlayListItem* entry = items.Get(index);
+        if (byUser && entry->played)
+            modified = true;
+        entry->played = false;
+    }
     if (OnArranged)
         OnArranged();
     if (OnListChanged)
@@ -798,8 +812,13 @@ void ZrPlayList::ClearPlayedMarks() {
 }
 
 void ZrPlayList::SetPlayedOfRows(const std::vector<int>& rows, bool played) {
-    for (int row : rows)
-        MarkPlayed(row, played);
+    for (int row : rows) {
+        ZrPlayListItem* entry = items.Get(row);
+        if (entry && entry->played != played) {
+            entry->played = played;
+            modified = true;
+        }
+    }
     if (OnArranged)
         OnArranged();
     if (OnListChanged)

@@ -61,7 +61,7 @@ public:
     // track of a CUE sheet. -2 when the addition was stopped, else -1.
     int AddArchive(const wchar_t* archive, const wchar_t* member);
     // Appends (or replaces the list by) the entries of a play-list file;
-    // false when it is none.
+    // false when it is none, and refused (false) while an addition runs.
     bool LoadList(const ZrFileName& list, bool append);
     // Merges entries of one path (the later one stays, taking what the
     // earlier knew), removes queued paths, then fires OnFirstAdd and OnArranged.
@@ -99,10 +99,14 @@ public:
     bool GetLast(ZrFileName* out);
     void MarkPlayed(int index, bool played);
     // Every mark cleared; fires OnArranged, then OnListChanged (the song
-    // after the playing one may have changed).
-    void ClearPlayedMarks();
-    // The marks of the rows (rows outside the list ignored) set or cleared;
-    // fires OnArranged, then OnListChanged.
+    // after the playing one may have changed). byUser: the user's command,
+    // which changes the list (its ZRM file keeps the marks) when a mark was
+    // set, as a mark changed by Space or a check box does; the round of a
+    // repeat is no change of the list.
+    void ClearPlayedMarks(bool byUser);
+    // The user's marks of the rows (rows outside the list ignored) set or
+    // cleared, the list changed when a mark did; fires OnArranged, then
+    // OnListChanged.
     void SetPlayedOfRows(const std::vector<int>& rows, bool played);
 
     // Play mode (0 sequential, 1 random, 2 medley, 3 single) and whether only
@@ -205,6 +209,9 @@ public:
     std::function<void(const ZrFileName& entry)> OnFirstAdd;
     std::function<void()> OnArranged;
     std::function<void()> OnListChanged;
+    // An addition put an entry at the end of the list (the view shows one
+    // row more while the addition goes on).
+    std::function<void()> OnEntryAdded;
     // The rows the view has selected, asked before a merge moves entries,
     // and the rows where those entries stand after it. Unset, only the
     // selected index kept here goes along.

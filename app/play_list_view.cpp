@@ -45,6 +45,7 @@ TZrPlayListView::TZrPlayListView(ZrPlayList& list)
 TZrPlayListView::~TZrPlayListView() {
     list.SelectedRows = nullptr;
     list.OnSelectionMoved = nullptr;
+    list.OnEntryAdded = nullptr;
     info.reset();
     blink.Stop();
     dragScroll.Stop();
@@ -154,6 +155,9 @@ bool TZrPlayListView::Create(const TWindowArgs& args) {
             SetRowCount(list.Count());
         SetSelection(rows);
     };
+    // The rows of an addition show as they are added (the messages the
+    // addition lets through paint them), not only once it ended.
+    list.OnEntryAdded = [this]() { GrowRowCount(list.Count()); };
     OnSelectItem = [this]() {
         shownSelected = NextSelected(-1);
         list.Select(shownSelected);

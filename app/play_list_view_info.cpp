@@ -6,10 +6,13 @@
 
 #include "app/play_list_items.h"
 #include "base/files/zr_path.h"
+#include "base/text/zr_string.h"
 #include "gix/files/arc_node.h"
 #include "media/companion_files.h"
+#include "media/cue_sheet.h"
 #include "media/file_types.h"
 #include "media/media_info.h"
+#include "media/track_info_loader.h"
 #include "ui/application.h"
 
 namespace {
@@ -24,13 +27,67 @@ constexpr DWORD BatchMs = 50;
 // without a pause).
 constexpr DWORD ListQuietMs = 3;
 
-// Plain files get their tags read; members of archives, sub-songs and CD
-// tracks keep the file name until they are played.
+// The song a path names after its file's name ("album.cue::0002",
+// "songs.nsf::0003"): its number, and the file in *file; 0 when it names
+// none (a CD track's "::AudioCD::" is no song number).
+int SongOfPath(const std::wstring& path, std::wstring* file) {
+    const size_t name = path.find_last_of(L"\\/");
+    const size_t mark = path.find(L"::", name == std::wstring::npos ? 0 : name + 1);
+    if (mark == std::wstring::npos)
+        return 0;
+    const int song = ZrStrToInt(path.c_str() + mark + 2, 0);
+    if (song <= 0)
+        return 0;
+    *file = path.substr(0, mark);
+    return song;
+}
+
+// The tags of one song of a CUE sheet (its track of that number) or of a
+// file of several songs; nothing when it has no such song.
+void ReadSongTags(const std::wstring& file, int song, ZrPlayListInfoReader::Result* result) {
+    const wchar_t* ext = ZrGetExt(file.c_str());
+    ZrArcNode* node = new ZrArcNode;
+    if (node->Open(file.c_str())) {
+        if (ZrIsCueFile(ext)) {
+            IGixFile* sheetFile = nullptr;
+            ZrCueSheet sheet;
+            if (node->OpenFile(&sheetFile, node->GetMemberSize()) && sheet.Open(sheetFile)) {
+                if (const ZrCueTrack* track = sheet.FindTrack(song)) {
+                    result->title = track->info->Lookup(L"Title");
+                    result->artist = track->info->GetDisplayArtist();
+                }
+            }
+            if (sheetFile)
+                sheetFile->Release();
+        } else if (ZrIsMultiSongFile(ext)) {
+            ZrTrackInfoLoader loader;
+            if (song <= loader.Open(node)) {
+                unsigned char pool[4096];
+                ZrMediaInfo* info = new ZrMediaInfo(pool, sizeof(pool));
+                if (loader.GetSongTags(song, info, TagFlags)) {
+                    result->title = info->Lookup(L"Title");
+                    result->artist = info->GetDisplayArtist();
+                }
+                info->Release();
+            }
+        }
+    }
+    node->Release();
+}
+
+// Plain files get their tags read, a song of a CUE sheet or of a file of
+// several songs its own; members of archives and CD tracks keep the file
+// name until they are played.
 void ReadEntryFromFile(ZrPlayListInfoReader::Result* result) {
     ZrFileName name;
     name.FromFullName(result->path.c_str());
     const bool plain = !name.member || !*name.member;
-    if (plain && name.container && ZrIsSupportedExt(ZrGetExt(name.container))) {
+    std::wstring songFile;
+    const int song = plain && name.container ? SongOfPath(name.container, &songFile) : 0;
+    if (song > 0) {
+        if (ZrIsSupportedExt(ZrGetExt(songFile.c_str())))
+            ReadSongTags(songFile, song, result);
+    } else if (plain && name.container && ZrIsSupportedExt(ZrGetExt(name.container))) {
         ZrArcNode* node = new ZrArcNode;
         if (node->Open(name.container)) {
             unsigned char pool[4096];

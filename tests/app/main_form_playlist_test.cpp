@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "app/play_list_files.h"
 #include "app/play_list_view.h"
 #include "ui/page_control.h"
+#include "ui/screenshot.h"
 #include "base/settings/reg_key.h"
 
 namespace {
@@ -619,6 +621,125 @@ TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
     form.reset();
 }
 
+// Tracks of a CUE sheet named by their number in a plain list show their
+// own titles and artists before they are played, as the list's other songs
+// do; a number the sheet lacks shows the name.
+TEST_F(MainFormPlayList, TracksOfACueSheetInAListShowTheirOwnTitles) {
+    WriteBytes(songs + L"album.cue",
+               "PERFORMER \"Cue Artist\"\r\nTITLE \"Cue Album\"\r\nFILE \"song0.mpc\" WAVE\r\n"
+               "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
+               "  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n    PERFORMER \"Second\"\r\n"
+               "    INDEX 01 00:00:50\r\n");
+    const std::wstring list = songs + L"numbered.m3u8";
+    WriteBytes(list, "\xEF\xBB\xBF"
+                     "album.cue::0002\r\nalbum.cue::0001\r\nalbum.cue::0009\r\n");
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    form->ShowMain();
+    // No lengths looked for: the songs are not opened before they play.
+    form->SetBackgroundCalcMode(0);
+    ListRows rows(form.get());
+    form->ProcessCommandLine((L"/np \"" + list + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 3);
+    HWND view = form->FindControl(L"view")->Handle();
+    auto cell = [view](int row, int column) {
+        wchar_t text[260] = {};
+        ListView_GetItemText(view, row, column, text, 260);
+        return std::wstring(text);
+    };
+    const struct {
+        const wchar_t* title;
+        const wchar_t* artist;
+    } expected[] = {
+        {L"Two", L"Second"},
+        {L"One", L"Cue Artist"},
+        {L"[album.cue::0009]", L""},  // the sheet has no such track
+    };
+    EXPECT_TRUE(PumpUntil([&] { return cell(0, 0) == L"Two" && cell(1, 0) == L"One"; }, 5000));
+    Settle(100);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(cell(row, 0), expected[row].title) << row;
+        EXPECT_EQ(cell(row, 1), expected[row].artist) << row;
+    }
+    form.reset();
+}
+
+// A played mark the user changes changes the list (a ZRM list keeps the
+// marks), whichever way it was changed: the status bar says "updated" after
+// Space, the pop-up menu's 再生済みにする and 未再生にする, and Ctrl+F2.
+TEST_F(MainFormPlayList, EveryWayOfMarkingRowsChangesTheList) {
+    // Three songs, the last one played.
+    const std::wstring list = songs + L"mine.zrm";
+    std::string records = "ZrMIDI Player Play List\r\n";
+    for (int n = 0; n < 3; ++n)
+        records += "0:" + Ascii(songs) + "song" + std::to_string(n) +
+                   ".mpc\r\n1:\r\n2:\r\n3:\r\n4:-1\r\n5:\r\n6:0\r\n7:0\r\n8:0\r\n9:0\r\nA:" +
+                   (n == 2 ? "1" : "0") + "\r\n@\r\n";
+    WriteBytes(list, records);
+    const struct {
+        const char* name;
+        std::function<void(ListRows&)> act;
+        const char* marks;  // the rows' check boxes after it
+    } cases[] = {
+        {"Space",
+         [](ListRows& rows) {
+             rows.Click(0);
+             rows.view->SetFocus();
+             PostMessageW(rows.view->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+             Settle(30);
+         },
+         "101"},
+        {"再生済みにする",
+         [](ListRows& rows) {
+             rows.Click(1);
+             // From the end: ヘルプ, すべて未再生にする, 未再生にする, 再生済みにする.
+             rows.MenuAndChoose(1, {VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN});
+         },
+         "011"},
+        {"未再生にする",
+         [](ListRows& rows) {
+             rows.Click(2);
+             rows.MenuAndChoose(2, {'U'});
+         },
+         "000"},
+        {"Ctrl+F2",
+         [](ListRows& rows) {
+             rows.view->SetFocus();
+             ListRows::Hold(MK_CONTROL);
+             PostMessageW(rows.view->Handle(), WM_KEYDOWN, VK_F2, 0);
+             Settle(50);
+             ListRows::Hold(0);
+         },
+         "000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each start as the first: no list kept from the case before.
+        DeleteFileW(ZrWorkingListPath().c_str());
+        DeleteFileW(ZrListStatePath().c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        MainWindowPtr form(new TFrmMIDI());
+        form->ShowMain();
+        ASSERT_TRUE(
+            PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+        ListRows rows(form.get());
+        auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
+        ASSERT_NE(status, nullptr);
+        form->ProcessCommandLine((L"/np \"" + list + L"\"").c_str());
+        ASSERT_EQ(form->ListCount(), 3);
+        Settle(30);
+        ASSERT_EQ(status->PanelText(1), L"") << "as read";
+        c.act(rows);
+        std::string marks;
+        for (int row = 0; row < 3; ++row)
+            marks += rows.Checked(row) ? '1' : '0';
+        EXPECT_EQ(marks, c.marks);
+        EXPECT_EQ(status->PanelText(1), L"updated");
+        form.reset();
+    }
+}
+
 // Ctrl+S while a folder is being added saves nothing (half an addition,
 // not merged yet); once it ended, the list is saved whole.
 TEST_F(MainFormPlayList, SavingWaitsUntilAnAdditionEnded) {
@@ -655,6 +776,166 @@ TEST_F(MainFormPlayList, SavingWaitsUntilAnAdditionEnded) {
     const std::string whole = ReadBytes(list);
     EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 30);
     ZrMessageBoxes.show = saved;
+    form.reset();
+}
+
+int WINAPI SayNo(HWND, const wchar_t* text, const wchar_t*, UINT) {
+    ++shownBoxes;
+    boxTexts += std::wstring(text ? text : L"") + L"\n";
+    return IDNO;
+}
+
+// A play list dropped (to be opened in place of the list) while a folder is
+// being added is not read: the list would take the addition's songs under
+// that file's name, and Ctrl+S would then write them all into it. The
+// addition ends whole under the list's own name, which Ctrl+S saves; the
+// dropped file stays as it was.
+TEST_F(MainFormPlayList, AListOpenedDuringAnAdditionIsNotMergedIntoIt) {
+    const std::wstring list = songs + L"mine.m3u8";
+    WriteBytes(list, "\xEF\xBB\xBFsong0.mpc\r\nsong1.mpc\r\n");
+    const std::wstring other = folders->root() + L"other.m3u8";
+    const std::string otherBytes = "\xEF\xBB\xBFsongs\\song5.mpc\r\nsongs\\sub\\song25.mpc\r\n";
+    WriteBytes(other, otherBytes);
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    const auto saved = ZrMessageBoxes.show;
+    ZrMessageBoxes.show = SayNo;
+    shownBoxes = 0;
+    boxTexts.clear();
+    form->ProcessCommandLine((L"/np \"" + list + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 2);
+    zrPlayListFormTicks = FakeTicks;
+    fakeNow = 0;
+    stepMs = 1;
+    actAt = 5;
+    actWindow = form->Handle();
+    actMessage = WM_DROPFILES;
+    actParam = WPARAM(DropOf({other}));
+    SendMessageW(form->Handle(), WM_DROPFILES, WPARAM(DropOf({songs})), 0);
+    zrPlayListFormTicks = GetTickCount;
+    EXPECT_EQ(actWindow, nullptr) << "the list was dropped while the folder was added";
+    EXPECT_EQ(form->ListCount(), 30);
+    EXPECT_EQ(shownBoxes, 0) << Ascii(boxTexts);
+    ListRows::Hold(MK_CONTROL);
+    PostMessageW(form->Handle(), WM_KEYDOWN, 'S', 0);
+    Settle(50);
+    ListRows::Hold(0);
+    EXPECT_EQ(ReadBytes(other), otherBytes);
+    const std::string whole = ReadBytes(list);
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 30);
+    ZrMessageBoxes.show = saved;
+    form.reset();
+}
+
+// What the play list showed when the observer's message came: its rows and
+// the first row's title, as the list view gives them to the screen.
+struct ShownRows {
+    HWND view = nullptr;
+    int rows = -1;
+    std::wstring first;
+    bool shot = false;
+};
+ShownRows shown;
+WNDPROC observerProc = nullptr;
+LRESULT CALLBACK ObserverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) {
+        UpdateWindow(shown.view);
+        shown.rows = ListView_GetItemCount(shown.view);
+        wchar_t text[260] = {};
+        ListView_GetItemText(shown.view, 0, 0, text, 260);
+        shown.first = text;
+        shown.shot = ZrSaveWindowPng(GetAncestor(shown.view, GA_ROOT),
+                                     (ArtifactsFolder() + L"\\list_during_addition.png").c_str());
+        return 0;
+    }
+    return CallWindowProcW(observerProc, window, message, wParam, lParam);
+}
+
+// A folder added with nothing playing: its songs show as rows while the
+// addition goes on, before it ended.
+TEST_F(MainFormPlayList, RowsShowWhileAFolderIsAdded) {
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    form->ShowMain();
+    ListRows rows(form.get());
+    HWND observer = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_NE(observer, nullptr);
+    observerProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(observer, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ObserverProc)));
+    shown = ShownRows();
+    shown.view = form->FindControl(L"view")->Handle();
+    zrPlayListFormTicks = FakeTicks;
+    fakeNow = 0;
+    stepMs = 100;
+    actAt = 1500;
+    actWindow = observer;
+    actMessage = WM_APP;
+    actParam = 0;
+    SendMessageW(form->Handle(), WM_DROPFILES, WPARAM(DropOf({songs})), 0);
+    zrPlayListFormTicks = GetTickCount;
+    EXPECT_EQ(actWindow, nullptr);
+    EXPECT_GT(shown.rows, 0) << "rows shown during the addition";
+    EXPECT_LT(shown.rows, 30) << "seen before the addition ended";
+    EXPECT_FALSE(shown.first.empty()) << "the first row as it shows";
+    EXPECT_TRUE(shown.shot);
+    EXPECT_EQ(form->ListCount(), 30);
+    DestroyWindow(observer);
+    form.reset();
+}
+
+// The lengths found in the background count in the status bar's total as
+// each is found: while some are still unknown (the total ends in "+"), the
+// total already holds the ones found.
+TEST_F(MainFormPlayList, TheTotalGrowsAsLengthsAreFoundInTheBackground) {
+    std::string lines = "\xEF\xBB\xBF";
+    for (int n = 0; n < 20; ++n)
+        lines += "song" + std::to_string(n) + ".mpc\r\n";
+    const std::wstring list = songs + L"mine.m3u8";
+    WriteBytes(list, lines);
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    form->ShowMain();
+    ListRows rows(form.get());
+    form->ProcessCommandLine((L"/np \"" + list + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 20);
+    HWND bar = form->FindControl(L"stBar")->Handle();
+    // The panel of the times ("played/total").
+    auto times = [bar] {
+        for (int n = 0; n < 6; ++n) {
+            wchar_t text[512] = {};
+            if (LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, n, 0)) < 512)
+                SendMessageW(bar, SB_GETTEXTW, n, LPARAM(text));
+            if (wcschr(text, L':') && wcschr(text, L'/'))
+                return std::wstring(text);
+        }
+        return std::wstring();
+    };
+    // No length known yet: nothing to count.
+    const std::wstring before = times();
+    ASSERT_EQ(before, L"00:00:00/00:00:00");
+    form->SetBackgroundCalcMode(2);
+    std::wstring seen;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            seen = times();
+            return seen != before;
+        },
+        20000));
+    // Rows whose length column is still empty.
+    HWND view = form->FindControl(L"view")->Handle();
+    int unknown = 0;
+    for (int row = 0; row < ListView_GetItemCount(view); ++row) {
+        wchar_t length[32] = {};
+        ListView_GetItemText(view, row, 2, length, 32);
+        unknown += length[0] == 0;
+    }
+    EXPECT_GT(unknown, 0) << "the total changed only once every length was known";
+    EXPECT_EQ(seen.back(), L'+') << "a total with lengths still unknown";
+    form->SetBackgroundCalcMode(0);
     form.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,7 @@ TEST_F(PlayListFile, NextEntryFollowsThePlayModeAndThePlayedMarks) {
     list.MarkPlayed(1, true);
     list.MarkPlayed(2, true);
     EXPECT_FALSE(list.GetNext(true, &next));
-    list.ClearPlayedMarks();
+    list.ClearPlayedMarks(false);
     ASSERT_TRUE(list.GetNext(true, &next));
     EXPECT_STREQ(next.full, L"C:\\1.mpc");
 
@@ -265,9 +266,47 @@ TEST_F(PlayListFile, PlayedMarksOfRowsAndClearingThemTellTheView) {
     EXPECT_EQ(events, "AC");
     list.SetPlayedOfRows({4, 0}, false);
     EXPECT_EQ(marks(), "01010");
-    list.ClearPlayedMarks();
+    list.ClearPlayedMarks(false);
     EXPECT_EQ(marks(), "00000");
     EXPECT_EQ(events, "ACACAC");
+}
+
+// The user's changes of played marks change the list (its ZRM file keeps
+// them): a mark set or cleared through the rows, or cleared all at once,
+// when one changed; a repeat's new round changes nothing of the list.
+TEST_F(PlayListFile, MarksTheUserChangesMakeTheListModified) {
+    Write({"C:\\1.mpc", "C:\\2.mpc", "C:\\3.mpc"});
+    const struct {
+        const char* name;
+        const char* before;  // the marks first set
+        std::function<void(ZrPlayList&)> change;
+        bool modified;
+    } cases[] = {
+        {"rows marked", "000",
+         [](ZrPlayList& l) {
+             l.SetPlayedOfRows({0, 2}, true);
+         },
+         true},
+        {"rows unmarked", "010", [](ZrPlayList& l) { l.SetPlayedOfRows({1}, false); }, true},
+        {"rows already so", "010",
+         [](ZrPlayList& l) {
+             l.SetPlayedOfRows({0, 2}, false);
+         },
+         false},
+        {"all cleared", "011", [](ZrPlayList& l) { l.ClearPlayedMarks(true); }, true},
+        {"none to clear", "000", [](ZrPlayList& l) { l.ClearPlayedMarks(true); }, false},
+        {"repeat's round", "111", [](ZrPlayList& l) { l.ClearPlayedMarks(false); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZrPlayList list;
+        ASSERT_TRUE(list.LoadList(ZrFileName(path.c_str()), false));
+        for (int n = 0; n < 3; ++n)
+            list.MarkPlayed(n, c.before[n] == '1');
+        ASSERT_FALSE(list.modified);
+        c.change(list);
+        EXPECT_EQ(list.modified, c.modified);
+    }
 }
 
 // Reading a list: replacing leaves it unchanged, appending changes it,
