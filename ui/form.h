@@ -109,6 +109,8 @@ public:
     void SetStayOnTop(bool value);
     bool DialogKeys() const { return args.dialogKeys; }
     int HelpContext() const { return args.helpContext; }
+    // The page F1 asks for from now on (a form whose shown page changes).
+    void SetHelpContext(int value) { args.helpContext = value; }
     TMainMenu* Menu() const { return menu; }
     // Shows the menu bar; the menu stays the caller's.
     void SetMenu(TMainMenu* value);

@@ -164,8 +164,11 @@ TCfgDlg::~TCfgDlg() {
 
 bool TCfgDlg::Build() {
     loading = 1;
-    if (!Create(ZrSettingsFormArgs(L"TCfgDlg", L"環境設定", host.HostForm(), true, kClientWidth,
-                                   kClientHeight, font)))
+    TFormArgs args = ZrSettingsFormArgs(L"TCfgDlg", L"環境設定", host.HostForm(), true,
+                                        kClientWidth, kClientHeight, font);
+    // Until a page is shown; each page then gives its own.
+    args.helpContext = kDialogHelpContext;
+    if (!Create(args))
         return false;
     BuildFrame();
     BuildView(pages.Page(ZrCfgPageView));
@@ -254,7 +257,7 @@ void TCfgDlg::BuildFrame() {
     btnCancel->OnClick = [this] { Close(); };
     btnApply->OnClick = [this] { Apply(); };
     btnUndo->OnClick = [this] { Undo(); };
-    btnHlp->OnClick = [this] { host.ShowHelp(helpContext); };
+    btnHlp->OnClick = [this] { host.ShowHelp(HelpContext()); };
 }
 
 void TCfgDlg::ShowPage(int page) {
@@ -262,7 +265,8 @@ void TCfgDlg::ShowPage(int page) {
         return;
     if (pages.TabIndex() != page)
         pages.SetActivePage(pages.Page(page));
-    helpContext = kPages[page].helpContext;
+    // F1 follows the shown page too.
+    SetHelpContext(kPages[page].helpContext);
     // The path and viewer pages hold long paths: the dialog is wider there.
     const bool wide = page == ZrCfgPagePath1 || page == ZrCfgPagePath2 || page == ZrCfgPageWrd;
     const int width =

@@ -50,7 +50,6 @@ public:
     // Activates a page with its help context.
     void ShowPage(int page);
     int ActivePageIndex() const;
-    int HelpContext() const { return helpContext; }
     // Applies every page (the Apply button).
     void Apply();
     // Reloads every page from the values in effect (the Undo button).
@@ -156,7 +155,6 @@ private:
 
     ZrCfgDlgHost& host;
     int loading = 1;
-    int helpContext = 20;
     bool closing = false;
     TFont font;  // the dialog's font (the layer's default face)
     std::vector<std::unique_ptr<TWindow>> owned;

@@ -225,6 +225,7 @@ bool TCfgForm::Build(ZrGix* select) {
     TFormArgs args = ZrSettingsFormArgs(L"TCfgForm", L"プラグイン設定", host.HostForm(), false,
                                         kClientWidth, kClientHeight, font);
     args.borderStyle = bsSizeable;
+    args.helpContext = kHelpContext;
     if (!Create(args))
         return false;
 
@@ -281,9 +282,21 @@ bool TCfgForm::Build(ZrGix* select) {
     playing->OnClick = [this] {
         if (busy)
             return;
-        auto choice = Snapshot();
-        std::wstring extension = choice ? choice->Extension() : L"";
-        if (ControllerPath().find(L"::AudioCD::") != std::wstring::npos)
+        // The song the main window shows but has not opened goes first.
+        const ZrFileName pending = host.PendingSong();
+        const bool pendingShown =
+            (pending.container && pending.container[0]) || (pending.member && pending.member[0]);
+        std::wstring extension;
+        std::wstring path;
+        if (pendingShown) {
+            path = pending.full ? pending.full : L"";
+            extension = ZrGetExt(path.c_str());
+        } else {
+            auto choice = Snapshot();
+            extension = choice ? choice->Extension() : L"";
+            path = ControllerPath();
+        }
+        if (path.find(L"::AudioCD::") != std::wstring::npos)
             extension = L".cda";
         extension = extension.substr(0, extension.find(L"::"));
         for (wchar_t& c : extension)
@@ -1147,11 +1160,14 @@ void TCfgForm::FillInformation(Node* node, int kind) {
     ZrGix* record = node->record;
     const ZrGixModuleInfo& info = record->GetModuleInfo();
     const bool loaded = Loaded(record) && !info.IsEmpty();
+    // What a plug-in that did not load still tells from the information kept
+    // of it (the plug-in cache): its description, copyright and extensions.
+    const bool known = !info.IsEmpty();
     std::vector<std::pair<std::wstring, std::wstring>> rows;
     rows.push_back({L"Path", record->GetRelativePath()});
     rows.push_back({L"Type", loaded ? Kind(kind)->KindName() : L"Failed to load Plug-in"});
-    rows.push_back({L"Description", loaded && info.Description() ? info.Description() : L""});
-    std::wstring copyright = loaded && info.CopyrightText() ? info.CopyrightText() : L"";
+    rows.push_back({L"Description", known && info.Description() ? info.Description() : L""});
+    std::wstring copyright = known && info.CopyrightText() ? info.CopyrightText() : L"";
     for (size_t at; (at = copyright.find(L"\r\n")) != std::wstring::npos;)
         copyright.replace(at, 2, L"\n");
     bool first = true;
@@ -1162,8 +1178,8 @@ void TCfgForm::FillInformation(Node* node, int kind) {
         first = false;
         start = end == std::wstring::npos ? end : end + 1;
     } while (start != std::wstring::npos);
-    const wchar_t* extensions = loaded ? info.ExtensionList() : nullptr;
-    const wchar_t* second = loaded ? info.MultiExtensionList() : nullptr;
+    const wchar_t* extensions = known ? info.ExtensionList() : nullptr;
+    const wchar_t* second = known ? info.MultiExtensionList() : nullptr;
     if (kind != 3)
         rows.push_back({L"SupportExts", extensions ? extensions : L""});
     const wchar_t* secondKeys[5] = {L"MultiSongExts", L"MultiSongExts", L"ToExts", nullptr,
@@ -1635,10 +1651,14 @@ void TCfgForm::PickPath(int row) {
         if (picked && !chosen.empty() && chosen.back() != L'\\')
             chosen += L'\\';
     } else {
-        // The filter's name and pattern pairs, NUL-separated as the dialog takes them.
+        // The filter's name and pattern pairs, each text ended by its NUL,
+        // and the NUL of the text (an empty name) ending the list, as the
+        // dialog takes them.
         std::wstring filter;
-        for (const wchar_t* at = item->minimumText; *at; at += wcslen(at) + 1)
-            filter += std::wstring(at) + L'|';
+        for (const wchar_t* at = item->minimumText; *at; at += wcslen(at) + 1) {
+            filter += at;
+            filter += L'\0';
+        }
         picked = zrCfgPickFile(Handle(), filter.c_str(), item->label, L"",
                                ZrFileExists(stored.c_str()) ? stored : L"", &chosen);
     }

@@ -20,6 +20,7 @@
 #include "ui/header_control.h"
 #include "ui/label.h"
 #include "app/document_memo.h"
+#include "base/files/zr_file_name.h"
 #include "settings/config/cfg_dlg_host.h"
 #include "settings/config/plugin_tree_painter.h"
 #include "ui/menu.h"
@@ -43,6 +44,9 @@ public:
     virtual ZrOptions& Settings() = 0;
     // The play controller whose song the window marks; null when none.
     virtual ZrMediaPlayer* PlayController() = 0;
+    // The song the main window shows without having opened it (the last song
+    // restored at the start); empty when none.
+    virtual ZrFileName PendingSong() = 0;
     // Stops the song (its output plug-in was disabled).
     virtual void StopPlaybackForPlugins() = 0;
     // Opens the song again after a plug-in change, unloading the plug-ins

@@ -187,8 +187,10 @@ void TFrmDev::SetFont(const std::wstring& face) {
 
 bool TFrmDev::Build() {
     loading++;
-    if (!Create(ZrSettingsFormArgs(L"TFrmDev", L"デバイス設定", host.HostForm(), false,
-                                   kClientWidth, kClientHeight, font)))
+    TFormArgs args = ZrSettingsFormArgs(L"TFrmDev", L"デバイス設定", host.HostForm(), false,
+                                        kClientWidth, kClientHeight, font);
+    args.helpContext = kWaveHelp;
+    if (!Create(args))
         return false;
 
     TTreeViewArgs treeArgs;
@@ -298,7 +300,7 @@ bool TFrmDev::Build() {
             SaveMidi(true);
     };
     btnUndo->OnClick = [this] { ShowNode(tree.Selected()); };
-    help->OnClick = [this] { host.ShowHelp(helpContext); };
+    help->OnClick = [this] { host.ShowHelp(HelpContext()); };
 
     OnCloseQuery = [this] { return AskSave(); };
     OnClose = [this](TCloseAction* action) {
@@ -550,7 +552,8 @@ void TFrmDev::ShowNode(HTREEITEM item) {
                              std::end(midiGroups));
     wavePage.SetVisible(!midi);
     midiPage.SetVisible(midi);
-    helpContext = midi ? kMidiHelp : kWaveHelp;
+    // F1 follows the shown page too.
+    SetHelpContext(midi ? kMidiHelp : kWaveHelp);
     shownTemplate = -1;
     if (midi) {
         if (node->kind == NodeKind::templ)

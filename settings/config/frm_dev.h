@@ -63,7 +63,6 @@ public:
     void UpdateDeviceNames();
     // The window's face (the main window's list font; empty keeps it).
     void SetFont(const std::wstring& face);
-    int HelpContext() const { return helpContext; }
 
 private:
     enum class NodeKind {
@@ -123,7 +122,6 @@ private:
     int loading = 0;
     bool modified = false;
     bool closing = false;
-    int helpContext = 50;
     TFont font;
     std::vector<std::unique_ptr<TWindow>> owned;
     std::vector<std::unique_ptr<Node>> nodes;

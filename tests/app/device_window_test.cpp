@@ -88,6 +88,47 @@ protected:
     HTREEITEM Selected() { return TreeView_GetSelection(Tree()); }
 };
 
+// F1 asks for the shown page's help: 50 on the WAVE page, 51 on the MIDI
+// page, wherever the focus is in the window.
+TEST_F(DeviceWindow, F1OpensTheShownPagesHelp) {
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDeviceManager && ZrDeviceManager->GetCount() > 0; }, 10000));
+    Settle(300);
+    form->ShowDeviceForm();
+    ASSERT_NE(TFrmDev::Current(), nullptr);
+    std::vector<int64_t> asked;
+    const auto savedHelp = Application.OnHelp;
+    Application.OnHelp = [&asked](WORD command, int64_t context) {
+        if (command == HELP_CONTEXT)
+            asked.push_back(context);
+        return true;
+    };
+    const struct {
+        const wchar_t* node;   // shown first; null: as the window opened
+        const wchar_t* focus;  // the control F1 is pressed in
+        int64_t context;
+    } cases[] = {
+        {nullptr, L"TreeView", 50},           {L"  midiOut", L"TreeView", 51},
+        {L"    WAV file 2", L"TreeView", 50}, {L"    WAV file 2", L"cbBuf", 50},
+        {L"MIDI Device", L"TreeView", 51},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.context);
+        if (c.node)
+            SelectNode(Find(c.node));
+        asked.clear();
+        HWND target = Control(c.focus);
+        SetFocus(target);
+        PostMessageW(target, WM_KEYDOWN, VK_F1, 1);
+        PostMessageW(target, WM_KEYUP, VK_F1, 0xC0000001);
+        Settle(20);
+        EXPECT_EQ(asked, std::vector<int64_t>{c.context});
+    }
+    Application.OnHelp = savedHelp;
+    form.reset();
+}
+
 TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(

@@ -519,4 +519,52 @@ TEST_F(CfgDlgTest, OneDialogKeepsItsPageAndPlaceBetweenOpenings) {
     EXPECT_EQ(host.helps, (std::vector<int>{103, 101}));
 }
 
+// F1, with the focus on the tabs or a control of the page, opens the shown
+// page's help, also after a click on another page's tab.
+TEST_F(CfgDlgTest, F1OpensTheShownPagesHelp) {
+    std::vector<int64_t> asked;
+    const auto savedHelp = Application.OnHelp;
+    Application.OnHelp = [&asked](WORD command, int64_t context) {
+        if (command == HELP_CONTEXT)
+            asked.push_back(context);
+        return true;
+    };
+    TCfgDlg* dialog = Open(ZrCfgPageView);
+    ASSERT_NE(dialog, nullptr);
+    HWND pages = Control(L"PageControl1");
+    auto pressF1 = [](HWND target) {
+        SetFocus(target);
+        PostMessageW(target, WM_KEYDOWN, VK_F1, 1);
+        PostMessageW(target, WM_KEYUP, VK_F1, 0xC0000001);
+        Settle(20);
+    };
+    const struct {
+        int tab;  // clicked first; -1 none
+        const wchar_t* focus;
+        int context;
+    } cases[] = {
+        {-1, L"PageControl1", 100},
+        {ZrCfgPagePriority, L"PageControl1", 102},
+        {ZrCfgPageOthers, L"PageControl1", 107},
+        {ZrCfgPageView2, L"cmbMxFont", 101},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.context);
+        if (c.tab >= 0) {
+            RECT place = {};
+            TabCtrl_GetItemRect(pages, c.tab, &place);
+            const LPARAM at =
+                MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+            PostMessageW(pages, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            PostMessageW(pages, WM_LBUTTONUP, 0, at);
+            Settle(50);
+            ASSERT_EQ(dialog->ActivePageIndex(), c.tab);
+        }
+        asked.clear();
+        pressF1(Control(c.focus));
+        EXPECT_EQ(asked, std::vector<int64_t>{c.context});
+    }
+    Application.OnHelp = savedHelp;
+}
+
 }  // namespace

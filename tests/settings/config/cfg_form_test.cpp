@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tests/base/shell/message_box_recorder.h"
 #include "tests/playback/controller_rig.h"
 #include "tests/settings/config/cfg_dlg_driver.h"
+#include "tests/settings/config/cfg_dlg_hooks.h"
 #include "tests/ui/layout_faults.h"
 #include "ui/bitmap.h"
 
@@ -53,6 +55,7 @@ public:
     TForm* HostForm() override { return &owner; }
     ZrOptions& Settings() override { return options; }
     ZrMediaPlayer* PlayController() override { return controller; }
+    ZrFileName PendingSong() override { return pending; }
     void StopPlaybackForPlugins() override { calls.push_back("stop"); }
     void ReopenAfterPluginChange(bool releasePlugins, ZrGix* plugin) override {
         calls.push_back(std::string("reopen") + (releasePlugins ? " unloading" : "") +
@@ -70,6 +73,7 @@ public:
     ZrDocumentLook documentLook;
     ZrOptions options;
     ZrMediaPlayer* controller = nullptr;
+    ZrFileName pending;
     std::vector<std::string> calls;
     std::vector<std::wstring> sentTo;
 };
@@ -313,6 +317,29 @@ TEST_F(PluginSettingsWindow, TheTreeListsPlugInsByKindHidesTwinsSearchesAndMarks
     Click(L"btnSchPly");
     EXPECT_EQ(Text(L"eSch"), L".cnt");
     EXPECT_EQ(Listed()[0], L"Decoder: **first.gix");
+    // A song the main window shows without having opened it goes before the
+    // controller's: its own extension, or its member's.
+    const struct {
+        const wchar_t* container;
+        const wchar_t* member;
+        const wchar_t* search;
+        const wchar_t* decoders;
+    } pendings[] = {
+        {L"C:\\music\\Tune.OTH", nullptr, L".oth", L"Decoder: second.gix"},
+        {L"C:\\music\\songs.zip", L"in/x.mp3", L".mp3", L"Decoder: third.gix"},
+        {L"D:\\::AudioCD::0003", nullptr, L".cda", nullptr},
+    };
+    for (const auto& p : pendings) {
+        host.pending.Set(p.container, p.member);
+        Click(L"btnSchPly");
+        EXPECT_EQ(Text(L"eSch"), p.search);
+        if (p.decoders) {
+            EXPECT_EQ(Listed()[0], p.decoders) << std::wstring(p.search).size();
+        }
+    }
+    host.pending = ZrFileName();
+    Click(L"btnSchPly");
+    EXPECT_EQ(Text(L"eSch"), L".cnt") << "the controller's song once none is pending";
     Click(L"btnSchAll");
     EXPECT_EQ(Listed(), all);
 
@@ -538,6 +565,85 @@ TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {
     EXPECT_EQ(from, 0u);
     EXPECT_EQ(to, DWORD(GetWindowTextLengthW(again.InplaceEditor())));
     EXPECT_GT(to, 0u);
+}
+
+// The file picker a file item's "..." opens, recorded: the whole filter
+// list it is given (up to the empty name that ends it) and its start.
+struct FilePickRecord {
+    static bool Pick(HWND, const wchar_t* filter, const wchar_t*, const wchar_t*,
+                     const std::wstring& begin, std::wstring* chosen) {
+        filters.clear();
+        for (const wchar_t* at = filter; *at; at += wcslen(at) + 1)
+            filters.push_back(at);
+        start = begin;
+        *chosen = L"C:\\banks\\picked.sf2";
+        return true;
+    }
+    static inline std::vector<std::wstring> filters;
+    static inline std::wstring start;
+};
+
+// "..." picked from a file item's list opens the file picker with the
+// item's filter as pairs of name and pattern (one file type each in the
+// dialog's type box); the file chosen becomes the row's value.
+TEST_F(PluginSettingsWindow, AFileItemsPickerGetsTheFilterAsPairs) {
+    const auto saved = zrCfgPickFile;
+    zrCfgPickFile = FilePickRecord::Pick;
+    FilePickRecord::filters = {L"none"};
+    Open(First(), L"Playback");
+    TValueEditor& editor = Editor();
+    const int bank = editor.FindRow(L"Bank");
+    ASSERT_GE(bank, 0);
+    const RECT cell = editor.CellRect(bank, 1);
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    SendMessageW(editor.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(editor.Handle(), WM_LBUTTONUP, 0, at);
+    HWND field = editor.InplaceEditor();
+    ASSERT_NE(field, nullptr);
+    HWND combo = GetParent(field);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    Settle(10);
+    // The list holds "..." and "<Open folder>": Down picks the first.
+    PostMessageW(field, WM_KEYDOWN, VK_DOWN, 1);
+    Settle(30);
+    zrCfgPickFile = saved;
+    EXPECT_EQ(FilePickRecord::filters,
+              (std::vector<std::wstring>{L"Sound banks", L"*.sf2", L"All files", L"*.*"}));
+    EXPECT_EQ(editor.Value(bank), L"C:\\banks\\picked.sf2");
+    EXPECT_TRUE(Enabled(L"btnApply"));
+}
+
+// F1 asks the application for the window's help page (108) wherever the
+// focus is.
+TEST_F(PluginSettingsWindow, F1OpensTheWindowsHelp) {
+    std::vector<int64_t> asked;
+    const auto savedHelp = Application.OnHelp;
+    Application.OnHelp = [&asked](WORD command, int64_t context) {
+        if (command == HELP_CONTEXT)
+            asked.push_back(context);
+        return true;
+    };
+    Open(First(), L"Playback");
+    const struct {
+        const char* name;
+        std::function<HWND()> focus;
+    } places[] = {
+        {"tree", [this] { return Tree(); }},
+        {"search box", [this] { return Control(L"eSch"); }},
+        {"value editor", [this] { return Editor().Handle(); }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        asked.clear();
+        HWND target = place.focus();
+        SetFocus(target);
+        ASSERT_EQ(GetFocus(), target);
+        PostMessageW(target, WM_KEYDOWN, VK_F1, 1);
+        PostMessageW(target, WM_KEYUP, VK_F1, 0xC0000001);
+        Settle(20);
+        EXPECT_EQ(asked, std::vector<int64_t>{108});
+    }
+    Application.OnHelp = savedHelp;
 }
 
 TEST_F(PluginSettingsWindow, ChangesToTheSongsPlugInsReopenOrStopIt) {
