@@ -38,6 +38,19 @@ bool TFrmFav::Create(TForm* owner) {
 void TFrmFav::SetFormFont(TFont* font) {
     SetFont(font);
     panel1.SetFont(font);
+    // The hint's one line whole in the panel, whatever the font's size.
+    HDC dc = GetDC(panel1.Handle());
+    int lineHeight = 0;
+    {
+        TCanvas canvas(dc);
+        if (font)
+            canvas.font.Assign(*font);
+        lineHeight = canvas.TextExtent(L"A").cy;
+    }
+    ReleaseDC(panel1.Handle(), dc);
+    const RECT place = panel1.BoundsRect();
+    panel1.SetBounds(place.left, place.top, place.right - place.left, lineHeight + 2);
+    Realign();
     FitToPanelText();
     panel1.Invalidate();
 }

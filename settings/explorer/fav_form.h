@@ -18,7 +18,8 @@ public:
     bool Create(TForm* owner);
 
     TZrFavView& List() { return list; }
-    // The window's font, which its hint panel shows (the list has its own).
+    // The window's font, which its hint panel shows, one line high (the list
+    // has its own).
     void SetFormFont(TFont* font);
     // Clears both lists and adds every favourite's path and name; the count.
     int GetFavorites(ZrFileNameList& paths, std::vector<std::wstring>& names) const;

@@ -2131,6 +2131,49 @@ TEST_F(FavouritesTest, TheWindowsColumnsFillItsListAfterLoading) {
         ZrSaveWindowPng(window.Handle(), (ArtifactsFolder() + L"\\favourites_window.png").c_str()));
 }
 
+// The window's font given (the main window's info font): its hint panel is
+// one line of that font high, the height of "A" and two pixels, so a large
+// font shows the hint whole and a small one takes no more room than it needs.
+TEST_F(FavouritesTest, TheHintPanelIsOneLineOfTheWindowsFontHigh) {
+    TFrmFav window;
+    ASSERT_TRUE(window.Create(nullptr));
+    window.Show();
+    for (int size : {20, 9}) {
+        SCOPED_TRACE(size);
+        TFont font;
+        font.SetName(JapaneseFace());
+        font.SetSize(size);
+        window.SetFormFont(&font);
+        Settle(50);
+        HWND panel = window.FindControl(L"Panel1")->Handle();
+        HDC dc = GetDC(panel);
+        HGDIOBJ old = SelectObject(dc, font.Handle());
+        SIZE letter = {};
+        GetTextExtentPoint32W(dc, L"A", 1, &letter);
+        SIZE hint = {};
+        const std::wstring text = window.FindControl(L"Panel1")->Text();
+        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &hint);
+        SelectObject(dc, old);
+        ReleaseDC(panel, dc);
+        RECT client = {};
+        GetClientRect(panel, &client);
+        EXPECT_EQ(client.bottom, letter.cy + 2);
+        EXPECT_GE(client.bottom, hint.cy) << "the hint's line whole";
+        EXPECT_GE(client.right, hint.cx);
+        // The list fills the rest of the window above the panel.
+        RECT list = {};
+        GetWindowRect(window.List().Handle(), &list);
+        RECT under = {};
+        GetWindowRect(panel, &under);
+        EXPECT_EQ(list.bottom, under.top);
+        if (size == 20) {
+            EXPECT_TRUE(ZrSaveWindowPng(
+                window.Handle(),
+                (ArtifactsFolder() + L"\\favourites_window_large_font.png").c_str()));
+        }
+    }
+}
+
 // The point of a row's middle in a window's client coordinates.
 LPARAM OverRow(TWindow& from, TZrFavView& list, int row) {
     const RECT place = list.RowRect(row);
