@@ -4,11 +4,13 @@
 // what the modal rule drops while a box is up.
 #include <atomic>
 #include <cstring>
+#include <cwctype>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/app/main_form_support.h"
+#include "gix/host/unarc_manager.h"
 #include "tests/tools/player_driver.h"
 
 namespace {
@@ -141,6 +143,54 @@ TEST_F(DdeServer, RequestsAreAnsweredInTheTwoTextFormatsOnly) {
         EXPECT_EQ(answered[i], cases[i].answered) << cases[i].format;
         // The data may come in a block rounded up.
         EXPECT_EQ(bytes[i].substr(0, cases[i].bytes.size()), cases[i].bytes) << cases[i].format;
+    }
+    form->PrepareClose();
+    delete form;
+}
+
+// The extension items answer from their plug-in managers: "SupportExt" the
+// songs' extensions (decoders, players), "SupportArc" the archive manager's,
+// as another program reads them (UTF-16 text).
+TEST_F(DdeServer, TheExtensionItemsAnswerTheirManagersLists) {
+    Copy(Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_unarc.gix",
+         folders->program() + L"UnArc\\test\\", L"gix_test_unarc.gix");
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrArchiveManager && ZrArchiveManager->GetCount() > 0; }, 10000));
+    std::string songs;
+    std::string archives;
+    bool ready = false;
+    const bool ended = RunClient(
+        [&] {
+            ready = player_driver::WaitForAnswer(L"Status", L"Stop", 30000) &&
+                    RequestIn(L"SupportExt", CF_UNICODETEXT, &songs) &&
+                    RequestIn(L"SupportArc", CF_UNICODETEXT, &archives);
+        },
+        60000);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(ready);
+    auto text = [](const std::string& bytes) {
+        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()),
+                            wcsnlen(reinterpret_cast<const wchar_t*>(bytes.data()),
+                                    bytes.size() / sizeof(wchar_t)));
+    };
+    const struct {
+        const char* item;
+        std::wstring answer;
+        const wchar_t* holds;
+        const wchar_t* lacks;
+    } rows[] = {
+        {"SupportExt", text(songs), L"mpc", L"tar"},
+        {"SupportArc", text(archives), L"tar", L"mpc"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.item);
+        std::wstring folded = row.answer;
+        for (wchar_t& c : folded)
+            c = wchar_t(towlower(c));
+        const std::string shown(row.answer.begin(), row.answer.end());
+        EXPECT_NE(folded.find(row.holds), std::wstring::npos) << shown;
+        EXPECT_EQ(folded.find(row.lacks), std::wstring::npos) << shown;
     }
     form->PrepareClose();
     delete form;
