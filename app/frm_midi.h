@@ -534,6 +534,7 @@ private:
     int MiniHeight();
     void PlaceInForm(TWindow* control, RECT place);
     void PlaceFindBar();
+    int ToolBarButtonsRight();
     // The skin picture and the album art as pb1 shows them (its client
     // coordinates); under a row label, into the label's context.
     void PaintInfoBack(HDC dc);

@@ -683,6 +683,7 @@ void TFrmMIDI::Relayout() {
         volume->SetVisible(volumeShown);
     if (volumeButton)
         volumeButton->SetVisible(false);
+    PlaceFindBar();
     if (LcdInPanel()) {
         int volumeWidth = 0;
         if (volumeShown) {
@@ -706,12 +707,16 @@ void TFrmMIDI::Relayout() {
     } else {
         const int lcdHeight = std::max(0, heights.h[9]);
         const int lcdWidth = lcd ? lcdHeight * 16 / 9 : 0;
+        const int volumeWidth = volumeShown ? 18 : 0;
+        // At the tool bar's right end, but never over its buttons: in a
+        // window narrower than all of them (a mini window may be half as
+        // wide) they follow the last button, and the window's edge cuts them.
+        const int lcdLeft = std::max(width - lcdWidth - 2, ToolBarButtonsRight() + 1 + volumeWidth);
         if (lcd)
-            lcdPanel.SetBounds(width - lcdWidth - 2, toolBar.top + 2, lcdWidth, lcdHeight);
-        if (volumeShown) {
-            const int right = width - lcdWidth - 2;
-            PlaceInForm(volume, {right - 18, toolBar.top + 2, right, toolBar.top + 2 + lcdHeight});
-        }
+            lcdPanel.SetBounds(lcdLeft, toolBar.top + 2, lcdWidth, lcdHeight);
+        if (volumeShown)
+            PlaceInForm(volume, {lcdLeft - volumeWidth, toolBar.top + 2, lcdLeft,
+                                 toolBar.top + 2 + lcdHeight});
         ScrollBox.SetBounds(0, 0, width, panelHeight);
     }
     lcdPanel.SetVisible(lcd != nullptr);
@@ -736,10 +741,28 @@ void TFrmMIDI::Relayout() {
     ScrollBar.SetBounds(barLeft, top, std::max(0, width - barLeft), label.cy + 2);
     const int pagesTop = top + label.cy + 2;
     PageCtrl.SetBounds(0, pagesTop, width, std::max(0, static_cast<int>(client.bottom) - pagesTop));
-    PlaceFindBar();
     UpdatePlaylistStatus(false);
     PlaceInfoRows();
     InvalidateInfoBack();
+}
+
+// The right edge, in the form's client area, of the last button (or the
+// find box) the tool bar shows; 0 when it shows none.
+int TFrmMIDI::ToolBarButtonsRight() {
+    if (!menus)
+        return 0;
+    std::vector<TWindow*> controls = {&menus->edFind};
+    for (auto& entry : menus->buttons)
+        controls.push_back(&entry->button);
+    int right = 0;
+    for (TWindow* control : controls) {
+        if (!control->Handle() || !control->Visible())
+            continue;
+        RECT place = control->BoundsRect();
+        MapWindowPoints(control->Parent()->Handle(), Handle(), reinterpret_cast<POINT*>(&place), 2);
+        right = std::max<int>(right, place.right);
+    }
+    return right;
 }
 
 // Places a control of the window by a rectangle of the form's client area,

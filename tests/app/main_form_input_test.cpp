@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frm_midi.h"
@@ -708,6 +709,145 @@ TEST_F(MainFormInput, MiniModeFromItsTab) {
     EXPECT_TRUE(open->Visible());
     EXPECT_EQ(play->BoundsRect().left, playNormal.left);
     EXPECT_TRUE(find->Visible()) << "as \"FindVisible\" says";
+}
+
+namespace {
+
+// The class of a window, as a text to print.
+std::string ClassOf(HWND window) {
+    char name[64] = "(none)";
+    if (window)
+        GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+// The right edge of the window dragged by the mouse to a screen column, as
+// the user narrows it: the press on the frame starts the system's sizing
+// loop, which the moves and the release, given from another thread while
+// the loop runs, end.
+void DragRightEdgeTo(HWND window, int x) {
+    RECT place = {};
+    GetWindowRect(window, &place);
+    const int y = (place.top + place.bottom) / 2;
+    auto mouse = [](POINT at, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &input, sizeof(input));
+    };
+    const POINT edge = {place.right - 2, y};
+    mouse(edge, 0);
+    Settle(50);
+    std::thread hand([&] {
+        Sleep(200);
+        for (int step = 1; step <= 4; ++step) {
+            mouse({edge.x + (x - edge.x) * step / 4, y}, 0);
+            Sleep(50);
+        }
+        mouse({x, y}, MOUSEEVENTF_LEFTUP);
+    });
+    mouse(edge, MOUSEEVENTF_LEFTDOWN);
+    Settle(600);
+    hand.join();
+    Settle(100);
+}
+
+}  // namespace
+
+// The tool bar's buttons are all there to be clicked however narrow the
+// user makes the window: the volume bar and the small LCD at the bar's right
+// end never lie over a button (the LCD once covered the last ones of a mini
+// window narrower than the bar, and took their clicks as drags of the
+// window); in a window narrower than the buttons, they follow them beyond
+// its edge.
+TEST_F(MainFormInput, TheToolBarsButtonsAreNeverCoveredInANarrowWindow) {
+    static const wchar_t* const buttons[] = {
+        L"sbOpen", L"sbSave", L"sbPlay", L"sbPause",   L"sbStop", L"sbPrev",
+        L"sbNext", L"sbTmp",  L"sbTmpT", L"sbEff",     L"sbExpl", L"sbVolCtrl",
+        L"sbProp", L"sbDev",  L"sbDevT", L"sbMidDevT", L"sbFind", L"sbFindClose"};
+    const struct Row {
+        const char* what;
+        bool mini;
+        int narrowerBy;  // than the widest mini window (-1: as narrow as it goes)
+    } rows[] = {
+        {"the window with the small LCD and the find bar", false, 10},
+        {"mini view at its widest", true, 0},
+        {"mini view 40 pixels narrower", true, 40},
+        {"mini view at its narrowest", true, -1},
+    };
+    PlayTwoSongs();  // the LCD shows the song
+    TPageControl* pages = Pages();
+    ASSERT_NE(pages, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.mini) {
+            if (!form->Options().IsMinimized)
+                ClickTab(pages, 3);
+            ASSERT_EQ(form->Options().IsMinimized, 1);
+        } else {
+            ASSERT_EQ(form->Options().IsMinimized, 0);
+            if (!form->Options().LCDMinimized)
+                Command(L"miMini");  // 常時 mini: the LCD in the tool bar
+            if (!form->FindControl(L"edFind")->Visible())
+                Command(L"miFind");
+        }
+        ASSERT_NE(form->FindControl(L"LCD"), nullptr);
+        ASSERT_TRUE(form->FindControl(L"tbVol")->Visible());
+        SetForegroundWindow(form->Handle());
+        Settle(100);
+        // The widest mini window: the buttons, the volume bar and the LCD.
+        const RECT window = form->BoundsRect();
+        const int frame = (window.right - window.left) - form->ClientRect().right;
+        const int widest = frame + form->FindControl(L"sbMidDevT")->BoundsRect().right + 3 +
+                           form->FindControl(L"tbVol")->Width() +
+                           form->FindControl(L"LcdPanel")->Width();
+        const int wanted = row.narrowerBy < 0 ? widest / 2 : widest - row.narrowerBy;
+        // The sizing loop keeps the pointer where it took the frame, two
+        // pixels inside the edge, and holds it within the window's limits:
+        // a mini window dragged wider stops at its widest.
+        const bool dragWider = row.mini && row.narrowerBy == 0;
+        DragRightEdgeTo(form->Handle(), window.left + (dragWider ? widest + 100 : wanted) - 2);
+        const RECT now = form->BoundsRect();
+        EXPECT_NEAR(now.right - now.left, wanted, 2);
+        EXPECT_TRUE(ZrSaveWindowPng(
+            form->Handle(),
+            (ArtifactsFolder() + L"\\tool_bar_" + std::to_wstring(&row - rows) + L".png").c_str()));
+        RECT client = form->ClientRect();
+        MapWindowPoints(form->Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        int seen = 0;
+        for (const wchar_t* name : buttons) {
+            TWindow* button = form->FindControl(name);
+            ASSERT_NE(button, nullptr);
+            if (!button->Visible())
+                continue;
+            RECT place = {};
+            GetWindowRect(button->Handle(), &place);
+            // The part of the button inside the window: each of its corners
+            // and its middle are the button's to the mouse.
+            RECT inside = {};
+            if (!IntersectRect(&inside, &place, &client))
+                continue;
+            ++seen;
+            const POINT points[] = {
+                {inside.left, inside.top},
+                {inside.right - 1, inside.top},
+                {inside.left, inside.bottom - 1},
+                {inside.right - 1, inside.bottom - 1},
+                {(inside.left + inside.right) / 2, (inside.top + inside.bottom) / 2}};
+            // A disabled button leaves the mouse to the tool bar under it.
+            HWND owner =
+                IsWindowEnabled(button->Handle()) ? button->Handle() : button->Parent()->Handle();
+            for (const POINT& at : points) {
+                HWND hit = WindowFromPoint(at);
+                EXPECT_EQ(hit, owner)
+                    << std::string(name, name + wcslen(name)) << " at " << at.x - client.left << ","
+                    << at.y - client.top << " is under " << ClassOf(hit);
+            }
+        }
+        EXPECT_GE(seen, 5);
+    }
 }
 
 namespace {
