@@ -1079,6 +1079,10 @@ void TFrmMIDI::PrepareClose() {
         // The files below go into the cache folder, which a first run has
         // not made yet.
         ZrCreateFolders((std::wstring(ZrSettingsFolder) + L"cache").c_str(), true);
+        // The session's end comes while an addition runs, and its loop never
+        // returns: the songs added so far are the list kept, as a close that
+        // waits for the addition to stop keeps them.
+        playList.EndAddition();
         SavePlayListState();
         SaveFavorites();
         SaveSendTo();
@@ -1559,10 +1563,18 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION: {
         windowsShutdown = true;
         const LRESULT mayEnd = TForm::WndProc(message, wParam, lParam);
+        // Windows sends the end right after its round of questions. A
+        // question that no end follows (another program said no, the system
+        // gave up) leaves the session going on: the flag goes at the next turn
+        // of the loop, and later closes ask again. The end itself asks
+        // nothing, whenever it comes.
         if (!mayEnd)
-            windowsShutdown = false;  // the session goes on
+            windowsShutdown = false;
+        else
+            PostMessageW(Handle(), ZrMsgSessionGoesOn, 0, 0);
         return mayEnd;
     }
+    case ZrMsgSessionGoesOn: windowsShutdown = false; return 0;
     case WM_ENDSESSION:
         // Cancelled by the user or another program: later closes ask again.
         if (!wParam)

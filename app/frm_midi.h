@@ -81,6 +81,8 @@ enum ZrMainFormMessage : UINT {
     ZrMsgOpenFolder = WM_APP + 105,      // 0x8069: lParam a posted block with the folder
     ZrMsgRelayout = WM_APP + 107,        // 0x806B
     ZrMsgRestoreColumns = WM_APP + 108,  // 0x806C: lParam a posted column block or null
+    // Posted by the session's end question: no end came after it.
+    ZrMsgSessionGoesOn = WM_APP + 110,  // 0x806E
 };
 
 // wParam of ZrMsgAppCommand.
@@ -754,7 +756,8 @@ private:
     int startupState = 0;  // negative once the deferred start-up ran
     UINT taskbarCreated = 0;
     bool startInTray = false;
-    // Windows asked whether the session may end; cleared when it goes on.
+    // Windows asked whether the session may end; cleared when it goes on
+    // (the end cancelled, or no end after the question).
     bool windowsShutdown = false;
     bool hotKeysRegistered = false;
     int32_t keySeekTarget = 0;

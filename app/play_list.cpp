@@ -442,6 +442,7 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
     remembered = -1;
     adding = true;
     stopped = false;
+    endedAndMerged = false;
     const std::function<void(const ZrFileName&)> firstAdd = OnFirstAdd;
     addStartCount = Count();
     jobFiles.Clear();
@@ -468,6 +469,7 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
     jobFiles.Clear();
     adding = false;
     stopped = false;
+    endedAndMerged = false;
     // An addition that joined this one may have changed the handler.
     const std::function<void(const ZrFileName&)> given = OnFirstAdd;
     OnFirstAdd = firstAdd;
@@ -476,6 +478,14 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
     if (addProgress)
         addProgress->End();
     ReportLimit();
+}
+
+void ZrPlayList::EndAddition() {
+    if (!adding || endedAndMerged)
+        return;
+    stopped = true;
+    MergeEntries();
+    endedAndMerged = true;
 }
 
 void ZrPlayList::ReportLimit() {

@@ -47,6 +47,12 @@ public:
     void AddFiles(const ZrFileNameList& files, bool clear);
     // An addition runs: the list is not cleared, sorted or edited meanwhile.
     bool Busy() const { return adding; }
+    // For a program that ends under a running addition (the session's end
+    // does not wait for the addition's loop to return): the addition stops
+    // where it stands and the songs it added so far are merged by the
+    // duplicate rule as its own end merges them, so that SaveListState keeps
+    // them. Nothing when no addition runs.
+    void EndAddition();
     ZrAddProgress* addProgress = nullptr;
     // One playable file (a decoder, player or converter plug-in knows its
     // extension), CD track, multi-song file (an entry per song whose tags
@@ -180,7 +186,8 @@ public:
     // The list kept between runs: the working list (ZRMU, the list's own
     // order) and the state file beside it (list name and time, modified flag,
     // played marks, the displayed order). The state is written only after the
-    // working list it describes; false when either cannot be written.
+    // working list it describes; false when either cannot be written, or
+    // while an addition runs that EndAddition did not end.
     bool SaveListState(const wchar_t* statePath, const wchar_t* workingListPath);
     // Restores what SaveListState kept when the state names expectedName
     // (A-Z folded) and that list file has not changed since; false (and
@@ -271,6 +278,7 @@ private:
     bool limitReached = false;             // an addition met the limit
     bool adding = false;                   // AddFiles runs
     bool stopped = false;                  // the running addition was cancelled
+    bool endedAndMerged = false;           // EndAddition merged the running addition
     int addStartCount = 0;                 // entries when it began
     ZrFileNameList jobFiles;               // what it adds; grows while it runs
 };

@@ -409,7 +409,7 @@ bool ZrPlayList::SaveListState(const wchar_t* statePath, const wchar_t* workingL
     if (!statePath || !*statePath || !workingListPath || !*workingListPath)
         return false;
     // Half an addition, not yet merged, is no list to keep.
-    if (adding)
+    if (adding && !endedAndMerged)
         return false;
     wchar_t folder[MAX_PATH];
     ZrGetFolder(folder, statePath, sizeof(folder));

@@ -328,6 +328,56 @@ TEST_F(PlayListAdditions, CancelStopsAnAdditionAtTheNextEntry) {
     }
 }
 
+// A program that ends under a running addition (the session's end, which
+// does not wait for the addition's loop) ends the addition where it stands:
+// what it added so far is merged by the duplicate rule and kept as the
+// list's state, each song once, and nothing more is added. The state was
+// not written while an addition ran, and the list of an earlier run came
+// back.
+TEST_F(PlayListAdditions, AnAdditionEndedUnderItsLoopIsKeptMerged) {
+    ZrFileNameList first;
+    first.Add(ZrFileName(songs.Write(L"a.tdec", "x").c_str()));
+    list.AddFiles(first, false);
+    const std::wstring state = songs.Path() + L"cache\\state.bin";
+    const std::wstring working = songs.Path() + L"cache\\default.zrmu";
+    // The end comes after the addition's second song, a song the list holds.
+    class EndingProgress : public ZrAddProgress {
+    public:
+        EndingProgress(ZrPlayList& list, const std::wstring& state, const std::wstring& working)
+            : list(list), state(state), working(working) {}
+        void Begin() override {}
+        bool Step(const wchar_t*, int added) override {
+            if (added == 2 && !ended) {
+                ended = true;
+                list.EndAddition();
+                saved = list.SaveListState(state.c_str(), working.c_str());
+            }
+            return true;
+        }
+        void End() override {}
+        ZrPlayList& list;
+        const std::wstring& state;
+        const std::wstring& working;
+        bool ended = false;
+        bool saved = false;
+    } progress(list, state, working);
+    ZrFileNameList more;
+    for (const wchar_t* name : {L"b.tdec", L"a.tdec", L"c.tdec"})
+        more.Add(ZrFileName(songs.Write(name, "x").c_str()));
+    list.addProgress = &progress;
+    list.AddFiles(more, false);
+    list.addProgress = nullptr;
+    ASSERT_TRUE(progress.saved);
+    const std::vector<std::wstring> listed = {songs.Path() + L"b.tdec", songs.Path() + L"a.tdec"};
+    EXPECT_EQ(Paths(), listed);
+    ZrPlayList back;
+    ASSERT_TRUE(back.LoadWorkingList(working.c_str(), L""));
+    std::vector<std::wstring> kept;
+    for (int index = 0; index < back.Count(); ++index)
+        kept.push_back(back.Get(index)->path.full);
+    EXPECT_EQ(kept, listed);
+}
+
 // The cursor while an addition runs: a walk (a folder, a whole archive,
 // several files) goes on while the user works and shows the working-in-the-
 // background cursor; one song or one member is a short wait. Either way the

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/app/program_rig.h"
+#include "tests/e2e/session_end_messages.h"
 #include "tests/e2e/working_list_files.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/tools/player_driver.h"
@@ -101,24 +102,6 @@ protected:
         return window;
     }
 
-    // Windows' question whether the session may end, as the system sends it;
-    // false when the window did not answer.
-    static bool QueryEndSession(HWND window, LRESULT* answer) {
-        DWORD_PTR result = 0;
-        const bool answered = SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
-                                                  SMTO_BLOCK, 10000, &result) != 0;
-        *answer = static_cast<LRESULT>(result);
-        return answered;
-    }
-
-    // The end of the session, or its cancel. The process may end before it
-    // answers.
-    static void EndSession(HWND window, bool ending) {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(window, WM_ENDSESSION, ending, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000,
-                            &result);
-    }
-
     // "/quit" over DDE, answering No to the save question: the exit code.
     int QuitAnsweringNo() {
         player_driver::Execute(L"/quit");
@@ -160,10 +143,10 @@ TEST_F(CloseScenario, TheSessionsEndSavesWhatACloseSavesAndEndsThePlayer) {
     Pump(300);
 
     LRESULT answer = 0;
-    ASSERT_TRUE(QueryEndSession(window, &answer));
+    ASSERT_TRUE(session_end_messages::Query(window, &answer));
     EXPECT_EQ(answer, TRUE);
     EXPECT_EQ(player_driver::ListBoxes(), L"");
-    EndSession(window, true);
+    session_end_messages::End(window, true);
     DWORD code = 99;
     const bool ended = player_driver::WaitProcessEnd(process, 10000, &code);
     ASSERT_TRUE(ended) << "the player runs on after the end of the session";
@@ -201,9 +184,9 @@ TEST_F(CloseScenario, ACancelledSessionEndLeavesTheSaveQuestionToTheNextClose) {
     HWND window = StartOnAChangedList();
     ASSERT_NE(window, nullptr);
     LRESULT answer = 0;
-    ASSERT_TRUE(QueryEndSession(window, &answer));
+    ASSERT_TRUE(session_end_messages::Query(window, &answer));
     EXPECT_EQ(answer, TRUE);
-    EndSession(window, false);
+    session_end_messages::End(window, false);
     Pump(300);
     EXPECT_EQ(Answer(L"ListCount"), L"2");
     EXPECT_EQ(Answer(L"Status"), L"Playing");

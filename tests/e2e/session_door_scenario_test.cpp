@@ -1,0 +1,277 @@
+// The real Orvanplay.exe ended at the doors of a session's end and of a
+// close: a quit that comes while the user holds a menu of the menu bar, the
+// session's end during a long addition, Windows' question alone with no end
+// after it, and messages any program can post to the window. Each case in a
+// Wine prefix of its own (run_in_fresh_prefixes.sh).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/app/program_rig.h"
+#include "tests/e2e/session_end_messages.h"
+#include "tests/gix/host/host_test_support.h"
+#include "tests/tools/player_driver.h"
+
+namespace {
+
+using namespace program_checks;
+
+std::wstring Env(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? value : L"";
+}
+
+std::wstring E2eFixture(const wchar_t* name) {
+    return Env(L"ORVAN_E2E_FIXTURES") + L"\\" + name;
+}
+
+std::wstring Quoted(const std::wstring& path) {
+    return L"\"" + path + L"\"";
+}
+
+// A click of the left button at a point of the screen, through the
+// system's input as a user's mouse gives it.
+bool ClickScreen(POINT at) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT inputs[3] = {};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(at.x, 65535, width - 1);
+        input.mi.dy = MulDiv(at.y, 65535, height - 1);
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
+    inputs[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    inputs[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}
+
+// The menu bar's first menu (ファイル), a few pixels into its title.
+POINT FirstMenuTitle(HWND window) {
+    POINT client = {0, 0};
+    ClientToScreen(window, &client);
+    return {client.x + 12, client.y - GetSystemMetrics(SM_CYMENU) / 2};
+}
+
+// A dropped-down menu of any process is shown.
+bool MenuShown() {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu && IsWindowVisible(menu);
+}
+
+bool WaitMenuShown(DWORD ms) {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        if (MenuShown())
+            return true;
+        Pump(50);
+    }
+    return MenuShown();
+}
+
+class SessionDoorScenario : public ::testing::Test {
+protected:
+    // The player on the window and DDE of a start with arguments.
+    HWND StartPlayer(const std::wstring& arguments) {
+        if (!rig.StartReady(arguments)) {
+            ADD_FAILURE() << rig.startFailure;
+            return nullptr;
+        }
+        return player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    }
+
+    // The player in front, where the keys and clicks of the user go.
+    static void Foreground(HWND window) {
+        SetForegroundWindow(window);
+        Pump(300);
+    }
+
+    // "/quit" over DDE, answering No to what the player asks on the way
+    // out (saving a changed list): the first instance's exit code, -1 when
+    // it did not end.
+    int QuitAnsweringNo() {
+        player_driver::Execute(L"/quit");
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 30000) {
+            if (HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 0))
+                player_driver::AnswerBox(player_driver::Caption(box).c_str(),
+                                         GetDlgItem(box, IDNO) ? IDNO : IDOK, 5000);
+            const int code = ProgramRig::WaitExit(rig.first, 100);
+            if (code >= 0)
+                return code;
+        }
+        return -1;
+    }
+
+    ProgramRig rig;
+};
+
+// How the user holds the menu bar when the quit comes.
+enum class MenuHold {
+    DroppedByKeys,    // Alt+F: the file menu dropped down
+    DroppedByClick,   // a click on the menu bar's first title
+    AltAlone,         // Alt pressed and released alone: the bar lit, no menu
+    EscapedFromMenu,  // Alt+F, then Esc: the menu up again, the bar still lit
+};
+
+// How the quit comes.
+enum class QuitBy {
+    DdeQuit,      // "/quit" over DDE
+    SecondStart,  // a second start "/quit"
+    PostedClose,  // WM_CLOSE posted by another program
+};
+
+struct MenuQuitCase {
+    const char* name;
+    MenuHold hold;
+    QuitBy quit;
+};
+
+void PrintTo(const MenuQuitCase& quit, std::ostream* out) {
+    *out << quit.name;
+}
+
+const MenuQuitCase MenuQuitCases[] = {
+    {"DdeQuitWithTheFileMenuDroppedByKeys", MenuHold::DroppedByKeys, QuitBy::DdeQuit},
+    {"SecondStartWithTheFileMenuDroppedByKeys", MenuHold::DroppedByKeys, QuitBy::SecondStart},
+    {"PostedCloseWithAMenuDroppedByAClick", MenuHold::DroppedByClick, QuitBy::PostedClose},
+    {"DdeQuitAfterAltAlone", MenuHold::AltAlone, QuitBy::DdeQuit},
+    {"DdeQuitAfterEscFromAMenu", MenuHold::EscapedFromMenu, QuitBy::DdeQuit},
+};
+
+class MenuQuitScenario : public SessionDoorScenario,
+                         public ::testing::WithParamInterface<MenuQuitCase> {};
+
+// A quit while the user holds the menu bar (a menu dropped down, or the bar
+// lit by Alt): the player ends within 5 s, and the next start is the player
+// and shows its window. The main thread stayed in the menu's loop after the
+// close had hidden the window: the process lived on, and every later start
+// handed its command line to it and ended with nothing shown.
+TEST_P(MenuQuitScenario, TheQuitEndsThePlayerAndTheNextStartShowsItsWindow) {
+    const MenuQuitCase& quit = GetParam();
+    HWND window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    const DWORD process = player_driver::ProcessOf(window);
+    Foreground(window);
+    switch (quit.hold) {
+    case MenuHold::DroppedByKeys:
+        ASSERT_TRUE(player_driver::PressKey(MOD_ALT, 'F'));
+        ASSERT_TRUE(WaitMenuShown(5000)) << "no menu dropped down";
+        break;
+    case MenuHold::DroppedByClick:
+        ASSERT_TRUE(ClickScreen(FirstMenuTitle(window)));
+        ASSERT_TRUE(WaitMenuShown(5000)) << "no menu dropped down";
+        break;
+    case MenuHold::AltAlone:
+        ASSERT_TRUE(player_driver::PressKey(0, VK_MENU));
+        Pump(500);
+        break;
+    case MenuHold::EscapedFromMenu:
+        ASSERT_TRUE(player_driver::PressKey(MOD_ALT, 'F'));
+        ASSERT_TRUE(WaitMenuShown(5000)) << "no menu dropped down";
+        ASSERT_TRUE(player_driver::PressKey(0, VK_ESCAPE));
+        Pump(500);
+        EXPECT_FALSE(MenuShown());
+        break;
+    }
+    // The main thread is in the menu's loop.
+    GUITHREADINFO held = {};
+    held.cbSize = sizeof(held);
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &held));
+    EXPECT_NE(held.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE), 0u)
+        << "the menu bar is not held";
+
+    switch (quit.quit) {
+    case QuitBy::DdeQuit: ASSERT_TRUE(player_driver::Execute(L"/quit")); break;
+    case QuitBy::SecondStart: {
+        HANDLE second = rig.Start(L"/quit");
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+        break;
+    }
+    case QuitBy::PostedClose: ASSERT_TRUE(player_driver::Post(window, WM_CLOSE, 0, 0)); break;
+    }
+    DWORD code = 99;
+    const DWORD asked = GetTickCount();
+    ASSERT_TRUE(player_driver::WaitProcessEnd(process, 5000, &code))
+        << "still running " << GetTickCount() - asked << " ms after the quit";
+    EXPECT_EQ(code, 0u);
+
+    window = StartPlayer(Quoted(ProgramRig::Fixture(L"s1.mpc")));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    std::wstring last;
+    EXPECT_TRUE(WaitFor(L"FileName", EndsWith(L"s1.mpc"), 10000, &last)) << Narrow(last);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, MenuQuitScenario, ::testing::ValuesIn(MenuQuitCases),
+                         [](const ::testing::TestParamInfo<MenuQuitCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A log-off while a folder of 5,000 songs is being added: the player agrees,
+// and at the end it stops the addition and keeps the songs added so far as
+// the session's list: the next start shows them. The list was not saved
+// while an addition ran, and the next start showed the list of an earlier
+// session.
+TEST_F(SessionDoorScenario, TheSessionsEndDuringAnAdditionKeepsTheSongsAdded) {
+    constexpr int FoldersInTree = 5000;  // tests/fixtures/make_e2e_folder_tree.sh
+    HWND window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    const DWORD process = player_driver::ProcessOf(window);
+    ASSERT_TRUE(player_driver::Execute((L"/a /np " + Quoted(E2eFixture(L"tree"))).c_str(), 10000));
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListCount", AtLeast(20), 20000, &last)) << Narrow(last);
+    const long added = std::stol(Answer(L"ListCount"));
+
+    LRESULT answer = 0;
+    ASSERT_TRUE(session_end_messages::Query(window, &answer));
+    EXPECT_EQ(answer, TRUE);
+    session_end_messages::End(window, true);
+    DWORD code = 99;
+    ASSERT_TRUE(player_driver::WaitProcessEnd(process, 10000, &code))
+        << "the player runs on after the end of the session";
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(ProgramRig::ReadSetting(L"ExitSuccess", 99), 1);
+
+    ASSERT_NE(StartPlayer(L""), nullptr);
+    const long kept = std::stol(Answer(L"ListCount"));
+    EXPECT_GE(kept, added) << "the songs added before the end are lost";
+    EXPECT_LT(kept, FoldersInTree) << "the addition was not stopped";
+    EXPECT_EQ(player_driver::ListBoxes(), L"");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// Windows asks whether the session may end, and no end follows (another
+// program said no, or the system gave up): the player goes on as before, so
+// a changed list with a name is still offered to be saved at the next close.
+// The question was left out for good, and the changes were lost.
+TEST_F(SessionDoorScenario, AQuestionOfTheSessionsEndAloneLeavesTheSaveQuestion) {
+    const std::wstring list = rig.Output() + L"list.m3u";
+    const std::string listBytes = Narrow(ProgramRig::Fixture(L"s1.mpc")) + "\r\n";
+    WriteBytes(list, listBytes);
+    HWND window = StartPlayer(L"/np " + Quoted(list));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListFileName", Is(list), 10000, &last)) << Narrow(last);
+
+    LRESULT answer = 0;
+    ASSERT_TRUE(session_end_messages::Query(window, &answer));
+    EXPECT_EQ(answer, TRUE);
+    Pump(500);
+    HANDLE second = rig.Start(L"/a /np " + Quoted(ProgramRig::Fixture(L"s2.mpc")));
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+    ASSERT_TRUE(player_driver::Execute(L"/quit"));
+    std::wstring asked;
+    EXPECT_TRUE(player_driver::AnswerBox(L"Orvane Player", IDNO, 10000, &asked))
+        << "closed without asking";
+    EXPECT_NE(asked.find(L"list.m3u"), std::wstring::npos) << Narrow(asked);
+    EXPECT_EQ(ProgramRig::WaitExit(rig.first, 20000), 0);
+    EXPECT_EQ(ReadBytes(list), listBytes);
+}
+
+}  // namespace
