@@ -1200,7 +1200,9 @@ void TCfgForm::FillInformation(Node* node, int kind) {
     }
     rows.push_back({L"ModuleVersion", text});
     text[0] = 0;
-    if (record->LoadSuccess == 0)
+    // A failed load tells in the version once the plug-in loaded this run;
+    // one that never did tells nothing of it.
+    if (record->LoadSuccess == 0 && record->WasLoadedOnce())
         swprintf(text, 128, L"%u", 4294967295u);
     else if (loaded)
         swprintf(text, 128, L"%u", info.PluginVersion());

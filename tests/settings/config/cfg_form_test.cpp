@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,100 @@ TEST_F(PluginSettingsWindow, APlugInThatLoadedThisRunIsNotShownAsFailedAfterARel
     ASSERT_FALSE(second->IsLoaded());
     Open();
     EXPECT_EQ(Listed()[0], L"Decoder: **first.gix second.gix third.gix");
+}
+
+// A plug-in that is not loaded is shown as failed with what the plug-in
+// cache kept of it (its description, copyright and extensions) and without
+// what only a load tells; one that loaded earlier in this run and failed
+// since tells its failed load in its version.
+TEST_F(PluginSettingsWindow, APlugInThatFailedToLoadShowsWhatIsKnownOfIt) {
+    ZrGix* second = ZrDecoderManager->FindForFile(L".oth");
+    ASSERT_NE(second, nullptr);
+    const std::wstring path = second->GetRelativePath();
+    // The decoders of a next start, read from the cache of this one.
+    struct NextStart {
+        ZrDecGixManager* before = ZrDecoderManager;
+        ZrDecGixManager decoders;
+        ~NextStart() {
+            delete TCfgForm::Current();
+            ZrDecoderManager = before;
+        }
+    };
+    std::unique_ptr<NextStart> next;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const wchar_t* node;
+        const wchar_t* description;
+        const wchar_t* copyright;
+        const wchar_t* extensions;
+        const wchar_t* version;
+    } cases[] = {
+        {"the cache says it failed, its file unchanged",
+         [&] {
+             // A plug-in without settings of its own (the window does not
+             // load it to list them), in the cache of a start at which it
+             // failed: the next start does not read the library again.
+             second->Unload();
+             WriteBytes(std::wstring(second->GetFullPath()) + L".recipe",
+                        "exts=.oth/.flac\nconfig=0\n");
+             ASSERT_TRUE(second->Load());
+             second->Unload();
+             const std::wstring cache = rig.tree.Root(L"decoder-cache.ini");
+             second->LoadSuccess = 0;
+             ASSERT_TRUE(ZrDecoderManager->SaveCache(cache.c_str()));
+             second->LoadSuccess = 1;
+             next = std::make_unique<NextStart>();
+             ASSERT_TRUE(next->decoders.Load(cache.c_str(), nullptr, nullptr));
+             ZrGix* failed = next->decoders.FindByPath(path.c_str());
+             ASSERT_NE(failed, nullptr);
+             ASSERT_EQ(failed->LoadSuccess, 0);
+             ASSERT_FALSE(failed->WasLoadedOnce());
+             ZrDecoderManager = &next->decoders;
+         },
+         L"!!second.gix", L"Test decoder", L"Orvanplay tests", L".oth/.flac", L""},
+        {"its library refused after a load this run",
+         [&] {
+             next.reset();
+             second->Unload();
+             WriteBytes(std::wstring(second->GetFullPath()) + L".recipe",
+                        "exts=.oth/.flac\ninterface=150\n");
+             ASSERT_FALSE(second->Load());
+         },
+         L"second.gix", L"", L"", L"", L"4294967295"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        ASSERT_FALSE(HasFatalFailure());
+        Open();
+        ClickNode(Plugin(c.node));
+        TValueEditor& editor = Editor();
+        const struct {
+            const wchar_t* key;
+            std::wstring value;
+        } rows[] = {
+            {L"Path", path},
+            {L"Type", L"Failed to load Plug-in"},
+            {L"Description", c.description},
+            {L"Copyright", c.copyright},
+            {L"SupportExts", c.extensions},
+            {L"ModuleVersion", L""},
+            {L"Version", c.version},
+            {L"Reentrant", L""},
+            {L"GUID", L""},
+            {L"TagInfo", L""},
+            {L"Config", L""},
+            {L"Platform", L""},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.key, row.key + wcslen(row.key)));
+            const int at = editor.FindRow(row.key);
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(editor.Value(at), row.value);
+        }
+        delete TCfgForm::Current();
+    }
 }
 
 TEST_F(PluginSettingsWindow, APlugInOpensAtItsFirstSectionAndTheInUseLabelsWalkThePlugIns) {
