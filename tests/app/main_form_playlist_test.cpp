@@ -621,10 +621,18 @@ TEST_F(MainFormPlayList, ThePopupMenuMarksEverySelectedRow) {
     form.reset();
 }
 
-// Tracks of a CUE sheet named by their number in a plain list show their
-// own titles and artists before they are played, as the list's other songs
-// do; a number the sheet lacks shows the name.
-TEST_F(MainFormPlayList, TracksOfACueSheetInAListShowTheirOwnTitles) {
+// Tracks of a CUE sheet and songs of a file of several songs named by their
+// number in a plain list show their own titles and artists before they are
+// played, as the list's other songs do; a number the sheet or the file lacks
+// shows the name.
+TEST_F(MainFormPlayList, SongsNamedByNumberInAListShowTheirOwnTitles) {
+    // A file of three songs, its titles and artist in the tag file beside it.
+    const std::wstring plugins = folders->program() + L"Plugins\\tsng\\";
+    Copy(Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_decoder.gix", plugins, L"tsng.gix");
+    WriteBytes(plugins + L"tsng.gix.recipe", "exts=.tsng\nmulti=.tsng\nsongs=3\n");
+    WriteBytes(songs + L"set.tsng", "three songs");
+    WriteBytes(songs + L"set.tag", "[set.tsng]\r\nArtist=Tag Band\r\n@Song1=Opening\r\n"
+                                   "@Song2=Battle\r\n@Song3=Ending\r\n");
     WriteBytes(songs + L"album.cue",
                "PERFORMER \"Cue Artist\"\r\nTITLE \"Cue Album\"\r\nFILE \"song0.mpc\" WAVE\r\n"
                "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
@@ -632,7 +640,8 @@ TEST_F(MainFormPlayList, TracksOfACueSheetInAListShowTheirOwnTitles) {
                "    INDEX 01 00:00:50\r\n");
     const std::wstring list = songs + L"numbered.m3u8";
     WriteBytes(list, "\xEF\xBB\xBF"
-                     "album.cue::0002\r\nalbum.cue::0001\r\nalbum.cue::0009\r\n");
+                     "album.cue::0002\r\nalbum.cue::0001\r\nalbum.cue::0009\r\n"
+                     "set.tsng::0002\r\nset.tsng::0005\r\n");
     MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
@@ -641,7 +650,7 @@ TEST_F(MainFormPlayList, TracksOfACueSheetInAListShowTheirOwnTitles) {
     form->SetBackgroundCalcMode(0);
     ListRows rows(form.get());
     form->ProcessCommandLine((L"/np \"" + list + L"\"").c_str());
-    ASSERT_EQ(form->ListCount(), 3);
+    ASSERT_EQ(form->ListCount(), 5);
     HWND view = form->FindControl(L"view")->Handle();
     auto cell = [view](int row, int column) {
         wchar_t text[260] = {};
@@ -652,13 +661,17 @@ TEST_F(MainFormPlayList, TracksOfACueSheetInAListShowTheirOwnTitles) {
         const wchar_t* title;
         const wchar_t* artist;
     } expected[] = {
-        {L"Two", L"Second"},
-        {L"One", L"Cue Artist"},
+        {L"Two", L"Second"},          // a track of the sheet
+        {L"One", L"Cue Artist"},      // a track with the sheet's performer
         {L"[album.cue::0009]", L""},  // the sheet has no such track
+        {L"Battle", L"Tag Band"},     // a song of the file
+        {L"[set.tsng::0005]", L""},   // the file has no such song
     };
-    EXPECT_TRUE(PumpUntil([&] { return cell(0, 0) == L"Two" && cell(1, 0) == L"One"; }, 5000));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return cell(0, 0) == L"Two" && cell(1, 0) == L"One" && cell(3, 0) == L"Battle"; },
+        5000));
     Settle(100);
-    for (int row = 0; row < 3; ++row) {
+    for (int row = 0; row < 5; ++row) {
         EXPECT_EQ(cell(row, 0), expected[row].title) << row;
         EXPECT_EQ(cell(row, 1), expected[row].artist) << row;
     }
