@@ -737,8 +737,14 @@ TEST_F(MainWindowInput, TheHotKeysActOnThePlayingSong) {
         {"F fades out and stops", 'F', 1, stopped},
         {"F lets a paused song go and stops it", 'F', 2, stopped},
     };
+    // The guard's clock stands still and each row's double click comes as
+    // long after the song a key opened in the row before as the guard asks,
+    // however quickly the list was filled again: none is taken for the rest
+    // of a request that came right after an open.
+    zrOpenGuardTicks = GuardClock;
     for (const auto& row : rows) {
         ListThreeSongs();
+        guardNow += ZrPlayRequestGuardMs;
         Input::DoubleClick(List()->Handle(), RowPoint(1));
         ASSERT_TRUE(PumpUntil([] { return Plays(L"two.mpc"); }, 10000)) << row.what;
         if (row.state == 2) {
