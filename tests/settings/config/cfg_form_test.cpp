@@ -476,6 +476,7 @@ TEST_F(PluginSettingsWindow, APlugInThatFailedToLoadShowsWhatIsKnownOfIt) {
             ASSERT_GE(at, 0);
             EXPECT_EQ(editor.Value(at), row.value);
         }
+        Screenshot((L"plugin_not_loaded_" + std::to_wstring(&c - cases + 1) + L".png").c_str());
         delete TCfgForm::Current();
     }
 }
