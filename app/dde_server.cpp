@@ -20,6 +20,9 @@ constexpr int NameChars = 1024;
 
 ZrDdeLink* Server = nullptr;
 ZrDdeServerHost* Host = nullptr;
+// Command lines acknowledged and posted to the message loop, not yet handed
+// to the host.
+int PostedLines = 0;
 
 std::wstring TakeList(wchar_t* list) {
     std::wstring text = list ? list : L"";
@@ -60,7 +63,7 @@ HDDEDATA Answer(const std::wstring& text, HSZ item, UINT format) {
 }
 
 HDDEDATA Execute(HDDEDATA data) {
-    if (Host->Closing())
+    if (Host->Closing() || PostedLines + Host->WaitingCommandLines() >= ZrWaitingCommandLinesMax)
         return nullptr;
     const DWORD size = DdeGetData(data, nullptr, 0, 0);
     if (size == 0)
@@ -75,11 +78,15 @@ HDDEDATA Execute(HDDEDATA data) {
     // loop, would free the conversation that DDEML answers once this returns.
     // Posted now, it still runs before any later transaction of the sender.
     std::wstring text(buffer.data());
+    ++PostedLines;
     if (!Application.Post([text] {
+            --PostedLines;
             if (Host)
                 Host->ProcessCommandLine(text.c_str());
-        }))
+        })) {
+        --PostedLines;
         Host->ProcessCommandLine(text.c_str());
+    }
     return reinterpret_cast<HDDEDATA>(DDE_FACK);
 }
 

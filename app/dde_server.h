@@ -23,6 +23,9 @@ public:
     // command line acknowledged then would be dropped by the close, while its
     // sender (a second start) ends believing it was taken.
     virtual bool Closing() = 0;
+    // The command lines taken and not yet carried out (they wait for a box to
+    // close, for the player to finish starting or to be no longer busy).
+    virtual int WaitingCommandLines() { return 0; }
     // The play controller's state (0 closed, 1 playing, 2 paused, 3 stopped,
     // 4 seeking), position and length in ms.
     virtual int PlayState() = 0;
@@ -39,6 +42,11 @@ public:
 protected:
     ~ZrDdeServerHost() = default;
 };
+
+// At most this many command lines wait at a time (taken by the server and
+// not yet carried out): further ones are not acknowledged, so that their
+// senders know they were not taken.
+constexpr int ZrWaitingCommandLinesMax = 64;
 
 // The answer to a request item (A-Z folded): false when the item gives no data.
 bool ZrAnswerDdeRequest(const wchar_t* item, ZrDdeServerHost* host, std::wstring* answer);

@@ -1,5 +1,6 @@
 #include "app/frm_midi.h"
 
+#include <dde.h>
 #include <mmsystem.h>
 #include <shellapi.h>
 
@@ -62,6 +63,8 @@ constexpr int KeySeekFirstMs = 100;
 constexpr int KeySeekFastestMs = 75;
 constexpr int32_t KeySeekStepMs = 1000;
 constexpr int32_t KeySeekRepeatMs = 5000;
+// How often waiting command lines look whether the player takes them.
+constexpr int WaitingLinesLookMs = 50;
 
 bool KeyHeld(int key) {
     return (GetAsyncKeyState(key) & 0xFFFF) >= 16;
@@ -168,6 +171,10 @@ TFrmMIDI::TFrmMIDI()
     ApplyInfoSettings();
     UpdateInfoPanel(false);
     shellIcons.reset();
+    // The door is open before anything can find the window answering: a start
+    // that finds it hands its command line over at once (it waits until the
+    // start is done to be carried out).
+    ZrStartDdeServer(this);
     PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandStart, 0);
 }
 
@@ -231,6 +238,10 @@ void TFrmMIDI::PluginProgress(const wchar_t* relativePath, void* form) {
     const std::wstring caption =
         LoadText(IDS_SEARCHING_PLUGINS) + L" - " + (relativePath ? relativePath : L"");
     SetWindowTextW(self->Handle(), caption.c_str());
+    // Many plug-ins take a while: starts meanwhile hand their command lines
+    // over within their time-out, and a probe whether the player answers is
+    // answered.
+    self->AnswerConversations();
 }
 
 void TFrmMIDI::DeferredStartup() {
@@ -248,7 +259,6 @@ void TFrmMIDI::DeferredStartup() {
     ZrBeginWaitCursor();
     SetWindowTextW(Handle(), LoadText(IDS_SEARCHING_PLUGINS).c_str());
     taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
-    ZrStartDdeServer(this);
     ZrGixSystemLoadPlugins(PluginProgress, this);
     for (int n = 0; ZrGixManagers[n]; ++n)
         ZrGixManagers[n]->SetHideTwins(options.DisableRevGixX64 != 0);
@@ -265,6 +275,8 @@ void TFrmMIDI::DeferredStartup() {
         PlayFrom(options.ResumePos, 1000);
     startupState = -1;
     ZrEndWaitCursor();
+    // The command lines handed over while the player started, in order.
+    RunWaitingCommandLines();
 }
 
 // The LCD in its panel, with the colour, priority and spectrum settings and
@@ -379,26 +391,101 @@ void TFrmMIDI::ProcessStartupCommandLine() {
         else
             pending = song;
     }
-    if (text && text[0])
-        ProcessCommandLine(text);
+    if (!text || !text[0])
+        return;
+    // The start's own line comes before those handed over while it started.
+    auto own = std::make_shared<WaitingCommandLine>();
+    own->text = text;
+    waitingLines.push_front(own);
+    ReadWaitingLine(own);
+    if (Application.ModalLevel() == 0 && !control.IsBusy() && !readingCommandLine &&
+        !waitingLines.empty() && waitingLines.front() == own) {
+        waitingLines.pop_front();
+        if (own->line.quit)
+            --waitingQuits;
+        CarryOutCommandLine(*own);
+    }
 }
 
 void TFrmMIDI::AfterSwitch() {
+    AnswerConversations();
+}
+
+void TFrmMIDI::AnswerConversations() {
     Application.AnswerSentMessages();
+    // Requests and executes arrive posted: the DDE conversations are answered
+    // too (an execute only posts its command line, which waits for the one
+    // read now). Nothing else is taken.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE))
+        DispatchMessageW(&message);
 }
 
 void TFrmMIDI::ProcessCommandLine(const wchar_t* text) {
+    if (closePrepared)
+        return;
+    // Its place in the order is taken before its switches act (a box one of
+    // them opens lets later lines in).
+    auto waiting = std::make_shared<WaitingCommandLine>();
+    waiting->text = text ? text : L"";
+    waitingLines.push_back(waiting);
+    if (startupState < 0)
+        ReadWaitingLine(waiting);
+    RunWaitingCommandLines();
+}
+
+void TFrmMIDI::ReadWaitingLine(const std::shared_ptr<WaitingCommandLine>& waiting) {
     const bool ctrl = KeyHeld(VK_CONTROL);
     const bool shift = KeyHeld(VK_SHIFT);
-    ZrCommandLine line;
-    line.addToList = ctrl || shift ? true : options.OnDblClickSinglePlay == 0;
-    const bool clearByKeys = ctrl && shift;
-    const bool playByKeys = ctrl || !shift;
+    waiting->line.addToList = ctrl || shift ? true : options.OnDblClickSinglePlay == 0;
+    waiting->clearByKeys = ctrl && shift;
+    waiting->playByKeys = ctrl || !shift;
+    const bool wasReading = readingCommandLine;
     readingCommandLine = true;
-    ZrReadCommandLine(text, &line, this);
-    readingCommandLine = false;
-    if (Application.ModalLevel() != 0 || control.IsBusy())
+    ZrReadCommandLine(waiting->text.c_str(), &waiting->line, this);
+    readingCommandLine = wasReading;
+    waiting->read = true;
+    waiting->text.clear();
+    waiting->text.shrink_to_fit();
+    if (waiting->line.quit)
+        ++waitingQuits;
+}
+
+bool TFrmMIDI::CommandLinesMayRun() const {
+    return startupState < 0 && !closePrepared && Application.ModalLevel() == 0 &&
+           !control.IsBusy() && !readingCommandLine;
+}
+
+void TFrmMIDI::RunWaitingCommandLines() {
+    if (runningWaitingLines)
         return;
+    runningWaitingLines = true;
+    while (!waitingLines.empty() && CommandLinesMayRun()) {
+        const std::shared_ptr<WaitingCommandLine> waiting = waitingLines.front();
+        if (!waiting->read) {
+            ReadWaitingLine(waiting);
+            continue;
+        }
+        waitingLines.pop_front();
+        if (waiting->line.quit)
+            --waitingQuits;
+        CarryOutCommandLine(*waiting);
+    }
+    runningWaitingLines = false;
+    if (waitingLines.empty() || closePrepared)
+        waitingLinesTimer.Stop();
+    else if (!waitingLinesTimer.interval)
+        waitingLinesTimer.Start(WaitingLinesLookMs);
+}
+
+void TFrmMIDI::WaitingLinesTick(void* owner, UINT, ZrWindowTimer*, DWORD) {
+    static_cast<TFrmMIDI*>(owner)->RunWaitingCommandLines();
+}
+
+void TFrmMIDI::CarryOutCommandLine(WaitingCommandLine& waiting) {
+    ZrCommandLine& line = waiting.line;
+    const bool clearByKeys = waiting.clearByKeys;
+    const bool playByKeys = waiting.playByKeys;
     line.clear = line.clear || clearByKeys;
     if (line.singleRepeat >= 0) {
         options.SingleRepeat = static_cast<uint8_t>(line.singleRepeat);
@@ -1049,6 +1136,11 @@ void TFrmMIDI::PrepareClose() {
     if (closePrepared)
         return;
     closePrepared = true;
+    // Whatever still waits goes with the window (a close waits for them;
+    // the end of the session does not).
+    waitingLinesTimer.Stop();
+    waitingLines.clear();
+    waitingQuits = 0;
     if (closeMode == 0) {
         options.VolValue = controller.GetVolume();
         options.ResumePos =

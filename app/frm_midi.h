@@ -18,6 +18,7 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,8 +115,13 @@ public:
     void ShowMain();
 
     // ZrDdeServerHost and the command lines.
+    // Reads the command line at once (its at-once switches act) and carries
+    // out the rest when the player may take it: after its start, with no box
+    // or long operation up and nothing opening, after the lines before it.
     void ProcessCommandLine(const wchar_t* text) override;
-    bool Closing() override { return closeAsked || closePrepared; }
+    // A "/quit" that waits closes the door as a close under way does.
+    bool Closing() override { return closeAsked || closePrepared || waitingQuits > 0; }
+    int WaitingCommandLines() override { return static_cast<int>(waitingLines.size()); }
     int PlayState() override { return controller.GetState(); }
     uint32_t PlayPosition() override { return controller.GetPosition(); }
     int64_t PlayLength() override { return controller.GetLength(); }
@@ -377,6 +383,27 @@ private:
     void ApplySettings();
     void ApplyStoredTunables();
     void ProcessStartupCommandLine();
+    // A command line taken and not yet carried out: one handed over while the
+    // player started (read once the start is done: the plug-ins say which
+    // files are archives, and the restored list would replace its songs), or
+    // one whose at-once switches acted while a box or a long operation was up
+    // or a song opened.
+    struct WaitingCommandLine {
+        std::wstring text;
+        bool read = false;
+        ZrCommandLine line;
+        bool clearByKeys = false;
+        bool playByKeys = false;
+    };
+    // Reads a waiting line with the modifier keys held now; its at-once
+    // switches act.
+    void ReadWaitingLine(const std::shared_ptr<WaitingCommandLine>& waiting);
+    void CarryOutCommandLine(WaitingCommandLine& waiting);
+    bool CommandLinesMayRun() const;
+    // Carries out the waiting lines in order while the player may take them;
+    // a timer looks again while some wait.
+    void RunWaitingCommandLines();
+    static void WaitingLinesTick(void* owner, UINT, ZrWindowTimer*, DWORD);
     static void PluginProgress(const wchar_t* relativePath, void* form);
     // Close: whether the window may close (also asked when the session
     // ends), then the close itself (PrepareClose, the normal end recorded).
@@ -437,6 +464,10 @@ private:
     // Other programs get their answers (a second start's hand-over, a
     // WM_NULL probe) between the switches of a long command line.
     void AfterSwitch() override;
+    // Answers what other programs sent (a probe whether the player answers)
+    // and the DDE conversations (requests, hand-overs), taking nothing else:
+    // for long work that lets no other command in.
+    void AnswerConversations();
 
     // ZrPlayControlHost.
     bool NextEntry(ZrFileName* out) override { return playList.GetNext(true, out); }
@@ -793,6 +824,13 @@ private:
     TPlayListForm* modalListJob = nullptr;
     // A command line's switches are read (a close waits for them).
     bool readingCommandLine = false;
+    // The command lines taken and not yet carried out, in the order they came
+    // (a close waits for them); those of them that ask to quit; whether they
+    // are being carried out.
+    std::deque<std::shared_ptr<WaitingCommandLine>> waitingLines;
+    int waitingQuits = 0;
+    bool runningWaitingLines = false;
+    ZrWindowTimer waitingLinesTimer{WaitingLinesTick, this};
 
     // The shell's icons warmed up beside the window's making, until the tool
     // bar's pictures ask for one.

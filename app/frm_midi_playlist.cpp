@@ -108,6 +108,8 @@ void TFrmMIDI::WatchJobsForClose() {
     closeAfterJobs.Watch([this] { return tagMaker && tagMaker->Busy(); },
                          [this] { tagMaker->Button3Click(); });
     closeAfterJobs.Watch([this] { return readingCommandLine; }, nullptr);
+    // Command lines taken before the close are carried out before it.
+    closeAfterJobs.Watch([this] { return !waitingLines.empty(); }, nullptr);
     // A song that opens (an error box of the open may be up meanwhile).
     closeAfterJobs.Watch([this] { return control.IsBusy(); }, nullptr);
     // The explorer page's list and the detached explorer's, which the close

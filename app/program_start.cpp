@@ -23,6 +23,7 @@ constexpr DWORD ProbeMs = 2000;
 constexpr DWORD HandOverMs = 3000;
 constexpr DWORD RestoreMs = 1000;
 constexpr DWORD CloseWaitMs = 5000;
+constexpr DWORD WindowLookMs = 100;
 constexpr int TextChars = 1024;
 
 // A string-table text of the program, read directly from its module (the
@@ -107,9 +108,18 @@ int RunFirstInstance(InstanceNames& names);
 // and plug-ins) ends within a few seconds, and this start is then the
 // player, so that it is not lost; only one still there is asked about.
 int RunSecondStart(InstanceNames& names) {
+    // With no window, the running instance is still making it (several files
+    // opened at once start the program once for each) or is ending: its
+    // window is waited for as its end is.
     HWND running = FindWindowW(ZrMainFormClassName, nullptr);
-    if (!running)
-        return names.Take(CloseWaitMs) ? RunFirstInstance(names) : 1;
+    const DWORD start = GetTickCount();
+    while (!running) {
+        if (names.Take(WindowLookMs))
+            return RunFirstInstance(names);
+        if (GetTickCount() - start >= CloseWaitMs)
+            return 1;
+        running = FindWindowW(ZrMainFormClassName, nullptr);
+    }
     DWORD_PTR answer = 0;
     if (SendMessageTimeoutW(running, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, ProbeMs,
                             &answer)) {

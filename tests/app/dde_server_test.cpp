@@ -1,7 +1,7 @@
 // The main window's DDE server in this process, driven by a real DDE client
 // on a thread of its own (as a second start or another program): command
 // lines are acknowledged at once even when what they do opens a box, and
-// what the modal rule drops while a box is up.
+// what comes while a box is up waits for it to close.
 #include <atomic>
 #include <cstring>
 #include <cwctype>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/app/main_form_support.h"
+#include "base/settings/reg_key.h"
 #include "gix/host/unarc_manager.h"
 #include "tests/tools/player_driver.h"
 
@@ -63,9 +64,9 @@ protected:
 
 // A list file whose first song does not exist, added over DDE: its "not
 // found" box opens from the addition. The sender is answered before the box
-// opens, not when it is closed; a "/quit" sent while the box is up is dropped
-// (the modal rule); the list's entries are all there once it is answered, and
-// the window is still up.
+// opens, not when it is closed; a song added while the box is up waits for it
+// (it was dropped); the list's entries and that song are all there once the
+// box is answered, and the window is still up.
 TEST_F(DdeServer, AnExecuteIsAnsweredAtOnceWhileTheBoxItOpensIsUp) {
     auto* form = new TFrmMIDI();
     ASSERT_TRUE(
@@ -82,8 +83,10 @@ TEST_F(DdeServer, AnExecuteIsAnsweredAtOnceWhileTheBoxItOpensIsUp) {
 
     bool acknowledged = false;
     bool boxSeen = false;
-    bool quitAcknowledged = false;
+    bool addAcknowledged = false;
     bool answered = false;
+    bool boxStayed = false;
+    std::wstring countDuringBox;
     std::wstring count;
     const bool ended = RunClient(
         [&] {
@@ -92,22 +95,27 @@ TEST_F(DdeServer, AnExecuteIsAnsweredAtOnceWhileTheBoxItOpensIsUp) {
             boxSeen = box != nullptr;
             if (!box)
                 return;
-            quitAcknowledged = player_driver::Execute(L"/quit", 10000);
+            addAcknowledged =
+                player_driver::Execute((L"/a /np \"" + fixtures + L"s3.mpc\"").c_str(), 10000);
+            // The box stays, and the song waits for it.
+            Sleep(500);
+            boxStayed = IsWindow(box) != FALSE;
+            player_driver::Request(L"ListCount", &countDuringBox, 5000);
             answered = player_driver::AnswerBox(player_driver::Caption(box).c_str(), IDOK, 10000);
-            player_driver::WaitForAnswer(L"ListCount", L"3", 30000, &count);
+            player_driver::WaitForAnswer(L"ListCount", L"4", 30000, &count);
         },
         120000);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(acknowledged) << "the execute was answered only once the box was closed";
     ASSERT_TRUE(boxSeen);
-    EXPECT_TRUE(quitAcknowledged);
+    EXPECT_TRUE(addAcknowledged);
+    EXPECT_TRUE(boxStayed);
+    EXPECT_NE(countDuringBox, L"4") << "the song was added while the box was up";
     EXPECT_TRUE(answered);
-    EXPECT_EQ(count, L"3");
-    EXPECT_EQ(form->ListCount(), 3);
-    // The client's last request was answered after everything the quit could
-    // have posted: the window still stands.
+    EXPECT_EQ(count, L"4") << "the song added while the box was up was dropped";
+    EXPECT_EQ(form->ListCount(), 4);
     Application.ProcessMessages();
-    ASSERT_TRUE(IsWindow(form->Handle())) << "the quit sent while the box was up closed the window";
+    ASSERT_TRUE(IsWindow(form->Handle()));
     form->PrepareClose();
     delete form;
 }
@@ -192,6 +200,67 @@ TEST_F(DdeServer, TheExtensionItemsAnswerTheirManagersLists) {
         EXPECT_NE(folded.find(row.holds), std::wstring::npos) << shown;
         EXPECT_EQ(folded.find(row.lacks), std::wstring::npos) << shown;
     }
+    form->PrepareClose();
+    delete form;
+}
+
+// A command line handed over while the player still starts (before its
+// plug-ins are loaded and the last run's list is restored) waits for the
+// start: the restored list, then the song. Carried out at once, the song was
+// added before the restore, which replaced the list.
+TEST_F(DdeServer, ACommandLineTakenWhileThePlayerStartsWaitsForTheStart) {
+    const std::wstring fixtures = Env(L"ORVAN_APP_FIXTURES") + L"\\";
+    const std::wstring list = Output() + L"last.m3u";
+    const std::wstring restored = fixtures + L"s1.mpc";
+    WriteBytes(list, std::string(restored.begin(), restored.end()) + "\r\n");
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"", true));
+        key.SetStr(L"ListFile_u", list.c_str());
+    }
+    auto* form = new TFrmMIDI();
+    // As a hand-over's line runs when a loop of messages turns during the start.
+    form->ProcessCommandLine((L"/a /np \"" + fixtures + L"s2.mpc\"").c_str());
+    EXPECT_EQ(form->ListCount(), 0) << "carried out before the start";
+    EXPECT_TRUE(PumpUntil([&] { return form->ListCount() == 2; }, 20000)) << form->ListCount();
+    Application.ProcessMessages();
+    EXPECT_EQ(form->ListCount(), 2);
+    EXPECT_EQ(form->ListFileName(), list);
+    form->PrepareClose();
+    delete form;
+}
+
+// While a box is up, command lines wait, at most 64 of them: the next one is
+// not acknowledged (its sender knows it was not taken) rather than kept
+// without bound. Once the box is closed they are carried out and the door
+// takes lines again.
+TEST_F(DdeServer, AtMost64CommandLinesWaitForABox) {
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 20000));
+    Application.ProcessMessages();
+    form->ProcessCommandLine(L"/nr1");
+    ASSERT_EQ(form->Options().SingleRepeat, 0);
+    std::vector<bool> taken;
+    {
+        TModalScope box;
+        ASSERT_TRUE(RunClient(
+            [&] {
+                for (int n = 0; n < 66; ++n)
+                    taken.push_back(player_driver::Execute(L"/r1", 5000));
+            },
+            120000));
+        Application.ProcessMessages();
+        EXPECT_EQ(form->Options().SingleRepeat, 0) << "carried out while the box was up";
+    }
+    ASSERT_EQ(taken.size(), 66u);
+    for (int n = 0; n < 66; ++n)
+        EXPECT_EQ(taken[n], n < 64) << n;
+    EXPECT_TRUE(PumpUntil([&] { return form->Options().SingleRepeat == 1; }, 5000));
+    bool again = false;
+    ASSERT_TRUE(RunClient([&] { again = player_driver::Execute(L"/nr1", 5000); }, 30000));
+    EXPECT_TRUE(again) << "the door stayed shut after the box";
+    EXPECT_TRUE(PumpUntil([&] { return form->Options().SingleRepeat == 0; }, 5000));
     form->PrepareClose();
     delete form;
 }

@@ -33,7 +33,8 @@
 //   writes through null, 2: it throws a C++ exception, 3: GetModuleInfo
 //   throws, 4: the description has no terminator before unreadable memory,
 //   5: GetModuleInfo changes the interface version after the first answer,
-//   6: gix_CreateInstance never returns);
+//   6: gix_CreateInstance never returns); createms (gix_CreateInstance takes
+//   that many ms, as a plug-in slow to load does);
 //   extcount (the extension list is ".x0/.x1/..." of that many, for lists
 //   longer than a recipe line); settings (1: two more settings sections,
 //   "Playback" with one item of every item type and "Engine" whose changes
@@ -112,6 +113,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t device = 0;
     uint32_t delegateFile = 0;
     uint32_t misbehave = 0;
+    uint32_t createMs = 0;
     uint32_t extCount = 0;
     uint32_t settings = 0;
     wchar_t configLog[MAX_PATH] = L"";
@@ -162,6 +164,7 @@ void ReadRecipe() {
         line.Number(L"device", &recipe.device);
         line.Number(L"delegatefile", &recipe.delegateFile);
         line.Number(L"misbehave", &recipe.misbehave);
+        line.Number(L"createms", &recipe.createMs);
         line.Number(L"extcount", &recipe.extCount);
         line.Number(L"settings", &recipe.settings);
         line.Text(L"configlog", recipe.configLog);
@@ -750,6 +753,8 @@ extern "C" HRESULT GIX_CALL gix_CreateInstance(const GUID* iid, void** out, IGix
     if (!out)
         return GixInvalidArg;
     *out = nullptr;
+    if (recipe.createMs)
+        Sleep(recipe.createMs);
     if (iid && recipe.device && GixIsEqualId(*iid, IID_IGixOutDeviceModule)) {
         *out = static_cast<IGixOutDeviceModule*>(new TestDeviceModule);
         return GixOk;
