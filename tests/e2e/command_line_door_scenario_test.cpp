@@ -100,6 +100,31 @@ TEST_F(CommandLineDoor, StartsAtOnceAllReachTheList) {
         EXPECT_NE(list.find(song), std::wstring::npos) << Narrow(song) << " is not in the list";
 }
 
+// A start while the first one still asks, before its window is made,
+// whether to reset the settings (after two runs that did not end normally):
+// the start waits for the player's window and hands its song over, which is
+// in the list once the question is answered. It found no window and ended
+// after 5 s without a word, its song lost.
+TEST_F(CommandLineDoor, AStartBeforeThePlayersWindowIsMadeHandsOverWhenItIs) {
+    ProgramRig::WriteSetting(L"ExitSuccess", -1);
+    rig.first = rig.Start(L"");
+    ASSERT_NE(rig.first, nullptr);
+    const HWND question = player_driver::WaitForWindow(L"#32770", L"Warning", 20000);
+    ASSERT_NE(question, nullptr);
+    const std::wstring song = ProgramRig::Fixture(L"s1.mpc");
+    HANDLE second = rig.Start(L"/a /np " + Quoted(song));
+    ASSERT_NE(second, nullptr);
+    // The start looks for the window meanwhile.
+    Pump(1500);
+    ASSERT_TRUE(player_driver::AnswerBox(L"Warning", IDNO, 5000));
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    std::wstring count;
+    EXPECT_TRUE(WaitFor(L"ListCount", Is(L"1"), 10000, &count)) << Narrow(count);
+    EXPECT_EQ(Answer(L"ListCount"), L"1");
+    EXPECT_EQ(rig.Quit(), 0);
+    EXPECT_NE(WorkingListText().find(song), std::wstring::npos);
+}
+
 // While the error box of a song that cannot be opened is up, another program
 // adds a song and then asks the player to quit: both are acknowledged and
 // wait, the box stays, and once it is answered the song is added and then
