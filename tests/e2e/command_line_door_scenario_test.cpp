@@ -126,21 +126,23 @@ TEST_F(CommandLineDoor, AStartBeforeThePlayersWindowIsMadeHandsOverWhenItIs) {
 }
 
 // While the error box of a song that cannot be opened is up, another program
-// adds a song and then asks the player to quit: both are acknowledged and
-// wait, the box stays, and once it is answered the song is added and then
-// the player quits, in that order (the list saved at the close holds the
-// song). They were acknowledged and dropped: the player ran on without the
-// song.
+// adds two songs and then asks the player to quit: the three are
+// acknowledged and wait, the box stays, and once it is answered the songs are
+// added in their order and then the player quits (the list saved at the
+// close holds them). They were acknowledged and dropped: the player ran on
+// without the songs.
 TEST_F(CommandLineDoor, CommandLinesDuringAnErrorBoxAreCarriedOutWhenItCloses) {
     ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
-    HANDLE second = rig.Start(Quoted(ProgramRig::Fixture(L"broken.mpc")));
-    ASSERT_NE(second, nullptr);
+    HANDLE broken = rig.Start(Quoted(ProgramRig::Fixture(L"broken.mpc")));
+    ASSERT_NE(broken, nullptr);
     const HWND box = player_driver::WaitForWindow(L"#32770", L"Error", 20000);
     ASSERT_NE(box, nullptr) << Narrow(player_driver::ListBoxes());
-    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    EXPECT_EQ(ProgramRig::WaitExit(broken, 20000), 1);
 
-    const std::wstring song = ProgramRig::Fixture(L"s2.mpc");
-    EXPECT_TRUE(player_driver::Execute((L"/a /np " + Quoted(song)).c_str()));
+    const std::wstring first = ProgramRig::Fixture(L"s2.mpc");
+    const std::wstring second = ProgramRig::Fixture(L"s1.mpc");
+    EXPECT_TRUE(player_driver::Execute((L"/a /np " + Quoted(first)).c_str()));
+    EXPECT_TRUE(player_driver::Execute((L"/a /np " + Quoted(second)).c_str()));
     EXPECT_TRUE(player_driver::Execute(L"/quit"));
     // A quit waits: what comes after it is not taken (its sender knows).
     EXPECT_FALSE(player_driver::Execute((L"/a " + Quoted(ProgramRig::Fixture(L"s3.mpc"))).c_str()));
@@ -150,8 +152,12 @@ TEST_F(CommandLineDoor, CommandLinesDuringAnErrorBoxAreCarriedOutWhenItCloses) {
 
     ASSERT_TRUE(player_driver::AnswerBox(L"Error", IDYES, 5000));
     EXPECT_EQ(ProgramRig::WaitExit(rig.first, 20000), 0) << "the quit was not carried out";
-    EXPECT_NE(WorkingListText().find(song), std::wstring::npos)
-        << "the song added before the quit is not in the list";
+    const std::wstring list = WorkingListText();
+    const size_t firstAt = list.find(first);
+    const size_t secondAt = list.find(second);
+    EXPECT_NE(firstAt, std::wstring::npos) << "the first song is not in the list";
+    EXPECT_NE(secondAt, std::wstring::npos) << "the second song is not in the list";
+    EXPECT_LT(firstAt, secondAt) << "the songs were added out of their order";
 }
 
 // One execute of 5,000 switches (68 KB, each pausing or resuming the song,
