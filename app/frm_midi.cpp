@@ -866,8 +866,9 @@ void TFrmMIDI::OnOpenFailed(const ZrFileName& item, bool report) {
     if (!report)
         return;
     // No opens the maker's support page, Cancel the help.
-    const int answer = Application.MessageBox(Format(IDS_CANNOT_PLAY_FILE, item.full).c_str(),
-                                              L"Error", MB_YESNOCANCEL | MB_ICONERROR);
+    const int answer = Application.MessageBox(
+        Format(IDS_CANNOT_PLAY_FILE, ZrNameForBox(item.full).c_str()).c_str(), L"Error",
+        MB_YESNOCANCEL | MB_ICONERROR);
     if (answer == IDNO)
         OpenMakerSite();
     else if (answer == IDCANCEL)
@@ -1682,20 +1683,24 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (PanelContextMenu(reinterpret_cast<HWND>(wParam), lParam))
             return 0;
         break;
-    case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED)
+    case WM_SIZE: {
+        // The window's own state decides, not the message: any program can
+        // post one that says "minimised" or "restored".
+        const bool iconic = IsIconic(Handle()) != FALSE;
+        if (wParam == SIZE_MINIMIZED && iconic)
             PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandMinimize, 0);
         else if (startupState < 0)
             PostMessageW(Handle(), ZrMsgRelayout, 0, 0);
         // Back from minimised other than by the restore command (the tray
         // icon's double click, Maximise on the task bar's button): the
         // window's restore steps still run, or the LCD would stay asleep.
-        if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && minimisedSteps) {
+        if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && !iconic && minimisedSteps) {
             minimisedSteps = false;
             PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandRestore, 0);
         }
         view.Refresh();
         break;
+    }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_RESTORE)
             PostMessageW(Handle(), ZrMsgAppCommand, ZrAppCommandRestore, 0);

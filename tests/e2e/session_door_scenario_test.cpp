@@ -8,12 +8,14 @@
 #include <windows.h>
 
 #include <ostream>
+#include <utility>
 #include <string>
 
 #include "tests/app/program_rig.h"
 #include "tests/e2e/session_end_messages.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/tools/player_driver.h"
+#include "tests/ui/ui_test_support.h"
 
 namespace {
 
@@ -272,6 +274,84 @@ TEST_F(SessionDoorScenario, AQuestionOfTheSessionsEndAloneLeavesTheSaveQuestion)
     EXPECT_NE(asked.find(L"list.m3u"), std::wstring::npos) << Narrow(asked);
     EXPECT_EQ(ProgramRig::WaitExit(rig.first, 20000), 0);
     EXPECT_EQ(ReadBytes(list), listBytes);
+}
+
+// WM_SIZE that says "minimised" or "restored", posted by another program to
+// the window, changes nothing: the window's own state decides. The user's
+// minimise (the minimise box's command) still minimises it. The posted
+// message minimised the player, and a posted "restored" brought a minimised
+// one back.
+TEST_F(SessionDoorScenario, PostedSizeMessagesLeaveTheWindowAsItIs) {
+    HWND window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    struct Step {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        bool shown;
+        bool iconic;
+    } const steps[] = {
+        {"a posted WM_SIZE minimised", WM_SIZE, SIZE_MINIMIZED, true, false},
+        {"the minimise box's command", WM_SYSCOMMAND, SC_MINIMIZE, true, true},
+        {"a posted WM_SIZE restored", WM_SIZE, SIZE_RESTORED, true, true},
+    };
+    const auto state = [window] {
+        return std::make_pair(IsWindowVisible(window) != FALSE, IsIconic(window) != FALSE);
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(player_driver::Post(window, step.message, step.wParam, MAKELPARAM(400, 300)));
+        Pump(1000);
+        const auto expected = std::make_pair(step.shown, step.iconic);
+        for (DWORD waited = 0; waited < 5000 && state() != expected; waited += 50)
+            Pump(50);
+        EXPECT_EQ(IsWindowVisible(window) != FALSE, step.shown);
+        EXPECT_EQ(IsIconic(window) != FALSE, step.iconic);
+    }
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// A song named through a chain of 3,000 archive steps that leads nowhere:
+// the box that says it cannot be played fits the screen, and shows the
+// name's beginning, "…" for its middle, and the box's own words after it.
+// The box was 6,100 pixels wide, most of it off the screen.
+TEST_F(SessionDoorScenario, TheErrorBoxOfAnOverlongNameFitsTheScreen) {
+    HWND window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    std::wstring chain = ProgramRig::Fixture(L"s1.mpc");
+    for (int step = 0; step < 3000; ++step)
+        chain += L">x" + std::to_wstring(step % 10);
+    ASSERT_TRUE(player_driver::Execute((L"/play " + Quoted(chain)).c_str(), 10000));
+    HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 20000);
+    ASSERT_NE(box, nullptr) << "no error box";
+    Pump(500);
+    EXPECT_TRUE(player_driver::SaveScreenArea(
+        box, (ArtifactsFolder() + L"\\door_overlong_name_box.png").c_str()));
+    RECT place = {};
+    ASSERT_TRUE(GetWindowRect(box, &place));
+    EXPECT_LE(place.right - place.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(place.bottom - place.top, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_GE(place.left, 0);
+    EXPECT_GE(place.top, 0);
+    // Yes closes the box and nothing more.
+    std::wstring said;
+    ASSERT_TRUE(player_driver::AnswerBox(player_driver::Caption(box).c_str(),
+                                         GetDlgItem(box, IDOK) ? IDOK : IDYES, 5000, &said));
+    // The name's lines put together again.
+    std::wstring joined;
+    for (wchar_t c : said) {
+        if (c != L'\r' && c != L'\n')
+            joined += c;
+    }
+    EXPECT_EQ(joined.rfind(ProgramRig::Fixture(L"s1.mpc") + L">x0>x1>x2>x3", 0), 0u)
+        << Narrow(said);
+    EXPECT_NE(joined.find(L">\u2026x"), std::wstring::npos) << Narrow(said);
+    // "…を再生できませんでした。" or "…が見つかりません。"
+    EXPECT_TRUE(
+        joined.find(L"\u3092\u518D\u751F\u3067\u304D\u307E\u305B\u3093") != std::wstring::npos ||
+        joined.find(L"\u304C\u898B\u3064\u304B\u308A\u307E\u305B\u3093") != std::wstring::npos)
+        << Narrow(said);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
 }  // namespace
