@@ -137,7 +137,7 @@ void ListAndReport(TZrFileView& view, ZrFVRequest* request, const char* name) {
     const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
     start = NowMs();
     lastTick = start;
-    SendMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(request));
+    SendMessageW(view.Handle(), ZrMsgListRequest, 0, ZrHandOverRequest(request));
     const double last = NowMs() - start;
     KillTimer(nullptr, timer);
     std::printf("%s_rows: %d rows\n", name, view.ItemCount());
@@ -254,12 +254,12 @@ void ListSmallFolderShown(const std::wstring& folder, int listWidth, const char*
     form.Show();
     form.Update();
     ServeMessages();
-    SendMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(FolderRequest(folder)));
+    SendMessageW(view.Handle(), ZrMsgListRequest, 0, ZrHandOverRequest(FolderRequest(folder)));
     ServeMessages();
     double total = 0;
     for (int i = 0; i < SmallFolderListings; ++i) {
         const double begin = NowMs();
-        SendMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(FolderRequest(folder)));
+        SendMessageW(view.Handle(), ZrMsgListRequest, 0, ZrHandOverRequest(FolderRequest(folder)));
         total += NowMs() - begin;
         view.Update();
         ServeMessages();

@@ -27,6 +27,7 @@
 #include "playback/cd_toc_cache.h"
 #include "base/text/zr_string.h"
 #include "base/threads/message_pump.h"
+#include "base/threads/posted_blocks.h"
 #include "settings/explorer/folder_view.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -214,6 +215,37 @@ void ZrReleaseRequest(ZrFVRequest* request) {
         request->folder->Release();
     CoTaskMemFree(request->itemIds);
     delete request;
+}
+
+LPARAM ZrHandOverRequest(ZrFVRequest* request) {
+    if (!request)
+        return 0;
+    auto* block = static_cast<ZrFVRequest**>(ZrNewPostedBlock(sizeof(ZrFVRequest*)));
+    if (!block) {
+        ZrReleaseRequest(request);
+        return 0;
+    }
+    *block = request;
+    return LPARAM(block);
+}
+
+ZrFVRequest* ZrTakeHandedRequest(LPARAM handed) {
+    auto* block = reinterpret_cast<ZrFVRequest**>(handed);
+    if (!ZrTakePostedBlock(block))
+        return nullptr;
+    ZrFVRequest* request = *block;
+    ZrFreePostedBlock(block);
+    return request;
+}
+
+bool TZrFileView::PostRequest(ZrFVRequest* request) {
+    const LPARAM handed = ZrHandOverRequest(request);
+    if (!handed)
+        return false;
+    if (Handle() && PostMessageW(Handle(), ZrMsgListRequest, 0, handed))
+        return true;
+    ZrReleaseRequest(ZrTakeHandedRequest(handed));
+    return false;
 }
 
 HIMAGELIST ZrSystemSmallImages() {
@@ -545,8 +577,10 @@ void TZrFileView::SetReadTitleMode(uint32_t mode) {
     if (waiting) {
         ZrFVRequest* next = waiting;
         waiting = nullptr;
-        if (quitSeen || stopped || !PostMessageW(Handle(), ZrMsgListRequest, 0, LPARAM(next)))
+        if (quitSeen || stopped)
             ZrReleaseRequest(next);
+        else
+            PostRequest(next);
     } else if (!stopped) {
         FitColumns();
     }
@@ -627,14 +661,13 @@ void TZrFileView::StartEnumeration() {
         }
         SetErrorMode(oldMode);
     }
-    if (!Handle() || !PostMessageW(Handle(), ZrMsgListRequest, 0, LPARAM(request)))
-        ZrReleaseRequest(request);
+    PostRequest(request);
 }
 
 LRESULT TZrFileView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == ZrMsgListRequest) {
-        if (lParam)
-            OnRefreshRequest(reinterpret_cast<ZrFVRequest*>(lParam));
+        if (ZrFVRequest* request = ZrTakeHandedRequest(lParam))
+            OnRefreshRequest(request);
         return 0;
     }
     if (message == WM_KEYDOWN && OnKey(WORD(wParam)))
@@ -730,8 +763,10 @@ void TZrFileView::OnRefreshRequest(ZrFVRequest* request) {
     if (waiting) {
         ZrFVRequest* next = waiting;
         waiting = nullptr;
-        if (quitSeen || stopped || !PostMessageW(Handle(), ZrMsgListRequest, 0, LPARAM(next)))
+        if (quitSeen || stopped)
             ZrReleaseRequest(next);
+        else
+            PostRequest(next);
     } else if (reread) {
         SetReadTitleMode(titleMode);
     }
@@ -761,8 +796,10 @@ bool TZrFileView::PumpMessages() {
             quit = true;
             exitCode = int(msg.wParam);
         } else if (msg.message == ZrMsgListRequest && msg.hwnd == Handle()) {
-            ZrReleaseRequest(waiting);
-            waiting = reinterpret_cast<ZrFVRequest*>(msg.lParam);
+            if (ZrFVRequest* request = ZrTakeHandedRequest(msg.lParam)) {
+                ZrReleaseRequest(waiting);
+                waiting = request;
+            }
         } else {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);

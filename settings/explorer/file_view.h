@@ -35,7 +35,9 @@ class TMenuItem;
 class TPopupMenu;
 class ZrFileNameList;
 
-// The list's own message: lParam is a ZrFVRequest the list takes over.
+// The list's own message: lParam hands a ZrFVRequest over to the list
+// (ZrHandOverRequest). Any program may post the number: an lParam that was
+// not handed over here is ignored.
 constexpr UINT ZrMsgListRequest = WM_APP + 1000;
 
 // A "not read by choice" and an "unreadable" title or artist.
@@ -70,6 +72,12 @@ struct ZrFVRequest {
     int32_t cd = 0;
 };
 void ZrReleaseRequest(ZrFVRequest* request);
+// The lParam of a ZrMsgListRequest that hands request over (a posted block
+// that holds it); 0, with the request released, when out of memory.
+LPARAM ZrHandOverRequest(ZrFVRequest* request);
+// The request an lParam hands over, now the caller's; null when the lParam
+// was not made by ZrHandOverRequest or its request was taken already.
+ZrFVRequest* ZrTakeHandedRequest(LPARAM handed);
 
 // The clock of the title budget; tests replace it, the default is the real one.
 struct ZrFileViewClockApi {
@@ -195,6 +203,8 @@ private:
     static void OnTimer(void* owner, UINT message, ZrWindowTimer* timer, DWORD time);
     void StartEnumeration();
     void OnRefreshRequest(ZrFVRequest* request);
+    // Posts request to the list (released when it cannot be posted).
+    bool PostRequest(ZrFVRequest* request);
     bool PumpMessages();
     // raise: a top-level listing (not one level down in another).
     void BeginBudget(DWORD milliseconds, bool raise);

@@ -310,14 +310,57 @@ TEST_F(FileViewTest, NewerRequestStopsTheRunningListing) {
     };
     const int before = TZrFileViewTestAccess::Started(view);
     const int finishedBefore = TZrFileViewTestAccess::Finished(view);
-    ASSERT_TRUE(
-        PostMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(request(scratch + L"nest3.tar"))));
-    ASSERT_TRUE(
-        PostMessageW(view.Handle(), ZrMsgListRequest, 0, LPARAM(request(scratch + L"sheet.cue"))));
+    ASSERT_TRUE(PostMessageW(view.Handle(), ZrMsgListRequest, 0,
+                             ZrHandOverRequest(request(scratch + L"nest3.tar"))));
+    ASSERT_TRUE(PostMessageW(view.Handle(), ZrMsgListRequest, 0,
+                             ZrHandOverRequest(request(scratch + L"sheet.cue"))));
     WaitListings(before + 2);
     EXPECT_EQ(TZrFileViewTestAccess::Started(view), before + 2);
     EXPECT_EQ(TZrFileViewTestAccess::Finished(view), finishedBefore + 1);
     EXPECT_EQ(Names(), std::vector<std::wstring>({L"sheet.cue::0001", L"sheet.cue::0002"}));
+}
+
+// Any program may post the list's message number with an lParam of its
+// own: it is no request of the list, whether the list is idle or listing
+// (where it would have stopped the listing and taken the lParam as the next).
+TEST_F(FileViewTest, ListRequestsNotHandedOverAreIgnored) {
+    ZrFVRequest* notHanded = new ZrFVRequest;  // a real request, posted bare
+    ASSERT_EQ(SHParseDisplayName((scratch + L"nest3.tar").c_str(), nullptr, &notHanded->itemIds, 0,
+                                 nullptr),
+              S_OK);
+    const struct {
+        const char* name;
+        LPARAM lParam;
+    } forged[] = {{"made-up address", 0x1234}, {"request not handed over", LPARAM(notHanded)}};
+    for (const auto& c : forged) {
+        SCOPED_TRACE(c.name);
+        ListAndWait(scratch + L"sheet.cue");
+        const int started = TZrFileViewTestAccess::Started(view);
+        const int finished = TZrFileViewTestAccess::Finished(view);
+        ASSERT_TRUE(PostMessageW(view.Handle(), ZrMsgListRequest, 0, c.lParam));
+        Settle(200);
+        EXPECT_EQ(TZrFileViewTestAccess::Started(view), started);
+        // While a listing runs: it goes on to its end.
+        ZrFVRequest* folder = new ZrFVRequest;
+        ASSERT_EQ(SHParseDisplayName(scratch.c_str(), nullptr, &folder->itemIds, 0, nullptr), S_OK);
+        SHGetDesktopFolder(&folder->folder);
+        IShellFolder* bound = nullptr;
+        ASSERT_TRUE(SUCCEEDED(folder->folder->BindToObject(
+            folder->itemIds, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&bound))));
+        folder->folder->Release();
+        folder->folder = bound;
+        ASSERT_EQ(
+            bound->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &folder->enumerator),
+            S_OK);
+        ASSERT_TRUE(PostMessageW(view.Handle(), ZrMsgListRequest, 0, ZrHandOverRequest(folder)));
+        ASSERT_TRUE(PostMessageW(view.Handle(), ZrMsgListRequest, 0, c.lParam));
+        WaitListings(started + 1);
+        EXPECT_EQ(TZrFileViewTestAccess::Started(view), started + 1);
+        EXPECT_EQ(TZrFileViewTestAccess::Finished(view), finished + 1);
+        EXPECT_NE(RowNamed(L"song.tdec"), -1);
+        EXPECT_NE(RowNamed(L"sheet.cue"), -1);
+    }
+    ZrReleaseRequest(notHanded);  // never taken by the list
 }
 
 DWORD fakeNow = 0;
