@@ -1,5 +1,6 @@
 #include "ui/window.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -104,13 +105,194 @@ bool CarriesPointer(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// The common controls' messages whose lParam points at a record, a text or a
+// function to call. The list view's, tree view's, header's and tab
+// control's numbers are theirs alone, so the number tells.
+bool ControlMessageCarriesPointer(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case LVM_GETITEMA:
+    case LVM_GETITEMW:
+    case LVM_SETITEMA:
+    case LVM_SETITEMW:
+    case LVM_INSERTITEMA:
+    case LVM_INSERTITEMW:
+    case LVM_FINDITEMA:
+    case LVM_FINDITEMW:
+    case LVM_GETITEMRECT:
+    case LVM_GETITEMPOSITION:
+    case LVM_SETITEMPOSITION32:
+    case LVM_GETSTRINGWIDTHA:
+    case LVM_GETSTRINGWIDTHW:
+    case LVM_HITTEST:
+    case LVM_GETCOLUMNA:
+    case LVM_GETCOLUMNW:
+    case LVM_SETCOLUMNA:
+    case LVM_SETCOLUMNW:
+    case LVM_INSERTCOLUMNA:
+    case LVM_INSERTCOLUMNW:
+    case LVM_CREATEDRAGIMAGE:
+    case LVM_GETVIEWRECT:
+    case LVM_GETORIGIN:
+    case LVM_SETITEMSTATE:
+    case LVM_GETITEMTEXTA:
+    case LVM_GETITEMTEXTW:
+    case LVM_SETITEMTEXTA:
+    case LVM_SETITEMTEXTW:
+    case LVM_SORTITEMS:
+    case LVM_SORTITEMSEX:
+    case LVM_GETISEARCHSTRINGA:
+    case LVM_GETISEARCHSTRINGW:
+    case LVM_GETSUBITEMRECT:
+    case LVM_SUBITEMHITTEST:
+    case LVM_SETCOLUMNORDERARRAY:
+    case LVM_GETCOLUMNORDERARRAY:
+    case LVM_SETWORKAREAS:
+    case LVM_GETWORKAREAS:
+    case LVM_GETNUMBEROFWORKAREAS:
+    case LVM_SETBKIMAGEA:
+    case LVM_SETBKIMAGEW:
+    case LVM_GETBKIMAGEA:
+    case LVM_GETBKIMAGEW:
+    case LVM_INSERTGROUP:
+    case LVM_SETGROUPINFO:
+    case LVM_GETGROUPINFO:
+    case LVM_SETGROUPMETRICS:
+    case LVM_GETGROUPMETRICS:
+    case LVM_SETTILEVIEWINFO:
+    case LVM_GETTILEVIEWINFO:
+    case LVM_SETTILEINFO:
+    case LVM_GETTILEINFO:
+    case LVM_SETINSERTMARK:
+    case LVM_GETINSERTMARK:
+    case LVM_GETINSERTMARKRECT:
+    case LVM_SETINFOTIP:
+    case LVM_GETGROUPRECT:
+    case LVM_GETEMPTYTEXT:
+    case LVM_GETFOOTERRECT:
+    case LVM_GETFOOTERINFO:
+    case LVM_GETFOOTERITEMRECT:
+    case LVM_GETFOOTERITEM:
+    case TVM_INSERTITEMA:
+    case TVM_INSERTITEMW:
+    case TVM_GETITEMRECT:
+    case TVM_GETITEMA:
+    case TVM_GETITEMW:
+    case TVM_SETITEMA:
+    case TVM_SETITEMW:
+    case TVM_HITTEST:
+    case TVM_SORTCHILDRENCB:
+    case TVM_GETISEARCHSTRINGA:
+    case TVM_GETISEARCHSTRINGW:
+    case HDM_INSERTITEMA:
+    case HDM_INSERTITEMW:
+    case HDM_GETITEMA:
+    case HDM_GETITEMW:
+    case HDM_SETITEMA:
+    case HDM_SETITEMW:
+    case HDM_LAYOUT:
+    case HDM_HITTEST:
+    case HDM_GETITEMRECT:
+    case HDM_GETORDERARRAY:
+    case HDM_SETORDERARRAY:
+    case HDM_GETITEMDROPDOWNRECT:
+    case HDM_GETOVERFLOWRECT:
+    case TCM_GETITEMA:
+    case TCM_GETITEMW:
+    case TCM_SETITEMA:
+    case TCM_SETITEMW:
+    case TCM_INSERTITEMA:
+    case TCM_INSERTITEMW:
+    case TCM_GETITEMRECT:
+    case TCM_HITTEST:
+    case TCM_ADJUSTRECT: return lParam != 0;
+    case LVM_INSERTMARKHITTEST:
+    case LVM_GETITEMINDEXRECT:
+    case LVM_GETNEXTITEMINDEX:
+    case LVM_INSERTGROUPSORTED:
+    case LVM_SORTGROUPS:
+    case TVM_GETITEMPARTRECT: return wParam != 0 || lParam != 0;
+    default: return false;
+    }
+}
+
+// The status bar's, tool tip's, track bar's and progress bar's messages share
+// their numbers above WM_USER with one another and with other windows: one
+// with a pointer is told by the class of the window it is posted to.
+bool UserRangeMessageCarriesPointer(HWND window, UINT message, LPARAM lParam) {
+    if (message < WM_USER || message >= WM_USER + 0x100 || lParam == 0 || !window)
+        return false;
+    wchar_t name[32] = {};
+    if (!GetClassNameW(window, name, 32))
+        return false;
+    if (lstrcmpiW(name, STATUSCLASSNAMEW) == 0) {
+        switch (message) {
+        case SB_SETTEXTA:
+        case SB_SETTEXTW:
+        case SB_GETTEXTA:
+        case SB_GETTEXTW:
+        case SB_SETPARTS:
+        case SB_GETPARTS:
+        case SB_GETBORDERS:
+        case SB_GETRECT:
+        case SB_SETTIPTEXTA:
+        case SB_SETTIPTEXTW:
+        case SB_GETTIPTEXTA:
+        case SB_GETTIPTEXTW: return true;
+        default: return false;
+        }
+    }
+    if (lstrcmpiW(name, TOOLTIPS_CLASSW) == 0) {
+        switch (message) {
+        case TTM_ADDTOOLA:
+        case TTM_ADDTOOLW:
+        case TTM_DELTOOLA:
+        case TTM_DELTOOLW:
+        case TTM_NEWTOOLRECTA:
+        case TTM_NEWTOOLRECTW:
+        case TTM_RELAYEVENT:
+        case TTM_GETTOOLINFOA:
+        case TTM_GETTOOLINFOW:
+        case TTM_SETTOOLINFOA:
+        case TTM_SETTOOLINFOW:
+        case TTM_HITTESTA:
+        case TTM_HITTESTW:
+        case TTM_GETTEXTA:
+        case TTM_GETTEXTW:
+        case TTM_UPDATETIPTEXTA:
+        case TTM_UPDATETIPTEXTW:
+        case TTM_ENUMTOOLSA:
+        case TTM_ENUMTOOLSW:
+        case TTM_GETCURRENTTOOLA:
+        case TTM_GETCURRENTTOOLW:
+        case TTM_WINDOWFROMPOINT:
+        case TTM_TRACKACTIVATE:
+        case TTM_SETMARGIN:
+        case TTM_GETMARGIN:
+        case TTM_GETBUBBLESIZE:
+        case TTM_ADJUSTRECT:
+        case TTM_SETTITLEA:
+        case TTM_SETTITLEW:
+        case TTM_GETTITLE: return true;
+        default: return false;
+        }
+    }
+    if (lstrcmpiW(name, TRACKBAR_CLASSW) == 0) {
+        return message == TBM_GETTHUMBRECT || message == TBM_GETCHANNELRECT;
+    }
+    if (lstrcmpiW(name, PROGRESS_CLASSW) == 0)
+        return message == PBM_GETRANGE;
+    return false;
+}
+
 // Sees every message a loop of the thread takes from its queue (the
 // layer's, a message box's, a menu's): one that carries a pointer came
 // posted, and is taken as WM_NULL.
 LRESULT CALLBACK RefusePostedPointers(int code, WPARAM removal, LPARAM data) {
     if (code == HC_ACTION) {
         auto* message = reinterpret_cast<MSG*>(data);
-        if (CarriesPointer(message->message, message->wParam, message->lParam)) {
+        if (CarriesPointer(message->message, message->wParam, message->lParam) ||
+            ControlMessageCarriesPointer(message->message, message->wParam, message->lParam) ||
+            UserRangeMessageCarriesPointer(message->hwnd, message->message, message->lParam)) {
             message->message = WM_NULL;
             message->wParam = 0;
             message->lParam = 0;

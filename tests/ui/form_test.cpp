@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/ui/ui_test_support.h"
@@ -18,6 +19,11 @@
 #include "ui/panel.h"
 #include "ui/screen.h"
 #include "ui/splitter.h"
+#include "ui/tree_view.h"
+#include "ui/track_bar.h"
+#include "ui/tab_control.h"
+#include "ui/status_bar.h"
+#include "ui/progress_bar.h"
 
 namespace {
 
@@ -594,3 +600,106 @@ TEST_F(FormTest, TheScreenCursorStaysOverEveryControlWhileTheMouseMoves) {
 }
 
 }  // namespace
+
+// Any program on the desktop may post a common control's message that carries
+// a pointer (a record to fill, a text, a function to call) to a control of
+// the program: the loop takes it as nothing, and the control goes on
+// answering the program's own sends, from its thread and from another.
+TEST_F(FormTest, ControlMessagesWithPointersPostedFromOutsideAreRefused) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmPostedPointers", 400, 300)));
+    TStatusBarArgs statusArgs;
+    statusArgs.parent = &form;
+    statusArgs.panels.resize(1);
+    statusArgs.panels[0].text = L"panel";
+    TStatusBar status;
+    ASSERT_TRUE(status.Create(statusArgs));
+    TTrackBarArgs trackArgs;
+    trackArgs.parent = &form;
+    trackArgs.align = alTop;
+    TTrackBar track;
+    ASSERT_TRUE(track.Create(trackArgs));
+    TWindowArgs tabArgs;
+    tabArgs.parent = &form;
+    tabArgs.align = alTop;
+    TTabControl tabs;
+    ASSERT_TRUE(tabs.Create(tabArgs));
+    tabs.AddTab(L"tab");
+    TProgressBarArgs progressArgs;
+    progressArgs.parent = &form;
+    progressArgs.align = alTop;
+    TProgressBar progress;
+    ASSERT_TRUE(progress.Create(progressArgs));
+    TTreeViewArgs treeArgs;
+    treeArgs.parent = &form;
+    treeArgs.align = alLeft;
+    TTreeView tree;
+    ASSERT_TRUE(tree.Create(treeArgs));
+    HTREEITEM node = tree.Add(nullptr, L"node");
+    TListViewArgs listArgs;
+    listArgs.parent = &form;
+    listArgs.align = alClient;
+    listArgs.ownerData = false;
+    listArgs.columns.resize(1);
+    listArgs.columns[0].caption = L"column";
+    TListView list;
+    ASSERT_TRUE(list.Create(listArgs));
+    list.AddRow({L"row"});
+    list.AddRow({L"row 2"});  // a sort with two rows calls its function
+    HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, form.Handle(),
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(tip, nullptr);
+    form.Show();
+    Settle();
+
+    const HWND header = ListView_GetHeader(list.Handle());
+    const struct {
+        const char* name;
+        HWND window;
+        UINT message;
+        WPARAM wParam;
+    } posted[] = {
+        {"list view item", list.Handle(), LVM_GETITEMW, 0},
+        {"list view text", list.Handle(), LVM_GETITEMTEXTW, 0},
+        {"list view sort", list.Handle(), LVM_SORTITEMS, 0},
+        {"list view column", list.Handle(), LVM_GETCOLUMNW, 0},
+        {"tree view item", tree.Handle(), TVM_GETITEMW, 0},
+        {"tree view sort", tree.Handle(), TVM_SORTCHILDRENCB, 0},
+        {"header item", header, HDM_GETITEMW, 0},
+        {"header layout", header, HDM_LAYOUT, 0},
+        {"tab item", tabs.Handle(), TCM_GETITEMW, 0},
+        {"status bar text", status.Handle(), SB_GETTEXTW, 0},
+        {"status bar parts", status.Handle(), SB_GETPARTS, 1},
+        {"track bar thumb", track.Handle(), TBM_GETTHUMBRECT, 0},
+        {"progress bar range", progress.Handle(), PBM_GETRANGE, 0},
+        {"tool tip text", tip, TTM_GETTEXTW, 80},
+    };
+    for (const auto& c : posted) {
+        SCOPED_TRACE(c.name);
+        for (LPARAM pointer : {LPARAM(0x1234), LPARAM(0x7FFF12345678)})
+            ASSERT_TRUE(PostMessageW(c.window, c.message, c.wParam, pointer));
+        Settle(20);
+    }
+
+    // The program's own sends.
+    auto rowText = [&] {
+        wchar_t text[32] = {};
+        LVITEMW item = {};
+        item.iSubItem = 0;
+        item.pszText = text;
+        item.cchTextMax = 32;
+        SendMessageW(list.Handle(), LVM_GETITEMTEXTW, 0, LPARAM(&item));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(rowText(), L"row");
+    std::wstring fromThread;
+    std::thread asking([&] { fromThread = rowText(); });
+    EXPECT_TRUE(PumpUntil([&] { return !fromThread.empty(); }, 5000));
+    asking.join();
+    EXPECT_EQ(fromThread, L"row");
+    EXPECT_EQ(tree.Caption(node), L"node");
+    wchar_t panel[32] = {};
+    SendMessageW(status.Handle(), SB_GETTEXTW, 0, LPARAM(panel));
+    EXPECT_STREQ(panel, L"panel");
+    DestroyWindow(tip);
+}
