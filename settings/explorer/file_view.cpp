@@ -35,10 +35,10 @@
 ZrFileViewClockApi ZrFileViewClock = {GetTickCount};
 namespace {
 
-HRESULT BindShellFolder(IShellFolder* desktop, PCIDLIST_ABSOLUTE itemIds, IShellFolder** folder) {
+HRESULT BindShellFolder(IShellFolder* parent, PCUIDLIST_RELATIVE itemIds, IShellFolder** folder) {
     *folder = nullptr;
-    return desktop->BindToObject(itemIds, nullptr, IID_IShellFolder,
-                                 reinterpret_cast<void**>(folder));
+    return parent->BindToObject(itemIds, nullptr, IID_IShellFolder,
+                                reinterpret_cast<void**>(folder));
 }
 
 }  // namespace

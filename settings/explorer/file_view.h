@@ -88,14 +88,15 @@ extern ZrFileViewClockApi ZrFileViewClock;
 // Size texts: "%d B" up to 999 bytes, then KB, MB, GB and TB with two decimals.
 std::wstring ZrFVSizeText(int64_t size);
 
-// The drive kind, a disc's table of contents and the folder of a tree node
-// (from the desktop; fails for a drive or folder that cannot be read); tests
-// replace them, the defaults are the real calls.
+// The drive kind, a disc's table of contents and the folder of an item-ID
+// list relative to a parent folder (an absolute list from the desktop, a
+// tree node's own from its parent's folder; fails for a drive or folder that
+// cannot be read); tests replace them, the defaults are the real calls.
 struct ZrExplorerDriveApi {
     UINT(WINAPI* driveType)(const wchar_t* root);
     bool (*getToc)(const wchar_t* path, int32_t* trackCount, uint32_t* discId, uint32_t* lengths,
                    int n);
-    HRESULT (*bindFolder)(IShellFolder* desktop, PCIDLIST_ABSOLUTE itemIds, IShellFolder** folder);
+    HRESULT (*bindFolder)(IShellFolder* parent, PCUIDLIST_RELATIVE itemIds, IShellFolder** folder);
 };
 extern ZrExplorerDriveApi ZrExplorerDrives;
 

@@ -4,6 +4,8 @@
 #include <windowsx.h>
 #include <shlwapi.h>
 
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,18 @@ struct TZrFolderView::Node {
     bool container = false;
     bool filled = false;
     bool cd = false;
+};
+
+// A node of a branch being filled again, kept by its item-ID list (relative
+// to its parent's) while the nodes are deleted.
+struct TZrFolderView::Branch {
+    std::string itemIds;
+    bool open = false;
+    bool selected = false;
+    bool leadsToSelection = false;  // the selected node is this one or below it
+    std::vector<Branch> children;
+
+    PCUITEMID_CHILD Ids() const { return reinterpret_cast<PCUITEMID_CHILD>(itemIds.data()); }
 };
 
 namespace {
@@ -384,16 +398,12 @@ bool TZrFolderView::IsContainerFile(const wchar_t* ext) const {
 // itself, not for such a folder: its files would give the folder a button
 // that opens on nothing), and a multi-song file listed in place does not end
 // the search: a play list after it is a child the folder shows.
-bool TZrFolderView::HasContainerChild(PCIDLIST_ABSOLUTE itemIds) {
+bool TZrFolderView::HasContainerChild(IShellFolder* parent, PCUITEMID_CHILD child) {
     IShellFolder* folder = nullptr;
-    if (ILIsEmpty(itemIds)) {
-        folder = desktop;
-        folder->AddRef();
-    } else if (FAILED(desktop->BindToObject(itemIds, nullptr, IID_IShellFolder,
-                                            reinterpret_cast<void**>(&folder))) ||
-               !folder) {
+    if (FAILED(parent->BindToObject(child, nullptr, IID_IShellFolder,
+                                    reinterpret_cast<void**>(&folder))) ||
+        !folder)
         return false;
-    }
     bool found = false;
     IEnumIDList* children = nullptr;
     if (folder->EnumObjects(nullptr, EnumFlags(SHCONTF_NONFOLDERS), &children) == S_OK &&
@@ -415,22 +425,25 @@ bool TZrFolderView::HasContainerChild(PCIDLIST_ABSOLUTE itemIds) {
     return found;
 }
 
-bool TZrFolderView::FillChildren(HTREEITEM node) {
+bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
     Node* data = DataOf(node);
     if (!data || building || !desktop)
         return false;
-    PIDLIST_ABSOLUTE ids = AbsoluteIds(node);
-    IShellFolder* folder = nullptr;
-    if (!ParentOf(node)) {
+    IShellFolder* folder = given;
+    if (folder) {
+        folder->AddRef();
+    } else if (!ParentOf(node)) {
         folder = desktop;
         folder->AddRef();
-    } else if (!ids || FAILED(ZrExplorerDrives.bindFolder(desktop, ids, &folder)) || !folder) {
-        folder = nullptr;
+    } else {
+        PIDLIST_ABSOLUTE ids = AbsoluteIds(node);
+        if (!ids || FAILED(ZrExplorerDrives.bindFolder(desktop, ids, &folder)) || !folder)
+            folder = nullptr;
+        CoTaskMemFree(ids);
     }
     // A folder that cannot be had is left unfilled (asked again when next
     // opened) and the list's folder is selected again.
     if (!folder) {
-        CoTaskMemFree(ids);
         SelectLastListed();
         return false;
     }
@@ -443,7 +456,6 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
         if (children)
             children->Release();
         folder->Release();
-        CoTaskMemFree(ids);
         SelectLastListed();
         return false;
     }
@@ -473,9 +485,7 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
                     add = hasChildren = true;
                 } else if (fileSystem) {
                     add = true;
-                    PIDLIST_ABSOLUTE childIds = ids ? ILCombine(ids, child) : nullptr;
-                    hasChildren = childIds && HasContainerChild(childIds);
-                    CoTaskMemFree(childIds);
+                    hasChildren = HasContainerChild(folder, child);
                 }
             }
             if (add) {
@@ -498,8 +508,13 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
     }
     SetErrorMode(oldMode);
     EndUpdate();
-    // A CD drive's root gets the node of its audio disc.
-    const std::wstring path = ParentOf(node) ? GetNodePath(node) : std::wstring();
+    // A CD drive's root gets the node of its audio disc. Drives are children
+    // of the computer, a child of the desktop: only there is a path asked for
+    // (each ask walks from the desktop down to the node).
+    const HTREEITEM parent = ParentOf(node);
+    const HTREEITEM grandParent = parent ? ParentOf(parent) : nullptr;
+    const std::wstring path =
+        grandParent && !ParentOf(grandParent) ? GetNodePath(node) : std::wstring();
     if (path.size() == 3 && path[1] == L':' && path[2] == L'\\' &&
         ZrExplorerDrives.driveType(path.c_str()) == DRIVE_CDROM) {
         Node* cdData = new Node;
@@ -523,7 +538,6 @@ bool TZrFolderView::FillChildren(HTREEITEM node) {
         SetChildrenFlag(node, false);
     }
     folder->Release();
-    CoTaskMemFree(ids);
     return added;
 }
 
@@ -542,27 +556,25 @@ bool TZrFolderView::HasChildrenFlag(HTREEITEM node) const {
     return TreeView_GetItem(Handle(), &item) && item.cChildren != 0;
 }
 
-HTREEITEM TZrFolderView::FindChild(HTREEITEM parent, PCUITEMID_CHILD item) {
-    PIDLIST_ABSOLUTE ids = AbsoluteIds(parent);
-    IShellFolder* folder = nullptr;
-    if (!ParentOf(parent)) {
-        folder = desktop;
-        folder->AddRef();
-    } else if (!ids || FAILED(ZrExplorerDrives.bindFolder(desktop, ids, &folder)) || !folder) {
-        folder = nullptr;
-    }
-    CoTaskMemFree(ids);
+HTREEITEM TZrFolderView::FindChild(HTREEITEM parent, IShellFolder* folder, PCUITEMID_CHILD item) {
     if (!folder)
         return nullptr;
-    HTREEITEM found = nullptr;
-    for (HTREEITEM child = FirstChild(parent); child && !found; child = NextSibling(child)) {
+    for (HTREEITEM child = FirstChild(parent); child; child = NextSibling(child)) {
         Node* data = DataOf(child);
         // The audio CD's node has no item-ID list: it is no child of the folder.
         if (data && data->itemIds && HRESULT_CODE(folder->CompareIDs(0, data->itemIds, item)) == 0)
-            found = child;
+            return child;
     }
-    folder->Release();
-    return found;
+    return nullptr;
+}
+
+IShellFolder* TZrFolderView::BindChild(IShellFolder* parent, HTREEITEM child) {
+    Node* data = DataOf(child);
+    IShellFolder* folder = nullptr;
+    if (!parent || !data || !data->itemIds || data->container || data->cd ||
+        FAILED(ZrExplorerDrives.bindFolder(parent, data->itemIds, &folder)))
+        return nullptr;
+    return folder;
 }
 
 HTREEITEM TZrFolderView::SelectPath(const wchar_t* path, bool select) {
@@ -596,26 +608,39 @@ HTREEITEM TZrFolderView::FindPath(const wchar_t* path) {
             !ids)
             return nullptr;
     }
+    // Each level's folder is bound from its parent's: bound from the desktop,
+    // a level n deep takes n binds, and the walk would take n * n / 2.
+    IShellFolder* folder = desktop;
+    folder->AddRef();
     bool all = true;
     for (PCUIDLIST_RELATIVE item = ids; !ILIsEmpty(item); item = ILNext(item)) {
         Node* data = DataOf(node);
         if (data && !data->filled)
-            FillChildren(node);
+            FillChildren(node, folder);
         PITEMID_CHILD first = ILCloneFirst(item);
-        HTREEITEM child = first ? FindChild(node, first) : nullptr;
+        HTREEITEM child = first ? FindChild(node, folder, first) : nullptr;
         CoTaskMemFree(first);
         if (!child) {
             all = false;
             break;
         }
         node = child;
+        Node* childData = DataOf(node);
+        IShellFolder* next = nullptr;
+        if (!ILIsEmpty(ILNext(item)) || (childData && !childData->filled && !childData->container))
+            next = BindChild(folder, node);
+        if (folder)
+            folder->Release();
+        folder = next;
     }
     CoTaskMemFree(ids);
     if (all) {
         Node* data = DataOf(node);
         if (data && !data->filled && !data->container)
-            FillChildren(node);
+            FillChildren(node, folder);
     }
+    if (folder)
+        folder->Release();
     return node;
 }
 
@@ -737,35 +762,32 @@ void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
                 Expand(again, true);
         }
     } else if (HTREEITEM node = SelectPath(path, false)) {
-        // The open nodes of the branch, to open again.
-        std::vector<std::wstring> open;
-        std::vector<HTREEITEM> pending = {node};
-        while (!pending.empty()) {
-            HTREEITEM at = pending.back();
-            pending.pop_back();
-            if (at != node && !Expanded(at))
-                continue;
-            if (at != node)
-                open.push_back(GetNodePath(at));
-            for (HTREEITEM child = FirstChild(at); child; child = NextSibling(child))
-                pending.push_back(child);
-        }
+        // What was open in the branch, and the way to the selection, found
+        // again level by level from the branch's folder: a deep folder costs
+        // one bind per level, not a walk from the desktop per open node.
+        Branch noted;
+        NoteBranch(node, Selected(), &noted);
         const bool wasOpen = Expanded(node);
         building = true;
         while (HTREEITEM child = FirstChild(node))
             Delete(child);
         building = false;
         DataOf(node)->filled = false;
-        FillChildren(node);
-        for (const std::wstring& again : open)
-            if (HTREEITEM reopened = SelectPath(again.c_str(), false))
-                Expand(reopened, true);
+        IShellFolder* folder = nullptr;
+        if (!ParentOf(node)) {
+            folder = desktop;
+            folder->AddRef();
+        } else if (PIDLIST_ABSOLUTE ids = AbsoluteIds(node)) {
+            if (FAILED(ZrExplorerDrives.bindFolder(desktop, ids, &folder)))
+                folder = nullptr;
+            CoTaskMemFree(ids);
+        }
+        FillChildren(node, folder);
+        ReopenBranch(node, folder, noted);
+        if (folder)
+            folder->Release();
         if (wasOpen)
             Expand(node, true);
-        // A vanished folder falls back to its nearest ancestor that is there.
-        if (!selected.empty())
-            if (HTREEITEM again = SelectPath(selected.c_str(), false))
-                Select(again);
     }
     HTREEITEM top = keptTop           ? keptTop
                     : topPath.empty() ? nullptr
@@ -779,6 +801,77 @@ void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
     if (Selected() && (relistAlways || GetSelectedPath() != selected))
         ListNode(Selected());
     EndAllUpdates();
+}
+
+void TZrFolderView::NoteBranch(HTREEITEM node, HTREEITEM selected, Branch* into) {
+    // The selected node and its ancestors (a closed node may hold it).
+    std::unordered_set<HTREEITEM> towardSelection;
+    for (HTREEITEM at = selected; at; at = ParentOf(at))
+        towardSelection.insert(at);
+    if (!towardSelection.count(node))
+        towardSelection.clear();
+    // Depth first without recursion: a branch may be thousands of levels deep.
+    std::vector<std::pair<HTREEITEM, Branch*>> pending = {{node, into}};
+    while (!pending.empty()) {
+        const auto [at, branch] = pending.back();
+        pending.pop_back();
+        branch->open = Expanded(at);
+        branch->selected = at == selected;
+        branch->leadsToSelection = towardSelection.count(at) != 0;
+        size_t kept = 0;
+        for (HTREEITEM child = FirstChild(at); child; child = NextSibling(child)) {
+            Node* data = DataOf(child);
+            if (data && data->itemIds && (Expanded(child) || towardSelection.count(child)))
+                ++kept;
+        }
+        branch->children.reserve(kept);
+        for (HTREEITEM child = FirstChild(at); child; child = NextSibling(child)) {
+            Node* data = DataOf(child);
+            if (!data || !data->itemIds || !(Expanded(child) || towardSelection.count(child)))
+                continue;
+            branch->children.emplace_back();
+            Branch& made = branch->children.back();
+            made.itemIds.assign(reinterpret_cast<const char*>(data->itemIds),
+                                ILGetSize(data->itemIds));
+            pending.emplace_back(child, &made);
+        }
+    }
+}
+
+void TZrFolderView::ReopenBranch(HTREEITEM node, IShellFolder* folder, const Branch& noted) {
+    struct Step {
+        HTREEITEM node;
+        IShellFolder* folder;  // a reference of the walk's own
+        const Branch* noted;
+    };
+    if (folder)
+        folder->AddRef();
+    std::vector<Step> pending = {{node, folder, &noted}};
+    while (!pending.empty()) {
+        const Step step = pending.back();
+        pending.pop_back();
+        for (const Branch& kept : step.noted->children) {
+            HTREEITEM child = FindChild(step.node, step.folder, kept.Ids());
+            if (!child) {
+                // A vanished folder: its nearest ancestor that is there.
+                if (kept.leadsToSelection)
+                    Select(step.node);
+                continue;
+            }
+            Node* data = DataOf(child);
+            IShellFolder* childFolder =
+                kept.open || !kept.children.empty() ? BindChild(step.folder, child) : nullptr;
+            if (data && !data->filled && !data->container && (kept.open || !kept.children.empty()))
+                FillChildren(child, childFolder);
+            if (kept.open)
+                Expand(child, true);
+            if (kept.selected)
+                Select(child);
+            pending.push_back({child, childFolder, &kept});
+        }
+        if (step.folder)
+            step.folder->Release();
+    }
 }
 
 void TZrFolderView::SetShowArchiveAsFolder(bool on) {

@@ -102,10 +102,23 @@ private:
     struct Node;
     Node* DataOf(HTREEITEM node) const;
     PIDLIST_ABSOLUTE AbsoluteIds(HTREEITEM node) const;
-    bool FillChildren(HTREEITEM node);
-    bool HasContainerChild(PCIDLIST_ABSOLUTE itemIds);
+    // Fills node with its folder's children; folder: node's folder when the
+    // caller has it (bound from its parent's), else it is bound from the desktop.
+    bool FillChildren(HTREEITEM node, IShellFolder* folder = nullptr);
+    bool HasContainerChild(IShellFolder* parent, PCUITEMID_CHILD child);
     bool IsContainerFile(const wchar_t* ext) const;
-    HTREEITEM FindChild(HTREEITEM parent, PCUITEMID_CHILD item);
+    // The child of parent (whose folder is folder) that stands for item.
+    HTREEITEM FindChild(HTREEITEM parent, IShellFolder* folder, PCUITEMID_CHILD item);
+    // The folder of a child node bound from its parent's folder (a new
+    // reference; null when it cannot be had).
+    IShellFolder* BindChild(IShellFolder* parent, HTREEITEM child);
+    // What of a branch is open or leads to the selection, kept by item-ID
+    // lists while the branch is filled again.
+    struct Branch;
+    void NoteBranch(HTREEITEM node, HTREEITEM selected, Branch* into);
+    // Opens again what was open below node and selects the selected node,
+    // or the nearest ancestor of it that is still there.
+    void ReopenBranch(HTREEITEM node, IShellFolder* folder, const Branch& noted);
     // Asks the linked list to list node; the node becomes the last listed
     // one when the list took it.
     bool ListNode(HTREEITEM node);

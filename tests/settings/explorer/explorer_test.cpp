@@ -882,10 +882,10 @@ private:
 };
 
 ShellObjectFolder* shellObjects = nullptr;
-HRESULT BindShellObjects(IShellFolder* desktop, PCIDLIST_ABSOLUTE ids, IShellFolder** folder) {
+HRESULT BindShellObjects(IShellFolder* parent, PCUIDLIST_RELATIVE ids, IShellFolder** folder) {
     STRRET name = {};
     wchar_t* text = nullptr;
-    if (shellObjects && SUCCEEDED(desktop->GetDisplayNameOf(ids, SHGDN_FORPARSING, &name)) &&
+    if (shellObjects && SUCCEEDED(parent->GetDisplayNameOf(ids, SHGDN_FORPARSING, &name)) &&
         SUCCEEDED(StrRetToStrW(&name, ids, &text))) {
         const bool ours = ZrStrCmpI(text, shellObjects->path.c_str()) == 0;
         CoTaskMemFree(text);
@@ -895,7 +895,7 @@ HRESULT BindShellObjects(IShellFolder* desktop, PCIDLIST_ABSOLUTE ids, IShellFol
         }
     }
     *folder = nullptr;
-    return desktop->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
+    return parent->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
 }
 
 // Enter on a shell object that holds nothing to list leaves the tree where it
@@ -1178,10 +1178,10 @@ private:
 };
 bool NullComparingFolder::comparedNull = false;
 
-HRESULT BindNullComparing(IShellFolder* desktop, PCIDLIST_ABSOLUTE ids, IShellFolder** folder) {
+HRESULT BindNullComparing(IShellFolder* parent, PCUIDLIST_RELATIVE ids, IShellFolder** folder) {
     IShellFolder* real = nullptr;
     const HRESULT result =
-        desktop->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&real));
+        parent->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&real));
     *folder = SUCCEEDED(result) && real ? new NullComparingFolder(real) : nullptr;
     return result;
 }
@@ -1275,12 +1275,18 @@ TEST_F(FolderTreeTest, ARebuildKeepsTheSelectedFolderOpenOrClosed) {
 
 // A folder the shell cannot bind (a dead drive, a folder gone unreadable).
 std::wstring unreadable;
-HRESULT BindUnlessUnreadable(IShellFolder* desktop, PCIDLIST_ABSOLUTE ids, IShellFolder** folder) {
+HRESULT BindUnlessUnreadable(IShellFolder* parent, PCUIDLIST_RELATIVE ids, IShellFolder** folder) {
     *folder = nullptr;
-    wchar_t path[MAX_PATH] = {};
-    if (SHGetPathFromIDListW(ids, path) && lstrcmpiW(path, unreadable.c_str()) == 0)
-        return E_ACCESSDENIED;
-    return desktop->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
+    STRRET name = {};
+    wchar_t* path = nullptr;
+    if (SUCCEEDED(parent->GetDisplayNameOf(ids, SHGDN_FORPARSING, &name)) &&
+        SUCCEEDED(StrRetToStrW(&name, ids, &path))) {
+        const bool locked = lstrcmpiW(path, unreadable.c_str()) == 0;
+        CoTaskMemFree(path);
+        if (locked)
+            return E_ACCESSDENIED;
+    }
+    return parent->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
 }
 
 // The point of a node's expand button, as the mouse finds it.
@@ -1364,6 +1370,62 @@ TEST_F(FolderTreeTest, FolderReportKeepsTheTopNodeOnTop) {
     Settle(600);
     EXPECT_EQ(tree.GetNodePath(TreeView_GetFirstVisible(tree.Handle())), top);
     EXPECT_EQ(tree.GetSelectedPath(), many);
+}
+
+// The binds a report of the watcher asks of the shell, counted by the levels
+// each one walks (a list bound from the desktop walks every level of it).
+int levelsBound = 0;
+HRESULT BindCountingLevels(IShellFolder* parent, PCUIDLIST_RELATIVE ids, IShellFolder** folder) {
+    for (PCUIDLIST_RELATIVE item = ids; !ILIsEmpty(item); item = ILNext(item))
+        ++levelsBound;
+    *folder = nullptr;
+    return parent->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
+}
+
+// A report on the drive while the tree shows a folder 80 levels deep binds
+// each level of the way once: bound from the desktop at each level, the
+// levels walked grew with the cube of the depth and the window froze for
+// half a minute per report. The selection stays, or falls back to the
+// deepest folder left when the last levels went.
+TEST_F(FolderTreeTest, AReportOnADeepFolderBindsEachLevelOnce) {
+    ZrDirWatchCalls.getLogicalDrives = NoDrives;
+    tree.SetDirWatch(true);
+    constexpr int Depth = 80;
+    std::vector<std::wstring> levels;  // levels[i]: the folder i + 1 levels below deep
+    std::wstring path = scratch + L"deep";
+    for (int i = 0; i < Depth; ++i)
+        levels.push_back(path += L"\\d");
+    ASSERT_TRUE(ZrCreateFolders(levels.back().c_str(), true)) << levels.back().size();
+    PIDLIST_ABSOLUTE deepest = nullptr;
+    ASSERT_EQ(SHParseDisplayName(levels.back().c_str(), nullptr, &deepest, 0, nullptr), S_OK);
+    int shellDepth = 0;
+    for (PCUIDLIST_RELATIVE item = deepest; !ILIsEmpty(item); item = ILNext(item))
+        ++shellDepth;
+    CoTaskMemFree(deepest);
+    ASSERT_NE(tree.SelectPath(levels.back().c_str(), true), nullptr);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    const ZrExplorerDriveApi savedDrives = ZrExplorerDrives;
+    ZrExplorerDrives.bindFolder = BindCountingLevels;
+    const struct {
+        const char* name;
+        int removed;  // levels taken away at the bottom before the report
+    } cases[] = {{"nothing changed", 0}, {"the last ten levels gone", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.removed; ++i)
+            ASSERT_TRUE(RemoveDirectoryW(levels[size_t(Depth - 1 - i)].c_str()));
+        const std::wstring kept = levels[size_t(Depth - 1 - c.removed)];
+        levelsBound = 0;
+        SendMessageW(tree.Handle(), ZrMsgFolderChanged, 0, LPARAM(towupper(scratch[0])));
+        EXPECT_LE(levelsBound, 4 * shellDepth);
+        EXPECT_EQ(tree.GetSelectedPath(), kept);
+        HTREEITEM node = tree.Selected();
+        ASSERT_NE(node, nullptr);
+        for (HTREEITEM above = tree.ParentOf(node); above; above = tree.ParentOf(above))
+            EXPECT_TRUE(tree.Expanded(above));
+        Settle(100);
+    }
+    ZrExplorerDrives = savedDrives;
 }
 
 }  // namespace
@@ -1941,12 +2003,12 @@ TEST_F(FileViewTest, FoldersShowTheirDateAndEnterableRowsTheirTags) {
 // level down.
 UINT modeAtBind = 0;
 bool boundOneLevelDown = false;
-HRESULT BindRecordingTheErrorMode(IShellFolder* desktop, PCIDLIST_ABSOLUTE ids,
+HRESULT BindRecordingTheErrorMode(IShellFolder* parent, PCUIDLIST_RELATIVE ids,
                                   IShellFolder** folder) {
     modeAtBind = GetErrorMode();
     boundOneLevelDown = true;
     *folder = nullptr;
-    return desktop->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
+    return parent->BindToObject(ids, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
 }
 
 // Whether the clock of the listing's budget, looked at before each item and
