@@ -846,6 +846,8 @@ void TZrFolderView::ReopenBranch(HTREEITEM node, IShellFolder* folder, const Bra
     };
     if (folder)
         folder->AddRef();
+    std::vector<HTREEITEM> opened;  // parents before their children
+    HTREEITEM selection = nullptr;
     std::vector<Step> pending = {{node, folder, &noted}};
     while (!pending.empty()) {
         const Step step = pending.back();
@@ -855,7 +857,7 @@ void TZrFolderView::ReopenBranch(HTREEITEM node, IShellFolder* folder, const Bra
             if (!child) {
                 // A vanished folder: its nearest ancestor that is there.
                 if (kept.leadsToSelection)
-                    Select(step.node);
+                    selection = step.node;
                 continue;
             }
             Node* data = DataOf(child);
@@ -864,14 +866,22 @@ void TZrFolderView::ReopenBranch(HTREEITEM node, IShellFolder* folder, const Bra
             if (data && !data->filled && !data->container && (kept.open || !kept.children.empty()))
                 FillChildren(child, childFolder);
             if (kept.open)
-                Expand(child, true);
+                opened.push_back(child);
             if (kept.selected)
-                Select(child);
+                selection = child;
             pending.push_back({child, childFolder, &kept});
         }
         if (step.folder)
             step.folder->Release();
     }
+    // Opened from the deepest up: a node opened under a closed one changes
+    // nothing shown, and the last opening shows the whole branch at once.
+    // Opened from the top down, a shown tree placed its rows and scroll bars
+    // again at every level (three seconds for 80 levels).
+    for (auto at = opened.rbegin(); at != opened.rend(); ++at)
+        Expand(*at, true);
+    if (selection)
+        Select(selection);
 }
 
 void TZrFolderView::SetShowArchiveAsFolder(bool on) {

@@ -1402,6 +1402,7 @@ TEST_F(FolderTreeTest, AReportOnADeepFolderBindsEachLevelOnce) {
     for (PCUIDLIST_RELATIVE item = deepest; !ILIsEmpty(item); item = ILNext(item))
         ++shellDepth;
     CoTaskMemFree(deepest);
+    form.Show();
     ASSERT_NE(tree.SelectPath(levels.back().c_str(), true), nullptr);
     WaitListings(TZrFileViewTestAccess::Started(view) + 1);
     const ZrExplorerDriveApi savedDrives = ZrExplorerDrives;
