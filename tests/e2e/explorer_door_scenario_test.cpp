@@ -1,0 +1,264 @@
+// The real Orvanplay.exe's media explorer and play list as other programs
+// meet them: messages any program on the desktop can post to their windows,
+// and a change on a drive while the explorer shows a folder far down. Each
+// case in a Wine prefix of its own (run_in_fresh_prefixes.sh).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/app/program_rig.h"
+#include "tests/tools/player_driver.h"
+
+namespace {
+
+using namespace program_checks;
+
+// The explorer file list's own message and the folder tree's report of a
+// changed drive (what the folder watcher posts).
+constexpr UINT ListRequestMessage = WM_APP + 1000;
+constexpr UINT FolderReportMessage = WM_APP + 22;
+
+std::wstring Quoted(const std::wstring& path) {
+    return L"\"" + path + L"\"";
+}
+
+// The picture of a window the scenario shows, kept with the test's artifacts.
+void KeepScreenshot(HWND window, const wchar_t* name) {
+    const char* folder = std::getenv("ORVAN_ARTIFACTS_DIR");
+    const std::string text = folder ? folder : ".";
+    const std::wstring artifacts(text.begin(), text.end());
+    CreateDirectoryW(artifacts.c_str(), nullptr);
+    EXPECT_TRUE(player_driver::SaveScreenshot(window, (artifacts + L"\\" + name).c_str()));
+}
+
+// The child windows of a class, in the order the system lists them.
+std::vector<HWND> ChildrenOfClass(HWND window, const wchar_t* className) {
+    struct Search {
+        const wchar_t* className;
+        std::vector<HWND> found;
+    } search = {className, {}};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) {
+            auto* search = reinterpret_cast<Search*>(data);
+            wchar_t name[64] = {};
+            GetClassNameW(child, name, 64);
+            if (lstrcmpiW(name, search->className) == 0)
+                search->found.push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A list view's rows as it answers another program; -1 when it does not answer.
+int RowCount(HWND list) {
+    DWORD_PTR rows = 0;
+    if (!SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_BLOCK, 5000, &rows))
+        return -1;
+    return static_cast<int>(rows);
+}
+
+// The first list view of the window that shows rows rows within the time.
+HWND ListShowing(HWND window, int rows, DWORD ms) {
+    const DWORD start = GetTickCount();
+    do {
+        for (HWND list : ChildrenOfClass(window, WC_LISTVIEWW))
+            if (IsWindowVisible(list) && RowCount(list) == rows)
+                return list;
+        Pump(100);
+    } while (GetTickCount() - start < ms);
+    return nullptr;
+}
+
+// How many levels below the tree's first node its selected node lies; -1
+// when the tree does not answer.
+int SelectedDepth(HWND tree) {
+    DWORD_PTR node = 0;
+    if (!SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0, SMTO_BLOCK, 5000, &node))
+        return -1;
+    int depth = 0;
+    for (DWORD_PTR parent = 0; node; node = parent, ++depth) {
+        if (!SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_PARENT, static_cast<LPARAM>(node),
+                                 SMTO_BLOCK, 5000, &parent))
+            return -1;
+    }
+    return depth - 1;
+}
+
+bool Answers(HWND window, DWORD ms) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, ms, &result) != 0;
+}
+
+class ExplorerDoorScenario : public ::testing::Test {
+protected:
+    // The player on the window and DDE of a start with arguments.
+    HWND StartPlayer(const std::wstring& arguments) {
+        if (!rig.StartReady(arguments)) {
+            ADD_FAILURE() << rig.startFailure;
+            return nullptr;
+        }
+        return player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    }
+
+    // "/quit" over DDE, answering No to what the player asks on the way
+    // out: the exit code, -1 when it did not end.
+    int QuitAnsweringNo() {
+        player_driver::Execute(L"/quit");
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 30000) {
+            if (HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 0))
+                player_driver::AnswerBox(player_driver::Caption(box).c_str(),
+                                         GetDlgItem(box, IDNO) ? IDNO : IDOK, 5000);
+            const int code = ProgramRig::WaitExit(rig.first, 100);
+            if (code >= 0)
+                return code;
+        }
+        return -1;
+    }
+
+    // A folder of the test's own holding copies of the named fixtures.
+    std::wstring FolderOf(const wchar_t* name, const std::vector<const wchar_t*>& songs) {
+        const std::wstring folder = rig.Output() + name;
+        CreateDirectoryW(rig.Output().c_str(), nullptr);
+        EXPECT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        for (const wchar_t* song : songs)
+            EXPECT_TRUE(CopyFileW(ProgramRig::Fixture(song).c_str(),
+                                  (folder + L"\\" + song).c_str(), FALSE));
+        return folder;
+    }
+
+    ProgramRig rig;
+};
+
+// The explorer file list's own message number posted with made-up lParams to
+// the list of the explorer's page and of the detached explorer (F12): the
+// player stays up and answers, and the page's list goes on listing what the
+// explorer is sent to. The list took any lParam as a listing request and
+// crashed the player.
+TEST_F(ExplorerDoorScenario, ForgedListingRequestsLeaveBothExplorerListsWorking) {
+    const std::wstring two = FolderOf(L"two", {L"s1.mpc", L"s2.mpc"});
+    const std::wstring one = FolderOf(L"one", {L"s1.mpc"});
+    HWND window = StartPlayer(Quoted(L"/mx:" + two));
+    ASSERT_NE(window, nullptr);
+    HWND pageList = ListShowing(window, 2, 20000);
+    ASSERT_NE(pageList, nullptr) << "the explorer's page did not list the folder";
+    const DWORD process = player_driver::ProcessOf(window);
+    SetForegroundWindow(window);
+    Pump(300);
+    ASSERT_TRUE(player_driver::PressKey(0, VK_F12));
+    HWND detached = player_driver::WaitForWindow(L"TFrmMIDIExplore", nullptr, 10000);
+    ASSERT_NE(detached, nullptr);
+    std::vector<HWND> lists = ChildrenOfClass(window, WC_LISTVIEWW);
+    for (HWND list : ChildrenOfClass(detached, WC_LISTVIEWW))
+        lists.push_back(list);
+    for (const LPARAM forged : {LPARAM(0x1234), LPARAM(0x7FFF12345678)})
+        for (HWND list : lists)
+            ASSERT_TRUE(player_driver::Post(list, ListRequestMessage, 0, forged));
+    EXPECT_TRUE(Answers(window, 10000));
+    EXPECT_TRUE(Answers(detached, 10000));
+    DWORD code = 0;
+    EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
+    EXPECT_NE(Answer(L"Version"), L"<no data>");
+    // The page's list lists the next folder it is sent to.
+    ASSERT_TRUE(player_driver::Execute((L"/mx:" + Quoted(one)).c_str(), 10000));
+    const DWORD start = GetTickCount();
+    while (RowCount(pageList) != 1 && GetTickCount() - start < 20000)
+        Pump(100);
+    EXPECT_EQ(RowCount(pageList), 1);
+    KeepScreenshot(detached, L"explorer_door_forged_requests_detached.png");
+    ASSERT_TRUE(player_driver::Post(detached, WM_CLOSE, 0, 0));
+    Pump(500);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    Pump(1000);
+    KeepScreenshot(window, L"explorer_door_forged_requests.png");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// The play list's and its header's messages that carry a pointer, posted
+// with made-up ones: the player stays up, keeps its list, and a click still
+// picks a row. LVM_GETITEMW crashed it inside the control.
+TEST_F(ExplorerDoorScenario, PointerMessagesPostedToThePlayListLeaveItWorking) {
+    HWND window = StartPlayer(L"/a /np " + Quoted(ProgramRig::Fixture(L"s1.mpc")) + L" " +
+                              Quoted(ProgramRig::Fixture(L"s2.mpc")));
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+    HWND list = ListShowing(window, 2, 10000);
+    ASSERT_NE(list, nullptr);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const DWORD process = player_driver::ProcessOf(window);
+    const struct {
+        HWND window;
+        UINT message;
+    } posted[] = {{list, LVM_GETITEMW},     {list, LVM_GETITEMTEXTW}, {list, LVM_SORTITEMS},
+                  {list, LVM_GETITEMRECT},  {list, LVM_GETCOLUMNW},   {header, HDM_GETITEMW},
+                  {header, HDM_GETITEMRECT}};
+    for (const LPARAM pointer : {LPARAM(0x1234), LPARAM(0x7FFF12345678)})
+        for (const auto& c : posted)
+            ASSERT_TRUE(player_driver::Post(c.window, c.message, 0, pointer));
+    EXPECT_TRUE(Answers(window, 10000));
+    DWORD code = 0;
+    EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
+    EXPECT_EQ(Answer(L"ListCount"), L"2");
+    ASSERT_TRUE(player_driver::ClickListRow(window, 1));
+    Pump(300);
+    EXPECT_EQ(player_driver::SelectedListRows(window), std::vector<int>({1}));
+    KeepScreenshot(window, L"explorer_door_play_list_pointers.png");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// The explorer on a folder 80 levels deep, the watcher's report of a change
+// on its drive (sent here, so that its answer is the end of its work): it is
+// answered within 2 s, with the folder still selected. The issue asks for
+// 1 s; it takes about a third of a second here, and the bound leaves room for
+// a loaded two-core machine. The report froze the window for half a minute:
+// each open level was found again from the desktop, binding every level
+// above it; and a shown tree opened again from the top down took 3 s.
+TEST_F(ExplorerDoorScenario, ADriveReportWithTheExplorer80LevelsDeepIsAnsweredPromptly) {
+    constexpr int Depth = 80;
+    std::wstring folder = rig.Output() + L"deep";
+    CreateDirectoryW(rig.Output().c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    for (int level = 0; level < Depth; ++level)
+        ASSERT_TRUE(CreateDirectoryW((folder += L"\\d").c_str(), nullptr)) << folder.size();
+    HWND window = StartPlayer(Quoted(L"/mx:" + folder));
+    ASSERT_NE(window, nullptr);
+    const std::vector<HWND> trees = ChildrenOfClass(window, WC_TREEVIEWW);
+    ASSERT_EQ(trees.size(), 1u);
+    HWND tree = trees[0];
+    // Desktop, computer, drive, then the folders down to the deepest.
+    int depth = -1;
+    const DWORD shown = GetTickCount();
+    while ((depth = SelectedDepth(tree)) < Depth && GetTickCount() - shown < 30000)
+        Pump(200);
+    ASSERT_GE(depth, Depth) << "the explorer did not go down to the folder";
+    Pump(1000);  // the page's listing of the folder ends
+    ASSERT_TRUE(Answers(tree, 10000));
+    const DWORD process = player_driver::ProcessOf(window);
+    const DWORD start = GetTickCount();
+    DWORD_PTR result = 0;
+    const bool answered =
+        SendMessageTimeoutW(tree, FolderReportMessage, 0, LPARAM(towupper(folder[0])), SMTO_BLOCK,
+                            60000, &result) != 0;
+    const DWORD took = GetTickCount() - start;
+    std::printf("explorer report at %d levels answered in %lu ms\n", Depth, took);
+    EXPECT_TRUE(answered);
+    EXPECT_LT(took, 2000u);
+    EXPECT_EQ(SelectedDepth(tree), depth);
+    EXPECT_TRUE(Answers(window, 10000));
+    DWORD code = 0;
+    EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
+    KeepScreenshot(window, L"explorer_door_deep_folder.png");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+}  // namespace
