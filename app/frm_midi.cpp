@@ -161,6 +161,9 @@ TFrmMIDI::TFrmMIDI()
         UpdatePlaylistStatus(true);
     };
     playList.OnLimitReached = [this]() { ReportListLimit(); };
+    playList.OnFoldersTooDeep = [this](const std::wstring& first, int count) {
+        ReportFoldersTooDeep(first, count);
+    };
 
     LoadSettings();
     LoadSendTo();
@@ -1160,6 +1163,7 @@ void TFrmMIDI::PrepareClose() {
     playList.OnListChanged = nullptr;
     playList.OnArranged = nullptr;
     playList.OnLimitReached = nullptr;
+    playList.OnFoldersTooDeep = nullptr;
     if (lengthProbe)
         lengthProbe->SetMode(0);
     UnregisterHotKeys();

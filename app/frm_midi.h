@@ -434,6 +434,8 @@ private:
     // Saves the list under its name; a failure is reported, false.
     bool SavePlayList(const std::wstring& path);
     void ReportListLimit();
+    // Folders an addition left out because their paths are too long.
+    void ReportFoldersTooDeep(const std::wstring& first, int count);
     // The play list page's view and status bar with the rows' icons, the
     // document page's viewer and the progress window of additions to the
     // list: none of them is seen before a click or a song needs it. Only the

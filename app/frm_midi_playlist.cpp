@@ -8,6 +8,7 @@
 #include "settings/explorer/file_view.h"
 
 #include <commctrl.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <vector>
@@ -61,6 +62,22 @@ bool TFrmMIDI::SavePlayList(const std::wstring& path) {
 void TFrmMIDI::ReportListLimit() {
     Application.MessageBox(ZrPlayListText(IDS_PLAYLIST_LIMIT_REACHED).c_str(), MessageCaption,
                            MB_OK | MB_ICONWARNING);
+}
+
+void TFrmMIDI::ReportFoldersTooDeep(const std::wstring& first, int count) {
+    std::wstring text = ZrPlayListText(IDS_PLAYLIST_FOLDERS_TOO_DEEP);
+    const size_t number = text.find(L"%d");
+    if (number != std::wstring::npos)
+        text.replace(number, 2, std::to_wstring(count));
+    // The folder's path shortened in its middle: a whole one would make the
+    // box as wide as the path.
+    wchar_t shown[MAX_PATH] = L"";
+    if (!PathCompactPathExW(shown, first.c_str(), 80, 0))
+        lstrcpynW(shown, first.substr(0, 79).c_str(), MAX_PATH);
+    const size_t path = text.find(L"%s");
+    if (path != std::wstring::npos)
+        text.replace(path, 2, shown);
+    Application.MessageBox(text.c_str(), MessageCaption, MB_OK | MB_ICONWARNING);
 }
 
 void TFrmMIDI::CreatePageParts(bool startPageOnly) {

@@ -1,6 +1,7 @@
 #include "app/play_list.h"
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,6 @@
 #include "ui/screen.h"
 
 namespace {
-
-// Folders below the one named are walked this deep at most (a link circle
-// ends there).
-constexpr int MaxFolderDepth = 32;
 
 // The last part of an item's path: the file name, or for a member of an
 // archive the member's own name (the last of nested members), with any
@@ -378,14 +375,22 @@ int ZrPlayList::AddCueSheet(const ZrFileName& sheetPath) {
     return stopped ? -2 : last;
 }
 
-bool ZrPlayList::AddFolder(const wchar_t* folder, int depth) {
-    if (depth > MaxFolderDepth)
-        return true;
+bool ZrPlayList::AddFolder(const wchar_t* folder) {
     if (!Going(folder))
         return false;
     std::wstring base = folder;
     if (!base.empty() && base.back() != L'\\')
         base += L'\\';
+    // The system opens a plain path only when it is shorter than MAX_PATH: a
+    // folder without room for one more character in it holds nothing the
+    // player could open, and is left out with what is below it (the user is
+    // told at the end). Each level takes at least two characters, so the
+    // walk's depth stays small.
+    if (base.size() + 1 >= MAX_PATH) {
+        if (tooDeep++ == 0)
+            firstTooDeep = folder;
+        return true;
+    }
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((base + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -422,7 +427,7 @@ bool ZrPlayList::AddFolder(const wchar_t* folder, int depth) {
             return false;
     }
     for (const std::wstring& sub : folders) {
-        if (!AddFolder(sub.c_str(), depth + 1))
+        if (!AddFolder(sub.c_str()))
             return false;
     }
     return true;
@@ -462,7 +467,7 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
     for (int n = 0; going && n < jobFiles.items.count; ++n) {
         const ZrFileName file = *jobFiles.Get(n);
         if (ZrFolderExists(file.container) && !(file.member && file.member[0]))
-            going = AddFolder(file.container, 0);
+            going = AddFolder(file.container);
         else
             going = AddItem(file) != -2 && Going(file.full);
     }
@@ -478,6 +483,7 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
     if (addProgress)
         addProgress->End();
     ReportLimit();
+    ReportFoldersTooDeep();
 }
 
 void ZrPlayList::EndAddition() {
@@ -493,6 +499,13 @@ void ZrPlayList::ReportLimit() {
     limitReached = false;
     if (reached && OnLimitReached)
         OnLimitReached();
+}
+
+void ZrPlayList::ReportFoldersTooDeep() {
+    const int count = std::exchange(tooDeep, 0);
+    const std::wstring first = std::exchange(firstTooDeep, std::wstring());
+    if (count > 0 && OnFoldersTooDeep)
+        OnFoldersTooDeep(first, count);
 }
 
 bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {

@@ -207,6 +207,10 @@ public:
 
     // An addition stopped at the list's limit; the handler tells the user.
     std::function<void()> OnLimitReached;
+    // An addition left out folders whose paths are too long to hold a song
+    // the player can open (the first of them, and how many); the handler
+    // tells the user.
+    std::function<void(const std::wstring& first, int count)> OnFoldersTooDeep;
     static constexpr int ColumnCount = 5;
 
     std::wstring listFileName;
@@ -228,9 +232,10 @@ public:
 private:
     // The special rows marked, sort(items) run, and the rows found again.
     void ReportLimit();
+    void ReportFoldersTooDeep();
     void Rearrange(std::vector<int>* selection, const std::function<void()>& sort);
     // False when the addition was stopped.
-    bool AddFolder(const wchar_t* folder, int depth);
+    bool AddFolder(const wchar_t* folder);
     // An item of an addition: an archive member, a whole archive, a file or
     // a CD track (AddFile's results).
     int AddItem(const ZrFileName& path);
@@ -276,6 +281,8 @@ private:
     uint8_t sortStates[ColumnCount] = {};  // 0 unsorted, 1 ascending, 255 descending
     bool arranged = false;                 // the displayed order is not the list's own
     bool limitReached = false;             // an addition met the limit
+    std::wstring firstTooDeep;             // the first folder an addition left out
+    int tooDeep = 0;                       // and how many it left out
     bool adding = false;                   // AddFiles runs
     bool stopped = false;                  // the running addition was cancelled
     bool endedAndMerged = false;           // EndAddition merged the running addition

@@ -15,6 +15,7 @@
 
 #include "tests/app/main_form_support.h"
 #include "tests/app/main_window_owner.h"
+#include "tests/base/shell/message_box_recorder.h"
 #include "base/shell/message_box.h"
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
@@ -219,6 +220,37 @@ TEST_F(MainFormPlayList, ACloseDuringAnAdditionStopsItAndClosesWithTheListSaved)
         EXPECT_EQ(kept.Count(), added);
         form.reset();
     }
+}
+
+// A dropped folder that holds, besides its songs, a folder whose path leaves
+// no room for a song in it: the songs are added and a box tells that the deep
+// folder was left out, its path shortened so that the box stays narrow. It
+// was left out without a word.
+TEST_F(MainFormPlayList, ADroppedFolderTooDeepForItsSongsIsToldOf) {
+    std::wstring deep = songs + L"deep";
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    while (deep.size() + 2 < MAX_PATH)
+        ASSERT_TRUE(CreateDirectoryW((deep += L"\\dd").c_str(), nullptr)) << deep.size();
+    MessageBoxRecorder shown(IDOK);
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    form->ShowMain();
+    SendMessageW(form->Handle(), WM_DROPFILES, WPARAM(DropOf({songs})), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !shown.boxes.empty(); }, 10000));
+    Settle(200);
+    EXPECT_EQ(form->ListCount(), 30);
+    ASSERT_EQ(shown.boxes.size(), 1u);
+    const std::wstring& text = shown.boxes[0].text;
+    EXPECT_NE(text.find(L"(1 \u500b\u306e\u30d5\u30a9\u30eb\u30c0)"), std::wstring::npos)
+        << testing::PrintToString(text);  // (1 個のフォルダ)
+    EXPECT_EQ(shown.boxes[0].type & MB_ICONMASK, UINT(MB_ICONWARNING));
+    // The last line names the folder by its start and its end.
+    const std::wstring named = text.substr(text.rfind(L'\n') + 1);
+    EXPECT_LE(named.size(), 80u);
+    EXPECT_EQ(named.substr(0, 3), deep.substr(0, 3));
+    EXPECT_EQ(named.substr(named.size() - 3), L"\\dd");
+    form.reset();
 }
 
 int boxes = 0;

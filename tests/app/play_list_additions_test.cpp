@@ -478,6 +478,54 @@ TEST_F(PlayListAdditions, LinksBackUpTheTreeAreNotEntered) {
     RemovePlantedTree(root);
 }
 
+// A folder is walked as deep as a song's path can go: a song 40 levels down
+// is added (the walk stopped at 32 levels without a word), and the folders
+// whose paths leave no room for a song in them are left out, the user told
+// once of the first and how many.
+TEST_F(PlayListAdditions, FoldersTooDeepForASongAreLeftOutAndToldOf) {
+    std::wstring folder = songs.Path() + L"deep";
+    std::vector<std::wstring> added;
+    std::wstring firstLeftOut;
+    for (int level = 1; firstLeftOut.empty(); ++level) {
+        folder += L"\\d";
+        if (folder.size() + 2 >= MAX_PATH)
+            firstLeftOut = folder;
+        // A song at level 40 and in every folder from there down.
+        if (level >= 40) {
+            const std::wstring song =
+                songs.Write(folder.substr(songs.Path().size()) + L"\\s.tdec", "x");
+            if (firstLeftOut.empty())
+                added.push_back(song);
+        }
+    }
+    ASSERT_FALSE(added.empty());
+    added.insert(added.begin(), songs.Write(L"deep\\a.tdec", "x"));
+    const std::wstring shallow = songs.Write(L"shallow\\b.tdec", "x");
+    std::vector<std::pair<std::wstring, int>> told;  // the first folder left out, how many
+    list.OnFoldersTooDeep = [&](const std::wstring& first, int count) {
+        told.emplace_back(first, count);
+    };
+    using Told = std::vector<std::pair<std::wstring, int>>;
+    const struct {
+        const char* name;
+        std::wstring given;
+        std::vector<std::wstring> paths;
+        Told told;
+    } cases[] = {
+        {"the whole tree", songs.Path() + L"deep", added, {{firstLeftOut, 1}}},
+        {"the folder left out itself", firstLeftOut, {}, {{firstLeftOut, 1}}},
+        {"a folder that is not deep", songs.Path() + L"shallow", {shallow}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        Add({c.given});
+        EXPECT_EQ(Paths(), c.paths);
+        EXPECT_EQ(told, c.told);
+    }
+    list.OnFoldersTooDeep = nullptr;
+}
+
 // The limit of 1,048,576 entries: each kind of addition (an archive, a folder
 // with a sheet, a multi-song file, a folder of CD tracks) stops there, keeps
 // what fitted, and the user is told once.
