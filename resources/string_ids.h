@@ -3,6 +3,9 @@
 // preprocessor reads this file too.
 #pragma once
 
+// The table is aligned by hand, group by group.
+// clang-format off
+
 // Menu items and captions.
 #define IDS_ADD_AND_PLAY 1
 #define IDS_ADD          2
@@ -162,15 +165,16 @@
 #define IDS_MIDI_DEVICE_OPEN_FAILED 357
 
 // The play list view's column captions and messages.
-#define IDS_COLUMN_TITLE           225
-#define IDS_COLUMN_ARTIST          226
-#define IDS_COLUMN_KIND            228
-#define IDS_COLUMN_LENGTH          231
-#define IDS_COLUMN_FILE_PATH       232
-#define IDS_COMPACT_PATHS          233
-#define IDS_RESTORE_DEFAULTS       5
-#define IDS_PLAYLIST_LIMIT_REACHED 3001
+#define IDS_COLUMN_TITLE              225
+#define IDS_COLUMN_ARTIST             226
+#define IDS_COLUMN_KIND               228
+#define IDS_COLUMN_LENGTH             231
+#define IDS_COLUMN_FILE_PATH          232
+#define IDS_COMPACT_PATHS             233
+#define IDS_RESTORE_DEFAULTS          5
+#define IDS_PLAYLIST_LIMIT_REACHED    3001
 #define IDS_PLAYLIST_FOLDERS_TOO_DEEP 3005
-#define IDS_CANCEL                 3002
-#define IDS_HELP_FILE_MISSING      3003
-#define IDS_DOCUMENT_MISSING       3004
+#define IDS_CANCEL                    3002
+#define IDS_HELP_FILE_MISSING         3003
+#define IDS_DOCUMENT_MISSING          3004
+// clang-format on
