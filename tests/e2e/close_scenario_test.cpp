@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/app/program_rig.h"
+#include "tests/e2e/player_scenario.h"
 #include "tests/e2e/session_end_messages.h"
 #include "tests/e2e/working_list_files.h"
 #include "tests/gix/host/host_test_support.h"
@@ -21,16 +22,9 @@
 
 namespace {
 
+using player_scenario::Env;
+using player_scenario::Quoted;
 using namespace program_checks;
-
-std::wstring Env(const wchar_t* name) {
-    const wchar_t* value = _wgetenv(name);
-    return value ? value : L"";
-}
-
-std::wstring Quoted(const std::wstring& path) {
-    return L"\"" + path + L"\"";
-}
 
 // A menu command of the main window's menu bar chosen as a user does: by its
 // id where the menus can be read from another process; Wine keeps menus
@@ -73,17 +67,8 @@ int ReadEffectSetting(const wchar_t* name) {
     return static_cast<int>(value);
 }
 
-class CloseScenario : public ::testing::Test {
+class CloseScenario : public player_scenario::PlayerScenario {
 protected:
-    // The player on the window and DDE of a start with arguments.
-    HWND StartPlayer(const std::wstring& arguments) {
-        if (!rig.StartReady(arguments)) {
-            ADD_FAILURE() << rig.startFailure;
-            return nullptr;
-        }
-        return player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
-    }
-
     // A player on the play list file list.m3u (s1.mpc), to which a second
     // start added long.mpc, playing: the list is changed and has a name.
     HWND StartOnAChangedList() {
@@ -102,22 +87,6 @@ protected:
         return window;
     }
 
-    // "/quit" over DDE, answering No to the save question: the exit code.
-    int QuitAnsweringNo() {
-        player_driver::Execute(L"/quit");
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 30000) {
-            if (HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 0))
-                player_driver::AnswerBox(player_driver::Caption(box).c_str(),
-                                         GetDlgItem(box, IDNO) ? IDNO : IDOK, 5000);
-            const int code = ProgramRig::WaitExit(rig.first, 100);
-            if (code >= 0)
-                return code;
-        }
-        return -1;
-    }
-
-    ProgramRig rig;
     std::wstring list;
     std::string listBytes;
 };

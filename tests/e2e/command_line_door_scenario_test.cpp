@@ -11,17 +11,15 @@
 #include <vector>
 
 #include "tests/app/program_rig.h"
+#include "tests/e2e/player_scenario.h"
 #include "tests/e2e/working_list_files.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/tools/player_driver.h"
 
 namespace {
 
+using player_scenario::Quoted;
 using namespace program_checks;
-
-std::wstring Quoted(const std::wstring& path) {
-    return L"\"" + path + L"\"";
-}
 
 // The text of the player's working list, written at its close.
 std::wstring WorkingListText() {

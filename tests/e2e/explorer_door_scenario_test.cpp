@@ -13,20 +13,18 @@
 #include <vector>
 
 #include "tests/app/program_rig.h"
+#include "tests/e2e/player_scenario.h"
 #include "tests/tools/player_driver.h"
 
 namespace {
 
+using player_scenario::Quoted;
 using namespace program_checks;
 
 // The explorer file list's own message and the folder tree's report of a
 // changed drive (what the folder watcher posts).
 constexpr UINT ListRequestMessage = WM_APP + 1000;
 constexpr UINT FolderReportMessage = WM_APP + 22;
-
-std::wstring Quoted(const std::wstring& path) {
-    return L"\"" + path + L"\"";
-}
 
 // The picture of a window the scenario shows, kept with the test's artifacts.
 void KeepScreenshot(HWND window, const wchar_t* name) {
@@ -97,33 +95,8 @@ bool Answers(HWND window, DWORD ms) {
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, ms, &result) != 0;
 }
 
-class ExplorerDoorScenario : public ::testing::Test {
+class ExplorerDoorScenario : public player_scenario::PlayerScenario {
 protected:
-    // The player on the window and DDE of a start with arguments.
-    HWND StartPlayer(const std::wstring& arguments) {
-        if (!rig.StartReady(arguments)) {
-            ADD_FAILURE() << rig.startFailure;
-            return nullptr;
-        }
-        return player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
-    }
-
-    // "/quit" over DDE, answering No to what the player asks on the way
-    // out: the exit code, -1 when it did not end.
-    int QuitAnsweringNo() {
-        player_driver::Execute(L"/quit");
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 30000) {
-            if (HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 0))
-                player_driver::AnswerBox(player_driver::Caption(box).c_str(),
-                                         GetDlgItem(box, IDNO) ? IDNO : IDOK, 5000);
-            const int code = ProgramRig::WaitExit(rig.first, 100);
-            if (code >= 0)
-                return code;
-        }
-        return -1;
-    }
-
     // A folder of the test's own holding copies of the named fixtures.
     std::wstring FolderOf(const wchar_t* name, const std::vector<const wchar_t*>& songs) {
         const std::wstring folder = rig.Output() + name;
@@ -134,8 +107,6 @@ protected:
                                   (folder + L"\\" + song).c_str(), FALSE));
         return folder;
     }
-
-    ProgramRig rig;
 };
 
 // The explorer file list's own message number posted with made-up lParams to

@@ -15,6 +15,7 @@
 
 #include "base/files/folders.h"
 #include "tests/app/program_rig.h"
+#include "tests/e2e/player_scenario.h"
 #include "tests/e2e/working_list_files.h"
 #include "tests/base/files/plant_link.h"
 #include "tests/gix/host/host_test_support.h"
@@ -23,20 +24,13 @@
 
 namespace {
 
+using player_scenario::Env;
+using player_scenario::Quoted;
 using namespace program_checks;
 using player_driver::Request;
 
-std::wstring Env(const wchar_t* name) {
-    const wchar_t* value = _wgetenv(name);
-    return value ? value : L"";
-}
-
 std::wstring E2eFixture(const wchar_t* name) {
     return Env(L"ORVAN_E2E_FIXTURES") + L"\\" + name;
-}
-
-std::wstring Quoted(const std::wstring& path) {
-    return L"\"" + path + L"\"";
 }
 
 // The picture of a window the scenario shows, kept with the test's artifacts.
@@ -129,35 +123,8 @@ HWND EditAfterLabel(HWND dialog, const wchar_t* label) {
     }
 }
 
-class Scenario : public ::testing::Test {
+class Scenario : public player_scenario::PlayerScenario {
 protected:
-    // The player on the window and DDE of a start with arguments.
-    HWND StartPlayer(const std::wstring& arguments) {
-        if (!rig.StartReady(arguments)) {
-            ADD_FAILURE() << rig.startFailure;
-            return nullptr;
-        }
-        return player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
-    }
-
-    // "/quit" over DDE, answering No to what the player asks on the way
-    // out (saving a changed list): the first instance's exit code, -1 when
-    // it did not end.
-    int QuitAnsweringNo() {
-        player_driver::Execute(L"/quit");
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 30000) {
-            if (HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 0))
-                player_driver::AnswerBox(player_driver::Caption(box).c_str(),
-                                         GetDlgItem(box, IDNO) ? IDNO : IDOK, 5000);
-            const int code = ProgramRig::WaitExit(rig.first, 100);
-            if (code >= 0)
-                return code;
-        }
-        return -1;
-    }
-
-    ProgramRig rig;
 };
 
 // A play list of two Musepack songs that join, a track of a CUE sheet and a

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/app/program_rig.h"
+#include "tests/e2e/player_scenario.h"
 #include "tests/e2e/session_end_messages.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/tools/player_driver.h"
@@ -19,19 +20,12 @@
 
 namespace {
 
+using player_scenario::Env;
+using player_scenario::Quoted;
 using namespace program_checks;
-
-std::wstring Env(const wchar_t* name) {
-    const wchar_t* value = _wgetenv(name);
-    return value ? value : L"";
-}
 
 std::wstring E2eFixture(const wchar_t* name) {
     return Env(L"ORVAN_E2E_FIXTURES") + L"\\" + name;
-}
-
-std::wstring Quoted(const std::wstring& path) {
-    return L"\"" + path + L"\"";
 }
 
 // A click of the left button at a point of the screen, through the
@@ -73,41 +67,13 @@ bool WaitMenuShown(DWORD ms) {
     return MenuShown();
 }
 
-class SessionDoorScenario : public ::testing::Test {
+class SessionDoorScenario : public player_scenario::PlayerScenario {
 protected:
-    // The player on the window and DDE of a start with arguments.
-    HWND StartPlayer(const std::wstring& arguments) {
-        if (!rig.StartReady(arguments)) {
-            ADD_FAILURE() << rig.startFailure;
-            return nullptr;
-        }
-        return player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
-    }
-
     // The player in front, where the keys and clicks of the user go.
     static void Foreground(HWND window) {
         SetForegroundWindow(window);
         Pump(300);
     }
-
-    // "/quit" over DDE, answering No to what the player asks on the way
-    // out (saving a changed list): the first instance's exit code, -1 when
-    // it did not end.
-    int QuitAnsweringNo() {
-        player_driver::Execute(L"/quit");
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 30000) {
-            if (HWND box = player_driver::WaitForWindow(L"#32770", nullptr, 0))
-                player_driver::AnswerBox(player_driver::Caption(box).c_str(),
-                                         GetDlgItem(box, IDNO) ? IDNO : IDOK, 5000);
-            const int code = ProgramRig::WaitExit(rig.first, 100);
-            if (code >= 0)
-                return code;
-        }
-        return -1;
-    }
-
-    ProgramRig rig;
 };
 
 // How the user holds the menu bar when the quit comes.

@@ -17,19 +17,17 @@
 #include <vector>
 
 #include "tests/app/program_rig.h"
+#include "tests/e2e/player_scenario.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/tools/player_driver.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
 
+using player_scenario::Quoted;
 using namespace program_checks;
 
 const wchar_t SettingsKey[] = L"Software\\Tesmer's Soft\\ZrMIDI Player";
-
-std::wstring Quoted(const std::wstring& path) {
-    return L"\"" + path + L"\"";
-}
 
 std::wstring ClassOf(HWND window) {
     wchar_t name[64] = {};
