@@ -218,7 +218,12 @@ void ZrPlayControl::FadeToStop(int32_t fadeMs) {
         StopPlayback();
         return;
     }
-    const bool paused = controller->GetState() == 2;
+    const int state = controller->GetState();
+    // Nothing heard, nothing to fade: the stop it asks for is already there,
+    // and a flag left set would stop the next song started at its end.
+    if (state != 1 && state != 2 && state != 4)
+        return;
+    const bool paused = state == 2;
     if (paused)
         controller->Resume();
     controller->FadeOut(0, fadeMs);

@@ -178,6 +178,37 @@ TEST_F(PlayControlTest, SingleRepeatRestartsTheSameSong) {
     control.StopPlayback();
 }
 
+// A fade-out asked for while nothing plays (F2 after a stop, "/fadeout" at
+// start-up) has nothing to fade and leaves nothing behind: a song then
+// started at a position (a resume, "/seek", a medley start) plays on into
+// the next entry at its end, as one started from its beginning does.
+TEST_F(PlayControlTest, AFadeWhileNothingPlaysLeavesTheNextStartPlayingOn) {
+    StartWaitingDevice();
+    const struct {
+        const char* name;
+        bool opened;  // the song open (and stopped) when the fade is asked for
+    } cases[] = {{"song open and stopped", true}, {"nothing open", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListHost host;
+        host.Add(rig.Song(L"a.cnt"));
+        host.Add(rig.Song(L"b.cnb"));
+        ZrPlayControl control(&controller, &host);
+        host.control = &control;
+        if (c.opened) {
+            ASSERT_TRUE(control.OpenEntry(host.entries[0], true, false, false));
+        }
+        control.FadeToStop(400);
+        if (!c.opened) {
+            ASSERT_TRUE(control.OpenEntry(host.entries[0], true, false, false));
+        }
+        control.PlayFrom(100, 0);
+        ASSERT_TRUE(RunToListEnd(host));
+        EXPECT_EQ(host.opened, (std::vector<int>{0, 1})) << "the list went on after the song";
+        controller.Close(false);
+    }
+}
+
 // A switch the monitor posted is dropped when the user opened another song
 // before it was handled: the song opened by hand plays on as the current
 // entry (a gapless switch found nothing pre-opened and ended the list, a
