@@ -1661,6 +1661,11 @@ void TCfgForm::PickPath(int row) {
             filter += at;
             filter += L'\0';
         }
+        // An item that names no file type takes any file: the dialog opens
+        // on nothing without a pair.
+        static const wchar_t anyFile[] = L"すべてのファイル(*.*)\0*.*\0";
+        if (filter.empty())
+            filter.assign(anyFile, sizeof(anyFile) / sizeof(anyFile[0]) - 1);
         picked = zrCfgPickFile(Handle(), filter.c_str(), item->label, L"",
                                ZrFileExists(stored.c_str()) ? stored : L"", &chosen);
     }

@@ -610,6 +610,8 @@ private:
             {L"Playback", 3, L"Mode", L"Mode", L"fast", nullptr, nullptr, L"fast\tslow"},
             {L"Playback", 4, L"Clear", L"Clear the cache"},
             {L"Playback", 5, L"Bank", L"Sound bank", L"", L"Sound banks\t*.sf2\tAll files\t*.*"},
+            // A filter of one pair, empty: no file type named.
+            {L"Playback", 5, L"Patch", L"Patch file", L"", L"\t"},
             {L"Playback", 6, L"Cache", L"Cache folder", L""},
             {L"Playback", 7, L"Exts", L"Extensions", L"", nullptr, L"4096"},
             {L"Playback", 9, L"Odd", L"Odd", L"x"},

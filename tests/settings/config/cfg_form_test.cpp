@@ -560,7 +560,7 @@ TEST_F(PluginSettingsWindow, APlugInInUseOutlivesARescanThatDropsIt) {
 TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {
     Open(First(), L"Playback");
     TValueEditor& editor = Editor();
-    ASSERT_EQ(editor.RowCount(), 10);
+    ASSERT_EQ(editor.RowCount(), 11);
     EXPECT_FALSE(Enabled(L"btnApply"));
     EXPECT_EQ(editor.Value(editor.FindRow(L"Gain")), L"100");
 
@@ -681,32 +681,45 @@ struct FilePickRecord {
 
 // "..." picked from a file item's list opens the file picker with the
 // item's filter as pairs of name and pattern (one file type each in the
-// dialog's type box); the file chosen becomes the row's value.
+// dialog's type box), every file for an item that gives none; the file
+// chosen becomes the row's value.
 TEST_F(PluginSettingsWindow, AFileItemsPickerGetsTheFilterAsPairs) {
-    const auto saved = zrCfgPickFile;
-    zrCfgPickFile = FilePickRecord::Pick;
-    FilePickRecord::filters = {L"none"};
-    Open(First(), L"Playback");
-    TValueEditor& editor = Editor();
-    const int bank = editor.FindRow(L"Bank");
-    ASSERT_GE(bank, 0);
-    const RECT cell = editor.CellRect(bank, 1);
-    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-    SendMessageW(editor.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(editor.Handle(), WM_LBUTTONUP, 0, at);
-    HWND field = editor.InplaceEditor();
-    ASSERT_NE(field, nullptr);
-    HWND combo = GetParent(field);
-    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
-    Settle(10);
-    // The list holds "..." and "<Open folder>": Down picks the first.
-    PostMessageW(field, WM_KEYDOWN, VK_DOWN, 1);
-    Settle(30);
-    zrCfgPickFile = saved;
-    EXPECT_EQ(FilePickRecord::filters,
-              (std::vector<std::wstring>{L"Sound banks", L"*.sf2", L"All files", L"*.*"}));
-    EXPECT_EQ(editor.Value(bank), L"C:\\banks\\picked.sf2");
-    EXPECT_TRUE(Enabled(L"btnApply"));
+    const struct {
+        const wchar_t* key;
+        std::vector<std::wstring> filters;
+    } cases[] = {
+        {L"Bank", {L"Sound banks", L"*.sf2", L"All files", L"*.*"}},
+        {L"Patch", {L"すべてのファイル(*.*)", L"*.*"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key, c.key + wcslen(c.key)));
+        const auto saved = zrCfgPickFile;
+        zrCfgPickFile = FilePickRecord::Pick;
+        FilePickRecord::filters = {L"none"};
+        Open(First(), L"Playback");
+        TValueEditor& editor = Editor();
+        const int row = editor.FindRow(c.key);
+        ASSERT_GE(row, 0);
+        const RECT cell = editor.CellRect(row, 1);
+        const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        SendMessageW(editor.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(editor.Handle(), WM_LBUTTONUP, 0, at);
+        HWND field = editor.InplaceEditor();
+        ASSERT_NE(field, nullptr);
+        HWND combo = GetParent(field);
+        SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        Settle(10);
+        // The list holds "..." and "<Open folder>": Down picks the first.
+        PostMessageW(field, WM_KEYDOWN, VK_DOWN, 1);
+        Settle(30);
+        zrCfgPickFile = saved;
+        EXPECT_EQ(FilePickRecord::filters, c.filters);
+        EXPECT_EQ(editor.Value(row), L"C:\\banks\\picked.sf2");
+        EXPECT_TRUE(Enabled(L"btnApply"));
+        // Closed unapplied, as the fixture closes it.
+        delete TCfgForm::Current();
+        Settle(10);
+    }
 }
 
 // F1 asks the application for the window's help page (108) wherever the
