@@ -460,6 +460,11 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
         !only || !only->container || ZrFolderExists(only->container) ||
         (ZrIsArchivePath(ZrGetExt(only->container)) && !(only->member && only->member[0]));
     TCursorScope cursor(walks ? crAppStart : crHourGlass);
+    // A drive with no disc in it, met on the way, fails quietly: no system
+    // box asks to insert one for every folder the walk looks at.
+    DWORD errorMode = 0;
+    const bool errorModeSet =
+        SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &errorMode);
     if (addProgress)
         addProgress->Begin();
     // The list may grow while it is walked.
@@ -472,6 +477,8 @@ void ZrPlayList::AddFiles(const ZrFileNameList& files, bool clear) {
             going = AddItem(file) != -2 && Going(file.full);
     }
     jobFiles.Clear();
+    if (errorModeSet)
+        SetThreadErrorMode(errorMode, nullptr);
     adding = false;
     stopped = false;
     endedAndMerged = false;
@@ -529,6 +536,13 @@ bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
         listFileName = list.full;
     }
     remembered = -1;
+    // A whole archive named in the list stands for its members: it is walked
+    // as an added archive is, with the addition's window, its progress and
+    // its Cancel (which leaves the list's further archives out, and reads
+    // its songs on). Files added meanwhile join the walk.
+    bool walking = false;
+    DWORD errorMode = 0;
+    bool errorModeSet = false;
     for (;;) {
         auto* entry = new ZrPlayListItem();
         if (!reader.ReadNext(*entry)) {
@@ -543,10 +557,22 @@ bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
         if (!(entry->path.member && entry->path.member[0]) &&
             ZrIsArchivePath(ZrGetExt(entry->path.container)) &&
             ZrFileExists(entry->path.container)) {
-            // A whole archive stands for its members.
             const ZrFileName archive = entry->path;
             delete entry;
-            AddArchive(archive.container, L"");
+            if (!walking) {
+                walking = true;
+                adding = true;
+                stopped = false;
+                endedAndMerged = false;
+                addStartCount = Count();
+                jobFiles.Clear();
+                errorModeSet =
+                    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &errorMode);
+                if (addProgress)
+                    addProgress->Begin();
+            }
+            if (!stopped)
+                AddArchive(archive.container, L"");
             if (limitReached)
                 break;
             continue;
@@ -554,6 +580,21 @@ bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
         entry->infoLoaded = entry->title[0] != 0;
         items.Add(entry);
         NewEntry(entry);
+    }
+    if (walking) {
+        for (int n = 0; !stopped && !limitReached && n < jobFiles.items.count; ++n) {
+            const ZrFileName file = *jobFiles.Get(n);
+            if (ZrFolderExists(file.container) && !(file.member && file.member[0]))
+                AddFolder(file.container);
+            else if (AddItem(file) != -2)
+                Going(file.full);
+        }
+        jobFiles.Clear();
+        if (errorModeSet)
+            SetThreadErrorMode(errorMode, nullptr);
+        adding = false;
+        stopped = false;
+        endedAndMerged = false;
     }
     // The list's name and state are settled before its first entry opens:
     // what the player then learns of the song may change the list.
@@ -567,7 +608,10 @@ bool ZrPlayList::LoadList(const ZrFileName& list, bool append) {
     OpenFirstAdded(first, merging);
     if (OnArranged)
         OnArranged();
+    if (walking && addProgress)
+        addProgress->End();
     ReportLimit();
+    ReportFoldersTooDeep();
     return true;
 }
 

@@ -328,6 +328,52 @@ TEST_F(PlayListAdditions, CancelStopsAnAdditionAtTheNextEntry) {
     }
 }
 
+// A whole archive named in a list file is walked with the addition's
+// window: it shows the walk's progress, and its Cancel stops the archive's
+// members (and the list's further archives) while the list's songs after it
+// are still read; the window is told the walk ended, and a list read next is
+// read as usual.
+TEST_F(PlayListAdditions, AnArchiveInAListFileIsWalkedWithTheAdditionsWindow) {
+    class Recording : public ZrAddProgress {
+    public:
+        explicit Recording(int entries) : entries(entries) {}
+        void Begin() override { ++begun; }
+        bool Step(const wchar_t*, int added) override {
+            ++steps;
+            return added < entries;
+        }
+        void End() override { ++ended; }
+        int entries;
+        int begun = 0;
+        int steps = 0;
+        int ended = 0;
+    };
+    const std::wstring song = songs.Write(L"zz.tdec", "x");
+    const std::wstring listFile =
+        songs.WriteUtf8(L"list.m3u8", album + L"\r\n" + song + L"\r\n", true);
+    std::vector<std::wstring> whole = WholeAlbum();
+    whole.push_back(song);
+    std::vector<std::wstring> cancelled = Members({L"b.tdec", L"sub/a.tdec"});
+    cancelled.push_back(song);
+    const struct {
+        const char* what;
+        int entries;  // Cancel once that many entries were added
+        std::vector<std::wstring> listed;
+    } cases[] = {{"walked to its end", 1000, whole}, {"cancelled", 2, cancelled}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recording progress(c.entries);
+        list.addProgress = &progress;
+        ASSERT_TRUE(list.LoadList(ZrFileName(listFile.c_str()), false));
+        list.addProgress = nullptr;
+        EXPECT_EQ(Paths(), c.listed);
+        EXPECT_EQ(progress.begun, 1);
+        EXPECT_GT(progress.steps, 0);
+        EXPECT_EQ(progress.ended, 1);
+        EXPECT_FALSE(list.Busy());
+    }
+}
+
 // A program that ends under a running addition (the session's end, which
 // does not wait for the addition's loop) ends the addition where it stands:
 // what it added so far is merged by the duplicate rule and kept as the
@@ -414,6 +460,34 @@ TEST_F(PlayListAdditions, TheCursorTellsAWalkFromAShortWait) {
         list.addProgress = nullptr;
         EXPECT_EQ(progress.seen, test.cursor);
         EXPECT_EQ(Screen.Cursor(), crDefault);
+    }
+}
+
+// A walk (a folder, a whole archive) looks at every folder it meets without
+// the system's critical-error box: a drive with no disc in it raises no box
+// asking for one. The thread's error mode is given back at the end.
+TEST_F(PlayListAdditions, AWalkRaisesNoCriticalErrorBoxes) {
+    class ModeAtStep : public ZrAddProgress {
+    public:
+        void Begin() override {}
+        bool Step(const wchar_t*, int) override {
+            mode = GetThreadErrorMode();
+            return true;
+        }
+        void End() override {}
+        DWORD mode = 0;
+    };
+    songs.Write(L"walked\\a.tdec", "x");
+    const DWORD before = GetThreadErrorMode();
+    ASSERT_EQ(before & SEM_FAILCRITICALERRORS, 0u);
+    for (const std::wstring& given : {songs.Path() + L"walked", album}) {
+        SCOPED_TRACE(testing::PrintToString(given));
+        ModeAtStep progress;
+        list.addProgress = &progress;
+        Add({given});
+        list.addProgress = nullptr;
+        EXPECT_NE(progress.mode & SEM_FAILCRITICALERRORS, 0u) << "during the walk";
+        EXPECT_EQ(GetThreadErrorMode(), before) << "after it";
     }
 }
 
