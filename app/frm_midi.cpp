@@ -42,6 +42,7 @@
 #include "playback/wave_in_thread.h"
 #include "resources/string_ids.h"
 #include "ui/application.h"
+#include "ui/disabled_windows.h"
 #include "ui/error_boxes.h"
 #include "ui/screen.h"
 
@@ -106,6 +107,7 @@ TFrmMIDI::AppReference::~AppReference() {
 TFrmMIDI::TFrmMIDI()
     : control(&controller, this), monitor(MonitorTick, this), trayKeySeek(TrayKeySeekTick, this),
       keepAwake(KeepAwakeTick, this), albumArtTimer(AlbumArtTick, this) {
+    heardTags = new ZrMediaInfo(heardTagPool, sizeof(heardTagPool));
     shellIcons = std::make_unique<ZrShellIconWarmUp>();
     devicePlugIns =
         std::make_unique<ZrHostDevicePlugIns>(ZrDeviceManager, ZrDecoderManager, ZrPlayerManager);
@@ -196,6 +198,7 @@ TFrmMIDI::~TFrmMIDI() {
     ZrStopDdeServer();
     if (toolBarBitmap)
         DeleteObject(toolBarBitmap);
+    heardTags->Release();
 }
 
 void TFrmMIDI::LoadSettings() {
@@ -251,8 +254,12 @@ void TFrmMIDI::DeferredStartup() {
     CreatePageParts(false);
     CreateInfoRows(false);
     if (!ZrFindGixRuntime(nullptr, 0, true)) {
-        ZrMessageBoxes.show(nullptr, LoadText(IDS_PLUGIN_RUNTIME_MISSING).c_str(), L"Error",
-                            MB_OK | MB_ICONERROR | MB_TOPMOST);
+        {
+            // The box has no owner: the program's windows wait for it all the same.
+            TDisabledWindows windows(nullptr);
+            ZrMessageBoxes.show(nullptr, LoadText(IDS_PLUGIN_RUNTIME_MISSING).c_str(), L"Error",
+                                MB_OK | MB_ICONERROR | MB_TOPMOST);
+        }
         // Where the run time comes from, and the program's own notes on it.
         ZrShellOpen(nullptr, L"open", LoadText(IDS_PLUGIN_RUNTIME_URL).c_str(), nullptr,
                     SW_SHOWNORMAL);
@@ -513,10 +520,6 @@ void TFrmMIDI::CarryOutCommandLine(WaitingCommandLine& waiting) {
         return;
     }
     const bool play = line.play >= 0 ? line.play != 0 : playByKeys;
-    if (!line.addToList) {
-        options.SinglePlay = 1;
-        control.settings.singlePlay = true;
-    }
     const ZrFileName& first = *line.items.Get(0);
     if (count == 1 && ZrIsPlayListExt(first.GetExt())) {
         OpenPlayList(first, true, play, false);
@@ -542,7 +545,11 @@ void TFrmMIDI::CarryOutCommandLine(WaitingCommandLine& waiting) {
     }
     // One item opened alone: only the modifier keys decide whether it plays.
     // A failed open leaves nothing open (and no pending song), so the seek
-    // that still follows it plays nothing.
+    // that still follows it plays nothing. Only such a song plays outside the
+    // list's order: items that went into the list leave the list's mode (and
+    // the status bar showing it) as it was.
+    options.SinglePlay = 1;
+    control.settings.singlePlay = true;
     if (OpenEntry(first, true, false, options.SinglePlay != 0)) {
         if (line.seek >= 0)
             PlayFrom(line.seek, seekFade);
@@ -658,11 +665,17 @@ void TFrmMIDI::StepSong(bool forward) {
 }
 
 std::wstring TFrmMIDI::CurrentItem() {
+    return control.SongWaiting() ? heardItem : OpenedItem();
+}
+
+std::wstring TFrmMIDI::OpenedItem() {
     return controller.IsOpen() && controller.path.full ? controller.path.full : L"";
 }
 
 std::wstring TFrmMIDI::TagValue(const wchar_t* name) {
-    ZrMediaInfo* info = controller.IsOpen() ? controller.GetMediaInfo() : nullptr;
+    ZrMediaInfo* info = control.SongWaiting() ? heardTags
+                        : controller.IsOpen() ? controller.GetMediaInfo()
+                                              : nullptr;
     if (!info)
         return L"";
     wchar_t value[1024] = L"";
@@ -788,7 +801,10 @@ void TFrmMIDI::ShowPosition(uint32_t ms) {
     ShowPositionText(ms);
     const int64_t length = control.ShownLength();
     const int bar = length > 0 ? static_cast<int>(static_cast<int64_t>(ms) * 1000 / length) : 0;
-    if (controller.GetState() != 4) {
+    // A repeating song handed over to its next run stays where it is heard
+    // until that run is heard: the bar does not jump ahead of the sound.
+    const bool repeatWaiting = options.SingleRepeat && controller.IsSongChangePending();
+    if (controller.GetState() != 4 && !repeatWaiting) {
         ScrollBar.SetPosition(bar);
         scrollBarLast = bar;
     }
@@ -800,6 +816,12 @@ void TFrmMIDI::ShowPosition(uint32_t ms) {
 // and the player in the middle of the open).
 void TFrmMIDI::OnOpenStarting() {
     Application.BeginModal();
+    // The song heard now goes on being heard if the open hands over to the
+    // next one without a gap: what it is answered for is kept.
+    heardItem = OpenedItem();
+    heardTags->Clear();
+    if (ZrMediaInfo* info = controller.IsOpen() ? controller.GetMediaInfo() : nullptr)
+        info->CopyTo(heardTags);
     if (explorer && explorer->popupMenu && !explorerMenuHeld) {
         explorerMenuHeld = explorer->popupMenu;
         SetExplorerPopupMenu(nullptr);
@@ -1078,7 +1100,7 @@ void TFrmMIDI::ReopenAndContinue(bool releasePlugins, ZrGix* plugin, int state, 
         control.SetBusy(true);
         if (plugin)
             plugin->AddRef();
-        const ZrFileName item = ItemOf(CurrentItem());
+        const ZrFileName item = ItemOf(OpenedItem());
         controller.Close(true);
         for (int n = 0; ZrGixManagers[n]; ++n)
             ZrGixManagers[n]->UnloadIdle(0);

@@ -57,6 +57,7 @@
 #include "ui/status_bar.h"
 
 class TZrMemo;
+class ZrMediaInfo;
 class ZrDeviceStore;
 class ZrExplorerOptions;
 class TFrmFav;
@@ -124,8 +125,12 @@ public:
     int WaitingCommandLines() override { return static_cast<int>(waitingLines.size()); }
     int PlayState() override { return controller.GetState(); }
     uint32_t PlayPosition() override { return controller.GetPosition(); }
-    int64_t PlayLength() override { return controller.GetLength(); }
+    // The song heard answers, as the position and the caption do: after a
+    // hand-over without a gap the song before, until the new one is heard.
+    int64_t PlayLength() override { return control.ShownLength(); }
+    // The song heard (see PlayLength); OpenedItem the controller's song.
     std::wstring CurrentItem() override;
+    std::wstring OpenedItem();
     int ListCount() override { return playList.Count(); }
     std::wstring ListFileName() override { return playList.listFileName; }
     std::wstring TagValue(const wchar_t* name) override;
@@ -723,6 +728,11 @@ private:
     } appReference;
     ZrMediaPlayer controller;
     ZrPlayControl control;
+    // The song heard when the last open started, with its tags: what is
+    // answered for the song still heard while a handed-over one waits.
+    std::wstring heardItem;
+    unsigned char heardTagPool[512];
+    ZrMediaInfo* heardTags = nullptr;  // owned (one reference)
     ZrWindowTimer monitor;
     ZrWindowTimer trayKeySeek;
     ZrWindowTimer keepAwake;

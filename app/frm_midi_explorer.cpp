@@ -19,7 +19,6 @@
 #include "base/files/zr_path.h"
 #include "base/settings/settings_paths.h"
 #include "base/settings/settings_records.h"
-#include "base/shell/message_box.h"
 #include "base/shell/monitor_fit.h"
 #include "base/text/string_table.h"
 #include "base/text/zr_string.h"
@@ -27,6 +26,7 @@
 #include "media/file_types.h"
 #include "resources/string_ids.h"
 #include "settings/config/cfg_lists.h"
+#include "ui/application.h"
 #include "ui/error_boxes.h"
 
 namespace {
@@ -877,8 +877,8 @@ void TFrmMIDI::piArcAllClk(TMenuItem* item) {
     }
     if (name == L"D3") {
         const int answer =
-            ZrMessageBoxes.show(Handle(), StringText(IDS_ASK_RESET_EXPLORER_SETTINGS).c_str(),
-                                L"Orvane Player", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+            Application.MessageBox(StringText(IDS_ASK_RESET_EXPLORER_SETTINGS).c_str(),
+                                   L"Orvane Player", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
         if (answer != IDYES)
             return;
         options.OnDblClickSinglePlay = 1;

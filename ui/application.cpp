@@ -8,6 +8,7 @@
 #include "base/shell/message_box.h"
 #include "base/threads/message_pump.h"
 #include "base/threads/window_timer.h"
+#include "ui/disabled_windows.h"
 #include "ui/form.h"
 
 TApplication Application;
@@ -159,6 +160,9 @@ int TApplication::MessageBox(const wchar_t* text, const wchar_t* caption, UINT f
     if (!owner)
         owner = MainFormHandle();
     TModalScope modal;
+    // The box is modal to every window of the program, not to its owner
+    // alone: a click in the detached explorer meanwhile would be lost.
+    TDisabledWindows others(owner);
     NormalizeTopMosts();
     int answer = ZrMessageBoxes.show(owner, text, caption, flags);
     RestoreTopMosts();

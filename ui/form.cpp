@@ -4,6 +4,7 @@
 
 #include "ui/application.h"
 #include "ui/button.h"
+#include "ui/disabled_windows.h"
 
 TForm::~TForm() {
     if (Application.MainForm() == this)
@@ -205,32 +206,13 @@ void TForm::CenterOnScreen() {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-namespace {
-
-struct DisabledWindows {
-    HWND modal;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK DisableOther(HWND window, LPARAM context) {
-    auto* list = reinterpret_cast<DisabledWindows*>(context);
-    if (window != list->modal && IsWindowVisible(window) && IsWindowEnabled(window)) {
-        EnableWindow(window, FALSE);
-        list->windows.push_back(window);
-    }
-    return TRUE;
-}
-
-}  // namespace
-
 int TForm::ShowModal() {
     if (!Handle() || modal || Visible())
         return mrNone;
     modal = true;
     modalResult = mrNone;
     TModalScope scope;
-    DisabledWindows disabled{Handle(), {}};
-    EnumThreadWindows(GetCurrentThreadId(), DisableOther, reinterpret_cast<LPARAM>(&disabled));
+    TDisabledWindows disabled(Handle());
     ShowWindow(Handle(), SW_SHOW);
     SetActiveWindow(Handle());
     for (;;) {
@@ -248,10 +230,7 @@ int TForm::ShowModal() {
             break;
     }
     // Enable the others first, so that activation returns to the owner.
-    for (auto window = disabled.windows.rbegin(); window != disabled.windows.rend(); ++window) {
-        if (IsWindow(*window))
-            EnableWindow(*window, TRUE);
-    }
+    disabled.EnableAgain();
     if (Handle())
         ShowWindow(Handle(), SW_HIDE);
     modal = false;

@@ -1323,3 +1323,175 @@ TEST_F(MainWindowInput, TheLcdTurnedOnFromTheMenuIsTheOneOfTheStart) {
     EXPECT_TRUE(DragsTheWindow(lcd, form->Handle()));
     EXPECT_TRUE(DragsTheWindow(lcd, form->Handle(), WM_LBUTTONDBLCLK)) << "double click";
 }
+
+// While a box of the program is up, every other window of the program waits
+// for it, as the box's owner does: a double click on a song in the media
+// explorer's window (F12) under the "not found" box of a missing song is not
+// taken (it neither selects the row nor asks to play it, to be lost at OK),
+// and at OK every window takes input again.
+struct BoxWatch {
+    static inline HWND files = nullptr;  // the explorer window's file list
+    static inline POINT row = {};        // a row of it, in screen points
+    static inline int step = 0;
+    static inline bool boxSeen = false;
+    static inline std::vector<std::wstring> enabledUnderBox;
+    static inline int selectedUnderBox = -2;
+
+    static HWND Box() {
+        struct Search {
+            HWND found = nullptr;
+        } search;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM context) -> BOOL {
+                wchar_t name[32] = {};
+                GetClassNameW(window, name, 32);
+                if (IsWindowVisible(window) && wcscmp(name, L"#32770") == 0)
+                    reinterpret_cast<Search*>(context)->found = window;
+                return TRUE;
+            },
+            LPARAM(&search));
+        return search.found;
+    }
+    static void Mouse(DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(row.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv(row.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &input, sizeof(input));
+    }
+    // Run by a thread timer from the box's own message loop.
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+        HWND box = Box();
+        if (!box)
+            return;
+        boxSeen = true;
+        if (step == 0) {
+            // The box out of the row's way; the other windows as they are.
+            SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            EnumThreadWindows(
+                GetCurrentThreadId(),
+                [](HWND window, LPARAM) -> BOOL {
+                    wchar_t name[64] = {};
+                    GetClassNameW(window, name, 64);
+                    if (IsWindowVisible(window) && IsWindowEnabled(window) &&
+                        wcscmp(name, L"#32770") != 0)
+                        enabledUnderBox.push_back(name);
+                    return TRUE;
+                },
+                0);
+            RECT place = {};
+            GetWindowRect(box, &place);
+            if (PtInRect(&place, row))
+                ADD_FAILURE() << "the box covers the explorer's row";
+            Mouse(MOUSEEVENTF_MOVE);
+            for (int click = 0; click < 2; ++click) {
+                Mouse(MOUSEEVENTF_LEFTDOWN);
+                Mouse(MOUSEEVENTF_LEFTUP);
+            }
+        } else if (step == 3) {
+            selectedUnderBox = ListView_GetNextItem(files, -1, LVNI_SELECTED);
+            KillTimer(nullptr, id);
+            // OK, as the user presses it.
+            SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        }
+        ++step;
+    }
+};
+
+TEST_F(MainWindowInput, ABoxHoldsTheOtherWindowsUntilItIsAnswered) {
+    ListThreeSongs();
+    // F12 brings the media explorer's window up at the songs' folder.
+    Input::Key(List()->Handle(), VK_F12);
+    auto* window = dynamic_cast<TFrmMIDIExplore*>(
+        TWindow::FromHandle(FindWindowW(L"TFrmMIDIExplore", nullptr)));
+    ASSERT_NE(window, nullptr);
+    window->Tree().OpenPath(Songs().c_str(), false);
+    TZrFileView& files = window->List();
+    int row = -1;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            row = -1;
+            for (int n = 0; n < files.ItemCount(); ++n) {
+                const ZrFileName path = files.GetPath(n);
+                if (path.full && Song(L"two.mpc") == path.full)
+                    row = n;
+            }
+            return row >= 0 && !window->Tree().IsBusy();
+        },
+        10000));
+    // The explorer on the screen's right, clear of the main window.
+    RECT main = {};
+    GetWindowRect(form->Handle(), &main);
+    SetWindowPos(window->Handle(), nullptr, main.right + 10, main.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ListView_SetItemState(files.Handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    RECT label = {};
+    label.left = LVIR_LABEL;
+    SendMessageW(files.Handle(), LVM_GETITEMRECT, row, LPARAM(&label));
+    BoxWatch::files = files.Handle();
+    BoxWatch::row = {label.left + 6, (label.top + label.bottom) / 2};
+    ClientToScreen(files.Handle(), &BoxWatch::row);
+    Settle(100);
+
+    // The third song gone from the disc, double-clicked in the list: the
+    // real box says it is not found, owned by the main window.
+    DeleteFileW(Song(L"three.mpc").c_str());
+    SetForegroundWindow(form->Handle());
+    SetActiveWindow(form->Handle());
+    ZrMessageBoxes.show = MessageBoxW;
+    SetTimer(nullptr, 0, 150, BoxWatch::Tick);
+    Input::DoubleClick(List()->Handle(), RowPoint(2));
+    ASSERT_TRUE(PumpUntil([] { return BoxWatch::step > 3; }, 10000));
+    ZrMessageBoxes.show = SayYes;
+    Settle(300);
+
+    ASSERT_TRUE(BoxWatch::boxSeen);
+    EXPECT_EQ(BoxWatch::enabledUnderBox, std::vector<std::wstring>{})
+        << "windows that took input under the box";
+    EXPECT_EQ(BoxWatch::selectedUnderBox, -1) << "the click under the box chose a row";
+    EXPECT_TRUE(IsWindowEnabled(window->Handle())) << "the explorer after OK";
+    EXPECT_TRUE(IsWindowEnabled(form->Handle())) << "the main window after OK";
+    EXPECT_NE(form->PlayState(), 1) << "nothing asked for under the box plays";
+    PostMessageW(window->Handle(), WM_CLOSE, 0, 0);
+    Settle(50);
+}
+
+// The status bar's play mode names the list's mode from the start: at a
+// first start, after songs named on a command line went into the list
+// without playing ("/np"), and at the next start after that.
+TEST_F(MainWindowInput, TheStatusBarNamesTheListsModeFromTheStart) {
+    const std::wstring sequential = L"\u9023\u7D9A\u518D\u751F";  // 連続再生
+    // The list's page chosen by a click on its tab, and the mode it shows.
+    auto listShown = [] {
+        auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+        auto* listPage = dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList"));
+        for (int n = 0; n < pages->PageCount(); ++n) {
+            if (pages->Page(n) != listPage || pages->ActivePage() == listPage)
+                continue;
+            RECT tab = {};
+            TabCtrl_GetItemRect(pages->Handle(), n, &tab);
+            Input::Click(pages->Handle(), {(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+        }
+        Settle(50);
+        EXPECT_EQ(pages->ActivePage(), listPage);
+        return StatusTexts(form->FindControl(L"stBar")->Handle())[3];
+    };
+    EXPECT_EQ(listShown(), sequential) << "a first start";
+    ListThreeSongs();
+    EXPECT_EQ(listShown(), sequential) << "songs added with /np";
+    form->PrepareClose();
+    delete form;
+    form = new TFrmMIDI();
+    form->ShowMain();
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0 && form->ListCount() == 3;
+        },
+        10000));
+    EXPECT_EQ(listShown(), sequential) << "the next start";
+    // A song the command line opens alone plays outside the list's order.
+    form->ProcessCommandLine((L"/np \"" + Song(L"two.mpc") + L"\"").c_str());
+    EXPECT_EQ(listShown(), L"\u5358\u66F2\u518D\u751F") << "a song opened alone";  // 単曲再生
+}

@@ -8,6 +8,7 @@
 
 #include <dde.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -176,6 +177,70 @@ TEST_F(ProgramTest, AFadeOutToStopEndsOnTheSongItFaded) {
             player_driver::SaveScreenshot(window, (std::wstring(_wgetenv(L"ORVAN_ARTIFACTS_DIR")) +
                                                    L"\\program_fade_from_pause_ended.png")
                                                       .c_str());
+    }
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
+// What another program asks over DDE names the song being heard, as the
+// window's caption does: in the last seconds of a song, after the next one
+// was handed over to play on without a gap, and through a song shorter than
+// that hand-over's lead. Each answer is taken between two looks at the
+// caption that agree, so the caption tells the song heard meanwhile.
+TEST_F(ProgramTest, DdeAnswersForTheSongHeardAcrossAHandOver) {
+    const struct {
+        const wchar_t* title;
+        const wchar_t* file;
+    } songs[] = {
+        {L"Long Song", L"long.mpc"}, {L"First Song", L"s1.mpc"}, {L"Second Song", L"s2.mpc"}};
+    std::wstring arguments;
+    for (const auto& song : songs)
+        arguments += L" \"" + ProgramRig::Fixture(song.file) + L"\"";
+    ASSERT_TRUE(rig.StartReady(arguments)) << rig.startFailure;
+    HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    ASSERT_NE(window, nullptr);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"FileName", EndsWith(L"long.mpc"), 10000, &last)) << Narrow(last);
+    ASSERT_TRUE(WaitFor(L"Position", AtLeast(500), 10000, &last)) << Narrow(last);
+    EXPECT_TRUE(player_driver::Execute(L"/seek:2:27"));
+    ASSERT_TRUE(WaitFor(L"Position", AtLeast(147000), 5000, &last)) << Narrow(last);
+    auto caption = [window] {
+        wchar_t text[256] = {};
+        GetWindowTextW(window, text, 256);
+        return std::wstring(text);
+    };
+    std::vector<std::vector<std::wstring>> lengths(std::size(songs));
+    std::vector<int> looks(std::size(songs));
+    bool lastSecondSeen = false;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 12000 && Answer(L"Status") == L"Playing") {
+        const std::wstring before = caption();
+        const std::wstring title = Answer(L"Title");
+        const std::wstring file = Answer(L"FileName");
+        const std::wstring length = Answer(L"Length");
+        const long position = std::wcstol(Answer(L"Position").c_str(), nullptr, 10);
+        if (caption() != before)
+            continue;
+        for (size_t n = 0; n < std::size(songs); ++n) {
+            if (before.rfind(songs[n].title, 0) != 0)
+                continue;
+            SCOPED_TRACE(Narrow(before));
+            ++looks[n];
+            EXPECT_EQ(title, songs[n].title);
+            EXPECT_TRUE(EndsWith(songs[n].file)(file)) << Narrow(file);
+            if (std::find(lengths[n].begin(), lengths[n].end(), length) == lengths[n].end())
+                lengths[n].push_back(length);
+            if (n == 0 && position >= 149000)
+                lastSecondSeen = true;
+        }
+    }
+    EXPECT_TRUE(lastSecondSeen) << "asked in the long song's last second";
+    for (size_t n = 0; n < std::size(songs); ++n) {
+        SCOPED_TRACE(Narrow(songs[n].title));
+        EXPECT_GT(looks[n], 0) << "asked while it was heard";
+        EXPECT_EQ(lengths[n].size(), 1u) << "one length for one song";
+    }
+    if (!lengths[0].empty()) {
+        EXPECT_EQ(lengths[0][0], L"150000");
     }
     EXPECT_EQ(rig.Quit(), 0);
 }
