@@ -272,7 +272,7 @@ void TFrmMIDI::ApplyListLook() {
     explorer->tree.SetFont(face, size, text, back, selectedText, selectedBack);
     explorer->list.SetFont(face, size, text, back, selectedText, selectedBack);
     if (explorer->frmFav)
-        explorer->frmFav->List().SetFont(face, size, text, back, selectedText, selectedBack);
+        explorer->frmFav->SetFont(face, size, text, back, selectedText, selectedBack);
     if (explorer->detached) {
         explorer->detached->Tree().SetFont(face, size, text, back, selectedText, selectedBack);
         explorer->detached->List().SetFont(face, size, text, back, selectedText, selectedBack);

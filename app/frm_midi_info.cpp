@@ -310,8 +310,6 @@ void TFrmMIDI::ApplyFormFont() {
         for (TWindow* control : std::initializer_list<TWindow*>{
                  &explorer->favPanel, &explorer->sbDrv, &explorer->sbFav, &explorer->sbFavClose})
             control->SetFont(&uiFont);
-        if (explorer->frmFav)
-            explorer->frmFav->SetFormFont(&uiFont);
         PlaceFavPanel();
     }
 }

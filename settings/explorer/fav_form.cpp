@@ -35,6 +35,18 @@ bool TFrmFav::Create(TForm* owner) {
     return true;
 }
 
+void TFrmFav::SetFont(const wchar_t* face, int size, TColor text, TColor back, TColor selectedText,
+                      TColor selectedBack) {
+    list.SetFont(face, size, text, back, selectedText, selectedBack);
+    if (face && *face)
+        lookFont.SetName(face);
+    else if (Font() && Font() != &lookFont)
+        lookFont.SetName(Font()->Name());
+    if (size > 0)
+        lookFont.SetSize(size);
+    SetFormFont(&lookFont);
+}
+
 void TFrmFav::SetFormFont(TFont* font) {
     SetFont(font);
     panel1.SetFont(font);

@@ -18,6 +18,12 @@ public:
     bool Create(TForm* owner);
 
     TZrFavView& List() { return list; }
+    using TForm::SetFont;
+    // The list look: the list's font and colours, and the window's font
+    // (face and size; an empty face keeps the face it has), which its hint
+    // panel shows one line high.
+    void SetFont(const wchar_t* face, int size, TColor text, TColor back, TColor selectedText,
+                 TColor selectedBack);
     // The window's font, which its hint panel shows, one line high (the list
     // has its own).
     void SetFormFont(TFont* font);
@@ -30,4 +36,5 @@ private:
 
     TZrFavView list;
     TPanel panel1;
+    TFont lookFont;  // the window's font of the list look
 };

@@ -165,7 +165,7 @@ bool TZrFavView::AcceptDrop(TWindow* source, POINT client) {
     if (fromTree && !tree)
         tree = fromTree;
     const int row = RowAt(client.x, client.y);
-    DropAt(row < 0 ? Count() : row, fromTree != nullptr);
+    DropAt(row < 0 ? Count() : row, fromTree);
     return true;
 }
 
@@ -363,7 +363,7 @@ void TZrFavView::Delete(int index) {
     }
 }
 
-void TZrFavView::DropAt(int target, bool fromTree) {
+void TZrFavView::DropAt(int target, TZrFolderView* fromTree) {
     const int count = Count();
     if (target < 0 || target > count)
         target = count;
@@ -372,7 +372,9 @@ void TZrFavView::DropAt(int target, bool fromTree) {
         entries[i].sortKey = i < target ? i - 2 : i == target ? target : i + 2;
     loading = true;
     if (fromTree) {
-        const std::wstring path = tree ? tree->GetSelectedPath() : std::wstring();
+        // The folder dragged: the linked tree's may be another one (a drag
+        // from the detached explorer).
+        const std::wstring path = fromTree->GetSelectedPath();
         if (path.empty()) {
             loading = false;
             return;
@@ -398,9 +400,10 @@ void TZrFavView::Sort(int column) {
         return;
     int direction = 1;
     if (column >= 0) {
+        // Each column keeps its own direction: a click on the other one
+        // leaves it as it was for the next click here.
         direction = directions[column] == 1 ? -1 : 1;
         directions[column] = direction;
-        directions[1 - column] = 0;
     }
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         int order = column < 0    ? (a.sortKey < b.sortKey ? -1 : a.sortKey > b.sortKey)
@@ -411,9 +414,9 @@ void TZrFavView::Sort(int column) {
     const wchar_t* names[2] = {L"\u540D\u524D", L"\u30D5\u30A1\u30A4\u30EB\u30D1\u30B9"};
     for (int c = 0; c < 2 && Handle(); ++c) {
         std::wstring caption = names[c];
-        if (directions[c] == 1)
+        if (c == column && directions[c] == 1)
             caption = L"\u25B3" + caption;
-        else if (directions[c] == -1)
+        else if (c == column && directions[c] == -1)
             caption = L"\u25BD" + caption;
         SetColumnCaption(c, caption);
     }

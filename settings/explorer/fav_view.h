@@ -39,10 +39,10 @@ public:
     // A typed name: '|' becomes U+FF5C; the path itself clears the name.
     void SetName(int index, const wchar_t* text);
     void Delete(int index);
-    // A drop at row target (the count: below the last row): from the tree,
-    // its selected path is added just before the target; from the list, the
-    // selected entry moves there.
-    void DropAt(int target, bool fromTree);
+    // A drop at row target (the count: below the last row): from a tree
+    // (fromTree), its selected path is added just before the target; from
+    // the list (null), the selected entry moves there.
+    void DropAt(int target, TZrFolderView* fromTree);
     // By name (0) or path (1), the direction flipping at each call.
     void Sort(int column);
     // A drag from source ended over the list at a client point: from a folder

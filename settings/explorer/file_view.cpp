@@ -343,6 +343,18 @@ int TZrFileView::RowIcon(int row) {
     if (row < 0 || row >= ItemCount())
         return -1;
     ZrFVItem& item = items[row];
+    // A drive (a hard disk and a CD look different) and a namespace item
+    // show the shell's own icon of what they are, not a folder's.
+    const bool driveRoot = item.path.size() == 3 && item.path[1] == L':' && item.path[2] == L'\\';
+    if (item.icon < 0 && (driveRoot || item.shellItem)) {
+        if (PIDLIST_ABSOLUTE ids = ILCreateFromPathW(item.path.c_str())) {
+            SHFILEINFOW info = {};
+            if (SHGetFileInfoW(reinterpret_cast<const wchar_t*>(ids), 0, &info, sizeof(info),
+                               SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+                item.icon = info.iIcon;
+            ILFree(ids);
+        }
+    }
     if (item.icon < 0) {
         std::wstring name = ShortName(item.path.substr(0, item.path.find(L"::")));
         if (name.empty())
@@ -950,8 +962,11 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
                     row = ZrIsSupportedExt(ext) || ZrIsPlayListExt(ext);
             } else if (ZrIsMultiSongFile(ext) || archiveSearch == 1 ||
                        (archiveSearch == 2 && !ZrIsArchiveMultiSongPath(ext))) {
-                queue.push_back(
-                    {name, top ? ShortName(name) : subPath + L"\\" + ShortName(name), nullptr});
+                // A multi-song archive at the top names its songs by itself.
+                const std::wstring prefix = !top ? subPath + L"\\" + ShortName(name)
+                                            : ZrIsMultiSongFile(ext) ? std::wstring()
+                                                                     : ShortName(name);
+                queue.push_back({name, prefix, nullptr});
             } else {
                 row = true;
             }
@@ -1573,7 +1588,8 @@ bool TZrFileView::OnKey(WORD key) {
         }
         return tree != nullptr;
     }
-    if (!ctrl && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) {
+    // With Ctrl too: Ctrl+A, taken above, is the only key that does not jump.
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
         JumpToInitial(wchar_t(key));
         return true;
     }

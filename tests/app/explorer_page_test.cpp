@@ -347,6 +347,25 @@ TEST_F(ExplorerPage, ListLookAndRowIconsReachThePlayListAndEveryExplorerView) {
         SCOPED_TRACE(view ? view->Name() : L"?");
         EXPECT_EQ(LookOf(view), stored);
     }
+    // The favourites window takes the list look's face and size, its hint
+    // panel one line of it high (an "A" and 2 pixels).
+    auto favouritesWindowIn = [&](int size) {
+        ASSERT_TRUE(favorites->Font());
+        EXPECT_EQ(favorites->Font()->Name(), face);
+        EXPECT_EQ(favorites->Font()->Size(), size);
+        TWindow* hint = favorites->FindControl(L"Panel1");
+        ASSERT_NE(hint, nullptr);
+        HDC dc = GetDC(hint->Handle());
+        HGDIOBJ old = SelectObject(dc, favorites->Font()->Handle());
+        SIZE letter = {};
+        GetTextExtentPoint32W(dc, L"A", 1, &letter);
+        SelectObject(dc, old);
+        ReleaseDC(hint->Handle(), dc);
+        RECT client = {};
+        GetClientRect(hint->Handle(), &client);
+        EXPECT_EQ(client.bottom, letter.cy + 2);
+    };
+    favouritesWindowIn(11);
 
     // The main window's row icons show a song's lyrics beside it.
     TZrFileView& list = *form->ExplorerList();
@@ -382,6 +401,7 @@ TEST_F(ExplorerPage, ListLookAndRowIconsReachThePlayListAndEveryExplorerView) {
         SCOPED_TRACE(view ? view->Name() : L"?");
         EXPECT_EQ(LookOf(view), applied);
     }
+    favouritesWindowIn(14);
     Settle(100);
     EXPECT_EQ(PixelAt(list, x, (list.RowRect(0).top + list.RowRect(0).bottom) / 2),
               COLORREF(look.selectionBackColour));

@@ -546,13 +546,6 @@ TEST_F(MainForm, ALargerInfoFontReachesTheWindowsOwnTexts) {
         {"status bar", form->FindControl(L"stBar")->Handle()},
         {"volume level", form->FindControl(L"sbVol")->Handle()},
         {"favourites button", favourites->Handle()},
-        {"favourites window", favouritesWindow},
-        {"favourites window's hint",
-         FindWindowExW(favouritesWindow, nullptr, nullptr,
-                       L"Media \u30A8\u30AF\u30B9\u30D7\u30ED\u30FC\u30E9\u304B\u3089\u30C9"
-                       L"\u30E9\u30C3\u30B0\u30A2\u30F3\u30C9\u30C9\u30ED\u30C3\u30D7\u3067"
-                       L"\u8FFD\u52A0\u3002Del \u30AD\u30FC\u3067\u524A\u9664\u3002F2 \u30AD"
-                       L"\u30FC\u3067\u540D\u524D\u3092\u7DE8\u96C6\u3002")},
     };
     for (const auto& [what, window] : controls) {
         ASSERT_NE(window, nullptr) << what;
@@ -567,22 +560,6 @@ TEST_F(MainForm, ALargerInfoFontReachesTheWindowsOwnTexts) {
         }
     }
     EXPECT_GT(favourites->Width(), favouritesWidth) << "the favourites button fits its caption";
-    // The favourites window's hint, drawn centred, is seen whole in the
-    // larger face: the window grew with it.
-    {
-        HWND hint = controls.back().second;
-        TWindow* panel = TWindow::FromHandle(hint);
-        HDC hintDc = GetDC(hint);
-        HGDIOBJ kept = SelectObject(hintDc, panel->Font()->Handle());
-        const std::wstring text = panel->Text();
-        SIZE needed = {};
-        GetTextExtentPoint32W(hintDc, text.c_str(), static_cast<int>(text.size()), &needed);
-        SelectObject(hintDc, kept);
-        ReleaseDC(hint, hintDc);
-        RECT room = {};
-        GetClientRect(hint, &room);
-        EXPECT_LE(needed.cx, room.right) << "the favourites window's hint is cut";
-    }
     // The status bar: an "A" high and 2 more.
     TWindow* status = form->FindControl(L"stBar");
     HDC dc = GetDC(status->Handle());

@@ -512,15 +512,17 @@ TEST_F(FileViewTest, TypeAheadSelectAllAndFind) {
     view.SetSortColumn(0x10000);  // list.m3u sheet.cue sub nest3.tar song.tdec
     struct Case {
         WORD key;
+        bool ctrl;
         const wchar_t* selected;
     };
     const Case cases[] = {
-        {'S', L"sheet.cue"}, {'S', L"sub"},
-        {'S', L"song.tdec"}, {'S', L"sheet.cue"},  // wraps
-        {'N', L"nest3.tar"}, {'Q', L"nest3.tar"},  // no row starts with Q
+        {'S', false, L"sheet.cue"}, {'S', false, L"sub"},
+        {'S', false, L"song.tdec"}, {'S', false, L"sheet.cue"},  // wraps
+        {'N', false, L"nest3.tar"}, {'Q', false, L"nest3.tar"},  // no row starts with Q
+        {'L', true, L"list.m3u"},   {'S', true, L"sheet.cue"},   // with Ctrl too
     };
     for (const Case& c : cases) {
-        PressKey(view, c.key);
+        PressKey(view, c.key, c.ctrl);
         ASSERT_EQ(view.SelCount(), 1) << char(c.key);
         EXPECT_EQ(view.Item(view.NextSelected(-1)).name, c.selected) << char(c.key);
     }
@@ -1709,9 +1711,9 @@ TEST_F(FavouritesTest, TypedNamesAndDropsFromTheTreeAndWithinTheList) {
 
     // From the tree onto the first entry: at the top; below the last: at the end.
     tree.SelectPath((scratch + L"sheet.cue").c_str(), true);
-    favourites.DropAt(0, true);
+    favourites.DropAt(0, &tree);
     tree.SelectPath((scratch + L"list.m3u").c_str(), true);
-    favourites.DropAt(favourites.Count(), true);
+    favourites.DropAt(favourites.Count(), &tree);
     std::vector<std::wstring> paths;
     for (int i = 0; i < favourites.Count(); ++i)
         paths.push_back(favourites.At(i).path.substr(scratch.size()));
@@ -1719,7 +1721,7 @@ TEST_F(FavouritesTest, TypedNamesAndDropsFromTheTreeAndWithinTheList) {
               std::vector<std::wstring>({L"sheet.cue", L"a.m3u", L"b.m3u", L"c.m3u", L"list.m3u"}));
     // Within the list: the selected entry goes past the target it stood before.
     favourites.SetSelected(1, true);
-    favourites.DropAt(3, false);
+    favourites.DropAt(3, nullptr);
     paths.clear();
     for (int i = 0; i < favourites.Count(); ++i)
         paths.push_back(favourites.At(i).path.substr(scratch.size()));
@@ -1803,12 +1805,26 @@ TEST_F(FavouritesTest, DragsKeysEditingAndHeaderSortAsTheUserGivesThem) {
     EXPECT_EQ(paths(), std::vector<std::wstring>({L"sheet.cue", L"sub", L"list.m3u"}));
     EXPECT_EQ(favourites.SelectedIndex(), 1);
 
-    // A click on the path header sorts by path with a white triangle.
-    ClickHeader(favourites, 1);
-    EXPECT_EQ(paths(), std::vector<std::wstring>({L"list.m3u", L"sheet.cue", L"sub"}));
-    EXPECT_EQ(HeaderText(favourites, 1), L"\u25B3\u30D5\u30A1\u30A4\u30EB\u30D1\u30B9");
-    ClickHeader(favourites, 1);
-    EXPECT_EQ(paths(), std::vector<std::wstring>({L"sub", L"sheet.cue", L"list.m3u"}));
+    // A click on a header sorts by that column with a white triangle; each
+    // column flips its own direction, kept while the other one is sorted.
+    const std::wstring name = L"\u540D\u524D", path = L"\u30D5\u30A1\u30A4\u30EB\u30D1\u30B9";
+    const std::vector<std::wstring> up = {L"list.m3u", L"sheet.cue", L"sub"};
+    const std::vector<std::wstring> down(up.rbegin(), up.rend());
+    const struct {
+        int column;
+        std::vector<std::wstring> paths;
+        std::wstring nameCaption, pathCaption;
+    } clicks[] = {
+        {1, up, name, L"\u25B3" + path},   {1, down, name, L"\u25BD" + path},
+        {0, up, L"\u25B3" + name, path},   {1, up, name, L"\u25B3" + path},
+        {0, down, L"\u25BD" + name, path},
+    };
+    for (const auto& click : clicks) {
+        ClickHeader(favourites, click.column);
+        EXPECT_EQ(paths(), click.paths);
+        EXPECT_EQ(HeaderText(favourites, 0), click.nameCaption);
+        EXPECT_EQ(HeaderText(favourites, 1), click.pathCaption);
+    }
 }
 
 }  // namespace
@@ -2353,6 +2369,118 @@ TEST_F(FavouritesTest, ADragShowsWhereItIsTakenAndAMoveClearsTheSortMarks) {
     EXPECT_EQ(favourites.At(1).path, scratch + L"nest3.tar");
     EXPECT_EQ(HeaderText(favourites, 0), L"\u540D\u524D");
     EXPECT_EQ(HeaderText(favourites, 1), L"\u30D5\u30A1\u30A4\u30EB\u30D1\u30B9");
+}
+
+// The left button as the mouse gives it, pressed or let go where the pointer is.
+void MouseButton(bool down) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof(input));
+    Settle(100);
+}
+
+// A node dragged with the mouse from its tree onto a row of the favourites:
+// pressed on the node's text, moved there in steps, and, before it is let
+// go, the cursor shown over the row.
+HCURSOR DragNodeOntoRow(TZrFolderView& from, HTREEITEM node, TZrFavView& list, int row) {
+    TreeView_EnsureVisible(from.Handle(), node);
+    Settle(50);
+    RECT place = {};
+    TreeView_GetItemRect(from.Handle(), node, &place, TRUE);
+    POINT start = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    ClientToScreen(from.Handle(), &start);
+    place = list.RowRect(row);
+    POINT end = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    ClientToScreen(list.Handle(), &end);
+    MouseAt(start);
+    MouseButton(true);
+    for (int step = 1; step <= 8; ++step)
+        MouseAt({start.x + (end.x - start.x) * step / 8, start.y + (end.y - start.y) * step / 8});
+    const HCURSOR shown = GetCursor();
+    MouseButton(false);
+    return shown;
+}
+
+// Folders dragged with the mouse from the tree the favourites follow, and
+// from a second tree (the detached explorer's), onto the favourites: the
+// arrow shows over the list and the folder dragged is added before the row.
+// A drop from the second tree added the first tree's folder instead.
+TEST_F(FavouritesTest, FoldersDraggedWithTheMouseFromEitherTreeAreAdded) {
+    TForm detached;
+    TFormArgs formArgs;
+    formArgs.className = L"TFrmExplorerTestDetached";
+    formArgs.clientWidth = 240;
+    formArgs.clientHeight = 300;
+    ASSERT_TRUE(detached.Create(formArgs));
+    TZrFolderView other;
+    TTreeViewArgs treeArgs;
+    treeArgs.parent = &detached;
+    treeArgs.align = alClient;
+    ASSERT_TRUE(other.Create(treeArgs));
+    favourites.SetBounds(0, 0, 640, 180);
+    form.Realign();
+    form.SetBounds(20, 20, 660, 340);
+    detached.SetBounds(700, 20, 260, 340);
+    form.Show();
+    detached.Show();
+    Settle(100);
+    favourites.AddFavorite((scratch + L"nest3.tar").c_str(), L"nest3.tar", false);
+    const std::wstring folder = scratch.substr(0, scratch.size() - 1);
+    const struct {
+        const char* what;
+        TZrFolderView* from;
+        const wchar_t* dragged;
+        std::vector<std::wstring> paths;
+    } cases[] = {
+        {"from the tree the list follows", &tree, L"sub", {L"sub", L"nest3.tar"}},
+        {"from another tree", &other, L"list.m3u", {L"sub", L"list.m3u", L"nest3.tar"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The linked tree shows another folder than the one dragged.
+        tree.SelectPath(folder.c_str(), true);
+        c.from->SelectPath(folder.c_str(), true);
+        c.from->Expand(c.from->Selected(), true);
+        HTREEITEM node = c.from->SelectPath((scratch + c.dragged).c_str(), false);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(DragNodeOntoRow(*c.from, node, favourites, favourites.Count() - 1),
+                  LoadCursorW(nullptr, IDC_ARROW));
+        std::vector<std::wstring> paths;
+        for (int i = 0; i < favourites.Count(); ++i)
+            paths.push_back(favourites.At(i).path.substr(scratch.size()));
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_NE(GetCapture(), c.from->Handle());
+    }
+}
+
+// The drives of the computer listed in the explorer's list: each row shows
+// the shell's icon of its drive, not a folder's, so a hard disk and a CD
+// can be told apart.
+TEST_F(FileViewTest, DrivesOfTheComputerShowTheirOwnIcons) {
+    PIDLIST_ABSOLUTE computer = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer)));
+    const int before = TZrFileViewTestAccess::Started(view);
+    ASSERT_TRUE(view.ListItemIds(computer, false));
+    CoTaskMemFree(computer);
+    WaitListings(before + 1);
+    SHFILEINFOW folder = {};
+    ASSERT_TRUE(SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &folder, sizeof(folder),
+                               SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    int drives = 0;
+    for (int row = 0; row < view.ItemCount(); ++row) {
+        const std::wstring path = view.Item(row).path;
+        if (path.size() != 3 || path[1] != L':')
+            continue;
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        ++drives;
+        SHFILEINFOW shell = {};
+        ASSERT_TRUE(SHGetFileInfoW(path.c_str(), 0, &shell, sizeof(shell),
+                                   SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+        EXPECT_EQ(view.OnDataImage(row), shell.iIcon);
+        EXPECT_NE(view.OnDataImage(row), folder.iIcon);
+    }
+    EXPECT_GT(drives, 0);
 }
 
 }  // namespace
