@@ -1169,8 +1169,12 @@ void TFrmMIDI::PrepareClose() {
     waitingQuits = 0;
     if (closeMode == 0) {
         options.VolValue = controller.GetVolume();
-        options.ResumePos =
-            controller.GetState() == 1 ? static_cast<int32_t>(controller.GetPosition()) : 0;
+        // Closed while the next song waits to be heard (the last seconds of
+        // a song), the song saved is that next one: the position heard is
+        // not its position, and it starts from its beginning.
+        options.ResumePos = controller.GetState() == 1 && !control.SongWaiting()
+                                ? static_cast<int32_t>(controller.GetPosition())
+                                : 0;
     }
     trayKeySeek.Stop();
     // The tag-file maker and the plug-in settings window go first: the
