@@ -412,12 +412,16 @@ bool ZrPlayListReader::ReadZrmEntry(ZrPlayListEntry& entry) {
         return l;
     };
     line = next();
+    // An entry whose first line holds no absolute path is passed over up to
+    // its separator line, and the entries after it are read.
+    while (line && (ZrStrLen(line) < 2 || !IsAbsoluteListPath(line + 2))) {
+        while (line && ZrStrLen(line) >= 2)
+            line = next();
+        if (line)
+            line = next();
+    }
     if (!line)
         return false;
-    if (ZrStrLen(line) < 2 || !IsAbsoluteListPath(line + 2)) {
-        cursor = nullptr;
-        return false;
-    }
     // Copied: a later line may come from the next run of the file.
     const std::wstring container = line + 2;
     std::wstring member;

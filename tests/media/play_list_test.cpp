@@ -158,14 +158,52 @@ TEST(PlayListReader, ZrmAndZrmuLists) {
     kind = ZrPlayListReader::KindNone;
     ExpectEntries(ReadAll(folder.WriteUtf16(L"list.zrmu", zrm), &kind), want, folder.Path());
     EXPECT_EQ(kind, ZrPlayListReader::KindZrm);
+}
 
-    // A relative first path ends the list at once.
-    EXPECT_TRUE(
-        ReadAll(folder.Write(L"relative.zrm",
-                             "ZrMIDI Player Play List\r\n0:music\\a.mid\r\n1:\r\n2:A\r\n@\r\n"
-                             "0:C:\\a.mid\r\n@\r\n"),
-                &kind)
-            .empty());
+// An entry whose first line holds no absolute path is passed over to its
+// separator line; the entries after it are read. One such entry dropped
+// every entry after it, and the next save of the list made that final.
+TEST(PlayListReader, AMalformedZrmEntryIsPassedOver) {
+    TestFolder folder;
+    const std::string head = "ZrMIDI Player Play List\r\n0:C:\\a.mid\r\n1:\r\n2:A\r\n@\r\n";
+    const std::string tail = "0:C:\\b.mid\r\n1:\r\n2:B\r\n3:Someone\r\n@\r\n";
+    const struct {
+        const char* name;
+        std::string bad;
+        std::vector<std::wstring> paths;
+    } cases[] = {
+        {"a member without its archive",
+         "1:member-without-archive\r\n2:X\r\n@\r\n",
+         {L"C:\\a.mid", L"C:\\b.mid"}},
+        {"a relative path",
+         "0:music\\x.mid\r\n1:\r\n2:X\r\nA:1\r\n@\r\n",
+         {L"C:\\a.mid", L"C:\\b.mid"}},
+        {"a line of one character", "x\r\n", {L"C:\\a.mid", L"C:\\b.mid"}},
+        {"an empty path", "0:\r\n1:\r\n@\r\n", {L"C:\\a.mid", L"C:\\b.mid"}},
+        {"a bad entry cut by the end", "1:x\r\n2:y", {L"C:\\a.mid"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const bool last = test.paths.size() == 1;
+        const std::wstring list = folder.Write(L"bad.zrm", head + test.bad + (last ? "" : tail));
+        ZrPlayListReader::Kind kind = ZrPlayListReader::KindNone;
+        const std::vector<Expected> got = ReadAll(list, &kind);
+        ASSERT_EQ(got.size(), test.paths.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].path, test.paths[i]) << i;
+        if (!last) {
+            EXPECT_EQ(got[1].title, L"B");
+            EXPECT_EQ(got[1].artist, L"Someone");
+        }
+    }
+    // A list of 30,000 entries after a bad first one.
+    std::string many = "ZrMIDI Player Play List\r\n1:member-without-archive\r\n@\r\n";
+    for (int n = 0; n < 30000; ++n)
+        many += "0:C:\\s\\" + std::to_string(n) + ".mid\r\n1:\r\n@\r\n";
+    ZrPlayListReader::Kind kind = ZrPlayListReader::KindNone;
+    const std::vector<Expected> got = ReadAll(folder.Write(L"many.zrm", many), &kind);
+    ASSERT_EQ(got.size(), 30000u);
+    EXPECT_EQ(got.back().path, L"C:\\s\\29999.mid");
 }
 
 TEST(PlayListReader, M3uLists) {
