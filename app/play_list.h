@@ -198,11 +198,16 @@ public:
     // list or of a list file changed since.
     bool LoadListState(const wchar_t* statePath, const wchar_t* workingListPath,
                        const wchar_t* expectedName, bool* unreadable = nullptr);
-    // The working list as it was written, without a state: named name (and
-    // then taken as changed, since what it holds may differ from that file).
+    // The working list as it was written, without a state: named name, and
+    // then changed when it holds other entries than that file now does (or
+    // other played marks, where the file keeps them), as at the last close.
     // Its entries keep the played marks written with them; the displayed
     // order is the list's own. False when it cannot be read.
     bool LoadWorkingList(const wchar_t* workingListPath, const wchar_t* name);
+    // The entries of the list file listFileName names, read now, are this
+    // list's entries in its own order (and their played marks, where that
+    // file keeps them). False when the file cannot be read.
+    bool HoldsWhatItsFileHolds();
     int m3uOptions = 0;
 
     // An addition stopped at the list's limit; the handler tells the user.

@@ -540,6 +540,25 @@ bool ZrPlayList::LoadWorkingList(const wchar_t* workingListPath, const wchar_t* 
     if (!workingListPath || !*workingListPath || !LoadList(ZrFileName(workingListPath), false))
         return false;
     listFileName = name ? name : L"";
-    modified = !listFileName.empty();
+    modified = !listFileName.empty() && !HoldsWhatItsFileHolds();
+    return true;
+}
+
+bool ZrPlayList::HoldsWhatItsFileHolds() {
+    ZrFileName name;
+    name.FromFullName(listFileName.c_str());
+    ZrPlayList file;
+    if (!file.LoadList(name, false) || file.Count() != Count())
+        return false;
+    // Lists of the player's own kind keep the played marks too.
+    const bool m3u = ZrIsM3uExt(ZrGetExt(name.container)) || ZrIsM3uExt(name.GetMemberExt());
+    for (int index = 0; index < Count(); ++index) {
+        const ZrPlayListItem* kept = Get(index);
+        const ZrPlayListItem* read = file.Get(index);
+        if (ZrStrCmp(kept->path.full ? kept->path.full : L"",
+                     read->path.full ? read->path.full : L"") != 0 ||
+            (!m3u && kept->played != read->played))
+            return false;
+    }
     return true;
 }

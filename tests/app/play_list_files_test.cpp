@@ -395,16 +395,52 @@ TEST_F(ListState, ADamagedStateKeepsTheWorkingList) {
             EXPECT_FALSE(kept.modified);
         }
     }
-    // Another list's state is not damaged; a kept named list counts as changed.
+    // Another list's state is not damaged.
     WriteBytes(state, good);
     bool unreadable = true;
     EXPECT_FALSE(
         ZrPlayList().LoadListState(state.c_str(), working.c_str(), L"C:\\other.zrmu", &unreadable));
     EXPECT_FALSE(unreadable);
-    ZrPlayList named;
-    ASSERT_TRUE(named.LoadWorkingList(working.c_str(), L"C:\\mine.zrmu"));
-    EXPECT_EQ(named.listFileName, L"C:\\mine.zrmu");
-    EXPECT_TRUE(named.modified);
+}
+
+// A working list kept without its state, under the name of a list file, is
+// changed only where it differs from that file as the file now reads: its
+// entries, and the played marks where the file keeps them. It counted as
+// changed on every such start, and since the close keeps the mark, every
+// later close asked whether to save a list nobody had touched.
+TEST_F(ListState, AWorkingListKeptWithoutItsStateIsChangedOnlyWhereItDiffersFromItsFile) {
+    ZrPlayList list;
+    Fill(list, Paths(40));
+    list.Get(1)->played = true;
+    ASSERT_TRUE(list.SaveListState(state.c_str(), working.c_str()));
+    const std::wstring same = folder + L"same.zrmu";
+    const std::wstring paths = folder + L"paths.m3u8";
+    const std::wstring marks = folder + L"marks.zrmu";
+    const std::wstring fewer = folder + L"fewer.zrmu";
+    ASSERT_TRUE(list.SaveList(same.c_str(), 0));
+    ASSERT_TRUE(list.SaveList(paths.c_str(), 0));
+    list.Get(1)->played = false;
+    ASSERT_TRUE(list.SaveList(marks.c_str(), 0));
+    list.DeleteAt(39);
+    ASSERT_TRUE(list.SaveList(fewer.c_str(), 0));
+    const struct {
+        std::wstring name;
+        bool changed;
+    } cases[] = {
+        {same, false},                     // saved from the same list
+        {paths, false},                    // the same songs; the file keeps no marks
+        {marks, true},                     // one played mark fewer
+        {fewer, true},                     // one song fewer
+        {folder + L"missing.zrmu", true},  // no file to compare with
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.name.substr(folder.size()));
+        ZrPlayList named;
+        ASSERT_TRUE(named.LoadWorkingList(working.c_str(), test.name.c_str()));
+        EXPECT_EQ(named.listFileName, test.name);
+        EXPECT_EQ(named.Count(), 40);
+        EXPECT_EQ(named.modified, test.changed);
+    }
 }
 
 TEST_F(ListState, PlayedMarksTakeOneBitPerEntryInWholeWords) {
