@@ -36,6 +36,9 @@ struct ZrExplorerViews {
     TPopupMenu driveMenu;
     // The favourites window, made when the favourites are first needed.
     std::unique_ptr<TFrmFav> frmFav;
+    // The favourites file was there but could not be read: while the list
+    // stays empty, the close leaves the file as it is.
+    bool favoritesKept = false;
     // The detached explorer: it frees itself when closed.
     TFrmMIDIExplore* detached = nullptr;
     // The explorer view that had the focus last (for the add commands).

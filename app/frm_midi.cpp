@@ -223,6 +223,8 @@ void TFrmMIDI::LoadSettings() {
         if (startInTray)
             top = GetSystemMetrics(SM_CYSCREEN);
         SetWindowPos(Handle(), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (!startInTray)
+            KeepOnScreen();
     }
     if (options.MedleyTimeMS <= 10000)
         options.MedleyTimeMS = 10000;
@@ -718,6 +720,8 @@ void TFrmMIDI::ShowInTray() {
         int top = options.IsMinimized ? options.MinWindowPosTop : options.WindowPosTop;
         RECT bounds;
         GetWindowRect(Handle(), &bounds);
+        int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+        ZrFitToMonitor(left, top, width, height);
         SetWindowPos(Handle(), nullptr, left, top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         startInTray = false;

@@ -220,6 +220,10 @@ public:
     // Snaps and applies a display height (0 in mini mode).
     void SetDisplayHeight(int height);
     void SwitchMiniMode(bool on);
+    // The window, placed where a stored place put it (the size it took may
+    // differ from the stored one), moved onto the nearest monitor's work area
+    // when too little of it is there.
+    void KeepOnScreen();
     // Row 0's value: the path compacted to the info panel's width.
     void ShowPathLabel();
     // The album art's place in pb1; false when no picture is shown.
@@ -435,7 +439,14 @@ private:
 
     // The play list kept between runs and its file (frm_midi_playlist.cpp).
     void RestorePlayList();
+    // The list the working list, its state or the remembered list file holds.
+    void RestoreStoredList();
     void SavePlayListState();
+    // A working list that was there but could not be read at the start
+    // (another program held it): it stays as it is at the close unless the
+    // list changed since, which the list's print at the start tells.
+    bool storedListKept = false;
+    uint64_t storedListPrint = 0;
     // Saves the list under its name; a failure is reported, false.
     bool SavePlayList(const std::wstring& path);
     void ReportListLimit();

@@ -313,6 +313,9 @@ void TFrmMIDI::OnOpenFolder(WPARAM watch, LPARAM lParam) {
 void TFrmMIDI::SaveFavorites() {
     if (!explorer || !explorer->frmFav)
         return;
+    // A file that could not be read stays while the list holds nothing.
+    if (explorer->favoritesKept && explorer->frmFav->List().Count() == 0)
+        return;
     wchar_t file[MAX_PATH] = {};
     ZrGetFavoritesFile(file, sizeof(file), false);
     if (file[0])
@@ -468,7 +471,7 @@ TFrmFav* TFrmMIDI::FavoritesWindow() {
             return nullptr;
         wchar_t file[MAX_PATH] = {};
         ZrGetFavoritesFile(file, sizeof(file), true);
-        window->List().LoadFile(file);
+        const bool read = window->List().LoadFile(file);
         window->List().SetFolderView(&explorer->tree);
         window->List().OnEnter = [this] { explorer->focused = &explorer->frmFav->List(); };
         // Alt+double-click shows a favourite's properties, as on the other
@@ -494,6 +497,15 @@ TFrmFav* TFrmMIDI::FavoritesWindow() {
         window->SetBounds(left, top, width, height);
         explorer->frmFav = std::move(window);
         ApplyListLook();
+        // A file there that could not be read is kept; the empty list says why.
+        explorer->favoritesKept = !read;
+        if (!read) {
+            std::wstring text = StringText(IDS_FAVORITES_UNREADABLE);
+            const size_t at = text.find(L"%s");
+            if (at != std::wstring::npos)
+                text.replace(at, 2, file);
+            Application.MessageBox(text.c_str(), L"Orvane Player", MB_OK | MB_ICONWARNING);
+        }
     }
     return explorer->frmFav.get();
 }

@@ -19,6 +19,7 @@
 #include "gix/files/arc_node.h"
 #include "gix/host/out_device_record.h"
 #include "gix/host/unarc_record.h"
+#include "base/shell/monitor_fit.h"
 #include "base/shell/path_compact.h"
 #include "base/text/string_table.h"
 #include "base/text/zr_string.h"
@@ -1120,23 +1121,44 @@ void TFrmMIDI::SwitchMiniMode(bool on) {
         SetDisplayHeight(displayHeight);
         if (!startInTray) {
             const int height = MiniHeight();
-            int width = options.MinWindowPosWidth > 0 ? options.MinWindowPosWidth
-                                                      : bounds.right - bounds.left;
-            SetWindowPos(Handle(), nullptr, options.MinWindowPosLeft, options.MinWindowPosTop,
-                         width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            const int width = options.MinWindowPosWidth > 0 ? options.MinWindowPosWidth
+                                                            : bounds.right - bounds.left;
+            // A stored place off every screen comes onto the nearest one;
+            // the mini window keeps its size.
+            int left = options.MinWindowPosLeft, top = options.MinWindowPosTop;
+            int fitWidth = width, fitHeight = height;
+            ZrFitToMonitor(left, top, fitWidth, fitHeight);
+            SetWindowPos(Handle(), nullptr, left, top, width, height,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            KeepOnScreen();
         }
         PageCtrl.SetActivePage(tsMin);
     } else {
-        const int width = options.WindowWidth > 0 ? options.WindowWidth : 520;
-        const int height = options.WindowHeight > 0 ? options.WindowHeight : 480;
-        SetWindowPos(Handle(), nullptr, options.WindowPosLeft, options.WindowPosTop, width, height,
+        int width = options.WindowWidth > 0 ? options.WindowWidth : 520;
+        int height = options.WindowHeight > 0 ? options.WindowHeight : 480;
+        int left = options.WindowPosLeft, top = options.WindowPosTop;
+        ZrFitToMonitor(left, top, width, height);
+        SetWindowPos(Handle(), nullptr, left, top, width, height,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        KeepOnScreen();
         SetDisplayHeight(displayHeight);
     }
     Realign();
     Relayout();
     ShowWindow(Handle(), SW_SHOWNA);
     Repaint();
+}
+
+void TFrmMIDI::KeepOnScreen() {
+    RECT bounds = {};
+    if (!GetWindowRect(Handle(), &bounds))
+        return;
+    int left = bounds.left, top = bounds.top;
+    int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    ZrFitToMonitor(left, top, width, height);
+    if (left != bounds.left || top != bounds.top)
+        SetWindowPos(Handle(), nullptr, left, top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The window's height without the pages: frame, tool bar, display area,

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/files/file_queries.h"
 #include "base/text/zr_string.h"
+#include "media/play_list_reader.h"
 #include "playback/media_player.h"
 #include "ui/menu.h"
 #include "base/text/string_table.h"
@@ -24,9 +26,51 @@ namespace {
 
 const wchar_t MessageCaption[] = L"Orvane Player";
 
+// What the list holds and how it is shown, boiled down: its name and changed
+// mark, each entry's path and played mark, the rows' order.
+uint64_t ListPrint(const ZrPlayList& list) {
+    uint64_t print = 14695981039346656037ull;
+    const auto mix = [&print](const void* data, size_t bytes) {
+        for (size_t n = 0; n < bytes; ++n) {
+            print ^= static_cast<const unsigned char*>(data)[n];
+            print *= 1099511628211ull;
+        }
+    };
+    mix(list.listFileName.data(), list.listFileName.size() * sizeof(wchar_t));
+    const uint32_t header[3] = {list.modified ? 1u : 0u, uint32_t(list.Count()), list.Sorts()};
+    mix(header, sizeof(header));
+    for (int index = 0; index < list.Count(); ++index) {
+        const ZrPlayListItem* item = list.Get(index);
+        const wchar_t* path = item->path.full ? item->path.full : L"";
+        mix(path, (size_t(ZrStrLen(path)) + 1) * sizeof(wchar_t));
+        const uint8_t played = item->played ? 1 : 0;
+        mix(&played, 1);
+    }
+    return print;
+}
+
 }  // namespace
 
 void TFrmMIDI::RestorePlayList() {
+    storedListKept = false;
+    const std::wstring working = ZrWorkingListPath();
+    RestoreStoredList();
+    // A working list there that cannot be read (another program holds it
+    // without sharing) is no empty list to write at the close.
+    if (!ZrFileExists(working.c_str()) || ZrPlayListReader().Open(ZrFileName(working.c_str())))
+        return;
+    storedListKept = true;
+    storedListPrint = ListPrint(playList);
+    if (playList.Count() > 0)
+        return;
+    std::wstring text = ZrPlayListText(IDS_WORKING_LIST_UNREADABLE);
+    const size_t path = text.find(L"%s");
+    if (path != std::wstring::npos)
+        text.replace(path, 2, working);
+    Application.MessageBox(text.c_str(), MessageCaption, MB_OK | MB_ICONWARNING);
+}
+
+void TFrmMIDI::RestoreStoredList() {
     // The working list with its marks and order when it still belongs to the
     // remembered list file; the list file as it now is otherwise.
     bool stateUnreadable = false;
@@ -48,6 +92,8 @@ void TFrmMIDI::RestorePlayList() {
 }
 
 void TFrmMIDI::SavePlayListState() {
+    if (storedListKept && ListPrint(playList) == storedListPrint)
+        return;
     playList.SaveListState(ZrListStatePath().c_str(), ZrWorkingListPath().c_str());
 }
 

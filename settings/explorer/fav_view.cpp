@@ -279,19 +279,25 @@ int TZrFavView::AddFavorite(const wchar_t* path, const wchar_t* name, bool selec
     return index;
 }
 
-void TZrFavView::LoadFile(const wchar_t* path) {
+bool TZrFavView::LoadFile(const wchar_t* path) {
     entries.clear();
     HANDLE file =
         CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    bool read =
+        error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     if (file != INVALID_HANDLE_VALUE) {
         LARGE_INTEGER size = {};
         std::string bytes;
         DWORD got = 0;
-        if (GetFileSizeEx(file, &size) && size.QuadPart <= MaxFileBytes) {
+        read = GetFileSizeEx(file, &size) && size.QuadPart <= MaxFileBytes;
+        if (read) {
             bytes.resize(size_t(size.QuadPart));
             if (!bytes.empty() && (!ReadFile(file, &bytes[0], DWORD(bytes.size()), &got, nullptr) ||
-                                   got != bytes.size()))
+                                   got != bytes.size())) {
                 bytes.clear();
+                read = false;
+            }
         }
         CloseHandle(file);
         loading = true;
@@ -318,6 +324,7 @@ void TZrFavView::LoadFile(const wchar_t* path) {
         SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
         SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
     }
+    return read;
 }
 
 bool TZrFavView::SaveFile(const wchar_t* path) {

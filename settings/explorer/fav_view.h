@@ -28,8 +28,9 @@ public:
     bool Create(const TWindowArgs& args);
 
     // Reads the favourites file (a missing, unreadable or oversized file gives
-    // an empty list). Blank lines are passed over.
-    void LoadFile(const wchar_t* path);
+    // an empty list). Blank lines are passed over. False when a file is there
+    // that could not be read whole (held by another program, or oversized).
+    bool LoadFile(const wchar_t* path);
     // Writes the file anew; false when it cannot be written.
     bool SaveFile(const wchar_t* path);
     // The entry of path: an existing one (A-Z compared folded), else a new

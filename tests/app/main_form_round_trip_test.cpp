@@ -8,14 +8,22 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/frm_midi_menus.h"
+#include "app/play_list.h"
+#include "app/play_list_files.h"
 #include "app/play_list_view.h"
 #include "base/settings/reg_key.h"
+#include "base/settings/settings_paths.h"
 #include "gix/host/decoder_manager.h"
 #include "tests/app/main_form_support.h"
+#include "tests/base/shell/message_box_recorder.h"
 
 namespace {
 
@@ -222,6 +230,224 @@ TEST_F(MainFormRoundTrip, ARememberedPlayListInsideAnArchiveIsFoundAgain) {
         << "entries: " << form->ListCount();
     EXPECT_EQ(form->ListFileName(), archive + L">a.m3u8");
     CloseForm(form);
+}
+
+// The stored files a start reads and a close writes, when the start could
+// not read them (another program held them without sharing, a file over the
+// size the reader takes) or read only part of them (one malformed entry): a
+// start and a quit leave them byte for byte as they were, unless the user
+// changed what they hold; where the user would face an empty list, a box
+// names the file. A held working list was written over empty at the close,
+// and so was a held or oversized favourites file; one malformed entry of a
+// list dropped every entry after it.
+TEST_F(MainFormRoundTrip, StoredFilesAStartCouldNotReadAreKeptUnlessChanged) {
+    ZrCreateFolders((std::wstring(ZrSettingsFolder) + L"cache").c_str(), true);
+    const std::wstring working = ZrWorkingListPath();
+    const std::wstring state = ZrListStatePath();
+    wchar_t favouritesPath[MAX_PATH] = L"";
+    ZrGetFavoritesFile(favouritesPath, sizeof(favouritesPath), false);
+    const std::wstring favourites = favouritesPath;
+    const std::wstring named = Output() + L"mine.zrmu";
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\s1.mpc";
+    // Three songs (that need not exist) kept as the close keeps them.
+    const auto keepList = [&] {
+        std::string paths = "\xEF\xBB\xBF";
+        for (int n = 0; n < 3; ++n)
+            paths += "C:\\songs\\" + std::to_string(n) + ".mpc\r\n";
+        WriteBytes(Output() + L"three.m3u8", paths);
+        ZrPlayList list;
+        ASSERT_TRUE(list.LoadList(ZrFileName((Output() + L"three.m3u8").c_str()), false));
+        list.listFileName.clear();
+        ASSERT_TRUE(list.SaveListState(state.c_str(), working.c_str()));
+    };
+    // Favourites in UTF-16, one folder a line, past the given size.
+    const auto writeFavourites = [&](size_t bytes) {
+        std::wstring text = L"\xFEFF";
+        for (int n = 0; text.size() * 2 < bytes; ++n)
+            text += L"C:\\favourites\\folder" + std::to_wstring(n) + L"\r\n";
+        WriteBytes(favourites, std::string(reinterpret_cast<const char*>(text.data()),
+                                           text.size() * sizeof(wchar_t)));
+    };
+    // A list of its own with a malformed entry between two good ones each side.
+    const auto writeNamed = [&] {
+        std::wstring text = L"\xFEFFZrMIDI Player Play List\r\n";
+        for (int n = 0; n < 4; ++n) {
+            if (n == 2)
+                text += L"1:member-without-archive\r\n2:bad\r\n@\r\n";
+            text += L"0:C:\\songs\\" + std::to_wstring(n) + L".mpc\r\n1:\r\n2:\r\n@\r\n";
+        }
+        WriteBytes(named, std::string(reinterpret_cast<const char*>(text.data()),
+                                      text.size() * sizeof(wchar_t)));
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"", true));
+        key.SetStr(L"ListFile_u", named.c_str());
+    };
+    // The working list of a list file beside a state that cannot be read:
+    // the list is the file's, unchanged.
+    const auto keepNamedList = [&] {
+        ZrPlayList list;
+        WriteBytes(Output() + L"two.m3u8", "\xEF\xBB\xBF"
+                                           "C:\\songs\\0.mpc\r\nC:\\songs\\1.mpc\r\n");
+        ASSERT_TRUE(list.LoadList(ZrFileName((Output() + L"two.m3u8").c_str()), false));
+        ASSERT_TRUE(list.SaveList(named.c_str(), 0));
+        ASSERT_TRUE(list.SaveListState(state.c_str(), working.c_str()));
+        WriteBytes(state, "\xFF\xFF\xFF\xFFgarbage");
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"", true));
+        key.SetStr(L"ListFile_u", named.c_str());
+    };
+    enum Opens {
+        NoWindow,
+        Favourites
+    };
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::wstring file;  // the file that must stay as it was
+        bool held;          // held without sharing while the player starts
+        Opens opens;
+        bool told;     // a box names the file
+        int listed;    // entries after the start
+        bool changed;  // the user adds a song after the start
+    } cases[] = {
+        {"a held working list", keepList, working, true, NoWindow, true, 0, false},
+        {"a held working list the user then changed", keepList, working, true, NoWindow, true, 0,
+         true},
+        {"held favourites", [&] { writeFavourites(200); }, favourites, true, Favourites, true, 0,
+         false},
+        {"favourites over the size read", [&] { writeFavourites(0x400000 + 2); }, favourites, false,
+         Favourites, true, 0, false},
+        {"a list file with a malformed entry", writeNamed, named, false, NoWindow, false, 4, false},
+        {"a list file's working list beside a damaged state", keepNamedList, named, false, NoWindow,
+         false, 2, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        for (const std::wstring& file : {working, state, favourites, named})
+            DeleteFileW(file.c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+        test.prepare();
+        const std::string bytes = ReadBytes(test.file);
+        const std::string stateBytes = ReadBytes(state);
+        ASSERT_FALSE(bytes.empty());
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (test.held) {
+            held =
+                CreateFileW(test.file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        MessageBoxRecorder boxes(IDOK);
+        TFrmMIDI* form = StartForm();
+        if (test.opens == Favourites) {
+            form->ShowExplorerViews(Output().c_str());
+            form->ShowFavoritesWindow();
+            Settle();
+        }
+        EXPECT_EQ(form->ListCount(), test.listed);
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);  // the other program is done before the quit
+        const bool told =
+            boxes.boxes.size() == 1 && boxes.boxes[0].text.find(test.file) != std::wstring::npos;
+        EXPECT_EQ(told, test.told) << boxes.boxes.size();
+        if (test.changed) {
+            form->ProcessCommandLine((L"/a \"" + song + L"\"").c_str());
+            Settle();
+        }
+        EXPECT_EQ(form->ListCount(), test.listed + (test.changed ? 1 : 0));
+        // A quit asks nothing of a list nobody changed, and keeps the file.
+        boxes.boxes.clear();
+        EXPECT_TRUE(form->OnCloseQuery());
+        EXPECT_TRUE(boxes.boxes.empty());
+        CloseForm(form);
+        if (!test.changed) {
+            EXPECT_TRUE(ReadBytes(test.file) == bytes) << "the file was written over";
+            if (test.file == working) {
+                EXPECT_TRUE(ReadBytes(state) == stateBytes) << "the state was written over";
+            }
+            continue;
+        }
+        ZrPlayList kept;
+        ASSERT_TRUE(kept.LoadList(ZrFileName(working.c_str()), false));
+        ASSERT_EQ(kept.Count(), 1);
+        EXPECT_EQ(std::wstring(kept.Get(0)->path.full), song);
+    }
+}
+
+// Stored places far off every screen (the lowest and the highest numbers a
+// place can hold, and -1): the window opens on the screen in normal and in
+// mini mode, stays there when it switches to the other mode and back, and
+// the places the close stores bring the next start there too. The mini
+// window opened 1,080 pixels left of a 1280-pixel screen, and the close
+// stored that place for every later start.
+TEST_F(MainFormRoundTrip, AStoredPlaceOffEveryScreenOpensOnTheScreen) {
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const auto onScreen = [&](TFrmMIDI* form) -> ::testing::AssertionResult {
+        const RECT place = form->BoundsRect();
+        RECT shown = {};
+        IntersectRect(&shown, &place, &work);
+        const int wanted = std::min<int>(place.right - place.left, 100);
+        if (shown.right - shown.left >= wanted && place.top >= work.top &&
+            place.top < work.bottom - 20)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "at " << place.left << "," << place.top << ", " << place.right - place.left
+               << " x " << place.bottom - place.top;
+    };
+    const auto all = [](DWORD value) {
+        std::vector<std::pair<const wchar_t*, int>> places;
+        for (const wchar_t* name : {L"WindowPosLeft", L"WindowPosTop", L"MinWindowPosLeft",
+                                    L"MinWindowPosTop", L"MinWindowPosWidth"})
+            places.push_back({name, int(value)});
+        return places;
+    };
+    // A mini window stored as wide as the screen with all but 200 pixels of
+    // it left of the screen: the mini window is narrower than that.
+    const int screenWidth = work.right - work.left;
+    const std::vector<std::pair<const wchar_t*, int>> wide = {
+        {L"MinWindowPosLeft", work.left + 200 - screenWidth},
+        {L"MinWindowPosTop", work.top},
+        {L"MinWindowPosWidth", screenWidth}};
+    const struct {
+        const char* name;
+        std::vector<std::pair<const wchar_t*, int>> places;
+        int mini;
+    } cases[] = {
+        {"the lowest, normal", all(0x80000000u), 0},
+        {"the lowest, mini", all(0x80000000u), 1},
+        {"-1, normal", all(0xFFFFFFFFu), 0},
+        {"-1, mini", all(0xFFFFFFFFu), 1},
+        {"the highest, normal", all(0x7FFFFFFFu), 0},
+        {"the highest, mini", all(0x7FFFFFFFu), 1},
+        {"a mini place wider than a mini window", wide, 1},
+    };
+    for (const auto& test : cases) {
+        const int mini = test.mini;
+        {
+            SCOPED_TRACE(test.name);
+            RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
+            {
+                ZrRegKey key;
+                ASSERT_TRUE(key.Open(L"", true));
+                for (const auto& place : test.places)
+                    key.SetInt(place.first, place.second);
+                key.SetInt(L"IsMinimized", mini);
+            }
+            TFrmMIDI* form = StartForm();
+            EXPECT_EQ(form->Options().IsMinimized, mini);
+            EXPECT_TRUE(onScreen(form)) << "at the start";
+            form->SwitchMiniMode(!mini);
+            Settle(100);
+            EXPECT_TRUE(onScreen(form)) << "in the other mode";
+            form->SwitchMiniMode(mini != 0);
+            Settle(100);
+            EXPECT_TRUE(onScreen(form)) << "back";
+            CloseForm(form);
+            form = StartForm();
+            EXPECT_TRUE(onScreen(form)) << "at the next start";
+            CloseForm(form);
+        }
+    }
 }
 
 }  // namespace
