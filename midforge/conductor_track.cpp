@@ -334,6 +334,8 @@ void queueConductorEvent(Conversion& conv, const TrackWork& track, uint32_t tick
     queued.track = track.trackNumber;
     queued.length = length;
     memcpy(queued.bytes, event, length);
+    queued.tempo = conv.song.tempo;
+    queued.timerValue = conv.song.timerValue;
 }
 
 void dropConductorEvents(Conversion& conv, uint16_t track, uint32_t fromSequence) {
@@ -345,6 +347,25 @@ void dropConductorEvents(Conversion& conv, uint16_t track, uint32_t fromSequence
         conv.conductorEvents[kept++] = queued;
     }
     conv.conductorEventCount = kept;
+}
+
+void takeTempoHeldAt(Conversion& conv, uint32_t tick) {
+    SongState& song = conv.song;
+    song.tempo = conv.startTempo;
+    song.timerValue = conv.startTimerValue;
+    const ConductorEvent* held = nullptr;
+    for (uint32_t i = 0; i < conv.conductorEventCount; ++i) {
+        const ConductorEvent& queued = conv.conductorEvents[i];
+        if (queued.bytes[1] != 0x51 || queued.tick > tick)
+            continue;
+        if (!held || queued.tick > held->tick ||
+            (queued.tick == held->tick && queued.sequence > held->sequence))
+            held = &queued;
+    }
+    if (held) {
+        song.tempo = held->tempo;
+        song.timerValue = held->timerValue;
+    }
 }
 
 void writeConductorEvents(Conversion& conv) {

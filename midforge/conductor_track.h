@@ -20,6 +20,10 @@ void queueConductorEvent(Conversion& conv, const TrackWork& track, uint32_t tick
                          const uint8_t* event, uint8_t length);
 void dropConductorEvents(Conversion& conv, uint16_t track, uint32_t fromSequence);
 void writeConductorEvents(Conversion& conv);
+// Sets the song's tempo and timer value to those the file holds at `tick` (in
+// the file's time): the last queued tempo event at or before it, else the
+// tracks' start values.
+void takeTempoHeldAt(Conversion& conv, uint32_t tick);
 
 // Marks every waveform number undefined.
 void clearWaveRegistry(WaveRegistry& waves);

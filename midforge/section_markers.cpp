@@ -60,6 +60,7 @@ void saveLoopStart(Conversion& conv, TrackWork& track, uint32_t tick) {
     memcpy(state.slotGate, track.slotGate, sizeof state.slotGate);
     state.soundingCount = track.soundingCount;
     state.lastNote = track.lastNote;
+    state.volume = track.volume;
     state.tick = tick;
     state.conductorSequence = conv.conductorSequence;
     state.timeSignature = conv.song.timeSignature;
@@ -97,12 +98,17 @@ void dropLoopBody(Conversion& conv, TrackWork& track, uint32_t tick) {
     memcpy(track.slotGate, state.slotGate, sizeof state.slotGate);
     track.soundingCount = state.soundingCount;
     track.lastNote = state.lastNote;
+    // A relative volume after the loop counts from the volume the file holds.
+    track.volume = state.volume;
 
     // The tempo and signatures of the body leave the conductor, and what the
     // track writes there from now on, and the ticks of its section markers,
     // lie as much earlier as its own events.
     dropConductorEvents(conv, track.trackNumber, state.conductorSequence);
     track.droppedTicks += tick - state.tick;
+    // A relative tempo or timer value after the loop counts from the tempo
+    // the file holds where the track goes on, not from the body's.
+    takeTempoHeldAt(conv, tick - track.droppedTicks);
     // So do the section markers met in the body, whose cue points are gone.
     dropMarkers(conv, track.trackNumber, state.markers);
     // A time signature the body set is not in the file: the next one is
@@ -335,6 +341,13 @@ bool isMeta(const TrackBuffer& chunk, const ChunkEvent& event, uint8_t type) {
     return event.status == 0xFF && chunk.data[event.start + 1] == type;
 }
 
+// A cue point of the marker's text ("[@]" or "[!]").
+bool isCue(const TrackBuffer& chunk, const ChunkEvent& event, const char* text) {
+    const uint8_t* bytes = chunk.data + event.start;
+    return isMeta(chunk, event, 0x07) && event.length == 6 && bytes[2] == 3 &&
+           memcmp(bytes + 3, text, 3) == 0;
+}
+
 // The first data byte of a channel event.
 const uint8_t* channelData(const TrackBuffer& chunk, const ChunkEvent& event) {
     return chunk.data + event.start + (event.runningStatus ? 0 : 1);
@@ -364,7 +377,8 @@ void appendEvent(TrackBuffer& out, uint32_t& lastTick, uint32_t tick, const Trac
 
 }  // namespace
 
-void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSearch) {
+void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, const char* cue) {
+    const bool cueSearch = cue != nullptr;
     if (chunk.length >= 12 && chunk.data[8] == 0x00 && chunk.data[9] == 0xFF &&
         chunk.data[10] == 0x2F)
         return;
@@ -376,7 +390,8 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
     bool walked = parseChunk(chunk, events, count, capacity, fault);
 
     // The section starts at the first event at t1 (behind the marker's own
-    // cue point in the track that holds it), else at the first one after t1.
+    // cue point in the track that holds it, which may hold another marker's
+    // cue at t1 before it), else at the first one after t1.
     uint32_t first = count;
     bool insertCue = false;
     bool cueAtStart = false;
@@ -388,7 +403,7 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
             insertCue = true;
             if (cueSearch) {
                 for (uint32_t j = i; j < count && events[j].tick == t1; ++j) {
-                    if (isMeta(chunk, events[j], 0x07)) {
+                    if (isCue(chunk, events[j], cue)) {
                         first = j + 1;
                         insertCue = false;
                         cueAtStart = true;
@@ -509,6 +524,10 @@ void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSear
 
 namespace {
 
+// The records' ticks after the cut of t1..t2: those after it come a section's
+// length earlier, and one inside it lies where the cut kept its cue point, at
+// the section's start; so a "[!]" met inside a cut "[@]" section cuts its
+// track where the rest of its own section is heard.
 void moveRecords(Conversion& conv, uint32_t t1, uint32_t t2, int onlyTrack) {
     for (uint32_t k = 0; k < conv.markerCount; ++k) {
         SectionMarker& record = conv.markers[k];
@@ -517,7 +536,7 @@ void moveRecords(Conversion& conv, uint32_t t1, uint32_t t2, int onlyTrack) {
         if (record.tick >= t2)
             record.tick = t1 + (record.tick - t2);
         else if (record.tick > t1)
-            record.tick = t2;
+            record.tick = t1;
     }
 }
 
@@ -550,7 +569,7 @@ void alignMarkers(Conversion& conv) {
         else
             fprintf(stderr, MSG_UNPAIRED_SECTION);
         for (uint32_t k = 0; k <= conv.trackCount; ++k)
-            cutMarkedSection(conv.chunks[k], t1, t2, k == records[i].track);
+            cutMarkedSection(conv.chunks[k], t1, t2, k == records[i].track ? "[@]" : nullptr);
         SectionMarker& first = records[i];
         first.kind = 0;
         if (j < count)
@@ -569,7 +588,7 @@ void alignMarkers(Conversion& conv) {
         uint32_t t1 = records[i].tick;
         uint32_t t2 = j < count ? records[j].tick : 0x7FFFFFFF;
         if (track <= conv.trackCount)
-            cutMarkedSection(conv.chunks[track], t1, t2, true);
+            cutMarkedSection(conv.chunks[track], t1, t2, "[!]");
         records[i].kind = 0;
         if (j < count)
             records[j].kind = 0;

@@ -13,5 +13,7 @@ void sequenceCommand(Conversion& conv, TrackWork& track, uint32_t tick);
 void loopEnd(Conversion& conv, TrackWork& track, uint32_t tick);
 // Applies the first "[@]" pair and the first "[!]" to the finished chunks.
 void alignMarkers(Conversion& conv);
-// Cuts the section t1..t2 out of one finished chunk.
-void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, bool cueSearch);
+// Cuts the section t1..t2 out of one finished chunk; in the track that holds
+// the marker, `cue` is its text ("[@]" or "[!]"): the section starts behind
+// that cue point and the next cue point ends it (nullptr in the other tracks).
+void cutMarkedSection(TrackBuffer& chunk, uint32_t t1, uint32_t t2, const char* cue);

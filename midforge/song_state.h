@@ -54,6 +54,9 @@ struct ConductorEvent {
     uint16_t track;
     uint8_t length;
     uint8_t bytes[7];
+    // The song's tempo and timer value once the event is written.
+    uint16_t tempo;
+    uint16_t timerValue;
 };
 
 // A section marker met while interpreting ("[!]" kind 1, "[@]" kind 2, 0 used).
@@ -110,6 +113,9 @@ struct Conversion {
     uint32_t conductorSequence;
 
     uint32_t startTick;
+    // The song's tempo and timer value when the tracks start.
+    uint16_t startTempo;
+    uint16_t startTimerValue;
     int32_t conductorPendingDelta;
     uint8_t channelPrepared[256];
 };

@@ -71,6 +71,8 @@ void makeMTrk(Conversion& conv) {
     case 2: song.timerValue = static_cast<uint16_t>(1024 - 78125 / tempo); break;
     default: break;
     }
+    conv.startTempo = song.tempo;
+    conv.startTimerValue = song.timerValue;
     roundTempo = switchValue('u') != -1;
     memset(conv.channelPrepared, 0, sizeof conv.channelPrepared);
     bool loopMarks = switchValue('l') == 256;
@@ -165,6 +167,19 @@ void makeMTrk(Conversion& conv) {
         ++tick;
         if (ended == conv.trackCount)
             break;
+    }
+
+    // A track still waiting for a signal never gets it: the notes it left
+    // sounding are released where the tracks end, as a completed song fade
+    // releases them.
+    for (uint32_t j = 1; j <= conv.trackCount; ++j) {
+        TrackWork& track = conv.twall[j];
+        if (track.trackStatus != kTrackWaiting)
+            continue;
+        uint32_t last = tick - 2;
+        if (static_cast<int32_t>(last - track.lastEventTick) < 0)
+            last = track.lastEventTick;
+        releaseSoundingNotes(conv, track, last);
     }
 
     writeConductorEvents(conv);

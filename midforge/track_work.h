@@ -84,6 +84,7 @@ struct LoopStartState {
     int16_t slotGate[16];
     int8_t soundingCount;
     uint8_t lastNote;
+    int8_t volume;
     uint32_t tick;               // of the "[do]"
     uint32_t conductorSequence;  // of the first conductor event written after it
     uint16_t timeSignature;      // the song's

@@ -344,6 +344,19 @@ const CommandCase kCommandCases[] = {
      "3, 4, Note_on_c, 1, 62, 100\n"
      "3, 5, Note_on_c, 1, 62, 0\n"
      "3, 6, End_track\n"},
+    // A track left waiting for a signal that never comes releases the notes
+    // it left sounding where the song ends.
+    {"WaitingTrackReleasesItsNotesAtTheSongsEnd",
+     {"3C 08 10 64 FB FF", "43 20 20 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 32, Note_on_c, 0, 60, 0\n"
+     "2, 32, End_track\n"
+     "3, 0, Note_on_c, 1, 67, 100\n"
+     "3, 32, Note_on_c, 1, 67, 0\n"
+     "3, 32, End_track\n"},
     {"KeySplit",
      {"DE 82 30 40 00 00 00 0A 41 50 00 81 00 14 3C 01 01 64 45 01 01 64 3D 01 01 64 20 01 01 64 "
       "FF"},
@@ -1244,6 +1257,46 @@ const CommandCase kCommandCases[] = {
      "3, 144, Note_on_c, 1, 69, 100\n"
      "3, 192, Note_on_c, 1, 69, 0\n"
      "3, 192, End_track\n"},
+    // A relative tempo or volume after a dropped body counts from the value
+    // the file holds there (the other track's tempo at tick 32), not from
+    // the body's.
+    {"LoopBodyDroppedWithL0RelativeTempoCountsFromTheFile",
+     {"3C 30 30 64 C5 01 00 C3 00 64 3E 60 60 64 F5 00 00 00 00 C4 00 0A 40 10 10 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 48, Tempo, 461538\n"
+     "1, 48, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Note_on_c, 0, 64, 100\n"
+     "2, 64, Note_on_c, 0, 64, 0\n"
+     "2, 64, End_track\n"},
+    {"LoopBodyDroppedWithL0RelativeTempoCountsFromAnotherTracksTempo",
+     {"3C 30 30 64 C5 01 00 C3 00 64 3E 60 60 64 F5 00 00 00 00 C4 00 0A 40 10 10 64 FF",
+      "81 20 C3 00 6E 43 10 10 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 32, Tempo, 545454\n"
+     "1, 48, Tempo, 500000\n"
+     "1, 48, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Note_on_c, 0, 64, 100\n"
+     "2, 64, Note_on_c, 0, 64, 0\n"
+     "2, 64, End_track\n"
+     "3, 32, Note_on_c, 1, 67, 100\n"
+     "3, 48, Note_on_c, 1, 67, 0\n"
+     "3, 160, End_track\n"},
+    {"LoopBodyDroppedWithL0RelativeVolumeCountsFromTheFile",
+     {"90 64 C5 01 00 90 50 3C 08 08 64 F5 00 00 00 00 91 0A 3E 08 08 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 7, 100\n"
+     "2, 0, Control_c, 0, 7, 110\n"
+     "2, 0, Note_on_c, 0, 62, 100\n"
+     "2, 8, Note_on_c, 0, 62, 0\n"
+     "2, 8, End_track\n"},
     {"LoopMarksWithL255",
      {"3C 08 08 64 C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"},
      {"-l255"},
@@ -1349,6 +1402,32 @@ const CommandCase kCommandCases[] = {
      "3, 96, Note_on_c, 1, 67, 100\n"
      "3, 144, Note_on_c, 1, 67, 0\n"
      "3, 144, End_track\n"},
+    // A "[!]" met inside a cut "[@]" section: its track loses what is left of
+    // its own section after the cut, from the "[@]" section's start on (where
+    // the cut put a "[@]" cue before the "[!]" one).
+    {"SectionInOneTrackStartedInsideACutSection",
+     {"3C 30 30 64 C5 03 00 3E 30 30 64 C5 03 00 40 30 30 64 41 30 30 64 FF",
+      "43 30 30 64 45 18 18 64 C5 02 00 47 30 30 64 48 30 30 64 C5 02 00 4A 30 30 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 48, Note_on_c, 0, 60, 0\n"
+     "2, 48, Cue_point_t, \"[@]\"\n"
+     "2, 48, Cue_point_t, \"[@]\"\n"
+     "2, 48, Note_on_c, 0, 64, 100\n"
+     "2, 96, Note_on_c, 0, 64, 0\n"
+     "2, 96, Note_on_c, 0, 65, 100\n"
+     "2, 144, Note_on_c, 0, 65, 0\n"
+     "2, 168, End_track\n"
+     "3, 0, Note_on_c, 1, 67, 100\n"
+     "3, 48, Cue_point_t, \"[@]\"\n"
+     "3, 48, Note_on_c, 1, 67, 0\n"
+     "3, 48, Cue_point_t, \"[!]\"\n"
+     "3, 48, Cue_point_t, \"[!]\"\n"
+     "3, 48, Note_on_c, 1, 74, 100\n"
+     "3, 96, Note_on_c, 1, 74, 0\n"
+     "3, 96, End_track\n"},
     {"SectionClosedInAnotherTrack",
      {"3C 30 30 64 C5 03 00 90 40 3E 30 30 64 90 50 40 30 30 64 FF",
       "43 30 30 64 43 30 30 64 C5 03 00 45 30 30 64 FF"},
