@@ -45,8 +45,9 @@ protected:
 
 // At most this many command lines wait at a time (taken by the server and
 // not yet carried out): further ones are not acknowledged, so that their
-// senders know they were not taken.
-constexpr int ZrWaitingCommandLinesMax = 64;
+// senders know they were not taken (a second start sends its line again).
+// Room for the starts of several hundred files opened together in the shell.
+constexpr int ZrWaitingCommandLinesMax = 512;
 
 // The answer to a request item (A-Z folded): false when the item gives no data.
 bool ZrAnswerDdeRequest(const wchar_t* item, ZrDdeServerHost* host, std::wstring* answer);

@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/dde_server.h"
 #include "app/frm_midi.h"
 #include "base/files/command_line.h"
 #include "base/files/folders.h"
+#include "base/files/zr_path.h"
 #include "base/settings/app_init.h"
 #include "base/settings/reg_key.h"
 #include "base/shell/dde_link.h"
@@ -25,6 +28,16 @@ constexpr DWORD RestoreMs = 1000;
 constexpr DWORD CloseWaitMs = 5000;
 constexpr DWORD WindowLookMs = 100;
 constexpr int TextChars = 1024;
+// A refused hand-over is sent again after a pause that grows to the last one.
+constexpr DWORD FirstRetryMs = 100;
+constexpr DWORD LastRetryMs = 1000;
+// The files a box names at most; the others are counted.
+constexpr int ListedFilesMax = 20;
+// A command line that names no file is shown up to this many characters.
+constexpr size_t ListedCharsMax = 200;
+// A second start's exit codes: its command line was handed over, or was not.
+constexpr int ExitHandedOver = 1;
+constexpr int ExitNotHandedOver = 2;
 
 // A string-table text of the program, read directly from its module (the
 // string table of the plug-in system does not exist yet).
@@ -48,30 +61,125 @@ bool AskReset() {
     return Ask(ModuleText(IDS_ASK_LOSE_ALL_SETTINGS), MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
-// True when the running instance took the command line.
-bool HandOver(const wchar_t* arguments) {
+// What became of a hand-over.
+enum class HandOverResult {
+    Taken,
+    // Not taken: no conversation (the player's door is not open yet or no
+    // more), or the player refused the line (its lines are full, or it closes).
+    Refused,
+    // No answer in the time: the line is on its way and the player takes or
+    // refuses it when it comes to it; sent again, it could be carried out twice.
+    Unanswered,
+};
+
+HandOverResult HandOver(const wchar_t* arguments) {
     ZrAppInit();
     ZrDdeLink link;
     link.Connect(nullptr, ZrDdeServiceName, ZrDdeServiceName);
-    const bool taken = arguments && arguments[0] ? link.Execute(arguments, HandOverMs)
-                                                 : link.Execute(L"/restore", RestoreMs);
+    UINT error = DMLERR_NO_ERROR;
+    const bool taken = arguments && arguments[0] ? link.Execute(arguments, HandOverMs, &error)
+                                                 : link.Execute(L"/restore", RestoreMs, &error);
     ZrAppDone();
     link.Disconnect();
-    return taken;
+    if (taken)
+        return HandOverResult::Taken;
+    return error == DMLERR_EXECACKTIMEOUT ? HandOverResult::Unanswered : HandOverResult::Refused;
 }
 
-void AskAboutHungInstance(HWND running) {
+// True when the hung instance was ended at the user's word.
+bool AskAboutHungInstance(HWND running) {
     DWORD processId = 0;
     GetWindowThreadProcessId(running, &processId);
     if (processId == 0)
-        return;
+        return false;
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
     if (!process)
-        return;
+        return false;
+    bool ended = false;
     if (Ask(ModuleText(IDS_ASK_END_HUNG_INSTANCE), MB_YESNO | MB_ICONWARNING) == IDYES)
-        TerminateProcess(process, 0);
+        ended = TerminateProcess(process, 0) != FALSE;
     Ask(ModuleText(IDS_HUNG_INSTANCE_HINT), MB_OK | MB_ICONWARNING);
     CloseHandle(process);
+    return ended;
+}
+
+// True when the process runs a program file of this program's name (a copy
+// in another folder shares the single-instance names).
+bool IsThisProgram(DWORD processId) {
+    wchar_t own[MAX_PATH] = L"";
+    if (!GetModuleFileNameW(nullptr, own, MAX_PATH))
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return false;
+    wchar_t path[MAX_PATH] = L"";
+    DWORD chars = MAX_PATH;
+    const bool same = QueryFullProcessImageNameW(process, 0, path, &chars) &&
+                      lstrcmpiW(ZrGetFileName(path), ZrGetFileName(own)) == 0;
+    CloseHandle(process);
+    return same;
+}
+
+BOOL CALLBACK FindAskingPlayer(HWND window, LPARAM found) {
+    wchar_t className[16] = L"";
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == GetCurrentProcessId() || !IsWindowVisible(window) ||
+        !GetClassNameW(window, className, 16) || lstrcmpW(className, L"#32770") != 0 ||
+        !IsThisProgram(processId))
+        return TRUE;
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, ProbeMs,
+                             &answer))
+        return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+
+// True when a box of this program (of the player before its window is made:
+// whether to reset the settings) is up and answers.
+bool PlayerAsks() {
+    bool found = false;
+    EnumWindows(FindAskingPlayer, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Tells the user which files of the command line the running instance did
+// not take (the command line itself when it names none). The exit code.
+int NotHandedOver(const wchar_t* arguments) {
+    std::wstring list;
+    int listed = 0;
+    int left = 0;
+    ZrArgList parts(arguments);
+    for (int n = 0;; ++n) {
+        const wchar_t* argument = parts.Get(n);
+        if (!argument[0])
+            break;
+        if (argument[0] == L'/')
+            continue;
+        if (listed == ListedFilesMax) {
+            ++left;
+            continue;
+        }
+        std::vector<wchar_t> item(wcslen(argument) + 1, 0);
+        ZrUnquoteArgument(argument, item.data(), static_cast<int>(item.size() * 2));
+        list += item.data();
+        list += L"\r\n";
+        ++listed;
+    }
+    if (left)
+        list += L"... (+" + std::to_wstring(left) + L")";
+    if (list.empty()) {
+        list = arguments && arguments[0] ? arguments : L"/restore";
+        if (list.size() > ListedCharsMax)
+            list = list.substr(0, ListedCharsMax) + L"...";
+    }
+    std::wstring text = ModuleText(IDS_FILES_NOT_HANDED_OVER);
+    const size_t mark = text.find(L"%s");
+    if (mark != std::wstring::npos)
+        text.replace(mark, 2, list);
+    ZrMessageBoxes.show(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+    return ExitNotHandedOver;
 }
 
 // The single-instance names, held by the first instance from its start until
@@ -103,34 +211,55 @@ struct InstanceNames {
 
 int RunFirstInstance(InstanceNames& names);
 
-// A running instance that does not answer or takes no command line is
-// closing or hung: one that closes (saving its settings, releasing its song
-// and plug-ins) ends within a few seconds, and this start is then the
-// player, so that it is not lost; only one still there is asked about.
+// A start while the player runs hands its command line over and is not lost
+// while the player answers: a line refused (the player's waiting lines are
+// full, its door is not open yet, or it closes) is sent again, and a player
+// that asks something before its window is made, or while it closes, is
+// waited for however long the user takes. A player that closes is waited for
+// and this start is then the player with its own command line. Only a player
+// that does not answer, or one that keeps the names without a window or a
+// question for a while, leaves the line untaken: the user is told and the
+// exit code says so.
 int RunSecondStart(InstanceNames& names) {
-    // With no window, the running instance is still making it (several files
-    // opened at once start the program once for each) or is ending: its
-    // window is waited for as its end is.
-    HWND running = FindWindowW(ZrMainFormClassName, nullptr);
-    const DWORD start = GetTickCount();
-    while (!running) {
-        if (names.Take(WindowLookMs))
+    const wchar_t* arguments = ZrGetCommandArgs();
+    // When the player was last seen making its window, asking or answering.
+    DWORD seen = GetTickCount();
+    DWORD pause = FirstRetryMs;
+    for (;;) {
+        // With no window, the running instance is still making it (several
+        // files opened at once start the program once for each), asks whether
+        // to reset the settings first, or is ending.
+        const HWND running = FindWindowW(ZrMainFormClassName, nullptr);
+        if (!running) {
+            if (names.Take(WindowLookMs))
+                return RunFirstInstance(names);
+            if (PlayerAsks())
+                seen = GetTickCount();
+            else if (GetTickCount() - seen >= CloseWaitMs)
+                return NotHandedOver(arguments);
+            continue;
+        }
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(running, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, ProbeMs,
+                                 &answer)) {
+            // Closing (it ends within a few seconds, saving its settings and
+            // releasing its song and plug-ins) or hung.
+            if (names.Take(CloseWaitMs))
+                return RunFirstInstance(names);
+            if (!IsWindow(running))
+                continue;
+            if (AskAboutHungInstance(running) && names.Take(CloseWaitMs))
+                return RunFirstInstance(names);
+            return NotHandedOver(arguments);
+        }
+        seen = GetTickCount();
+        const HandOverResult result = HandOver(arguments);
+        if (result != HandOverResult::Refused)
+            return ExitHandedOver;
+        if (names.Take(pause))
             return RunFirstInstance(names);
-        if (GetTickCount() - start >= CloseWaitMs)
-            return 1;
-        running = FindWindowW(ZrMainFormClassName, nullptr);
+        pause = pause * 2 < LastRetryMs ? pause * 2 : LastRetryMs;
     }
-    DWORD_PTR answer = 0;
-    if (SendMessageTimeoutW(running, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, ProbeMs,
-                            &answer)) {
-        if (!HandOver(ZrGetCommandArgs()) && names.Take(CloseWaitMs))
-            return RunFirstInstance(names);
-    } else if (names.Take(CloseWaitMs)) {
-        return RunFirstInstance(names);
-    } else {
-        AskAboutHungInstance(running);
-    }
-    return 1;
 }
 
 // The window is gone from the screen and the settings are saved; what is

@@ -71,7 +71,10 @@ void ZrDdeLink::Disconnect() {
     Uninitialize();
 }
 
-bool ZrDdeLink::Execute(const wchar_t* text, DWORD timeoutMs) {
+bool ZrDdeLink::Execute(const wchar_t* text, DWORD timeoutMs, UINT* error) {
+    if (error) {
+        *error = DMLERR_NO_ERROR;
+    }
     if (!text || !conversation) {
         return false;
     }
@@ -86,7 +89,11 @@ bool ZrDdeLink::Execute(const wchar_t* text, DWORD timeoutMs) {
         }
         return true;
     }
-    return DdeGetLastError(instance) == DMLERR_NO_ERROR;
+    const UINT failure = DdeGetLastError(instance);
+    if (error) {
+        *error = failure;
+    }
+    return failure == DMLERR_NO_ERROR;
 }
 
 bool ZrDdeLink::Request(wchar_t** out, const wchar_t* item, DWORD timeoutMs) {

@@ -27,8 +27,10 @@ public:
     // Ends a client link: the conversation, then the instance.
     void Disconnect();
     // Sends text with its terminating NUL as one execute transaction. False
-    // without text or conversation, or when DDEML reports an error.
-    bool Execute(const wchar_t* text, DWORD timeoutMs);
+    // without text or conversation, or when DDEML reports an error; that
+    // error (DMLERR_NOTPROCESSED for a refusal, DMLERR_EXECACKTIMEOUT when no
+    // answer came in time) in *error when asked, else DMLERR_NO_ERROR.
+    bool Execute(const wchar_t* text, DWORD timeoutMs, UINT* error = nullptr);
     // Requests item as CF_UNICODETEXT. On success *out is a new NUL-terminated
     // copy of the answer that the caller frees with free(); otherwise null.
     bool Request(wchar_t** out, const wchar_t* item, DWORD timeoutMs);
