@@ -115,7 +115,7 @@ uint32_t ZrRunnerProvider::CreateInstance(const GUID* iid, void* p1, void* p2, v
     if (GixIsEqualId(kind, CLSID_GixMemoryFile)) {
         if (!p2 || !p3 || !p4)
             return 0;
-        const uint64_t size = *static_cast<const uint64_t*>(p3);
+        const uint64_t size = reinterpret_cast<uintptr_t>(p3);
         *out =
             static_cast<IGixFile*>(new ZrGixMemoryFile(p2, size, static_cast<const wchar_t*>(p4)));
         return 1;

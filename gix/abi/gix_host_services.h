@@ -97,14 +97,15 @@ inline uint32_t ZrGetGixLocalFile(IGixUnknown* object, const wchar_t* path, IGix
 }
 
 // A file reading buffer without copying it (the buffer must outlive the
-// file); name must not be null. 1 or 0. The size reaches the provider as a
-// pointer to it, in both bitnesses.
+// file); name must not be null. 1 or 0. The size reaches the provider by
+// value, as the pointer-sized argument p3.
 inline uint32_t ZrGetGixMemoryFile(IGixUnkProvider* provider, const void* buffer, uint64_t size,
                                    const wchar_t* name, IGixFile** out) {
     *out = nullptr;
     return provider->CreateInstance(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile),
-                                    const_cast<void*>(buffer), &size, const_cast<wchar_t*>(name),
-                                    reinterpret_cast<void**>(out));
+                                    const_cast<void*>(buffer),
+                                    reinterpret_cast<void*>(static_cast<uintptr_t>(size)),
+                                    const_cast<wchar_t*>(name), reinterpret_cast<void**>(out));
 }
 
 inline uint32_t ZrGetGixMemoryFile(IGixUnknown* object, const void* buffer, uint64_t size,

@@ -13,11 +13,10 @@ struct IGixUnkProvider : IGixUnknown {
     //     optional i32 that receives 0; the same store on every call.
     //   IGixFile with p1 = &CLSID_GixLocalFile: p2 = UTF-16 path, opened for
     //     shared reading.
-    //   IGixFile with p1 = &CLSID_GixMemoryFile: p2 = buffer, p3 = a pointer
-    //     to the buffer's size as a uint64_t (never the size itself: a 64-bit
-    //     value does not fit a pointer-sized argument of a 32-bit build, so
-    //     every provider reads *static_cast<const uint64_t*>(p3)), p4 = name;
-    //     all non-null; the buffer must outlive the file.
+    //   IGixFile with p1 = &CLSID_GixMemoryFile: p2 = buffer, p3 = the
+    //     buffer's size in bytes itself (a pointer-sized argument carries any
+    //     size a process can hold), p4 = name; all non-null, so an empty
+    //     buffer gives 0; the buffer must outlive the file.
     //   IGixDecoder (decoder plug-ins): p1 = GixOpenRequest or null, p2 =
     //     IGixFile, p3 = IGixFolder or null; returns the number of songs.
     virtual uint32_t GIX_CALL CreateInstance(const GUID* iid, void* p1, void* p2, void* p3,

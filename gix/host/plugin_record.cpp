@@ -462,7 +462,7 @@ uint32_t ZrGix::CreateInstance(const GUID* iid, void* p1, void* p2, void* p3, vo
     if (GixIsEqualId(kind, CLSID_GixMemoryFile)) {
         if (!p2 || !p3 || !p4)
             return 0;
-        const uint64_t size = *static_cast<const uint64_t*>(p3);
+        const uint64_t size = reinterpret_cast<uintptr_t>(p3);
         *out =
             static_cast<IGixFile*>(new ZrGixMemoryFile(p2, size, static_cast<const wchar_t*>(p4)));
         return 1;
@@ -710,10 +710,13 @@ int ZrGix::GetLiveWrapperCount() {
 }
 
 IZrGixWrapper* ZrGix::GetLastLiveWrapper() {
+    // A wrapper being destroyed is still listed: the newest one still held.
+    IZrGixWrapper* last = nullptr;
     TakeSpin();
-    IZrGixWrapper* last = wrappers.empty() ? nullptr : wrappers.back();
-    if (last)
-        last->AddRef();
+    for (auto at = wrappers.rbegin(); at != wrappers.rend() && !last; ++at) {
+        if ((*at)->TryAddRef())
+            last = *at;
+    }
     DropSpin();
     return last;
 }

@@ -70,7 +70,7 @@ public:
     int GetLiveCount() const { return liveCount; }
     // Every wrapper in the live-wrapper list, in process or through the runner.
     int GetLiveWrapperCount();
-    // The last wrapper registered, with one reference; null when none.
+    // The newest wrapper still held, with one reference; null when none.
     IZrGixWrapper* GetLastLiveWrapper();
 
     ZrGixManager* GetManager() const { return manager; }

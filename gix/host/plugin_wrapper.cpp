@@ -24,6 +24,15 @@ uint32_t IZrGixWrapper::AddRef() {
     return static_cast<uint32_t>(++refCount);
 }
 
+bool IZrGixWrapper::TryAddRef() {
+    LONG count = refCount.load();
+    while (count > 0) {
+        if (refCount.compare_exchange_weak(count, count + 1))
+            return true;
+    }
+    return false;
+}
+
 uint32_t IZrGixWrapper::Release() {
     const LONG count = --refCount;
     if (count == 0)

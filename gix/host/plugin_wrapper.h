@@ -21,6 +21,10 @@ public:
     virtual uint32_t RequestConfigUpdate();
     uint32_t AddRef();
     uint32_t Release();
+    // Adds a reference only while one is held: a wrapper whose last
+    // reference went stays in its record's list until its destructor has
+    // finished, and must not come back to life. True when one was added.
+    bool TryAddRef();
 
     bool IsViaRunner() const { return viaRunner != 0; }
     ZrGix* GetRecord() const { return record; }

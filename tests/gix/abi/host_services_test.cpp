@@ -18,7 +18,7 @@ public:
         p3_ = p3;
         p4_ = p4;
         if (p3)
-            size_ = *static_cast<uint64_t*>(p3);
+            size_ = reinterpret_cast<uintptr_t>(p3);
         if (GixIsEqualId(*iid, IID_IGixConfig) && p2)
             *static_cast<int32_t*>(p2) = 0;
         *out = handOut_;

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/files/zr_path.h"
 #include "base/settings/ini_file.h"
 #include "gix/host/config_enumerator.h"
+#include "gix/host/plugin_wrapper.h"
 #include "gix/abi/gix_file.h"
 #include "gix/files/memory_file.h"
 #include "tests/gix/host/host_test_support.h"
@@ -140,6 +145,88 @@ TEST_F(PluginTree, InstanceLimitsAndLiveWrappersKeepTheLibraryLoaded) {
     EXPECT_FALSE(three->IsLoaded());
     EXPECT_EQ(three->GetLibrary(), nullptr);
     delete manager;
+}
+
+// A wrapper whose destructor takes a while, as one releasing its plug-in's
+// decoder does. Its memory is kept until the test ends, so a wrapper handed
+// out during or after its destruction can be looked at without harm.
+class SlowWrapper : public IZrGixWrapper {
+public:
+    explicit SlowWrapper(ZrGix* record) : IZrGixWrapper(record, false) {}
+    ~SlowWrapper() override {
+        dying = true;
+        Sleep(1);
+    }
+    // Not inlined: what it allocates with is no business of the delete.
+    [[gnu::noinline]] static void* operator new(size_t size) {
+        void* memory = std::malloc(size);
+        if (!memory)
+            throw std::bad_alloc();
+        return memory;
+    }
+    static void operator delete(void* memory) {
+        std::lock_guard<std::mutex> hold(keptLock);
+        kept.push_back(memory);
+    }
+    static void FreeKept() {
+        for (void* memory : kept)
+            std::free(memory);
+        kept.clear();
+    }
+
+    std::atomic<bool> dying{false};
+    static std::mutex keptLock;
+    static std::vector<void*> kept;
+};
+std::mutex SlowWrapper::keptLock;
+std::vector<void*> SlowWrapper::kept;
+
+// The play thread ends its songs (each wrapper's last release) while settings
+// are applied, which asks the record for its newest wrapper: a wrapper whose
+// last reference went is never handed out again, so none is destroyed twice
+// or used once freed. The rounds are few here; set ORVAN_WRAPPER_ROUNDS for a
+// longer run.
+TEST_F(PluginTree, TheNewestWrapperIsNeverOneWhoseLastReferenceWent) {
+    Add(L"a.gix", "exts=.tda");
+    ZrDecGixManager manager;
+    manager.Load(nullptr, nullptr, nullptr);
+    ZrGix* record = manager.FindForFile(L".tda");
+    ASSERT_NE(record, nullptr);
+
+    int rounds = 300;
+    if (const char* text = std::getenv("ORVAN_WRAPPER_ROUNDS"))
+        rounds = std::max(1, atoi(text));
+    std::atomic<bool> stop{false};
+    std::atomic<int> taken{0};
+    std::atomic<int> dead{0};
+    std::thread settings([&] {
+        while (!stop) {
+            IZrGixWrapper* newest = record->GetLastLiveWrapper();
+            if (!newest) {
+                Sleep(0);
+                continue;
+            }
+            ++taken;
+            // Held, it cannot be destroyed meanwhile.
+            Sleep(1);
+            if (static_cast<SlowWrapper*>(newest)->dying)
+                ++dead;  // released again, it would be destroyed twice
+            else
+                newest->Release();
+        }
+    });
+    for (int round = 0; round < rounds; ++round) {
+        SlowWrapper* playing = new SlowWrapper(record);
+        Sleep(round % 2);
+        playing->Release();
+    }
+    stop = true;
+    settings.join();
+    EXPECT_GT(taken.load(), 0);
+    EXPECT_EQ(dead.load(), 0);
+    EXPECT_EQ(record->GetLiveWrapperCount(), 0);
+    EXPECT_EQ(record->GetLiveCount(), 0);
+    SlowWrapper::FreeKept();
 }
 
 TEST_F(PluginTree, TheDecoderServiceOpensAnotherPluginsFilesAndStopsLoops) {
@@ -320,17 +407,26 @@ TEST_F(PluginTree, TheProviderHandsOutStoresAndFilesThroughItsSlot) {
                   .first,
               0u);
 
+    // The memory file's size comes by value.
     char bytes[10] = "abcdefghi";
-    uint64_t size = 9;
-    auto memory = create(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile), bytes, &size,
+    void* const size = reinterpret_cast<void*>(uintptr_t{9});
+    auto memory = create(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile), bytes, size,
                          const_cast<wchar_t*>(L"dir\\m.bin"));
     ASSERT_EQ(memory.first, 1u);
-    EXPECT_EQ(static_cast<IGixFile*>(memory.second)->GetSize(), 9);
-    static_cast<IGixFile*>(memory.second)->Release();
+    IGixFile* file = static_cast<IGixFile*>(memory.second);
+    EXPECT_EQ(file->GetSize(), 9);
+    char read[16] = {};
+    EXPECT_EQ(file->Read(read, sizeof(read)), 9u);
+    EXPECT_STREQ(read, "abcdefghi");
+    file->Release();
     auto unnamed =
-        create(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile), bytes, &size, nullptr);
+        create(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile), bytes, size, nullptr);
     EXPECT_EQ(unnamed.first, 0u);
     EXPECT_EQ(unnamed.second, nullptr);
+    EXPECT_EQ(create(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile), bytes, nullptr,
+                     const_cast<wchar_t*>(L"empty.bin"))
+                  .first,
+              0u);
 
     // Settings items: the host's first, then the plug-in's eight types.
     ZrGixConfigEnumerator* items = new ZrGixConfigEnumerator;

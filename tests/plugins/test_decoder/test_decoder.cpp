@@ -485,10 +485,9 @@ public:
                 bytes.assign(65536, 0);
                 bytes.resize(file->Read(bytes.data(), 65536));
             }
-            const uint64_t size = bytes.size();
             IGixFile* memory = nullptr;
             if (!host->CreateInstance(&IID_IGixFile, const_cast<GUID*>(&CLSID_GixMemoryFile),
-                                      bytes.data(), const_cast<uint64_t*>(&size),
+                                      bytes.data(), reinterpret_cast<void*>(bytes.size()),
                                       const_cast<wchar_t*>(name.c_str()),
                                       reinterpret_cast<void**>(&memory)))
                 return 0;
