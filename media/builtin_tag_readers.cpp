@@ -212,7 +212,7 @@ const ZrBuiltinTagReader* ZrFindBuiltinTagRow(const wchar_t* extension) {
 }
 
 int ZrRunBuiltinTagReader(const ZrBuiltinTagReader& row, IGixFile* file, IGixTagInfo* store,
-                          ZrTagFlags flags) {
+                          ZrTagFlags flags, int unchanged) {
     if (row.fileReader) {
         file->Seek(0, 0);
         return row.fileReader(file, store, flags);
@@ -220,6 +220,6 @@ int ZrRunBuiltinTagReader(const ZrBuiltinTagReader& row, IGixFile* file, IGixTag
     const void* data = nullptr;
     uint64_t size = 0;
     if (!file->GetBuffer(&data, &size) || !data)
-        return 1;
+        return unchanged;
     return row.headReader(data, uint32_t(size), store, flags);
 }

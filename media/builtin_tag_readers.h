@@ -21,9 +21,10 @@ const ZrBuiltinTagReader* ZrFindBuiltinTagRow(const wchar_t* extension);
 
 // Runs a row's reader on file: a file reader from the file's start, a head
 // reader over the whole file (GetBuffer; nothing when the file has none).
-// The reader's result, or 1 when it did not run.
+// The reader's result, or unchanged (the caller's result so far) when it did
+// not run.
 int ZrRunBuiltinTagReader(const ZrBuiltinTagReader& row, IGixFile* file, IGixTagInfo* store,
-                          ZrTagFlags flags);
+                          ZrTagFlags flags, int unchanged = 1);
 
 // The first of ID3v2, APE, RIFF INFO, Lyrics3, ID3v1 that the file holds.
 int ZrReadMpegFileTags(IGixFile* file, IGixTagInfo* store, ZrTagFlags flags);

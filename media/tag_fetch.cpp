@@ -111,7 +111,7 @@ int ZrGetMediaInfo(IGixFile* file, IGixFolder* folder, ZrMediaInfo* info, ZrTagR
             IGixFile* clone = nullptr;
             if (!file->Clone(&clone) || !clone)
                 return 1;
-            result = ZrRunBuiltinTagReader(*row, clone, info, flags);
+            result = ZrRunBuiltinTagReader(*row, clone, info, flags, result);
             clone->Release();
         }
         FinishRecord(info, name);
@@ -125,7 +125,7 @@ int ZrGetMediaInfo(IGixFile* file, IGixFolder* folder, ZrMediaInfo* info, ZrTagR
     // A plug-in that wrote the tags itself may have said that the built-in
     // reader is not needed.
     if (row && info->BuiltinReaderWanted())
-        result = ZrRunBuiltinTagReader(*row, file, info, flags);
+        result = ZrRunBuiltinTagReader(*row, file, info, flags, result);
     if (table) {
         MergeFirstSong(*table, file, folder, info);
     } else {

@@ -149,7 +149,7 @@ int ZrTrackInfoLoader::GetSongTags(int song, ZrMediaInfo* info, ZrTagFlags flags
         return 0;
     int result = 1;
     if (builtinRow && info->BuiltinReaderWanted())
-        result = ZrRunBuiltinTagReader(*builtinRow, file, info, flags);
+        result = ZrRunBuiltinTagReader(*builtinRow, file, info, flags, result);
     if (entry)
         info->Merge(*entry->info, true);
     info->TrimValues();

@@ -51,6 +51,8 @@ protected:
                  "exts=.tsng\nmulti=.tsng\nsongs=3\nframes=22050\nframes2=44100\nlooplen=30000\n"
                  "skip=2");
         tree.Add(decoder, L"Plugins\\mute\\mute.gix", "exts=.tta\ntags=0");
+        // Reads module tags itself and fails on every file.
+        tree.Add(decoder, L"Plugins\\module\\module.gix", "exts=.mod\nopenfail=1");
         // A wave file that loops by itself (1 s loop reported), of unknown length.
         tree.Add(decoder, L"Plugins\\quiet\\quiet.gix",
                  "exts=.tqui\nmulti=.tqui\nwav=1\nlooplen=44100\nunknown=1");
@@ -193,6 +195,36 @@ TEST_F(TagFetchTest, PluginsDecideWhetherTheBuiltinReaderRuns) {
         EXPECT_EQ(record[L"Artist"], c.artist);
         file->Release();
         folder->Release();
+    }
+}
+
+// A file without a buffer of its bytes.
+class UnbufferedFile : public TestNamedFile {
+public:
+    using TestNamedFile::TestNamedFile;
+    uint32_t GIX_CALL GetBuffer(const void** out, uint64_t* size) override {
+        *out = nullptr;
+        *size = 0;
+        return 0;
+    }
+};
+
+// A reader over the file's whole bytes runs after the plug-in and its result
+// is the fetch's; on a file that has no buffer it does not run, and what the
+// plug-in answered stands.
+TEST_F(TagFetchTest, AHeadReaderWithoutTheBytesLeavesThePluginsAnswer) {
+    const std::string module = std::string("Module Title") + std::string(1100, '\0');
+    struct Case {
+        bool buffered;
+        int result;
+    } const cases[] = {{true, 1}, {false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffered ? "buffered" : "unbuffered");
+        IGixFile* file =
+            c.buffered ? new TestNamedFile(module, L"x.mod") : new UnbufferedFile(module, L"x.mod");
+        Record record;
+        EXPECT_EQ(ZrGetMediaInfo(file, nullptr, record.info, nullptr, true, ZrTagAll), c.result);
+        file->Release();
     }
 }
 
