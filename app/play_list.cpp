@@ -381,12 +381,10 @@ bool ZrPlayList::AddFolder(const wchar_t* folder) {
     std::wstring base = folder;
     if (!base.empty() && base.back() != L'\\')
         base += L'\\';
-    // The system opens a plain path only when it is shorter than MAX_PATH: a
-    // folder without room for one more character in it holds nothing the
-    // player could open, and is left out with what is below it (the user is
-    // told at the end). Each level takes at least two characters, so the
-    // walk's depth stays small.
-    if (base.size() + 1 >= MAX_PATH) {
+    // A folder without room for a file in it holds nothing the player could
+    // open, and is left out with what is below it (the user is told at the
+    // end).
+    if (!ZrFolderHasRoomForFile(base.c_str())) {
         if (tooDeep++ == 0)
             firstTooDeep = folder;
         return true;

@@ -179,6 +179,7 @@ void ZrLyric::Clear() {
     offset = INT_MAX;
     timeType = TimeTypeNone;
     timeRatio = 0;
+    keywordsMet = 0;
     fileName.Set(nullptr, nullptr);
 }
 
@@ -212,16 +213,20 @@ void ZrLyric::ReadHeaderLine(const wchar_t* line) {
         ZrStrCpy(value, p + 1, sizeof(value));
         ZrStrTabsToBlanks(value);
         ZrStrTrim(value);
-        if (k == 0 && timeRatio == 0) {
+        const unsigned bit = 1u << k;
+        if (keywordsMet & bit)
+            return;
+        keywordsMet |= bit;
+        if (k == 0) {
             double ratio = ZrStrToDouble(value, 0);
             if (ratio > 0)
                 timeRatio = ratio;
-        } else if (k == 1 && timeType == TimeTypeNone) {
+        } else if (k == 1) {
             if (ZrStrCmpI(value, L"WinAmp") == 0)
                 timeType = TimeTypeWinAmp;
             else if (ZrStrCmpI(value, L"Normal") == 0)
                 timeType = TimeTypeNormal;
-        } else if (k == 2 && offset == INT_MAX) {
+        } else {
             long long ms = ZrStrToInt64(value, LLONG_MIN);
             if (ms >= -MaxOffset && ms <= MaxOffset)
                 offset = int32_t(ms);

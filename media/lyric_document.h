@@ -58,6 +58,10 @@ public:
 private:
     double Ratio() const;
     void ReadHeaderLine(const wchar_t* line);
+
+    // The header keywords met, one bit each, valid values or not: only a
+    // keyword's first line counts.
+    unsigned keywordsMet = 0;
 };
 
 // Whether a lyric file's first 64 lines hold a time tag: a file on disk of

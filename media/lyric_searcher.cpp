@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
@@ -11,8 +12,6 @@ namespace {
 const unsigned char CacheMagic[16] = {0x21, 0x83, 0xAF, 0x35, 0x31, 0x04, 0x58, 0xE3,
                                       0x25, 0x32, 0x52, 0x74, 0x32, 0x90, 0x59, 0x13};
 constexpr uint32_t MaxCacheBytes = 0x2000000;
-// The deepest subfolder level of the lyric folder that is scanned.
-constexpr int DeepestFolder = 32;
 constexpr DWORD SettleMs = 1000;
 const wchar_t* const LyricExtensions[] = {L".kra", L".lrc", L".txt"};
 
@@ -108,12 +107,16 @@ void ZrLyricSearcher::SetUpWatch() {
     LeaveCriticalSection(&lock);
 }
 
-bool ZrLyricSearcher::Scan(const wchar_t* path, ZrArray* found, HANDLE foundHeap, int depth) {
-    wchar_t pattern[MAX_PATH];
-    if (!ZrCombinePath(pattern, path, L"*.*", sizeof(pattern)) || ZrStrLen(pattern) >= MAX_PATH - 1)
+bool ZrLyricSearcher::Scan(const wchar_t* path, ZrArray* found, HANDLE foundHeap) {
+    std::wstring base = path;
+    if (base.empty() || base.back() != L'\\')
+        base += L'\\';
+    // A folder without room for a file in it holds no lyric file that could
+    // be opened: left out with what is below it, as additions leave it.
+    if (!ZrFolderHasRoomForFile(base.c_str()))
         return true;
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(pattern, &data);
+    HANDLE find = FindFirstFileW((base + L"*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return true;
     bool going = true;
@@ -122,28 +125,26 @@ bool ZrLyricSearcher::Scan(const wchar_t* path, ZrArray* found, HANDLE foundHeap
             going = false;
             break;
         }
-        wchar_t full[MAX_PATH];
-        ZrCombinePath(full, path, data.cFileName, sizeof(full));
+        const std::wstring full = base + data.cFileName;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (ZrStrCmp(data.cFileName, L".") == 0 || ZrStrCmp(data.cFileName, L"..") == 0)
                 continue;
             // A link to a folder (a junction, a symbolic link) may lead back
-            // up the tree, and without end: never entered. Deep trees end at
-            // the depth limit.
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || depth >= DeepestFolder)
+            // up the tree, and without end: never entered.
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
                 continue;
-            if (!Scan(full, found, foundHeap, depth + 1)) {
+            if (!Scan(full.c_str(), found, foundHeap)) {
                 going = false;
                 break;
             }
-        } else if (IsLyricExtension(data.cFileName)) {
-            int length = ZrStrLen(full);
+        } else if (IsLyricExtension(data.cFileName) && full.size() < MAX_PATH) {
+            int length = int(full.size());
             auto* entry = static_cast<IndexEntry*>(
                 HeapAlloc(foundHeap, 0, sizeof(IndexEntry) + (length + 1) * sizeof(wchar_t)));
             if (!entry)
                 continue;
             auto* text = reinterpret_cast<wchar_t*>(entry + 1);
-            std::memcpy(text, full, (length + 1) * sizeof(wchar_t));
+            std::memcpy(text, full.c_str(), (length + 1) * sizeof(wchar_t));
             entry->path = text;
             entry->name = ZrGetFileName(text);
             found->Add(entry);
@@ -177,7 +178,7 @@ void ZrLyricSearcher::ThreadProc() {
             ZrStrCpy(root, folder, sizeof(root));
             LeaveCriticalSection(&lock);
             if (newHeap)
-                Scan(root, found, newHeap, 0);
+                Scan(root, found, newHeap);
             EnterCriticalSection(&lock);
             if (restart || terminated || !newHeap) {
                 LeaveCriticalSection(&lock);

@@ -34,8 +34,7 @@ public:
 
 private:
     void SetUpWatch();
-    // depth: of path below the lyric folder (0 for the folder itself).
-    bool Scan(const wchar_t* path, ZrArray* found, HANDLE foundHeap, int depth);
+    bool Scan(const wchar_t* path, ZrArray* found, HANDLE foundHeap);
     void ReplaceIndex(ZrArray* newIndex, HANDLE newHeap);
     bool SearchCache(wchar_t* buffer, int bytes, const wchar_t* name);
     void CloseCache();

@@ -1,5 +1,7 @@
 #include "base/files/zr_path.h"
 
+#include <windows.h>
+
 #include "base/text/zr_string.h"
 
 namespace {
@@ -112,6 +114,13 @@ wchar_t* ZrCombinePath(wchar_t* dst, const wchar_t* folder, const wchar_t* name,
     if (length == 0 || dst[length - 1] != L'\\')
         ZrStrCat(dst, L"\\", bytes);
     return ZrStrCat(dst, name ? name : L"", bytes);
+}
+
+bool ZrFolderHasRoomForFile(const wchar_t* folder) {
+    int length = ZrStrLen(folder ? folder : L"");
+    if (length == 0 || folder[length - 1] != L'\\')
+        ++length;
+    return length + 1 < MAX_PATH;
 }
 
 wchar_t* ZrRemoveBackslash(wchar_t* text) {

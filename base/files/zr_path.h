@@ -26,6 +26,11 @@ wchar_t* ZrAddBackslash(wchar_t* text);
 wchar_t* ZrCombinePath(wchar_t* dst, const wchar_t* folder, const wchar_t* name, int bytes);
 // Removes a trailing '\' from the fourth unit on, so "C:\" keeps it.
 wchar_t* ZrRemoveBackslash(wchar_t* text);
+// Whether a folder's path (its trailing '\' given or not) leaves room for a
+// file in it: the system opens a plain path only when it is shorter than
+// MAX_PATH. A walk that enters only such folders goes no deeper than a file
+// can lie, each level taking at least two characters.
+bool ZrFolderHasRoomForFile(const wchar_t* folder);
 // Every '/' to '\', or every '\' to '/', in place.
 wchar_t* ZrSlashToBackslash(wchar_t* text);
 wchar_t* ZrBackslashToSlash(wchar_t* text);

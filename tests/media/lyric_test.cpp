@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -101,14 +102,21 @@ TEST(Lyric, DocumentLines) {
     ExpectLines(lyric, {{1000, L"Hello", {{1000, 0}, {1500, 2}, {3000, 5}}},
                         {3000, L"Next", {{3000, 0}, {13000, 4}}}});
 
-    // Header lines: the first valid value of each keyword counts.
-    ASSERT_TRUE(lyric.OpenFromText(L"@TimeType = WinAmp\n@Offset=oops\n@Offset=100\n"
+    // Header lines: each keyword's first line counts, a value that is not
+    // valid there included.
+    ASSERT_TRUE(lyric.OpenFromText(L"@TimeType = WinAmp\n@Offset=100\n"
                                    L"@offset=500\n[00:06.37]x\n"));
     EXPECT_EQ(lyric.offset, 100);
     EXPECT_EQ(lyric.timeType, ZrLyric::TimeTypeWinAmp);
     ExpectLines(lyric, {{6500, L"x", {}}});
     EXPECT_EQ(lyric.TimeOf(6370), 6500);
     EXPECT_EQ(lyric.TimeOf(-1), -1);
+    ASSERT_TRUE(lyric.OpenFromText(L"@Offset=oops\n@Offset=100\n@TimeRatio=0\n@TimeRatio=2\n"
+                                   L"@TimeType=Other\n@TimeType=WinAmp\n[00:06.37]x\n"));
+    EXPECT_EQ(lyric.offset, INT_MAX);
+    EXPECT_EQ(lyric.timeRatio, 0);
+    EXPECT_EQ(lyric.timeType, ZrLyric::TimeTypeNone);
+    ExpectLines(lyric, {{6370, L"x", {}}});
     ASSERT_TRUE(lyric.OpenFromText(L"@TimeRatio=2\n@Offset=-500\n[00:00.30]a\n[00:04.00]b\n"));
     ExpectLines(lyric, {{0, L"a", {}}, {1500, L"b", {}}});
 
@@ -247,6 +255,20 @@ TEST(LyricFolder, IndexWatchCacheAndRestart) {
     cut += std::string("C\0:\0\0\0\\\0s\0o\0n\0g\0.\0l\0r\0c\0", 26);
     ZrLyricSearcher truncated(folder.Path().c_str(), cache.Write(L"cut.bin", cut).c_str());
     EXPECT_FALSE(truncated.SearchLyric(text, sizeof(text), L"song.rmi"));
+}
+
+// The lyric folder is scanned as deep as a lyric file's path can go: a file
+// 40 levels down is found.
+TEST(LyricFolder, DeepFoldersAreScanned) {
+    TestFolder folder;
+    std::wstring deep;
+    for (int level = 0; level < 40; ++level)
+        deep += L"d\\";
+    folder.Write(deep + L"deep.lrc", "[00:01.00]x\r\n");
+    ZrSetLyricIndexPath(L"");
+    ZrSetLyricFolder(folder.Path().c_str());
+    EXPECT_EQ(WaitForLyric(L"deep.mid", 20000), folder.Path() + deep + L"deep.lrc");
+    ZrStopLyricSearcher();
 }
 
 // Links in the lyric folder that lead back into it (two make the walk
