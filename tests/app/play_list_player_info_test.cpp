@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/play_list.h"
+#include "app/play_list_length.h"
 #include "media/play_list_entry.h"
 #include "midi/lcd_control.h"
 #include "midi/midi_module.h"
@@ -253,6 +254,43 @@ TEST_F(PlayListPlayerInfo, LyricKindsComeFromAPlayerThatLookedForThem) {
         EXPECT_EQ(list.Get(0)->companions, test.stored);
         EXPECT_EQ(list.Get(0)->icon, ZrCompanionFlagsToIndex(test.stored));
     }
+}
+
+// Lengths found in the background open each song of a file of several
+// songs by its own entry: the three entries keep their names (none merges
+// with another) and each learns its length, and a list whose file keeps no
+// lengths is not changed by it.
+TEST_F(PlayListPlayerInfo, BackgroundLengthsKeepTheSongsOfAFileOfSeveral) {
+    const std::wstring set = songs.Write(L"set.tsng", "x");
+    const std::vector<std::wstring> names = {set + L"::0001", set + L"::0002", set + L"::0003",
+                                             song};
+    std::wstring text;
+    for (const std::wstring& name : names)
+        text += name + L"\r\n";
+    const std::wstring source = songs.WriteUtf8(L"mine.m3u", text, true);
+    ASSERT_TRUE(list.LoadList(ZrFileName(source.c_str()), false));
+    list.m3uOptions = 0;
+    list.modified = false;
+    int changes = 0;
+    list.OnListChanged = [&changes]() { ++changes; };
+    ZrPlayListLengthProbe probe(list, [](int* first, int* count) {
+        *first = 0;
+        *count = 2;
+    });
+    bool done = false;
+    probe.OnDone = [&]() { done = true; };
+    probe.SetMode(2);
+    ASSERT_TRUE(PumpUntil([&]() { return done; }, 60000));
+    probe.SetMode(0);
+    list.OnListChanged = nullptr;
+    std::vector<std::wstring> now;
+    for (int row = 0; row < list.Count(); ++row) {
+        now.push_back(list.Get(row)->path.full);
+        EXPECT_EQ(list.Get(row)->length, 10010) << row;
+    }
+    EXPECT_EQ(now, names);
+    EXPECT_FALSE(list.modified);
+    EXPECT_EQ(changes, 0);
 }
 
 }  // namespace
