@@ -90,6 +90,18 @@ bool ZrPngLibrary::Load() {
         Clear();
         return false;
     }
+    bool canWrite = true;
+#define ZR_PNG_BIND_WRITE(name)                                                                    \
+    name =                                                                                         \
+        reinterpret_cast<decltype(name)>(reinterpret_cast<void*>(GetProcAddress(module, #name)));  \
+    canWrite = canWrite && name != nullptr;
+    ZR_PNG_WRITE_FUNCTIONS(ZR_PNG_BIND_WRITE)
+#undef ZR_PNG_BIND_WRITE
+    if (!canWrite) {
+#define ZR_PNG_CLEAR(name) name = nullptr;
+        ZR_PNG_WRITE_FUNCTIONS(ZR_PNG_CLEAR)
+#undef ZR_PNG_CLEAR
+    }
     return true;
 }
 
@@ -104,6 +116,7 @@ void ZrPngLibrary::Clear() {
     module = nullptr;
 #define ZR_PNG_CLEAR(name) name = nullptr;
     ZR_PNG_FUNCTIONS(ZR_PNG_CLEAR)
+    ZR_PNG_WRITE_FUNCTIONS(ZR_PNG_CLEAR)
 #undef ZR_PNG_CLEAR
 }
 
@@ -187,7 +200,7 @@ bool ZrEncodePng(const uint8_t* pixels, uint32_t width, uint32_t height, size_t 
         return false;
     out->clear();
     if (!pixels || width == 0 || height == 0 || width > 0x7FFFFFFFu / 4 || stride < width * 4u ||
-        !pngSlot.Ensure())
+        !pngSlot.Ensure() || !Bound()->CanWrite())
         return false;
     png_structp write = nullptr;
     png_infop info = nullptr;
@@ -227,7 +240,17 @@ void ZrFreePng(ZrPngImage* image) {
 }
 
 // Forwarders with libpng's names: while libpng is not bound, those that
-// return a value return 0 (null) and the others do nothing.
+// return a value return 0 (null) and the others do nothing. The write
+// functions' likewise while the library has none.
+
+namespace {
+
+inline ZrPngLibrary* BoundWriter() {
+    ZrPngLibrary* p = Bound();
+    return p && p->CanWrite() ? p : nullptr;
+}
+
+}  // namespace
 
 void png_set_filler(png_structrp png_ptr, png_uint_32 filler, int flags) {
     if (ZrPngLibrary* p = Bound())
@@ -359,40 +382,40 @@ png_uint_32 png_get_tRNS(png_const_structrp png_ptr, png_inforp info_ptr, png_by
 
 png_structp png_create_write_struct(png_const_charp user_png_ver, png_voidp error_ptr,
                                     png_error_ptr error_fn, png_error_ptr warn_fn) {
-    ZrPngLibrary* p = Bound();
+    ZrPngLibrary* p = BoundWriter();
     return p ? p->png_create_write_struct(user_png_ver, error_ptr, error_fn, warn_fn) : nullptr;
 }
 
 void png_destroy_write_struct(png_structpp png_ptr_ptr, png_infopp info_ptr_ptr) {
-    if (ZrPngLibrary* p = Bound())
+    if (ZrPngLibrary* p = BoundWriter())
         p->png_destroy_write_struct(png_ptr_ptr, info_ptr_ptr);
 }
 
 void png_set_write_fn(png_structrp png_ptr, png_voidp io_ptr, png_rw_ptr write_data_fn,
                       png_flush_ptr output_flush_fn) {
-    if (ZrPngLibrary* p = Bound())
+    if (ZrPngLibrary* p = BoundWriter())
         p->png_set_write_fn(png_ptr, io_ptr, write_data_fn, output_flush_fn);
 }
 
 void png_set_IHDR(png_const_structrp png_ptr, png_inforp info_ptr, png_uint_32 width,
                   png_uint_32 height, int bit_depth, int color_type, int interlace_method,
                   int compression_method, int filter_method) {
-    if (ZrPngLibrary* p = Bound())
+    if (ZrPngLibrary* p = BoundWriter())
         p->png_set_IHDR(png_ptr, info_ptr, width, height, bit_depth, color_type, interlace_method,
                         compression_method, filter_method);
 }
 
 void png_write_info(png_structrp png_ptr, png_const_inforp info_ptr) {
-    if (ZrPngLibrary* p = Bound())
+    if (ZrPngLibrary* p = BoundWriter())
         p->png_write_info(png_ptr, info_ptr);
 }
 
 void png_write_row(png_structrp png_ptr, png_const_bytep row) {
-    if (ZrPngLibrary* p = Bound())
+    if (ZrPngLibrary* p = BoundWriter())
         p->png_write_row(png_ptr, row);
 }
 
 void png_write_end(png_structrp png_ptr, png_inforp info_ptr) {
-    if (ZrPngLibrary* p = Bound())
+    if (ZrPngLibrary* p = BoundWriter())
         p->png_write_end(png_ptr, info_ptr);
 }

@@ -13,7 +13,7 @@
 
 struct IGixFile;
 
-// The functions of the binding, in table order.
+// The functions the program needs, in table order.
 // clang-format off
 #define ZR_PNG_FUNCTIONS(X) \
     X(png_set_filler) \
@@ -39,7 +39,10 @@ struct IGixFile;
     X(png_read_png) \
     X(png_get_rowbytes) \
     X(png_get_rows) \
-    X(png_get_tRNS) \
+    X(png_get_tRNS)
+// The functions that write a picture, which only ZrEncodePng uses: a library
+// without them still decodes.
+#define ZR_PNG_WRITE_FUNCTIONS(X) \
     X(png_create_write_struct) \
     X(png_destroy_write_struct) \
     X(png_set_write_fn) \
@@ -52,15 +55,20 @@ struct IGixFile;
 class ZrPngLibrary {
 public:
     // True when "zrlibpng.dll" from the program's folder exports every function
-    // of the table; otherwise the library is freed again and the table stays empty.
-    // libpng itself checks the version text given at creation.
+    // the program needs; otherwise the library is freed again and the table
+    // stays empty. The write functions are bound when the library has all of
+    // them, else none is. libpng itself checks the version text given at
+    // creation.
     bool Load();
+    // Whether the write functions are bound.
+    bool CanWrite() const { return png_create_write_struct != nullptr; }
     // Frees the library and clears the table.
     void Unload();
 
     HMODULE module = nullptr;
 #define ZR_PNG_POINTER(name) decltype(&::name) name = nullptr;
     ZR_PNG_FUNCTIONS(ZR_PNG_POINTER)
+    ZR_PNG_WRITE_FUNCTIONS(ZR_PNG_POINTER)
 #undef ZR_PNG_POINTER
 
 private:
@@ -100,8 +108,8 @@ void ZrFreePng(ZrPngImage* image);
 // Encodes a picture of 32-bit pixels (B, G, R, unused; rows top-down,
 // stride bytes apart) as an 8-bit RGB PNG into out (replacing its content).
 // False when libpng is unavailable or reports an error, or for an empty
-// picture or a stride shorter than a row; out is then empty. The first call
-// loads the library as ZrDecodePng does.
+// picture or a stride shorter than a row, or when the library cannot write;
+// out is then empty. The first call loads the library as ZrDecodePng does.
 bool ZrEncodePng(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride,
                  std::vector<uint8_t>* out);
 

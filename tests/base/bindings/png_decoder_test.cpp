@@ -249,4 +249,33 @@ TEST(PngAbsent, DecodingFailsAndTheLibraryIsNotTriedAgain) {
     EXPECT_EQ(png_get_io_ptr(nullptr), nullptr);
 }
 
+// Run beside a library that has every function the player reads pictures
+// with and two of those that write one: it is taken, without the writing.
+TEST(PngReadOnly, ALibraryThatCannotWriteIsTakenForReading) {
+    ZrPngLibrary library;
+    ASSERT_TRUE(library.Load());
+    EXPECT_NE(library.png_get_tRNS, nullptr);
+    EXPECT_FALSE(library.CanWrite());
+    EXPECT_EQ(library.png_create_write_struct, nullptr);  // present, but not bound alone
+    EXPECT_EQ(library.png_write_end, nullptr);
+    library.Unload();
+    EXPECT_EQ(library.module, nullptr);
+
+    const uint8_t pixels[8] = {};
+    std::vector<uint8_t> out(3, 1);
+    EXPECT_FALSE(ZrEncodePng(pixels, 2, 1, 8, &out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_NE(ZrPng(), nullptr);  // loaded all the same
+    EXPECT_EQ(png_create_write_struct("1.6.58", nullptr, nullptr, nullptr), nullptr);
+}
+
+// Run beside a library without one of the functions the player reads with.
+TEST(PngMissingRead, ALibraryWithoutAReadFunctionIsRefused) {
+    ZrPngLibrary library;
+    EXPECT_FALSE(library.Load());
+    EXPECT_EQ(library.module, nullptr);
+    EXPECT_EQ(library.png_set_filler, nullptr);
+    EXPECT_EQ(GetModuleHandleW(L"zrlibpng.dll"), nullptr);
+}
+
 }  // namespace
