@@ -104,8 +104,11 @@ wchar_t* JoinTable(const wchar_t* const* table) {
 bool ZrIsVideoExt(const wchar_t* ext) {
     return InList(ext, kVideo);
 }
+bool ZrIsMidiFileExt(const wchar_t* ext) {
+    return InList(ext, kMidi);
+}
 bool ZrIsMidiExt(const wchar_t* ext) {
-    if (InList(ext, kMidi))
+    if (ZrIsMidiFileExt(ext))
         return true;
     if (!ZrConverterManager || !ext || !ext[0])
         return false;

@@ -24,6 +24,8 @@ bool ZrIsVideoExt(const wchar_t* ext);
 // .mid .rmi .mds, or an extension whose converter plug-in lists ".mid" among
 // its outputs (and the user has not disabled it there).
 bool ZrIsMidiExt(const wchar_t* ext);
+// ".mid", ".rmi" and ".mds" alone: the files the program reads as MIDI itself.
+bool ZrIsMidiFileExt(const wchar_t* ext);
 bool ZrIsMpegAudioExt(const wchar_t* ext);
 bool ZrIsWindowsMediaExt(const wchar_t* ext);
 bool ZrIsOggExt(const wchar_t* ext);

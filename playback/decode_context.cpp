@@ -235,7 +235,9 @@ uint32_t ZrDecodeContext::OpenFile(IGixFile* source, IGixFolder* sourceFolder,
     wchar_t name[MAX_PATH];
     const wchar_t* ext;
     FileExtension(source, name, sizeof(name), &ext);
-    if (ZrIsMidiExt(ext))
+    // A file that a converter would have made MIDI of, left unconverted, goes
+    // to the decoder chosen for its own extension.
+    if (ZrIsMidiFileExt(ext))
         return OpenMidi(source, sourceFolder, seq, ports, request);
     ZrDecGix* plugin = ZrDecoderManager->FindForFile(ext);
     const uint32_t songs = Open(plugin, source, sourceFolder, request);

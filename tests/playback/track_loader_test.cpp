@@ -69,6 +69,7 @@ protected:
         Write(L"broken.tcf", "TCNV\noutput=wav\nframes=100\n");
         Write(L"quiet.tcm", "TCNV\noutput=mid\n");
         Write(L"song.zmd", "TCNV\noutput=mid\nnotes=60/64/67\n");
+        Write(L"raw.zmd", "not for the converter");
         Write(L"tune.mid",
               std::string(reinterpret_cast<const char*>(OneNoteSong), sizeof(OneNoteSong)));
     }
@@ -119,6 +120,11 @@ TEST_F(TrackLoaderTest, OpensEachKindOfItem) {
         {L"quiet.tcm", L"", true, L"quiet.tcm", L"quiet.tcm", false, false, nullptr},
         {L"song.zmd", L"..\\x64\\Plugins\\mididec.gix", true, L"song.mid", L"song.zmd", true, true,
          L"song.zmd"},
+        // Left unconverted, it goes to the decoder chosen for its extension
+        // whatever port A names.
+        {L"raw.zmd", L"", true, L"raw.zmd", L"raw.zmd", true, false, nullptr},
+        {L"raw.zmd", L"..\\x64\\Plugins\\mididec.gix", true, L"raw.zmd", L"raw.zmd", true, false,
+         nullptr},
         // Port A's decoder plays it; without one the sequencer does.
         {L"tune.mid", L"..\\x64\\Plugins\\mididec.gix", true, L"tune.mid", L"tune.mid", true, false,
          nullptr},
