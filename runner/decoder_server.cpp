@@ -140,11 +140,7 @@ void ZrRunnerDecoderServer::Select() {
     const uint32_t bytes = ZrDecoderFrameBytes(copy.sampleFormat, copy.channels);
     if (!bytes)
         return;
-    uint32_t unit = copy.maxRenderFrames;
-    if (unit == 0)
-        unit = ZrDecoderDefaultRenderUnit;
-    if (unit > ZrDecoderMaxRenderUnit)
-        unit = ZrDecoderMaxRenderUnit;
+    const uint32_t unit = ZrDecoderRenderUnit(bytes, copy.maxRenderFrames);
     copy.maxRenderFrames = unit;
     if (!samples || unit != unitFrames || bytes != frameBytes) {
         CloseSamples();
@@ -179,19 +175,27 @@ void ZrRunnerDecoderServer::Select() {
 void ZrRunnerDecoderServer::RenderSlots() {
     uint32_t slot = 0;
     uint32_t got = 0;
+    bool more = false;
     if (aheadSlot >= 0) {
         slot = static_cast<uint32_t>(aheadSlot);
         got = aheadFrames;
     } else {
-        got = instance->Render(Slot(0), unitFrames);
-        if (got > unitFrames)
-            got = unitFrames;
+        // Nothing rendered ahead (a new song, a seek, a settings change): a
+        // first part of the unit goes out at once, so that the player does
+        // not wait for a whole unit before the rest comes rendered ahead.
+        const uint32_t part =
+            unitFrames > ZrDecoderFirstPartFrames ? ZrDecoderFirstPartFrames : unitFrames;
+        got = instance->Render(Slot(0), part);
+        if (got > part)
+            got = part;
+        more = got == part && part < unitFrames;
     }
     aheadSlot = -1;
     delivered += got;
-    header->argument3 = (static_cast<uint64_t>(slot) << 32) | got;
+    header->argument3 =
+        (more ? ZrDecoderMoreFollows : 0) | (static_cast<uint64_t>(slot) << 32) | got;
     AnswerNow();
-    if (got < unitFrames)
+    if (got < unitFrames && !more)
         return;  // the end of the song: nothing to render ahead
     const uint32_t next = 1 - slot;
     const uint32_t ahead = instance->Render(Slot(next), unitFrames);
@@ -200,15 +204,20 @@ void ZrRunnerDecoderServer::RenderSlots() {
 }
 
 uint64_t ZrRunnerDecoderServer::UpdateInstanceConfig() {
+    // Frames of the last unit the player's client holds unread (argument 1).
+    const uint64_t unread = header->argument1;
+    header->argument1 = 0;
     const uint64_t answer = ZrRunnerKindServer::UpdateInstanceConfig();
-    // The unit rendered ahead has the old settings: it is rendered again
-    // from the frame the player reached, so that the change is heard at once
-    // and no frame is lost. A song that cannot seek there (no seeking, a
-    // length not known, a loop that went on past the length) keeps it.
-    if (aheadSlot >= 0 && instance && seekable && songLength != ~uint64_t(0) &&
-        delivered < songLength) {
+    // The unit rendered ahead and the frames the client has not handed out
+    // have the old settings: they are rendered again from the frame the
+    // player reached, so that the change is heard at once and no frame is
+    // lost. A song that cannot seek there (no seeking, a length not known, a
+    // loop that went on past the length) keeps them.
+    if ((aheadSlot >= 0 || unread) && unread <= delivered && instance && seekable &&
+        songLength != ~uint64_t(0) && delivered - unread < songLength) {
         aheadSlot = -1;
-        delivered = instance->Seek(delivered, 0);
+        delivered = instance->Seek(delivered - unread, 0);
+        header->argument1 = ZrDecoderRenderedAgain;
     }
     return answer;
 }

@@ -3,9 +3,9 @@
 // one render unit each (the player reads one while the runner renders the
 // next into the other, on the serving thread, so that every plug-in call
 // stays on that thread; any other command waits for that unit to end). A
-// render unit is the plug-in's own limit, or, for a plug-in without one,
-// ZrDecoderDefaultRenderUnit frames, written into the sound information the
-// player receives so that it never asks for more. A library of the older
+// render unit is as ZrDecoderRenderUnit gives it (about 4 MB, the plug-in's
+// own limit when smaller), written into the sound information the player
+// receives so that it never asks for more. A library of the older
 // (hux) interface is served through its adapter, made again with the
 // player's multi-song extensions once they arrive.
 #pragma once

@@ -1,8 +1,10 @@
 // zrmpc decoding the same file in process and through the runner, in one
 // run: seconds of audio per second for both and their ratio (the medians of
-// five interleaved runs), the read commands the runner sends per render
-// unit, and where the time of a song goes on either side (select, seek, the
-// first render call and the others); then the round trip of an empty command
+// five interleaved runs, with the lowest and highest ratio of the runs), the
+// read commands the runner sends per render unit, and where the time of a
+// song goes on either side (select, seek, the first render call and the
+// others, and through the runner the calls that fetched a new unit against
+// those served from the unit held); then the round trip of an empty command
 // to the runner in microseconds; then decoders in four threads through
 // runners for 30 seconds with the handle count before and after.
 #include <windows.h>
@@ -36,18 +38,25 @@ constexpr uint32_t FramesPerRender = 8192;
 // Where the time of one song goes, in milliseconds: opening it (through a
 // runner: taking the pooled runner, loading the plug-in and opening the
 // file), selecting it, seeking to its start, the first render call (the
-// first unit through a runner) and every render call after it.
+// first unit through a runner) and every render call after it. Of the
+// calls after the first, those that start a new render unit (through a
+// runner: ask for the next unit, wait for it and copy the part asked for)
+// are also counted apart from those that only copy from the unit held.
 struct SongTimes {
     double open = 0;
     double select = 0;
     double seek = 0;
     double first = 0;
     double rest = 0;
+    double unitStarts = 0;
+    int units = 0;
 };
 
 // Frames of song 1, -1 on failure; seconds of audio in *seconds and, when
 // asked, where the time went in *times.
-int64_t DecodeAll(IGixDecoder* decoder, double* seconds, SongTimes* times = nullptr) {
+// Through a runner, client is the decoder's client: its units are counted.
+int64_t DecodeAll(IGixDecoder* decoder, double* seconds, SongTimes* times = nullptr,
+                  const ZrRemoteDecoderClient* client = nullptr) {
     SongTimes spent;
     double mark = NowMs();
     const auto lap = [&mark](double* into) {
@@ -64,11 +73,20 @@ int64_t DecodeAll(IGixDecoder* decoder, double* seconds, SongTimes* times = null
     lap(&spent.seek);
     const uint32_t frameBytes = ZrDecoderFrameBytes(info->sampleFormat, info->channels);
     const uint32_t rate = info->sampleRate;
+    const uint32_t unit = client && client->UnitFrames() ? client->UnitFrames() : FramesPerRender;
+    // Through a runner the first unit after a select or seek is a part of one.
+    const uint32_t first =
+        client && unit > ZrDecoderFirstPartFrames ? uint32_t{ZrDecoderFirstPartFrames} : unit;
     std::vector<unsigned char> buffer(static_cast<size_t>(FramesPerRender) * frameBytes);
     int64_t frames = 0;
     for (;;) {
+        const double before = mark;
         const uint32_t got = decoder->Render(buffer.data(), FramesPerRender);
         lap(frames ? &spent.rest : &spent.first);
+        if (frames && frames % unit == first % unit) {
+            spent.unitStarts += mark - before;
+            ++spent.units;
+        }
         frames += got;
         if (got < FramesPerRender)
             break;
@@ -211,13 +229,13 @@ int main(int argc, char** argv) {
             opened = NowMs() - opened;
             musicReads = 0;
             start = BenchSeconds();
-            const int64_t frames = DecodeAll(client, &seconds, &times);
+            const int64_t frames = DecodeAll(client, &seconds, &times, client);
             times.open = opened;
             remoteTime += BenchSeconds() - start;
             remoteSeconds += seconds;
             if (frames > 0)
-                readsPerUnit = static_cast<double>(musicReads.load()) *
-                               double{ZrDecoderDefaultRenderUnit} / static_cast<double>(frames);
+                readsPerUnit =
+                    static_cast<double>(musicReads.load()) / static_cast<double>(times.units + 1);
             client->Release();
             remoteTimes.push_back(times);
         }
@@ -230,6 +248,10 @@ int main(int argc, char** argv) {
     printf("runner_zrmpc_in_process_speed: %.1f audio-s/s\n", Median(localRates));
     printf("runner_zrmpc_via_runner_speed: %.1f audio-s/s\n", Median(remoteRates));
     printf("runner_zrmpc_via_runner_to_in_process: %.3f ratio\n", Median(ratios));
+    printf("runner_zrmpc_via_runner_to_in_process_lowest: %.3f ratio\n",
+           *std::min_element(ratios.begin(), ratios.end()));
+    printf("runner_zrmpc_via_runner_to_in_process_highest: %.3f ratio\n",
+           *std::max_element(ratios.begin(), ratios.end()));
     printf("runner_read_commands_per_unit: %.2f commands\n", readsPerUnit);
     // Where the time of a song goes on either side (medians of the songs).
     const auto print = [](const char* name, const std::vector<SongTimes>& times,
@@ -249,6 +271,21 @@ int main(int argc, char** argv) {
     print("first_render_via_runner", remoteTimes, &SongTimes::first);
     print("other_renders_in_process", localTimes, &SongTimes::rest);
     print("other_renders_via_runner", remoteTimes, &SongTimes::rest);
+    // Through the runner, per unit after the first: the call that fetched
+    // it (the wait for the runner and the first copy) and, for the other
+    // calls of the unit, the copies alone.
+    std::vector<double> fetches;
+    std::vector<double> copies;
+    for (const SongTimes& one : remoteTimes) {
+        if (!one.units)
+            continue;
+        fetches.push_back(one.unitStarts / one.units);
+        copies.push_back((one.rest - one.unitStarts) / one.units);
+    }
+    if (!fetches.empty()) {
+        printf("runner_unit_fetch_via_runner: %.3f ms\n", Median(fetches));
+        printf("runner_unit_copies_via_runner: %.3f ms\n", Median(copies));
+    }
 
     // The empty command: the idle command that stops the idle timer, which
     // the runner answers without calling into the plug-in.

@@ -21,6 +21,15 @@ uint32_t ZrDecoderFrameBytes(int32_t sampleFormat, uint32_t channels) {
     return bits / 8 * channels;
 }
 
+uint32_t ZrDecoderRenderUnit(uint32_t frameBytes, uint32_t pluginLimit) {
+    uint32_t unit = frameBytes ? ZrDecoderUnitBytes / frameBytes : ZrDecoderLeastRenderUnit;
+    if (unit < ZrDecoderLeastRenderUnit)
+        unit = ZrDecoderLeastRenderUnit;
+    if (unit > ZrDecoderMaxRenderUnit)
+        unit = ZrDecoderMaxRenderUnit;
+    return pluginLimit && pluginLimit < unit ? pluginLimit : unit;
+}
+
 ZrRemoteDecoderClient::ZrRemoteDecoderClient()
     : ZrRemoteKindClient(ZrKindAreaDecoder, L"RemoteDecoderServer") {}
 
@@ -214,6 +223,8 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
         }
     }
     Unlock();
+    if (answer && soundInfo.maxRenderFrames > ZrDecoderCallerRenderLimit)
+        soundInfo.maxRenderFrames = ZrDecoderCallerRenderLimit;
     if (answer && info)
         *info = &soundInfo;
     DropTagInfo();
@@ -282,13 +293,13 @@ uint32_t ZrRemoteDecoderClient::RenderFromBlocks(unsigned char* buffer, uint32_t
                 break;
             unitWait = MicrosecondsNow() - asked;
             const uint64_t answer = Answer();
-            const uint64_t slot = answer >> 32;
+            const uint64_t slot = (answer & ~ZrDecoderMoreFollows) >> 32;
             const uint32_t frames = static_cast<uint32_t>(answer);
             if (slot > 1)
                 break;  // a broken answer: nothing of it is used
             blockData = sampleView + static_cast<size_t>(slot) * sampleFrames * frameBytes;
             blockFrames = frames < sampleFrames ? frames : sampleFrames;
-            blockShort = blockFrames < sampleFrames;
+            blockShort = blockFrames < sampleFrames && !(answer & ZrDecoderMoreFollows);
             if (!blockFrames)
                 break;
         }
@@ -320,5 +331,16 @@ uint64_t ZrRemoteDecoderClient::Seek(uint64_t frame, uint32_t flags) {
 }
 
 uint64_t ZrRemoteDecoderClient::UpdateConfig(void*) {
-    return ZrRemoteGixClient::UpdateConfig();
+    Lock();
+    const uint32_t unread = blockFrames - blockTaken;
+    uint64_t answer = 0;
+    if (Call(ZrModuleUpdateConfig, unread, 0, 0)) {
+        answer = Answer();
+        // The runner says in argument 1 whether it went back to the first
+        // frame not handed out.
+        if (header && header->argument1 == ZrDecoderRenderedAgain)
+            DropBlock();
+    }
+    Unlock();
+    return answer;
 }

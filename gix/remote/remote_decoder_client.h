@@ -39,16 +39,38 @@ enum : uint32_t {
     ZrDecoderMidiPortBytes = 520,
     ZrDecoderInlineBytes = 65536,
     ZrDecoderStatusNameAt = 65640,
-    // The render unit of a plug-in that sets no limit of its own, in frames:
-    // large enough that the round trip of a render command (a few hundred
-    // microseconds under load) is small beside the decoding of the unit.
-    ZrDecoderDefaultRenderUnit = 65536,
+    // The render unit of a plug-in that sets no limit of its own is as many
+    // frames as fill ZrDecoderUnitBytes, at least ZrDecoderLeastRenderUnit
+    // and at most ZrDecoderMaxRenderUnit frames; a plug-in's own limit is
+    // cut to the same. Each unit costs a round trip of the render command
+    // (the player's ask seen by the runner, the answer seen by the player),
+    // each a wake-up or a wait for a processor under load, 0.1-0.3 ms: a
+    // unit of 65,536 frames of a one-minute song in 64-bit stereo paid 40 of
+    // them, a tenth of the song's decoding time.
+    ZrDecoderUnitBytes = 4 * 1024 * 1024,
+    ZrDecoderLeastRenderUnit = 65536,
     // No sample mapping is made larger than this many frames.
-    ZrDecoderMaxRenderUnit = 65536,
+    ZrDecoderMaxRenderUnit = 262144,
+    // The caller of a client is told a render limit of at most this many
+    // frames: the client serves any count from the units it holds, and a
+    // caller that kept a whole large unit of its own would hold seconds of
+    // sound rendered before a settings change.
+    ZrDecoderCallerRenderLimit = 65536,
     // Argument 2 of a render command into the mapping: the answer carries the
     // frames in its low 32 bits and the slot (0 or 1) in bit 32.
     ZrDecoderRenderSlots = 1,
+    // The first answer after a select, a seek or a settings change holds
+    // this many frames (when the unit is larger), so that the player starts
+    // at once while the runner renders the rest ahead.
+    ZrDecoderFirstPartFrames = 16384,
+    // Argument 1 after a settings update of a decoder: the runner went back
+    // to the frames the client held unread and renders them again.
+    ZrDecoderRenderedAgain = 1,
 };
+
+// Bit 33 of a render answer into the mapping: fewer frames than a unit
+// came on purpose, not at the song's end.
+constexpr uint64_t ZrDecoderMoreFollows = uint64_t{1} << 33;
 
 // How long the player watches for the answer to a select or a seek, which
 // run the plug-in (a tenth of a millisecond or so for most), before it
@@ -59,6 +81,9 @@ constexpr int ZrDecoderSongCallSpinMicroseconds = 1000;
 // Bytes of one frame for a sound information record, 0 when its sample
 // format or channel count cannot be carried.
 uint32_t ZrDecoderFrameBytes(int32_t sampleFormat, uint32_t channels);
+// The render unit through the runner for frames of frameBytes (not 0) and
+// the plug-in's own limit (0: none), as ZrDecoderUnitBytes describes.
+uint32_t ZrDecoderRenderUnit(uint32_t frameBytes, uint32_t pluginLimit);
 
 class ZrRemoteDecoderClient : public ZrRemoteKindClient<ZrRemoteDecoderClient, IGixDecoder> {
 public:
@@ -78,7 +103,13 @@ public:
                              uint32_t flags) override;
     uint32_t GIX_CALL Render(void* buffer, uint32_t frames) override;
     uint64_t GIX_CALL Seek(uint64_t frame, uint32_t flags) override;
+    // Tells the runner how many frames of the unit held were not handed out
+    // yet: when the song can seek there, the runner renders them again with
+    // the new settings and the client drops them, so that the change is
+    // heard in the next frame asked for and none is lost.
     uint64_t GIX_CALL UpdateConfig(void* reserved) override;
+    // Frames of one render unit through the runner for the selected song.
+    uint32_t UnitFrames() const { return sampleView ? sampleFrames : 0; }
 
     void ResetKind() override;
 

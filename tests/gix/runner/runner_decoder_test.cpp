@@ -4,6 +4,7 @@
 // answers garbage; 32-bit plug-ins, whose runner cannot start here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <string>
@@ -137,7 +138,7 @@ TEST_F(RunnerDecoders, SamplesThroughTheRunnerEqualThoseInProcess) {
         uint32_t frames;
         uint32_t songs;  // decoded one after the other on one open decoder
     };
-    // The cases of 140000 frames span several render units of the runner,
+    // The cases of 600000 frames span several render units of the runner,
     // with chunks that end inside a unit and a seek into a later one. The
     // two-song cases change the frame size or the render unit between songs.
     const Case cases[] = {
@@ -147,8 +148,8 @@ TEST_F(RunnerDecoders, SamplesThroughTheRunnerEqualThoseInProcess) {
         {"channels=3\nformat=16", 1000, 0, 20000, 1},
         {"channels=3\nformat=24", 8192, 0, 20000, 1},
         {"channels=3\nformat=8", 4096, 5, 20000, 1},
-        {"channels=3\nformat=16", 1000, 70001, 140000, 1},
-        {"channels=3\nformat=-32", 3000, 0, 140000, 1},
+        {"channels=3\nformat=16", 1000, 300001, 600000, 1},
+        {"channels=3\nformat=-32", 3000, 0, 600000, 1},
         {"channels=1\nformat=16\nchannels2=2\nformat2=-64", 5000, 0, 70000, 2},
         {"channels=2\nformat=-64\nblock=1000\nblock2=0", 1000, 0, 70000, 2},
     };
@@ -177,6 +178,53 @@ TEST_F(RunnerDecoders, SamplesThroughTheRunnerEqualThoseInProcess) {
         remote->Release();
         delete manager;
         manager = nullptr;
+    }
+}
+
+// A plug-in that sets no render limit of its own is served in units of
+// about 4 MB, so that a song costs few round trips to the runner: 262,144
+// frames of 64-bit stereo (a one-minute song in 11 units, not 41), never
+// fewer than 65,536 frames of wide frames, and a plug-in's own smaller
+// limit stays. The caller is told a limit of at most 65,536 frames, and a
+// song of several units comes whole.
+TEST_F(RunnerDecoders, UnitsThroughTheRunnerHoldAboutFourMegabytes) {
+    struct Case {
+        const char* recipe;
+        uint32_t unit;
+    };
+    const Case cases[] = {
+        {"channels=2\nformat=-64", 262144},
+        {"channels=1\nformat=16", 262144},
+        {"channels=6\nformat=-64", 87381},
+        {"channels=64\nformat=-64", 65536},
+        {"channels=2\nformat=-64\nblock=1000", 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        delete manager;
+        ZrShutdownRemotePool();
+        Add(L"x64\\Plugins\\remote.gix",
+            std::string("exts=.tdr\nframes=300000\n") + c.recipe + "\n");
+        Load();
+        manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
+        IGixDecoderWrapper* wrapper = OpenSong(L".tdr");
+        ASSERT_NE(wrapper, nullptr);
+        ASSERT_TRUE(wrapper->IsViaRunner());
+        IGixDecoder* decoder = wrapper->GetDecoder();
+        const GixSoundInfo* info = nullptr;
+        ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(static_cast<ZrRemoteDecoderClient*>(decoder)->UnitFrames(), c.unit);
+        EXPECT_EQ(info->maxRenderFrames, std::min<uint32_t>(c.unit, 65536));
+        const uint32_t frameBytes = ZrDecoderFrameBytes(info->sampleFormat, info->channels);
+        std::vector<unsigned char> buffer(static_cast<size_t>(50000) * frameBytes);
+        uint64_t frames = 0;
+        for (uint32_t got = 1; got;) {
+            got = decoder->Render(buffer.data(), 50000);
+            frames += got;
+        }
+        EXPECT_EQ(frames, 300000u);
+        wrapper->Release();
     }
 }
 
@@ -247,7 +295,7 @@ TEST_F(RunnerDecoders, ThirtyTwoBitPluginsFailAtOnce) {
 }
 
 TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
-    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=100000");
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=600000");
     Load();
     manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
     IGixDecoderWrapper* wrapper = OpenSong(L".tdr");
@@ -255,12 +303,13 @@ TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
     const DWORD runner = RunnerId(wrapper);
     const GixSoundInfo* info = nullptr;
     ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
-    // Whole render units, so that every render goes to the runner rather
-    // than being served from the unit rendered before.
-    const uint32_t unit = info->maxRenderFrames;
+    // The first part of a unit, then whole units, so that every render goes
+    // to the runner rather than being served from the unit rendered before.
+    const uint32_t unit = static_cast<ZrRemoteDecoderClient*>(wrapper->GetDecoder())->UnitFrames();
     ASSERT_GT(unit, 0u);
     std::vector<float> buffer(static_cast<size_t>(unit) * 2);
-    ASSERT_EQ(wrapper->GetDecoder()->Render(buffer.data(), unit), unit);
+    ASSERT_EQ(wrapper->GetDecoder()->Render(buffer.data(), ZrDecoderFirstPartFrames),
+              uint32_t{ZrDecoderFirstPartFrames});
     HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, runner);
     ASSERT_NE(process, nullptr);
     TerminateProcess(process, 9);
@@ -275,7 +324,7 @@ TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
     IGixDecoderWrapper* next = OpenSong(L".tdr");
     ASSERT_NE(next, nullptr);
     EXPECT_NE(RunnerId(next), runner);
-    EXPECT_EQ(Decode(next, 8192).size(), 100000u * 8);
+    EXPECT_EQ(Decode(next, 8192).size(), 600000u * 8);
     next->Release();
 
     // A runner that dies inside the render command itself.
@@ -284,7 +333,8 @@ TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
     wrapper = OpenSong(L".tdr");
     ASSERT_NE(wrapper, nullptr);
     ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
-    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), unit), unit);
+    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), ZrDecoderFirstPartFrames),
+              uint32_t{ZrDecoderFirstPartFrames});
     const ULONGLONG crashed = GetTickCount64();
     EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), unit), 0u);
     EXPECT_LT(GetTickCount64() - crashed, 1000u);
@@ -293,9 +343,10 @@ TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
 
 // A settings change reaches the next frames the player asks for, through the
 // runner as in process: the unit the runner rendered ahead with the old
-// settings is rendered again from the same frame, none lost; a song that
-// cannot seek keeps it. The test decoder's second channel says whether its
-// settings were updated (0.25) or not (0.5); its first counts the frames.
+// settings, and the rest of a unit the player's client holds, are rendered
+// again from the same frame, none lost; a song that cannot seek keeps them.
+// The test decoder's second channel says whether its settings were updated
+// (0.25) or not (0.5); its first counts the frames.
 TEST_F(RunnerDecoders, ASettingsUpdateIsHeardInTheNextUnitWithNoFrameLost) {
     struct Case {
         const char* what;
@@ -304,18 +355,19 @@ TEST_F(RunnerDecoders, ASettingsUpdateIsHeardInTheNextUnitWithNoFrameLost) {
         float secondAfter;  // the second channel of the unit after the update
     };
     const Case cases[] = {
-        {"in process", 0, "seek=1", 0.25f},
-        {"through the runner", 1, "seek=1", 0.25f},
-        {"through the runner, a song that cannot seek", 1, "seek=0", 0.5f},
+        {"in process", 0, "block=1000\nseek=1", 0.25f},
+        {"through the runner", 1, "block=1000\nseek=1", 0.25f},
+        {"through the runner, a song that cannot seek", 1, "block=1000\nseek=0", 0.5f},
+        {"through the runner, the rest of a unit held", 1, "seek=1", 0.25f},
+        {"through the runner, the rest of a unit held, a song that cannot seek", 1, "seek=0", 0.5f},
     };
     constexpr uint32_t Unit = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         delete manager;
         ZrShutdownRemotePool();
-        Add(L"x64\\Plugins\\remote.gix", std::string("exts=.tdr\nframes=10000\nchannels=2\n"
-                                                     "block=1000\nupdatemark=1\n") +
-                                             c.recipe);
+        Add(L"x64\\Plugins\\remote.gix",
+            std::string("exts=.tdr\nframes=10000\nchannels=2\nupdatemark=1\n") + c.recipe);
         Load();
         manager->FindForFile(L".tdr")->AlwaysViaExe = c.viaRunner;
         IGixDecoderWrapper* wrapper = OpenSong(L".tdr");
@@ -352,7 +404,7 @@ int StayUntilQuit(const wchar_t*, const wchar_t*, UINT) {
 }
 
 TEST_F(RunnerDecoders, AHungRunnerRaisesTheBoxWhoseAnswersDoWhatTheySay) {
-    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=100000");
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=600000");
     Load();
     manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
     ZrNotAnsweringBoxProc saved = ZrNotAnsweringBoxSeam;
