@@ -6,6 +6,7 @@
 #include "tests/base/shell/message_box_recorder.h"
 #include "base/settings/reg_key.h"
 #include "tests/base/shell/message_box_recorder.h"
+#include "settings/config/cfg_lists.h"
 #include "tests/app/main_form_support.h"
 #include "tests/app/main_window_owner.h"
 #include "ui/scroll_box.h"
@@ -509,6 +510,75 @@ TEST_F(MainForm, TagRowsShownAfterTheStartHaveTheRowsLookAndLieOverThePanel) {
     EXPECT_GE(shown, 6) << "the song's tags, its length and its plug-in";
     EXPECT_TRUE(ZrSaveWindowPng(form->Handle(),
                                 (ArtifactsFolder() + L"\\main_window_tag_rows.png").c_str()));
+}
+
+// A Latin face chosen for the info panel is seen: its Latin letters are drawn
+// in that face, and its Japanese (the rows' names) is readable, drawn by the
+// face the system links to it. The face was once swapped whole for the
+// Japanese UI face, so the choice had no visible effect.
+TEST_F(MainForm, ALatinInfoFaceDrawsItsLettersAndItsJapaneseReadable) {
+    const std::wstring face = L"DejaVu Sans";
+    if (!ZrFontFamilyInstalled(face, DEFAULT_CHARSET))
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    constexpr int Points = 12;
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"Skin2", true));
+        key.SetStr(L"InfoFont", face.c_str());
+        key.SetInt(L"InfoFontSize", Points);
+        key.SetInt(L"ShowAlbumArt", 0);  // the values in full view
+        key.Close();
+    }
+    MainWindowPtr window =
+        StartMainWindowPlaying(Env(L"ORVAN_APP_FIXTURES") + L"\\tagged\\Tagged Song.mpc");
+    ASSERT_TRUE(window);
+    TFrmMIDI* form = window.get();
+    SetForegroundWindow(form->Handle());
+    Settle(300);
+    auto shown = [](TWindow* label) {
+        RECT place = {};
+        GetWindowRect(label->Handle(), &place);
+        TBitmap picture;
+        EXPECT_TRUE(ZrCaptureScreen(place, &picture));
+        return GlyphsDrawn(picture, {0, 0, place.right - place.left, place.bottom - place.top});
+    };
+    // The title, as the face draws it on its own.
+    TWindow* title = form->FindControl(L"lbValue1");
+    ASSERT_TRUE(title && title->Visible());
+    ASSERT_EQ(title->Text(), L"Tagged Song");
+    std::vector<std::string> expected;
+    {
+        TBitmap own;
+        ASSERT_TRUE(own.SetSize(400, 60));
+        TCanvas& canvas = own.Canvas();
+        canvas.brush.SetColor(clWhite);
+        canvas.FillRect({0, 0, 400, 60});
+        HDC dc = own.DC();
+        HFONT font =
+            CreateFontW(-MulDiv(Points, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
+                        FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
+        HGDIOBJ old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        TextOutW(dc, 4, 4, L"Tagged Song", 11);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        expected = GlyphsDrawn(own, {0, 0, 400, 60});
+    }
+    EXPECT_EQ(shown(title), expected) << "the title is drawn in " << layout_faults::Narrow(face);
+    // The rows' Japanese names: a glyph of its own for each character, where
+    // a face without them draws the same box for each (a kana drawn in
+    // strokes apart gives pieces, some alike).
+    for (const wchar_t* name : {L"lbName0", L"lbName1"}) {
+        TWindow* label = form->FindControl(name);
+        ASSERT_TRUE(label && label->Visible()) << layout_faults::Narrow(name);
+        const std::vector<std::string> glyphs = shown(label);
+        const size_t unlike = glyphs.size() - size_t(GlyphsAlike(glyphs));
+        EXPECT_GE(unlike, label->Text().size() - 1) << layout_faults::Narrow(label->Text());
+    }
+    EXPECT_TRUE(ZrSaveWindowPng(
+        form->Handle(), (ArtifactsFolder() + L"\\main_window_latin_info_face.png").c_str()));
 }
 
 // The face and size of the info panel's font reach the window's own texts: the

@@ -246,6 +246,107 @@ TEST_F(PaintingTest, JapaneseInAFaceWithoutItIsDrawnInAJapaneseFace) {
     }
 }
 
+// File names keep their underscores: in every face the program asks for (the
+// Japanese UI face, the default faces of the document and of the info panel,
+// the system's own texts) and at every size its texts take, a name drawn on a
+// window has ink below the baseline under each '_', read back from the screen.
+// The face that once stood in for MS UI Gothic drew no '_' at 11, 12, 16 and
+// 20 pixels.
+TEST_F(PaintingTest, UnderscoresAreDrawnInEveryFaceAndSize) {
+    const std::wstring name = L"name_one_two.mpc";
+    const std::wstring faces[] = {
+        L"MS UI Gothic",
+        L"\uff2d\uff33 \u30b4\u30b7\u30c3\u30af",        // the document's
+        L"\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af",  // the info panel's
+        L"MS Shell Dlg",
+    };
+    const int points[] = {8, 9, 10, 11, 12, 14, 15, 16};  // 11 to 21 pixels
+    constexpr int RowHeight = 28, ColumnWidth = 240;
+    struct Drawn {
+        std::wstring face;
+        int points;
+        std::unique_ptr<TFont> font;
+        POINT at;
+        int baseline;             // the first row below it
+        int bottom;               // the cell's
+        std::vector<RECT> under;  // each '_''s columns, rows below the baseline
+    };
+    std::vector<Drawn> drawn;
+    HDC measure = CreateCompatibleDC(nullptr);
+    for (size_t f = 0; f < std::size(faces); ++f) {
+        for (size_t p = 0; p < std::size(points); ++p) {
+            Drawn d;
+            d.face = faces[f];
+            d.points = points[p];
+            d.font = std::make_unique<TFont>();
+            d.font->SetName(d.face);
+            d.font->SetSize(d.points);
+            d.font->SetColor(clBlack);
+            d.at = {4 + ColumnWidth * int(f), 4 + RowHeight * int(p)};
+            HGDIOBJ old = SelectObject(measure, d.font->Handle());
+            TEXTMETRICW metrics = {};
+            GetTextMetricsW(measure, &metrics);
+            d.baseline = d.at.y + metrics.tmAscent;
+            d.bottom = d.at.y + metrics.tmHeight;
+            for (size_t at = name.find(L'_'); at != std::wstring::npos;
+                 at = name.find(L'_', at + 1)) {
+                SIZE before = {}, with = {};
+                GetTextExtentPoint32W(measure, name.c_str(), int(at), &before);
+                GetTextExtentPoint32W(measure, name.c_str(), int(at + 1), &with);
+                d.under.push_back({d.at.x + before.cx, d.baseline, d.at.x + with.cx, d.bottom});
+            }
+            SelectObject(measure, old);
+            drawn.push_back(std::move(d));
+        }
+    }
+    DeleteDC(measure);
+
+    TForm form;
+    TFormArgs args;
+    args.className = L"TFrmUnderscores";
+    args.clientWidth = ColumnWidth * int(std::size(faces)) + 8;
+    args.clientHeight = RowHeight * int(std::size(points)) + 8;
+    args.color = clWhite;
+    ASSERT_TRUE(form.Create(args));
+    TWindowArgs boxArgs;
+    boxArgs.parent = &form;
+    boxArgs.width = args.clientWidth;
+    boxArgs.height = args.clientHeight;
+    TPaintBox box;
+    ASSERT_TRUE(box.Create(boxArgs));
+    box.OnPaint = [&](TCanvas& canvas, const RECT&) {
+        canvas.brush.SetColor(clWhite);
+        canvas.FillRect({0, 0, args.clientWidth, args.clientHeight});
+        canvas.brush.SetStyle(bsClear);
+        for (Drawn& d : drawn) {
+            canvas.font.Assign(*d.font);
+            canvas.font.SetColor(clBlack);
+            canvas.TextOut(d.at.x, d.at.y, name);
+        }
+    };
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    Settle(200);
+    TBitmap screen;
+    RECT client = form.ClientRect();
+    MapWindowPoints(form.Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    ASSERT_TRUE(ZrCaptureScreen(client, &screen));
+    ZrSaveBitmapPng(screen, (ArtifactsFolder() + L"\\underscores.png").c_str());
+    for (const Drawn& d : drawn) {
+        const std::string face(d.face.begin(), d.face.end());
+        ASSERT_EQ(d.under.size(), 2u);
+        // The name is drawn at all: ink above the baseline.
+        EXPECT_GT(CountOther(screen, {d.at.x, d.at.y, d.under.back().right, d.baseline},
+                             RGB(255, 255, 255)),
+                  20)
+            << face << " at " << d.points << " pt";
+        for (const RECT& under : d.under) {
+            EXPECT_GT(CountOther(screen, under, RGB(255, 255, 255)), 0)
+                << face << " at " << d.points << " pt draws no '_' at " << under.left;
+        }
+    }
+}
+
 DWORD GdiObjects() {
     return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
 }
