@@ -56,6 +56,8 @@ bool TFrmTag::Create() {
     args.name = L"FrmTag";
     args.caption = L"PLS/TAG ファイル作成・PLS→TAG コンバータ";
     args.borderStyle = bsSingle;
+    // Minimise and the system menu only.
+    args.borderIcons = biSystemMenu | biMinimize;
     args.position = poScreenCenter;
     args.clientWidth = 435;
     args.clientHeight = 352;
@@ -63,10 +65,6 @@ bool TFrmTag::Create() {
     args.dialogKeys = true;
     if (!TForm::Create(args))
         return false;
-    // Minimise and the system menu only.
-    SetWindowLongPtrW(Handle(), GWL_STYLE,
-                      GetWindowLongPtrW(Handle(), GWL_STYLE) & ~WS_MAXIMIZEBOX);
-
     TWindowArgs group;
     group.parent = this;
     group.name = L"GroupBox1";

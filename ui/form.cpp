@@ -19,15 +19,21 @@ TForm::~TForm() {
 
 DWORD TForm::Style() const {
     DWORD style = WS_CLIPCHILDREN | args.style;
+    const DWORD systemMenu = (args.borderIcons & biSystemMenu) ? WS_SYSMENU : 0;
+    DWORD boxes = 0;
+    if (systemMenu) {
+        boxes |= (args.borderIcons & biMinimize) ? WS_MINIMIZEBOX : 0;
+        boxes |= (args.borderIcons & biMaximize) ? WS_MAXIMIZEBOX : 0;
+    }
     switch (args.borderStyle) {
     case bsNone: style |= WS_POPUP; break;
-    case bsSingle:
-        style |= WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    case bsSingle: style |= WS_OVERLAPPED | WS_CAPTION | systemMenu | boxes; break;
+    case bsSizeable:
+        style |= WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | systemMenu | boxes;
         break;
-    case bsSizeable: style |= WS_OVERLAPPEDWINDOW; break;
     case bsDialog:
-    case bsToolWindow: style |= WS_POPUP | WS_CAPTION | WS_SYSMENU; break;
-    case bsSizeToolWin: style |= WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME; break;
+    case bsToolWindow: style |= WS_POPUP | WS_CAPTION | systemMenu; break;
+    case bsSizeToolWin: style |= WS_POPUP | WS_CAPTION | systemMenu | WS_THICKFRAME; break;
     }
     return style;
 }

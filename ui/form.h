@@ -29,6 +29,14 @@ enum TCloseAction {
     caMinimize
 };
 
+// The boxes of a form's caption. The minimise and maximise boxes come with
+// the system menu and only on a single or sizeable border.
+enum TBorderIcon {
+    biSystemMenu = 1,
+    biMinimize = 2,
+    biMaximize = 4,
+};
+
 enum TBorderStyle {
     bsNone,
     bsSingle,
@@ -55,6 +63,8 @@ struct TFormArgs {
     // owned by the main form.
     class TForm* owner = nullptr;
     TBorderStyle borderStyle = bsSizeable;
+    // bi... flags.
+    int borderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition position = poDesigned;
     int left = CW_USEDEFAULT, top = CW_USEDEFAULT;
     int clientWidth = 400, clientHeight = 300;

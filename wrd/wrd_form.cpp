@@ -118,10 +118,10 @@ TWRDForm::TWRDForm(TForm* owner, int kind, HIMAGELIST icons)
     args.color = clBlack;
     args.icon = icon;
     args.smallIcon = icon;
+    // System menu and maximise only.
+    args.borderIcons = biSystemMenu | biMaximize;
     if (!Create(args))
         return;
-    // System menu and maximise only.
-    SetWindowLongW(Handle(), GWL_STYLE, GetWindowLongW(Handle(), GWL_STYLE) & ~WS_MINIMIZEBOX);
     BuildSizeItems();
     display.reset(ZrNewWrdDisplay(this->kind));
     if (display && display->Create(this)) {

@@ -189,6 +189,8 @@ bool TFrmDev::Build() {
     loading++;
     TFormArgs args = ZrSettingsFormArgs(L"TFrmDev", L"デバイス設定", host.HostForm(), false,
                                         kClientWidth, kClientHeight, font);
+    // A fixed window: the system menu only, with nothing to minimise or maximise.
+    args.borderIcons = biSystemMenu;
     args.helpContext = kWaveHelp;
     if (!Create(args))
         return false;

@@ -129,6 +129,47 @@ TEST_F(DeviceWindow, F1OpensTheShownPagesHelp) {
     form.reset();
 }
 
+// A fixed window with the system menu only: Alt+Space opens a system menu
+// that offers to move and close the window, and neither to maximise nor to
+// minimise it (the maximise item was once there and enabled, and did nothing);
+// the caption has no such boxes.
+TEST_F(DeviceWindow, SystemMenuOffersNeitherMaximiseNorMinimise) {
+    MainWindowPtr form(new TFrmMIDI());
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDeviceManager && ZrDeviceManager->GetCount() > 0; }, 10000));
+    Settle(300);
+    form->ShowDeviceForm();
+    ASSERT_NE(TFrmDev::Current(), nullptr);
+    HWND window = TFrmDev::Current()->Handle();
+    SetForegroundWindow(window);
+    HWND tree = Tree();
+    SetFocus(tree);
+    Settle(50);
+    const std::vector<std::wstring> items = MenuOpenedBy([tree] {
+        PostMessageW(tree, WM_SYSKEYDOWN, VK_SPACE, 1 | (0x39 << 16) | (1 << 29));
+        PostMessageW(tree, WM_SYSKEYUP, VK_SPACE, 1 | (0x39 << 16) | (1 << 29) | (3u << 30));
+    });
+    ASSERT_FALSE(items.empty()) << "Alt+Space opens the system menu";
+    HMENU menu = GetSystemMenu(window, FALSE);
+    ASSERT_NE(menu, nullptr);
+    const struct {
+        UINT command;
+        bool offered;
+    } cases[] = {
+        {SC_MOVE, true},      {SC_CLOSE, true}, {SC_MAXIMIZE, false},
+        {SC_MINIMIZE, false}, {SC_SIZE, false},
+    };
+    for (const auto& c : cases) {
+        const UINT state = GetMenuState(menu, c.command, MF_BYCOMMAND);
+        const bool offered = state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+        EXPECT_EQ(offered, c.offered) << std::hex << c.command;
+    }
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_THICKFRAME), 0);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+    form.reset();
+}
+
 TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     MainWindowPtr form(new TFrmMIDI());
     ASSERT_TRUE(
