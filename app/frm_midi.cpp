@@ -1580,6 +1580,9 @@ void TFrmMIDI::TrayKeySeekTick(void* owner, UINT, ZrWindowTimer* timer, DWORD) {
             ShowWindow(self->Handle(), SW_HIDE);
         return;
     }
+    // The bar tells its level where the level's button is not shown.
+    self->menus->tbVol.SetShowHint(self->options.LCDMinimized ||
+                                   self->heights.h[3] >= self->lcdPanel.Height());
     SetWindowTextW(self->Handle(), self->titleText.c_str());
     if (self->keySeekTarget == 0) {
         timer->Stop();

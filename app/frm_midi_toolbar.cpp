@@ -22,6 +22,11 @@
 
 namespace {
 
+// The volume bar's hint: its level, as the level's button shows it.
+std::wstring VolumeHint(int volume) {
+    return L"Volume: " + std::to_wstring(volume);
+}
+
 // A menu of a drop-down button shown again this soon after it closed only
 // resets the button.
 constexpr DWORD DropDownRepeatMs = 500;
@@ -223,11 +228,13 @@ void TFrmMIDI::CreateToolBar() {
     volume.min = 0;
     volume.max = 100;
     volume.frequency = 0;
+    volume.pageSize = 10;
     volume.width = 18;
     volume.height = 60;
     volume.style = TBS_FIXEDLENGTH;
     volume.position = 100 - controller.GetVolume();
     menus->tbVol.Create(volume);
+    menus->tbVol.SetHint(VolumeHint(controller.GetVolume()));
     menus->tbVol.OnChange = [this](int) {
         SetVolumeTo(menus->tbVol.Max() - menus->tbVol.Position());
     };
@@ -522,6 +529,8 @@ void TFrmMIDI::UpdateToolBarState() {
         menus->sbVol.SetText(std::to_wstring(volume));
         menus->sbVol.Invalidate();
     }
+    if (menus->tbVol.Hint() != VolumeHint(volume))
+        menus->tbVol.SetHint(VolumeHint(volume));
     const TColor figures =
         controller.IsOpen() && !controller.CanChangeVolume() ? clGrayText : clWindowText;
     if (menus->sbVolFont.Color() != figures) {

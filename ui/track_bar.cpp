@@ -10,6 +10,8 @@ bool TTrackBar::Create(const TTrackBarArgs& args) {
     SetRange(args.min, args.max);
     if (args.frequency > 0)
         SendMessageW(Handle(), TBM_SETTICFREQ, WPARAM(args.frequency), 0);
+    if (args.pageSize > 0)
+        SendMessageW(Handle(), TBM_SETPAGESIZE, 0, LPARAM(args.pageSize));
     SetPosition(args.position);
     return true;
 }

@@ -8,6 +8,9 @@ struct TTrackBarArgs : TWindowArgs {
     bool vertical = false;
     // Ticks every this many positions; 0 for none.
     int frequency = 1;
+    // The step of PgUp, PgDn and a click in the channel; 0: a fifth of the
+    // range (the system's).
+    int pageSize = 0;
 };
 
 // A slider.

@@ -1285,6 +1285,39 @@ TEST_F(MainFormInput, TheVolumeBarAnswersTheMouse) {
     EXPECT_NE(caption().find(L"(Vol=" + std::to_wstring(dragged) + L")"), std::wstring::npos);
 }
 
+// The volume bar, with the focus on it, steps by 1 with the arrow keys and by
+// a page of 10 with PgUp and PgDn (it once stepped 20); where the small LCD
+// leaves no room for the level's button, the mouse resting on the bar shows
+// the level in its hint (it had none).
+TEST_F(MainFormInput, TheVolumeBarStepsByTenAPageAndHintsItsLevel) {
+    Command(L"miMax");
+    if (!form->Options().LCDMinimized)
+        Command(L"miMini");
+    SetForegroundWindow(form->Handle());
+    Settle(100);
+    TWindow* bar = form->FindControl(L"tbVol");
+    ASSERT_TRUE(bar && bar->Visible());
+    EXPECT_EQ(TextOf(L"sbVol"), L"100");
+    const struct {
+        WORD key;
+        const wchar_t* level;
+    } steps[] = {{VK_NEXT, L"90"}, {VK_NEXT, L"80"}, {VK_PRIOR, L"90"}, {VK_DOWN, L"89"}};
+    for (const auto& step : steps) {
+        SetFocus(bar->Handle());
+        Press(step.key, 0);
+        Settle(20);
+        EXPECT_EQ(TextOf(L"sbVol"), step.level) << step.key;
+    }
+    // The caption's level goes back to the title after a second, and the
+    // bar's hint is on from then.
+    Settle(1300);
+    RECT window = {};
+    GetWindowRect(form->Handle(), &window);
+    MouseAt({window.right + 40, window.bottom + 40});
+    EXPECT_TRUE(MouseRestShowsHint(bar->Handle(), L"Volume: 89")) << HintUnderMouse(bar->Handle());
+    Command(L"miMini");
+}
+
 // The favourites button's menu, asked for by a click after the pointer
 // rested on the button long enough for its hint: the hint goes with the
 // click and covers none of the menu; the menu's last item opens the
