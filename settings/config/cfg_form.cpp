@@ -1772,7 +1772,7 @@ void TCfgForm::SetActivePlugins(ZrMediaPlayer* controller) {
     std::wstring names;
     for (ZrGix* record : inUse)
         names += (names.empty() ? L"" : L" /") + std::wstring(record->GetRelativePath());
-    lbdecgix->SetText((names.empty() ? L"none" : names).substr(0, 1299));
+    lbdecgix->SetText(names.substr(0, 1299));
     for (HTREEITEM item : PluginNodes())
         tree.SetCaption(item, Caption(*NodeOf(item)));
 }

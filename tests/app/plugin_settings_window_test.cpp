@@ -196,10 +196,10 @@ TEST_F(PluginSettingsFromTheMainWindow, TheInUseMarksFollowTheSongsWhileTheWindo
     ZrMessageBoxes.show = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };
     DeleteFileW(one.c_str());
     form->ProcessCommandLine(L"/prev");
-    ASSERT_TRUE(PumpUntil([&] { return Text(L"lbdecgix") == L"none"; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Text(L"lbdecgix").empty(); }, 5000));
 
     form->ProcessCommandLine((L"/na \"" + two + L"\"").c_str());
-    ASSERT_TRUE(PumpUntil([&] { return Text(L"lbdecgix") != L"none"; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !Text(L"lbdecgix").empty(); }, 10000));
     ASSERT_NE(Text(L"lbdecgix").find(L"second.gix"), std::wstring::npos);
     form->ProcessCommandLine(L"/stop");
     Settle(50);
@@ -216,10 +216,10 @@ TEST_F(PluginSettingsFromTheMainWindow, TheInUseMarksFollowTheSongsWhileTheWindo
     }
     EXPECT_NE(TCfgForm::Current(), nullptr);
 
-    // Closing the song empties the marks.
+    // Closing the song empties the marks and the names.
     form->ProcessCommandLine(L"/fileclose");
     Settle(50);
-    EXPECT_EQ(Text(L"lbdecgix"), L"none");
+    EXPECT_EQ(Text(L"lbdecgix"), L"");
     CloseWindow();
     form.reset();
 }
