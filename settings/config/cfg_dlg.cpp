@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -229,6 +230,19 @@ void TCfgDlg::BuildFrame() {
         }
     }
     pages.OnChange = [this] { ShowPage(pages.TabIndex()); };
+    // A press on the tab row beside the tabs moves the dialog, as on its
+    // background; one on a tab chooses the page.
+    pages.OnMessage = [this](UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+        if (message != WM_LBUTTONDOWN)
+            return false;
+        TCHITTESTINFO hit = {};
+        hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (TabCtrl_HitTest(pages.Handle(), &hit) >= 0)
+            return false;
+        Drag();
+        *result = 0;
+        return true;
+    };
 
     struct ButtonInfo {
         const wchar_t* name;

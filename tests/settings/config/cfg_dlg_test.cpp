@@ -519,6 +519,74 @@ TEST_F(CfgDlgTest, OneDialogKeepsItsPageAndPlaceBetweenOpenings) {
     EXPECT_EQ(host.helps, (std::vector<int>{103, 101}));
 }
 
+// The mouse as a user moves it: to a point of the screen, with a button
+// pressed or let go there.
+void MouseAt(POINT point, DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+}
+
+// A press on the page control beside its tabs moves the dialog, as one on its
+// background does (it once did nothing); a press on a tab chooses its page and
+// leaves the dialog where it is.
+TEST_F(CfgDlgTest, APressBesideTheTabsMovesTheDialog) {
+    TCfgDlg* dialog = Open(ZrCfgPagePath1);  // the wide page: room beside the tabs
+    ASSERT_NE(dialog, nullptr);
+    SetForegroundWindow(dialog->Handle());
+    Settle(100);
+    HWND pages = Control(L"PageControl1");
+    const int tabs = TabCtrl_GetItemCount(pages);
+    RECT last = {}, first = {}, room = {};
+    TabCtrl_GetItemRect(pages, tabs - 1, &last);
+    TabCtrl_GetItemRect(pages, ZrCfgPageEffect, &first);
+    GetClientRect(pages, &room);
+    ASSERT_LT(last.right + 20, room.right) << "room beside the tabs";
+    const struct {
+        const char* where;
+        POINT at;  // in the page control
+        POINT moved;
+        int page;
+    } cases[] = {
+        {"beside the tabs",
+         {last.right + 10, (last.top + last.bottom) / 2},
+         {40, 30},
+         ZrCfgPagePath1},
+        {"on a tab",
+         {(first.left + first.right) / 2, (first.top + first.bottom) / 2},
+         {0, 0},
+         ZrCfgPageEffect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const RECT before = dialog->BoundsRect();
+        POINT at = c.at;
+        ClientToScreen(pages, &at);
+        static POINT to;
+        to = {at.x + 40, at.y + 30};
+        MouseAt(at, 0);
+        Settle(50);
+        // The pointer moves on with the button held and lets go: inside the
+        // move that the press may have started, or after the press.
+        const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            MouseAt({to.x - 20, to.y - 15}, 0);
+            MouseAt(to, 0);
+            MouseAt(to, MOUSEEVENTF_LEFTUP);
+        });
+        MouseAt(at, MOUSEEVENTF_LEFTDOWN);
+        Settle(500);
+        KillTimer(nullptr, timer);
+        const RECT after = dialog->BoundsRect();
+        EXPECT_EQ(after.left - before.left, c.moved.x);
+        EXPECT_EQ(after.top - before.top, c.moved.y);
+        EXPECT_EQ(dialog->ActivePageIndex(), c.page);
+    }
+}
+
 // F1, with the focus on the tabs or a control of the page, opens the shown
 // page's help, also after a click on another page's tab.
 TEST_F(CfgDlgTest, F1OpensTheShownPagesHelp) {
