@@ -153,6 +153,14 @@ bool AnsiCanHold(const wchar_t* text) {
     return !lost;
 }
 
+// The path named without "." and ".." (as the user reads it in a box); the
+// path itself when it cannot be had.
+std::wstring WithoutDots(const std::wstring& path) {
+    wchar_t full[MAX_PATH];
+    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::wstring(full, length) : path;
+}
+
 }  // namespace
 
 std::wstring TFrmMIDI::CurrentSongPath() {
@@ -695,7 +703,7 @@ void TFrmMIDI::OpenDocument(const std::wstring& caption) {
     std::wstring path = ZrProgramFolder;
     if (lower.find(L"plugin") == std::wstring::npos)
         path += L"..\\";
-    path += caption.substr(1);
+    path = WithoutDots(path + caption.substr(1));
     if (ZrFileExists(path.c_str())) {
         ZrShellOpen(Handle(), L"open", path.c_str(), nullptr, SW_SHOWNORMAL);
         return;

@@ -1,5 +1,7 @@
 #include "gix/remote/help_topics.h"
 
+#include <windows.h>
+
 #include <cwchar>
 
 namespace {
@@ -67,5 +69,8 @@ bool ZrHelpAddress(wchar_t* buffer, int bytes, const wchar_t* programFolder, uin
 }
 
 std::wstring ZrHelpFilePath(const wchar_t* programFolder) {
-    return std::wstring(programFolder) + L"..\\" + HelpFileName;
+    const std::wstring path = std::wstring(programFolder) + L"..\\" + HelpFileName;
+    wchar_t full[MAX_PATH];
+    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::wstring(full, length) : path;
 }

@@ -17,5 +17,6 @@ const wchar_t* ZrHelpPage(int64_t context);
 bool ZrHelpAddress(wchar_t* buffer, int bytes, const wchar_t* programFolder, uint16_t command,
                    int64_t context);
 
-// The help file's path under the program's folder (it sits above it).
+// The help file's path: in the folder above the program's, named without
+// "..".
 std::wstring ZrHelpFilePath(const wchar_t* programFolder);

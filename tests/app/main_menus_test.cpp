@@ -1302,7 +1302,9 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
     auto saved = zrShellExecute;
     zrShellExecute = RecordShell;
     const std::wstring program = folders->program();
-    WriteBytes(folders->root() + L"Readme.txt", "read me");
+    // The folder above the program's, as the user reads it: no "..".
+    const std::wstring parent = folders->root();
+    WriteBytes(parent + L"Readme.txt", "read me");
     ZrCreateFolders((program + L"Plugins").c_str(), true);
     WriteBytes(program + L"Plugins\\Plugin.txt", "plug-ins");
     const std::wstring tool = program + L"tools\\recorder.exe";
@@ -1336,7 +1338,7 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
         int show;
     } cases[] = {
         {L"miMMProp", L"control.exe", L"mmsys.cpl", SW_SHOWNA},
-        {L"miRdm", program + L"..\\Readme.txt", L"", SW_SHOWNORMAL},
+        {L"miRdm", parent + L"Readme.txt", L"", SW_SHOWNORMAL},
         {L"miPlgt", program + L"Plugins\\Plugin.txt", L"", SW_SHOWNORMAL},
         {L"miHst", L"", L"", 0},  // not installed: a box says so
         {L"N29", tool, L"", SW_SHOWNORMAL},
@@ -1354,8 +1356,7 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
             // A document that was not installed is named in a box.
             if (std::wstring(c.name) == L"miHst") {
                 ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
-                EXPECT_EQ(boxes.boxes[0].text,
-                          folders->program() + L"..\\History.txt\r\n\r\nが見つかりません。");
+                EXPECT_EQ(boxes.boxes[0].text, parent + L"History.txt\r\n\r\nが見つかりません。");
             }
             continue;
         }
@@ -1377,8 +1378,8 @@ TEST_F(MainMenus, ShellAndHelpCommands) {
         Command(name);
         ASSERT_EQ(boxes.boxes.size(), 1u) << std::string(name, name + wcslen(name));
         EXPECT_EQ(boxes.boxes[0].caption, L"Orvane Player");
-        EXPECT_EQ(boxes.boxes[0].text.find(L"ヘルプファイルがありません。\r\n\r\n" + program +
-                                           L"..\\ORVANPLAY.CHM\r\n"),
+        EXPECT_EQ(boxes.boxes[0].text.find(L"ヘルプファイルがありません。\r\n\r\n" + parent +
+                                           L"ORVANPLAY.CHM\r\n"),
                   0u);
     }
 
