@@ -77,7 +77,7 @@
 #define IDS_PLUGIN_RUNTIME_MISSING            133
 #define IDS_ASK_END_HUNG_INSTANCE             136
 #define IDS_HUNG_INSTANCE_HINT                137
-#define IDS_FILES_NOT_HANDED_OVER             3020
+#define IDS_FILES_NOT_HANDED_OVER             3040
 #define IDS_ASK_TIDY_SETTINGS_FOLDER          138
 #define IDS_TIDYING_SETTINGS_FOLDER           139
 
