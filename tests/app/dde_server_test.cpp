@@ -230,11 +230,12 @@ TEST_F(DdeServer, ACommandLineTakenWhileThePlayerStartsWaitsForTheStart) {
     delete form;
 }
 
-// While a box is up, command lines wait, at most 64 of them: the next one is
+// While a box is up, command lines wait, at most ZrWaitingCommandLinesMax of them: the next one is
 // not acknowledged (its sender knows it was not taken) rather than kept
 // without bound. Once the box is closed they are carried out and the door
 // takes lines again.
-TEST_F(DdeServer, AtMost64CommandLinesWaitForABox) {
+TEST_F(DdeServer, AtMostTheLimitOfCommandLinesWaitForABox) {
+    constexpr int Sent = ZrWaitingCommandLinesMax + 2;
     auto* form = new TFrmMIDI();
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 20000));
@@ -246,16 +247,16 @@ TEST_F(DdeServer, AtMost64CommandLinesWaitForABox) {
         TModalScope box;
         ASSERT_TRUE(RunClient(
             [&] {
-                for (int n = 0; n < 66; ++n)
+                for (int n = 0; n < Sent; ++n)
                     taken.push_back(player_driver::Execute(L"/r1", 5000));
             },
             120000));
         Application.ProcessMessages();
         EXPECT_EQ(form->Options().SingleRepeat, 0) << "carried out while the box was up";
     }
-    ASSERT_EQ(taken.size(), 66u);
-    for (int n = 0; n < 66; ++n)
-        EXPECT_EQ(taken[n], n < 64) << n;
+    ASSERT_EQ(taken.size(), static_cast<size_t>(Sent));
+    for (int n = 0; n < Sent; ++n)
+        EXPECT_EQ(taken[n], n < ZrWaitingCommandLinesMax) << n;
     EXPECT_TRUE(PumpUntil([&] { return form->Options().SingleRepeat == 1; }, 5000));
     bool again = false;
     ASSERT_TRUE(RunClient([&] { again = player_driver::Execute(L"/nr1", 5000); }, 30000));
