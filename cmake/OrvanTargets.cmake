@@ -18,10 +18,54 @@ endif()
 # program's first line. Mapped, only the pages used are read.
 set(ORVAN_IMAGE_LINK_OPTIONS -Wl,--file-alignment=0x1000)
 
+# The system and standard headers that most of our files include, parsed once
+# per configuration instead of once per file (over a second a file). Left out
+# are the headers that bring in <cwchar> and the character traits (<string>,
+# <memory>, <atomic>, <mutex>, <thread>): their inline functions, read from a
+# precompiled header, lose their standing as system code, and the compiler
+# then warns about what their inlined copies do in every file that uses them.
+set(ORVAN_PCH_HEADERS <windows.h> <commctrl.h> <algorithm> <cstdint> <cstdio> <cstdlib>
+    <cstring> <functional> <utility> <vector>)
+
+# A library that only precompiles HEADERS for the targets that reuse it
+# (orvan_use_pch). It is built with the flags of orvan_target_defaults, as the
+# targets that reuse it must be: the compiler checks this (-Winvalid-pch) and
+# parses the headers itself otherwise.
+# Each file still includes what it uses, so a build with
+# -DORVAN_PRECOMPILED_HEADERS=OFF compiles the same code.
+function(orvan_add_pch_target name)
+  cmake_parse_arguments(arg "" "" "HEADERS" ${ARGN})
+  if(NOT ORVAN_PRECOMPILED_HEADERS OR NOT WIN32)
+    return()
+  endif()
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "// Only the precompiled headers of ${name}.\n")
+  add_library(${name} STATIC "${source}")
+  orvan_target_defaults(${name} NO_PCH)
+  target_precompile_headers(${name} PRIVATE ${arg_HEADERS})
+endfunction()
+
+# Compiles the C++ files of target with the headers precompiled by pch.
+function(orvan_use_pch target pch)
+  if(NOT ORVAN_PRECOMPILED_HEADERS OR NOT TARGET ${pch})
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+endfunction()
+
 # Flags of our own code (not of third-party sources).
+#   orvan_target_defaults(target [NO_PCH])
 function(orvan_target_defaults target)
+  cmake_parse_arguments(arg "NO_PCH" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra>)
+  if(NOT arg_NO_PCH)
+    orvan_use_pch(${target} orvan_pch)
+  endif()
   if(WIN32)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY")
@@ -68,6 +112,8 @@ function(orvan_install target)
     set(dest "${dest}/${arg_SUBDIR}")
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION "${dest}" LIBRARY DESTINATION "${dest}")
+  # The target "player" builds what is installed, and nothing else.
+  set_property(GLOBAL APPEND PROPERTY ORVAN_INSTALLED_TARGETS ${target})
 endfunction()
 
 # A gix plug-in: a DLL with the extension ".gix" and no "lib" prefix.
@@ -162,6 +208,7 @@ function(orvan_add_bench target)
   add_executable(${target} ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -O2)
   if(WIN32)
+    orvan_use_pch(${target} orvan_pch)
     target_link_libraries(${target} PRIVATE orvan::windows)
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
                         ${ORVAN_IMAGE_LINK_OPTIONS})
