@@ -24,6 +24,10 @@ public:
     void EnableAgain();
 
 private:
+    // Called for each top-level window of the thread (a stdcall function, as
+    // the 32-bit build needs).
+    static BOOL CALLBACK DisableWindow(HWND window, LPARAM context);
+
     HWND except;
     std::vector<HWND> windows;
 };
