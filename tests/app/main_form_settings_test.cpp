@@ -194,7 +194,9 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
             continue;
         const std::vector<std::string> glyphs = GlyphsDrawn(shown, place);
         EXPECT_GE(glyphs.size() + 1, characters) << "tab " << tab;
-        EXPECT_LE(GlyphsAlike(glyphs), 1) << "tab " << tab;
+        // A face cuts a character into pieces at its own places (a voiced
+        // mark beside its kana), so a piece may repeat; boxes are all alike.
+        EXPECT_LT(size_t(GlyphsAlike(glyphs)) * 2, glyphs.size()) << "tab " << tab;
     }
     EXPECT_STREQ(options.SkinFileName, L"") << "a picture that does not decode is not kept";
     // A tool-bar file that cannot be loaded gives the built-in size.

@@ -468,7 +468,9 @@ TEST_F(ProgramTest, StartsWithoutANormalCloseLeadToTheResetQuestion) {
 }
 
 // A first instance whose window stops answering: the second start asks
-// whether to end it, then says what to do if it happens again.
+// whether to end it, then says what to do if it happens again. Left running,
+// it keeps the start's command line, which the start says and ends with its
+// own code; ended, the start is the player.
 TEST_F(ProgramTest, HungFirstInstanceIsEndedOnlyWhenTheUserSaysYes) {
     const std::wstring hung = _wgetenv(L"ORVAN_HUNG_INSTANCE");
     struct Case {
@@ -490,9 +492,16 @@ TEST_F(ProgramTest, HungFirstInstanceIsEndedOnlyWhenTheUserSaysYes) {
         std::wstring text;
         EXPECT_TRUE(player_driver::AnswerBox(L"Warning", test.answer, 20000, &text));
         EXPECT_TRUE(player_driver::AnswerBox(L"Warning", IDOK, 20000));
-        EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
         const bool ended = ProgramRig::WaitExit(info.hProcess, 2000) >= 0;
         EXPECT_EQ(ended, test.ended);
+        if (test.ended) {
+            EXPECT_NE(player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 20000), nullptr);
+            TerminateProcess(second, 9);
+            ProgramRig::WaitExit(second, 10000);
+        } else {
+            EXPECT_TRUE(player_driver::AnswerBox(L"Error", IDOK, 20000));
+            EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 2);
+        }
         if (!ended)
             TerminateProcess(info.hProcess, 0);
         WaitForSingleObject(info.hProcess, 5000);
