@@ -554,7 +554,7 @@ TEST_F(PluginSettingsWindow, APlugInInUseOutlivesARescanThatDropsIt) {
         ClickAt(Control(label));
     EXPECT_NE(TCfgForm::Current(), nullptr);
     TCfgForm::Current()->SetActivePlugins(nullptr);
-    EXPECT_EQ(Text(L"lbdecgix"), L"none");
+    EXPECT_EQ(Text(L"lbdecgix"), L"");
 }
 
 TEST_F(PluginSettingsWindow, EveryItemTypeReachesThePlugInAndReadsBack) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 #include <functional>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/files/folders.h"
@@ -2382,7 +2384,10 @@ void MouseButton(bool down) {
 
 // A node dragged with the mouse from its tree onto a row of the favourites:
 // pressed on the node's text, moved there in steps, and, before it is let
-// go, the cursor shown over the row.
+// go, the cursor shown over the row. The hand moves on its own thread, as a
+// user's does: a tree pressed on waits inside its own loop for the mouse to
+// move before it starts a drag, and input given from this thread would wait
+// for that loop to end.
 HCURSOR DragNodeOntoRow(TZrFolderView& from, HTREEITEM node, TZrFavView& list, int row) {
     TreeView_EnsureVisible(from.Handle(), node);
     Settle(50);
@@ -2394,9 +2399,26 @@ HCURSOR DragNodeOntoRow(TZrFolderView& from, HTREEITEM node, TZrFavView& list, i
     POINT end = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
     ClientToScreen(list.Handle(), &end);
     MouseAt(start);
-    MouseButton(true);
-    for (int step = 1; step <= 8; ++step)
-        MouseAt({start.x + (end.x - start.x) * step / 8, start.y + (end.y - start.y) * step / 8});
+    std::atomic<bool> moved{false};
+    std::thread hand([&] {
+        auto give = [](POINT at, DWORD flags) {
+            INPUT input = {};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+            input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+            input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+            SendInput(1, &input, sizeof(input));
+            Sleep(100);
+        };
+        give(start, MOUSEEVENTF_LEFTDOWN);
+        for (int step = 1; step <= 8; ++step)
+            give({start.x + (end.x - start.x) * step / 8, start.y + (end.y - start.y) * step / 8},
+                 MOUSEEVENTF_MOVE);
+        moved = true;
+    });
+    PumpUntil([&] { return moved.load(); });
+    hand.join();
+    Settle(100);
     const HCURSOR shown = GetCursor();
     MouseButton(false);
     return shown;
