@@ -170,37 +170,70 @@ void ZrRunnerDecoderServer::Select() {
     delivered = 0;
     seekable = (copy.capabilities & GixCanSeek) != 0;
     songLength = copy.length;
+    StartFirstPart();
+}
+
+void ZrRunnerDecoderServer::StartFirstPart() {
+    fresh = true;
+    AnswerNow();
+    if (!instance || !samples || !selected)
+        return;
+    aheadSlot = 0;
+    aheadFrames = 0;
+    aheadEnded = false;
+    aheadWanted = unitFrames > ZrDecoderFirstPartFrames ? ZrDecoderFirstPartFrames : unitFrames;
+    RenderAhead();
+}
+
+void ZrRunnerDecoderServer::RenderAhead() {
+    unsigned char* slot = Slot(static_cast<uint32_t>(aheadSlot));
+    while (aheadFrames < aheadWanted && !aheadEnded) {
+        // A render asks for these very frames: they are finished first.
+        int32_t next = 0;
+        if (NextCommandWaiting(&next) && next != ZrDecoderRender)
+            return;
+        const uint32_t left = aheadWanted - aheadFrames;
+        const uint32_t piece = left < ZrDecoderAheadPieceFrames ? left : ZrDecoderAheadPieceFrames;
+        uint32_t got =
+            instance->Render(slot + static_cast<size_t>(aheadFrames) * frameBytes, piece);
+        if (got > piece)
+            got = piece;
+        aheadFrames += got;
+        aheadEnded = got < piece;
+    }
 }
 
 void ZrRunnerDecoderServer::RenderSlots() {
-    uint32_t slot = 0;
-    uint32_t got = 0;
-    bool more = false;
-    if (aheadSlot >= 0) {
-        slot = static_cast<uint32_t>(aheadSlot);
-        got = aheadFrames;
-    } else {
-        // Nothing rendered ahead (a new song, a seek, a settings change): a
-        // first part of the unit goes out at once, so that the player does
-        // not wait for a whole unit before the rest comes rendered ahead.
-        const uint32_t part =
-            unitFrames > ZrDecoderFirstPartFrames ? ZrDecoderFirstPartFrames : unitFrames;
-        got = instance->Render(Slot(0), part);
-        if (got > part)
-            got = part;
-        more = got == part && part < unitFrames;
+    if (aheadSlot < 0 || (!aheadFrames && !aheadEnded)) {
+        // Nothing rendered ahead (the player went on at once after a select
+        // or a seek, or a settings change dropped it): a first part of the
+        // unit goes out now, so that the player does not wait for a whole
+        // unit before the rest comes rendered ahead. No command can come
+        // before the answer: none stops it.
+        aheadSlot = 0;
+        aheadFrames = 0;
+        aheadEnded = false;
+        aheadWanted = unitFrames > ZrDecoderFirstPartFrames ? ZrDecoderFirstPartFrames : unitFrames;
+        RenderAhead();
     }
+    const uint32_t slot = static_cast<uint32_t>(aheadSlot);
+    const uint32_t got = aheadFrames;
+    // Fewer frames than a unit that are not the song's end: a first part,
+    // or frames ahead cut short by a command.
+    const bool more = !aheadEnded && got < unitFrames;
     aheadSlot = -1;
     delivered += got;
+    fresh = false;
     header->argument3 =
         (more ? ZrDecoderMoreFollows : 0) | (static_cast<uint64_t>(slot) << 32) | got;
     AnswerNow();
-    if (got < unitFrames && !more)
+    if (aheadEnded || !got)
         return;  // the end of the song: nothing to render ahead
-    const uint32_t next = 1 - slot;
-    const uint32_t ahead = instance->Render(Slot(next), unitFrames);
-    aheadFrames = ahead < unitFrames ? ahead : unitFrames;
-    aheadSlot = static_cast<int>(next);
+    aheadSlot = static_cast<int>(1 - slot);
+    aheadFrames = 0;
+    aheadEnded = false;
+    aheadWanted = unitFrames;
+    RenderAhead();
 }
 
 uint64_t ZrRunnerDecoderServer::UpdateInstanceConfig() {
@@ -248,7 +281,10 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
             RenderSlots();
             break;
         }
+        if (aheadSlot >= 0 && aheadFrames && seekable)
+            instance->Seek(delivered, 0);  // the frames ahead are not lost
         aheadSlot = -1;
+        fresh = false;
         const uint64_t wanted = header->argument1;
         const uint32_t frames = wanted < unitFrames ? static_cast<uint32_t>(wanted) : unitFrames;
         const uint32_t got = instance->Render(samples, frames);
@@ -257,11 +293,22 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
         break;
     }
     case ZrDecoderSeek:
+        if (instance && fresh && aheadSlot >= 0 && header->argument1 == delivered) {
+            // Nothing was handed out since the select or the seek, and the
+            // frames ahead begin at the frame asked for (the first frame
+            // after a select): they stay, and so does the plug-in's place
+            // after them. A plug-in's seek to the start reaches it.
+            header->argument3 = delivered;
+            AnswerNow();
+            RenderAhead();
+            break;
+        }
         aheadSlot = -1;
         header->argument3 =
             instance ? instance->Seek(header->argument1, static_cast<uint32_t>(header->argument2))
                      : 0;
         delivered = header->argument3;
+        StartFirstPart();
         break;
     default: break;
     }

@@ -2,7 +2,9 @@
 // per channel. Samples go back through a page-file mapping of two slots of
 // one render unit each (the player reads one while the runner renders the
 // next into the other, on the serving thread, so that every plug-in call
-// stays on that thread; any other command waits for that unit to end). A
+// stays on that thread; another command waits for the piece being rendered
+// to end). After a select or a seek the runner renders a first part of a
+// unit before it is asked for. A
 // render unit is as ZrDecoderRenderUnit gives it (about 4 MB, the plug-in's
 // own limit when smaller), written into the sound information the player
 // receives so that it never asks for more. A library of the older
@@ -48,9 +50,18 @@ private:
     void Open();
     void Select();
     void CloseSamples();
-    // A whole unit into a slot of the mapping, the unit rendered ahead when
-    // there is one; after the answer, the next unit into the other slot.
+    // Answers with the frames rendered ahead into a slot of the mapping, or
+    // a first part of a unit rendered now when there are none; after the
+    // answer, the next unit into the other slot.
     void RenderSlots();
+    // After the answer to a select or a seek: a first part of a unit into
+    // slot 0, so that the first render after it is answered at once.
+    void StartFirstPart();
+    // Renders into the slot ahead, in pieces, up to aheadWanted frames or
+    // the song's end; between pieces it stops when the player sent a command
+    // other than a render (a seek, a settings change, the next song), which
+    // then waits no longer than one piece. The frames rendered stay ahead.
+    void RenderAhead();
     unsigned char* Slot(uint32_t slot) const {
         return samples + static_cast<size_t>(slot) * unitFrames * frameBytes;
     }
@@ -62,9 +73,17 @@ private:
     uint32_t frameBytes = 0;
     // Whether a song of the open instance is selected into the mapping.
     bool selected = false;
-    // The unit rendered ahead: its slot (-1: none) and frames.
+    // The frames rendered ahead: their slot (-1: none), how many, how many
+    // are wanted there (a first part or a unit), and whether the song ended
+    // in them.
     int aheadSlot = -1;
     uint32_t aheadFrames = 0;
+    uint32_t aheadWanted = 0;
+    bool aheadEnded = false;
+    // Nothing was handed to the player since the select or the seek: the
+    // player's next frame is the frame delivered, where the frames ahead
+    // begin.
+    bool fresh = false;
     // The frame after the last one the player received, and whether the
     // selected song can seek and how long it is (~0: not known).
     uint64_t delivered = 0;

@@ -711,6 +711,19 @@ void ZrRemoteServerBase::PublishAnswer() {
         SetEvent(doneEvent);
 }
 
+bool ZrRemoteServerBase::NextCommandWaiting(int32_t* command) const {
+    if (!answered)
+        return false;
+    if (givenUp) {
+        *command = ZrRemoteIdleCommand;  // the channel ends: nothing more is wanted
+        return true;
+    }
+    if (PendingSequence() == sequence)
+        return false;
+    *command = header->command;
+    return true;
+}
+
 uint32_t ZrRemoteServerBase::PendingSequence() const {
     return LoadWord(header->reserved1) & ~ZrChannelSleeping;
 }

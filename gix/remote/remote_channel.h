@@ -259,6 +259,10 @@ protected:
     // that sleeps is woken by the waking thread, so that the work does not
     // wait for the kernel's wake-up.
     void AnswerNow();
+    // After AnswerNow: whether the requesting side has sent its next command,
+    // and which (a hint only: the command is taken and checked as every
+    // other once the work ends).
+    bool NextCommandWaiting(int32_t* command) const;
 
 private:
     static unsigned __stdcall ThreadMain(void* self);

@@ -63,6 +63,10 @@ enum : uint32_t {
     // this many frames (when the unit is larger), so that the player starts
     // at once while the runner renders the rest ahead.
     ZrDecoderFirstPartFrames = 16384,
+    // The runner renders ahead in pieces of this many frames, and between
+    // them looks whether the player sent a command that does not wait for
+    // the frames ahead (a seek, a settings change, the next song).
+    ZrDecoderAheadPieceFrames = 4096,
     // Argument 1 after a settings update of a decoder: the runner went back
     // to the frames the client held unread and renders them again.
     ZrDecoderRenderedAgain = 1,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <thread>
@@ -385,6 +386,89 @@ TEST_F(RunnerDecoders, ASettingsUpdateIsHeardInTheNextUnitWithNoFrameLost) {
             EXPECT_EQ(buffer[f * 2], float(Unit + f) / 1048576.0f) << "frame " << Unit + f;
             EXPECT_EQ(buffer[f * 2 + 1], c.secondAfter) << "frame " << Unit + f;
         }
+        wrapper->Release();
+    }
+}
+
+// After a select, and after a seek, the runner renders the first part of a
+// unit before the player asks for it, so that the first render is answered
+// from those frames: the plug-in renders nothing more for it. A seek to the
+// first frame right after a select keeps them (the plug-in is there already:
+// it is not asked to seek); a seek elsewhere is answered from the frame asked
+// for. The test decoder logs the calls the runner makes; every frame of the
+// song comes, none lost.
+TEST_F(RunnerDecoders, TheFirstRenderAfterASelectOrSeekComesFromFramesRenderedAhead) {
+    struct Case {
+        const char* what;
+        int64_t seekTo;     // -1: no seek after the select
+        const char* seeks;  // the seeks the plug-in is asked for, each followed by ';'
+    };
+    const Case cases[] = {
+        {"a select", -1, ""},
+        {"a select, then a seek to the first frame", 0, ""},
+        {"a select, then a seek to another frame", 5000, "5000;"},
+    };
+    constexpr uint64_t Frames = 100000;
+    const std::wstring log = folders.root() + L"calls.log";
+    Add(L"x64\\Plugins\\remote.gix",
+        "exts=.tdr\nframes=100000\nseek=1\ncalllog=" + std::string(log.begin(), log.end()));
+    Load();
+    manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IGixDecoderWrapper* wrapper = OpenSong(L".tdr");
+        ASSERT_NE(wrapper, nullptr);
+        ASSERT_TRUE(wrapper->IsViaRunner());
+        IGixDecoder* decoder = wrapper->GetDecoder();
+        DeleteFileW(log.c_str());
+        const GixSoundInfo* info = nullptr;
+        ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
+        const uint64_t start = c.seekTo < 0 ? 0 : static_cast<uint64_t>(c.seekTo);
+        if (c.seekTo >= 0) {
+            EXPECT_EQ(decoder->Seek(start, 0), start);
+        }
+        // The last piece of the first part, which the runner renders on its own.
+        const std::string lastPiece =
+            "render " +
+            std::to_string(start + ZrDecoderFirstPartFrames - ZrDecoderAheadPieceFrames) + " ";
+        for (int wait = 0; wait < 200 && ReadBytes(log).find(lastPiece) == std::string::npos;
+             ++wait)
+            Sleep(25);
+        const size_t rendered = ReadLines(log).size();
+        EXPECT_NE(ReadBytes(log).find(lastPiece), std::string::npos)
+            << "no first part rendered ahead";
+
+        std::vector<float> buffer(static_cast<size_t>(8192) * 2);
+        ASSERT_EQ(decoder->Render(buffer.data(), 8192), 8192u);
+        // What the plug-in did since: at most the next unit, rendered ahead
+        // after the answer.
+        const std::vector<std::string> lines = ReadLines(log);
+        for (size_t i = rendered; i < lines.size(); ++i) {
+            unsigned long long from = 0;
+            if (sscanf(lines[i].c_str(), "render %llu", &from) != 1) {
+                ADD_FAILURE() << lines[i];
+                continue;
+            }
+            EXPECT_GE(from, start + ZrDecoderFirstPartFrames) << lines[i];
+        }
+        std::string seeks;
+        for (const std::string& line : lines) {
+            if (line.rfind("seek ", 0) == 0)
+                seeks += line.substr(5) + ";";
+        }
+        EXPECT_EQ(seeks, c.seeks);
+
+        uint64_t frame = start;
+        for (uint32_t got = 8192;; got = decoder->Render(buffer.data(), 8192)) {
+            uint32_t f = 0;
+            while (f < got && buffer[static_cast<size_t>(f) * 2] == float(frame + f) / 1048576.0f)
+                ++f;
+            ASSERT_EQ(f, got) << "frame " << frame + f;
+            frame += got;
+            if (got < 8192)
+                break;
+        }
+        EXPECT_EQ(frame, Frames);
         wrapper->Release();
     }
 }

@@ -47,7 +47,9 @@
 //   store: "Early" "Modules" one more); namedstore (n: each Open counts
 //   itself in the store named by the GUID made from n: "Named" "Opens" one
 //   more, and lets the store go at once); updatemark (1: once UpdateConfig
-//   was called, the channels after the first hold 0.25 instead of 0.5).
+//   was called, the channels after the first hold 0.25 instead of 0.5);
+//   calllog (a file that gets a line for each Render, "render <first frame>
+//   <frames asked>", and each Seek, "seek <frame>").
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -117,6 +119,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t extCount = 0;
     uint32_t settings = 0;
     wchar_t configLog[MAX_PATH] = L"";
+    wchar_t callLog[MAX_PATH] = L"";
     // How long a song takes to go when the host releases it (a player that
     // closes slowly).
     uint32_t closeMs = 0;
@@ -168,6 +171,7 @@ void ReadRecipe() {
         line.Number(L"extcount", &recipe.extCount);
         line.Number(L"settings", &recipe.settings);
         line.Text(L"configlog", recipe.configLog);
+        line.Text(L"calllog", recipe.callLog);
         line.Number(L"closems", &recipe.closeMs);
         line.Text(L"loadlog", recipe.loadLog);
         line.Text(L"copyto", recipe.copyTo);
@@ -331,6 +335,8 @@ public:
             return delegated->Render(buffer, frames);
         if (wave.channels)
             return RenderWave(static_cast<float*>(buffer), frames);
+        AppendTestLog(recipe.callLog, "render %llu %u", static_cast<unsigned long long>(position),
+                      frames);
         if (recipe.renderFail >= 0 && position >= static_cast<uint64_t>(recipe.renderFail))
             return 0;
         if (info.maxRenderFrames && frames > info.maxRenderFrames)
@@ -374,6 +380,7 @@ public:
             position = frame <= wave.samples.size() / wave.channels ? frame : 0;
             return position;
         }
+        AppendTestLog(recipe.callLog, "seek %llu", static_cast<unsigned long long>(frame));
         position = recipe.seek && frame <= songFrames ? frame : 0;
         return position;
     }
