@@ -12,6 +12,7 @@
 #include <cwchar>
 
 #include "base/files/zr_path.h"
+#include "base/shell/shell_items.h"
 #include "base/shell/system_info.h"
 #include "gix/abi/gix_file.h"
 #include "gix/files/arc_node.h"
@@ -43,7 +44,8 @@ HRESULT BindShellFolder(IShellFolder* parent, PCUIDLIST_RELATIVE itemIds, IShell
 
 }  // namespace
 
-ZrExplorerDriveApi ZrExplorerDrives = {GetDriveTypeW, ZrCDGetToc, BindShellFolder};
+ZrExplorerDriveApi ZrExplorerDrives = {GetDriveTypeW, ZrCDGetToc, BindShellFolder,
+                                       ZrShellGetIconIndex};
 const wchar_t ZrAudioCdName[] = L"::AudioCD::";
 
 const wchar_t ZrFVTitleNotRead[] = L"????????";

@@ -97,6 +97,8 @@ struct ZrExplorerDriveApi {
     bool (*getToc)(const wchar_t* path, int32_t* trackCount, uint32_t* discId, uint32_t* lengths,
                    int n);
     HRESULT (*bindFolder)(IShellFolder* parent, PCUIDLIST_RELATIVE itemIds, IShellFolder** folder);
+    // The system image list's index of an item's icon (SHGetFileInfo's flags).
+    int (*iconIndex)(LPCITEMIDLIST itemIds, UINT flags);
 };
 extern ZrExplorerDriveApi ZrExplorerDrives;
 

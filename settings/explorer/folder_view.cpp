@@ -30,6 +30,10 @@ struct TZrFolderView::Node {
     bool container = false;
     bool filled = false;
     bool cd = false;
+    // A plain folder or a file whose icon is its type's (its attributes and
+    // its name, whose extension tells the type); 0: the shell asks the item.
+    DWORD typeAttributes = 0;
+    std::wstring typeName;
 };
 
 // A node of a branch being filled again, kept by its item-ID list (relative
@@ -148,9 +152,22 @@ void TZrFolderView::ShowNodeImages(TVITEMW& item) {
             image = parent.iImage;
             openImage = parent.iSelectedImage;
         }
+    } else if (data && data->typeAttributes) {
+        // Asked by type: the shell's lookup of the item walks its whole
+        // item-ID list, a second for each row 300 levels deep.
+        SHFILEINFOW info = {};
+        const UINT flags = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES;
+        if (SHGetFileInfoW(data->typeName.c_str(), data->typeAttributes, &info, sizeof(info),
+                           flags))
+            image = info.iIcon;
+        info.iIcon = -1;
+        if (SHGetFileInfoW(data->typeName.c_str(), data->typeAttributes, &info, sizeof(info),
+                           flags | SHGFI_OPENICON))
+            openImage = info.iIcon;
     } else if (PIDLIST_ABSOLUTE ids = AbsoluteIds(item.hItem)) {
-        image = ZrShellGetIconIndex(ids, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-        openImage = ZrShellGetIconIndex(ids, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
+        image = ZrExplorerDrives.iconIndex(ids, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+        openImage =
+            ZrExplorerDrives.iconIndex(ids, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
         CoTaskMemFree(ids);
     }
     // Kept by the control; a node without an icon is not asked again.
@@ -370,6 +387,24 @@ void TZrFolderView::Reveal(HTREEITEM node, bool atTop) {
     TreeView_EnsureVisible(Handle(), node);
     if (atTop)
         TreeView_SelectSetFirstVisible(Handle(), node);
+    // The control brings the node's text into view, not its button and icon:
+    // after a folder deep to the right, a shallow one showed its text alone.
+    RECT text = {};
+    SCROLLINFO scroll = {};
+    scroll.cbSize = sizeof(scroll);
+    scroll.fMask = SIF_POS;
+    if (!TreeView_GetItemRect(Handle(), node, &text, TRUE) ||
+        !GetScrollInfo(Handle(), SB_HORZ, &scroll) || scroll.nPos <= 0)
+        return;
+    int iconWidth = 0, iconHeight = 0;
+    if (HIMAGELIST images = TreeView_GetImageList(Handle(), TVSIL_NORMAL))
+        ImageList_GetIconSize(images, &iconWidth, &iconHeight);
+    const int rowStart =
+        scroll.nPos + text.left - int(TreeView_GetIndent(Handle())) - iconWidth - 4;
+    if (rowStart < scroll.nPos) {
+        const int to = rowStart > 0 ? rowStart : 0;
+        SendMessageW(Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, to), 0);
+    }
 }
 
 void TZrFolderView::EndAllUpdates() {
@@ -492,6 +527,8 @@ bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
                 Node* childData = new Node;
                 childData->itemIds = child;
                 childData->container = container;
+                if (fileSystem)
+                    NoteTypeIcon(folder, child, childData);
                 HTREEITEM made = Add(node, ZrShellChildName(folder, child, SHGDN_INFOLDER),
                                      LPARAM(childData), -1, hasChildren);
                 if (made && !hasChildren)
@@ -539,6 +576,27 @@ bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
     }
     folder->Release();
     return added;
+}
+
+// A file-system folder shows the shell's folder icon unless it is marked
+// read-only or system, as a folder with an icon of its own is; a container
+// file shows its type's icon.
+void TZrFolderView::NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, Node* data) {
+    WIN32_FIND_DATAW found = {};
+    // A drive (a name with a colon) shows its own icon.
+    if (FAILED(SHGetDataFromIDListW(folder, child, SHGDFIL_FINDDATA, &found, sizeof(found))) ||
+        !found.cFileName[0] || wcschr(found.cFileName, L':'))
+        return;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (!data->container &&
+            !(found.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM))) {
+            data->typeAttributes = FILE_ATTRIBUTE_DIRECTORY;
+            data->typeName = L"folder";
+        }
+    } else if (data->container) {
+        data->typeAttributes = FILE_ATTRIBUTE_NORMAL;
+        data->typeName = found.cFileName;
+    }
 }
 
 void TZrFolderView::SetChildrenFlag(HTREEITEM node, bool on) {

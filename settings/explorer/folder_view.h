@@ -140,6 +140,8 @@ private:
     // up by ShowNodeImages when the node is first shown).
     void SetNodeImages(HTREEITEM node, int image, int openImage);
     void ShowNodeImages(TVITEMW& item);
+    // Notes when a child's icon is its type's, asked without the shell's walk.
+    static void NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, Node* data);
 
     IShellFolder* desktop = nullptr;
     TZrFileView* fileView = nullptr;

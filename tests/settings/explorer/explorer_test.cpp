@@ -28,6 +28,7 @@
 
 #include "base/files/folders.h"
 #include "base/files/temp_folder.h"
+#include "base/shell/shell_items.h"
 #include "base/text/zr_string.h"
 #include "gix/host/decoder_manager.h"
 #include "gix/host/gix_system.h"
@@ -1902,6 +1903,90 @@ TEST_F(FolderTreeTest, TheOpenedFolderIsInSight) {
         EXPECT_GE(rect.top, 0);
         EXPECT_LE(rect.bottom, tree.ClientRect().bottom);
     }
+}
+
+// The icons the tree asks of the shell, counted by the levels of the lists
+// asked for (the shell walks each one from the desktop).
+int levelsAskedForIcons = 0;
+int IconCountingLevels(LPCITEMIDLIST ids, UINT flags) {
+    for (PCUIDLIST_RELATIVE item = ids; !ILIsEmpty(item); item = ILNext(item))
+        ++levelsAskedForIcons;
+    return ZrShellGetIconIndex(ids, flags);
+}
+
+// A folder 300 levels deep (some 600 characters), opened as at start or from
+// the command line: its rows show the shell's folder icon asked by type, not
+// by a walk of every row's 300 levels (over a second a row: the window froze
+// for 20 seconds while the tree drew them); then a jump to a shallow folder
+// shows the row with its button and icon, where it showed the text alone
+// below blank rows, scrolled to the deep folder's right.
+TEST_F(FolderTreeTest, AFolder300LevelsDeepShowsItsRowsAtOnceAndAJumpUpShowsItsRow) {
+    constexpr int Depth = 300;
+    std::vector<std::wstring> levels;  // levels[i]: the folder i + 1 levels below deep
+    std::wstring path = scratch + L"deep";
+    ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+    for (int i = 0; i < Depth; ++i) {
+        levels.push_back(path += L"\\d");
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr)) << path.size();
+    }
+    const std::wstring shallow = scratch + L"shallow";
+    ASSERT_TRUE(ZrCreateFolders((shallow + L"\\inner").c_str(), true));
+    PIDLIST_ABSOLUTE plain = nullptr;
+    ASSERT_EQ(SHParseDisplayName(shallow.c_str(), nullptr, &plain, 0, nullptr), S_OK);
+    const int folderIcon = ZrShellGetIconIndex(plain, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+    CoTaskMemFree(plain);
+    form.Show();
+    const ZrExplorerDriveApi savedDrives = ZrExplorerDrives;
+    ZrExplorerDrives.iconIndex = IconCountingLevels;
+    levelsAskedForIcons = 0;
+    tree.OpenPath(levels.back().c_str(), false);
+    UpdateWindow(tree.Handle());
+    Settle(200);
+    int depth = 0;
+    for (HTREEITEM at = tree.Selected(); at; at = tree.ParentOf(at))
+        ++depth;
+    EXPECT_GT(depth, Depth);
+    // Each shown row of the deep folder has the folder icon.
+    int shown = 0;
+    for (HTREEITEM row = TreeView_GetFirstVisible(tree.Handle()); row;
+         row = TreeView_GetNextVisible(tree.Handle(), row)) {
+        RECT rect = {};
+        if (!TreeView_GetItemRect(tree.Handle(), row, &rect, FALSE) ||
+            rect.top >= tree.ClientRect().bottom)
+            break;
+        TVITEMW item = {};
+        item.mask = TVIF_IMAGE;
+        item.hItem = row;
+        ASSERT_TRUE(TreeView_GetItem(tree.Handle(), &item));
+        EXPECT_EQ(item.iImage, folderIcon) << tree.GetNodePath(row);
+        ++shown;
+    }
+    EXPECT_GT(shown, 5);
+    // Each row shown asked the shell for a walk of a few levels at most.
+    EXPECT_LT(levelsAskedForIcons, Depth);
+
+    tree.OpenPath(shallow.c_str(), false);
+    UpdateWindow(tree.Handle());
+    Settle(200);
+    HTREEITEM node = tree.Selected();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(tree.GetSelectedPath(), shallow);
+    EXPECT_TRUE(tree.HasChildrenFlag(node));
+    // Its button and icon lie left of its text, inside the tree.
+    RECT text = {};
+    ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), node, &text, TRUE));
+    int iconWidth = 0, iconHeight = 0;
+    ImageList_GetIconSize(TreeView_GetImageList(tree.Handle(), TVSIL_NORMAL), &iconWidth,
+                          &iconHeight);
+    EXPECT_GE(text.left, int(TreeView_GetIndent(tree.Handle())) + iconWidth);
+    EXPECT_LE(text.left, 30 * int(TreeView_GetIndent(tree.Handle())));
+    EXPECT_LT(levelsAskedForIcons, Depth);
+    EXPECT_TRUE(ZrSaveWindowPng(form.Handle(),
+                                (ArtifactsFolder() + L"\\explorer_tree_deep_jump.png").c_str()));
+    ZrExplorerDrives = savedDrives;
+    tree.Clear();
+    for (auto at = levels.rbegin(); at != levels.rend(); ++at)
+        RemoveDirectoryW((L"\\\\?\\" + *at).c_str());
 }
 
 }  // namespace
