@@ -1528,7 +1528,7 @@ bool TFrmMIDI::FormShortCut(TShortCut key) {
                 return false;
             options.FindVisible = 1;
             ShowFindBar(true);
-            if (menus)
+            if (menus && menus->edFind.Visible())
                 ::SetFocus(menus->edFind.Handle());
             return true;
         }

@@ -583,6 +583,7 @@ private:
     void PlaceInfoRows();
     bool LcdInPanel() const;
     int MiniHeight();
+    int MiniWidth();
     void PlaceInForm(TWindow* control, RECT place);
     void PlaceFindBar();
     int ToolBarButtonsRight();

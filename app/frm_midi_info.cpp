@@ -708,8 +708,8 @@ void TFrmMIDI::Relayout() {
         const int lcdWidth = lcd ? lcdHeight * 16 / 9 : 0;
         const int volumeWidth = volumeShown ? 18 : 0;
         // At the tool bar's right end, but never over its buttons: in a
-        // window narrower than all of them (a mini window may be half as
-        // wide) they follow the last button, and the window's edge cuts them.
+        // window narrower than all of them (with the find bar) they follow
+        // the last button, and the window's edge cuts them.
         const int lcdLeft = std::max(width - lcdWidth - 2, ToolBarButtonsRight() + 1 + volumeWidth);
         if (lcd)
             lcdPanel.SetBounds(lcdLeft, toolBar.top + 2, lcdWidth, lcdHeight);
@@ -1120,9 +1120,10 @@ void TFrmMIDI::SwitchMiniMode(bool on) {
     if (on) {
         SetDisplayHeight(displayHeight);
         if (!startInTray) {
+            // The mini window has one size (a width kept by an older
+            // version, narrower, would cut the tool bar).
             const int height = MiniHeight();
-            const int width = options.MinWindowPosWidth > 0 ? options.MinWindowPosWidth
-                                                            : bounds.right - bounds.left;
+            const int width = MiniWidth();
             // A stored place off every screen comes onto the nearest one;
             // the mini window keeps its size.
             int left = options.MinWindowPosLeft, top = options.MinWindowPosTop;
@@ -1131,6 +1132,11 @@ void TFrmMIDI::SwitchMiniMode(bool on) {
             SetWindowPos(Handle(), nullptr, left, top, width, height,
                          SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
             KeepOnScreen();
+        } else {
+            // Out of sight until the tray start places it; the size is the
+            // mini window's already.
+            SetWindowPos(Handle(), nullptr, 0, 0, MiniWidth(), MiniHeight(),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         }
         PageCtrl.SetActivePage(tsMin);
     } else {
@@ -1172,6 +1178,17 @@ int TFrmMIDI::MiniHeight() {
            (SplitterV.Visible() ? SplitterV.Height() : 0) + ScrollBar.Height() + page.top;
 }
 
+// The mini window's width: the frame, the tool bar's buttons, the volume bar
+// and the small LCD after them, side by side.
+int TFrmMIDI::MiniWidth() {
+    const RECT window = BoundsRect();
+    const RECT client = ClientRect();
+    TWindow* volume = FindControl(L"tbVol");
+    TSpeedButton* lastButton = ToolButton(L"sbMidDevT");
+    return (window.right - window.left) - client.right + (volume ? volume->Width() : 0) +
+           lcdPanel.Width() + (lastButton ? lastButton->BoundsRect().right : 0) + 3;
+}
+
 void TFrmMIDI::MinMaxInfo(MINMAXINFO* info) {
     if (!options.IsMinimized)
         return;
@@ -1179,17 +1196,13 @@ void TFrmMIDI::MinMaxInfo(MINMAXINFO* info) {
     info->ptMinTrackSize.y = height;
     info->ptMaxTrackSize.y = height;
     info->ptMaxSize.y = height;
-    // As wide as the buttons, the volume bar and the small LCD at most.
-    const RECT window = BoundsRect();
-    const RECT client = ClientRect();
-    TWindow* volume = FindControl(L"tbVol");
-    TSpeedButton* lastButton = ToolButton(L"sbMidDevT");
-    const int widest = (window.right - window.left) - client.right +
-                       (volume ? volume->Width() : 0) + lcdPanel.Width() +
-                       (lastButton ? lastButton->BoundsRect().right : 0) + 3;
-    info->ptMaxTrackSize.x = widest;
-    info->ptMaxSize.x = widest;
-    info->ptMinTrackSize.x = widest / 2;
+    // Neither wider nor narrower than the buttons, the volume bar and the
+    // small LCD: the tool bar has no second row and nothing that scrolls, so
+    // a narrower window would cut buttons off (or the LCD would cover them).
+    const int width = MiniWidth();
+    info->ptMaxTrackSize.x = width;
+    info->ptMaxSize.x = width;
+    info->ptMinTrackSize.x = width;
 }
 
 void TFrmMIDI::PageCtrlChange() {

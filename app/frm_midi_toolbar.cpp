@@ -401,6 +401,13 @@ void TFrmMIDI::SetToolBarButtonSize(int size) {
     PlaceFavPanel();
     Realign();
     Relayout();
+    // The mini window takes the size of the buttons as they are now.
+    if (options.IsMinimized) {
+        SetWindowPos(Handle(), nullptr, 0, 0, MiniWidth(), MiniHeight(),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Realign();
+        Relayout();
+    }
 }
 
 void TFrmMIDI::ToolButtonClick(const std::wstring& name) {
@@ -475,6 +482,8 @@ void TFrmMIDI::ShowDropDownMenu(TMenuItem* menu, TWindow* button) {
 void TFrmMIDI::ShowFindBar(bool show) {
     if (!menus)
         return;
+    // The mini view has no room for it: it shows when the view is left.
+    show = show && !options.IsMinimized;
     menus->edFind.SetVisible(show);
     if (TSpeedButton* find = ToolButton(L"sbFind"))
         find->SetVisible(show);

@@ -686,7 +686,7 @@ TEST_F(MainFormInput, MiniModeFromItsTab) {
                        form->FindControl(L"LcdPanel")->Width() +
                        form->FindControl(L"sbMidDevT")->BoundsRect().right + 3;
     EXPECT_EQ(limits.ptMaxTrackSize.x, widest);
-    EXPECT_EQ(limits.ptMinTrackSize.x, widest / 2);
+    EXPECT_EQ(limits.ptMinTrackSize.x, widest);
     EXPECT_EQ(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
     EXPECT_TRUE(ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\mini_mode.png").c_str()));
     // The menus' shortcuts: Ctrl+P plays the song that is open, stopped
@@ -754,28 +754,49 @@ void DragRightEdgeTo(HWND window, int x) {
     Settle(100);
 }
 
+// Whether two rectangles share a pixel.
+bool Overlap(const RECT& a, const RECT& b) {
+    RECT common = {};
+    return IntersectRect(&common, &a, &b) != FALSE;
+}
+
+// Whether a rectangle lies wholly inside another.
+bool Within(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
 }  // namespace
 
-// The tool bar's buttons are all there to be clicked however narrow the
-// user makes the window: the volume bar and the small LCD at the bar's right
-// end never lie over a button (the LCD once covered the last ones of a mini
-// window narrower than the bar, and took their clicks as drags of the
-// window); in a window narrower than the buttons, they follow them beyond
-// its edge.
+// The tool bar's buttons are all there to be clicked however the user sizes
+// the window: the volume bar and the small LCD at the bar's right end never
+// lie over a button (the LCD once covered the last ones of a mini window
+// narrower than the bar, and took their clicks as drags of the window). A
+// normal window narrower than the buttons and the find bar lets them run
+// beyond its edge. The mini view keeps every button, the volume bar and the
+// LCD whole and apart, and every tab within reach, whatever width its frame
+// is dragged to: it could once be dragged to half its width, which cut the
+// buttons off at its edge, and Ctrl+F put the find box under its LCD.
 TEST_F(MainFormInput, TheToolBarsButtonsAreNeverCoveredInANarrowWindow) {
     static const wchar_t* const buttons[] = {
         L"sbOpen", L"sbSave", L"sbPlay", L"sbPause",   L"sbStop", L"sbPrev",
         L"sbNext", L"sbTmp",  L"sbTmpT", L"sbEff",     L"sbExpl", L"sbVolCtrl",
         L"sbProp", L"sbDev",  L"sbDevT", L"sbMidDevT", L"sbFind", L"sbFindClose"};
+    // The controls of the tool bar's row, none of which may lie over another.
+    static const wchar_t* const others[] = {L"tbVol", L"LcdPanel", L"edFind"};
     const struct Row {
         const char* what;
         bool mini;
-        int narrowerBy;  // than the widest mini window (-1: as narrow as it goes)
+        bool findKey;     // Ctrl+F pressed before the drag
+        int width;        // the window width dragged to
+        bool fromWidest;  // width: pixels more than the widest mini window
     } rows[] = {
-        {"the window with the small LCD and the find bar", false, 10},
-        {"mini view at its widest", true, 0},
-        {"mini view 40 pixels narrower", true, 40},
-        {"mini view at its narrowest", true, -1},
+        {"the window with the small LCD and the find bar", false, false, -10, true},
+        {"mini view dragged wider", true, false, 100, true},
+        {"mini view dragged 40 pixels narrower", true, false, -40, true},
+        {"mini view dragged to 300 pixels", true, false, 300, false},
+        {"mini view dragged to 220 pixels", true, false, 220, false},
+        {"mini view after Ctrl+F", true, true, -40, true},
     };
     PlayTwoSongs();  // the LCD shows the song
     TPageControl* pages = Pages();
@@ -797,33 +818,47 @@ TEST_F(MainFormInput, TheToolBarsButtonsAreNeverCoveredInANarrowWindow) {
         ASSERT_TRUE(form->FindControl(L"tbVol")->Visible());
         SetForegroundWindow(form->Handle());
         Settle(100);
+        if (row.findKey) {
+            SetFocus(form->Handle());
+            Press('F', scCtrl);
+            Settle(100);
+            EXPECT_EQ(form->Options().FindVisible, 1);
+            EXPECT_FALSE(form->FindControl(L"edFind")->Visible()) << "no room in the mini view";
+        }
         // The widest mini window: the buttons, the volume bar and the LCD.
         const RECT window = form->BoundsRect();
         const int frame = (window.right - window.left) - form->ClientRect().right;
         const int widest = frame + form->FindControl(L"sbMidDevT")->BoundsRect().right + 3 +
                            form->FindControl(L"tbVol")->Width() +
                            form->FindControl(L"LcdPanel")->Width();
-        const int wanted = row.narrowerBy < 0 ? widest / 2 : widest - row.narrowerBy;
+        const int wanted = row.fromWidest ? widest + row.width : row.width;
         // The sizing loop keeps the pointer where it took the frame, two
-        // pixels inside the edge, and holds it within the window's limits:
-        // a mini window dragged wider stops at its widest.
-        const bool dragWider = row.mini && row.narrowerBy == 0;
-        DragRightEdgeTo(form->Handle(), window.left + (dragWider ? widest + 100 : wanted) - 2);
+        // pixels inside the edge, and holds it within the window's limits.
+        DragRightEdgeTo(form->Handle(), window.left + wanted - 2);
         const RECT now = form->BoundsRect();
-        EXPECT_NEAR(now.right - now.left, wanted, 2);
+        if (row.mini)
+            EXPECT_EQ(now.right - now.left, widest) << "the mini window's one width";
+        else
+            EXPECT_NEAR(now.right - now.left, wanted, 2);
         EXPECT_TRUE(ZrSaveWindowPng(
             form->Handle(),
             (ArtifactsFolder() + L"\\tool_bar_" + std::to_wstring(&row - rows) + L".png").c_str()));
         RECT client = form->ClientRect();
         MapWindowPoints(form->Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        std::vector<std::pair<std::string, RECT>> shown;
         int seen = 0;
         for (const wchar_t* name : buttons) {
             TWindow* button = form->FindControl(name);
             ASSERT_NE(button, nullptr);
             if (!button->Visible())
                 continue;
+            const std::string named(name, name + wcslen(name));
             RECT place = {};
             GetWindowRect(button->Handle(), &place);
+            shown.push_back({named, place});
+            if (row.mini) {
+                EXPECT_TRUE(Within(place, client)) << named << " is cut by the window's edge";
+            }
             // The part of the button inside the window: each of its corners
             // and its middle are the button's to the mouse.
             RECT inside = {};
@@ -841,13 +876,57 @@ TEST_F(MainFormInput, TheToolBarsButtonsAreNeverCoveredInANarrowWindow) {
                 IsWindowEnabled(button->Handle()) ? button->Handle() : button->Parent()->Handle();
             for (const POINT& at : points) {
                 HWND hit = WindowFromPoint(at);
-                EXPECT_EQ(hit, owner)
-                    << std::string(name, name + wcslen(name)) << " at " << at.x - client.left << ","
-                    << at.y - client.top << " is under " << ClassOf(hit);
+                EXPECT_EQ(hit, owner) << named << " at " << at.x - client.left << ","
+                                      << at.y - client.top << " is under " << ClassOf(hit);
             }
         }
         EXPECT_GE(seen, 5);
+        for (const wchar_t* name : others) {
+            TWindow* control = form->FindControl(name);
+            ASSERT_NE(control, nullptr);
+            if (!control->Visible())
+                continue;
+            const std::string named(name, name + wcslen(name));
+            RECT place = {};
+            GetWindowRect(control->Handle(), &place);
+            if (row.mini) {
+                EXPECT_TRUE(Within(place, client)) << named << " is cut by the window's edge";
+            }
+            shown.push_back({named, place});
+        }
+        for (size_t a = 0; a < shown.size(); ++a)
+            for (size_t b = a + 1; b < shown.size(); ++b)
+                EXPECT_FALSE(Overlap(shown[a].second, shown[b].second))
+                    << shown[a].first << " and " << shown[b].first << " overlap";
+        // Every tab is in sight to be clicked, or the tab row's arrows are.
+        HWND arrows = FindWindowExW(pages->Handle(), nullptr, UPDOWN_CLASSW, nullptr);
+        RECT arrowsPlace = {};
+        if (arrows && IsWindowVisible(arrows))
+            GetWindowRect(arrows, &arrowsPlace);
+        else
+            arrows = nullptr;
+        for (int tab = 0; tab < pages->TabCount(); ++tab) {
+            SCOPED_TRACE(testing::Message() << "tab " << tab);
+            RECT place = {};
+            SendMessageW(pages->Handle(), TCM_GETITEMRECT, tab, reinterpret_cast<LPARAM>(&place));
+            MapWindowPoints(pages->Handle(), nullptr, reinterpret_cast<POINT*>(&place), 2);
+            if (Within(place, client) && !(arrows && Overlap(place, arrowsPlace))) {
+                const POINT middle = {(place.left + place.right) / 2,
+                                      (place.top + place.bottom) / 2};
+                EXPECT_EQ(WindowFromPoint(middle), pages->Handle());
+                continue;
+            }
+            ASSERT_NE(arrows, nullptr) << "a tab out of sight, and no arrows to bring it";
+            EXPECT_TRUE(Within(arrowsPlace, client)) << "the tab row's arrows are cut";
+            const POINT middle = {(arrowsPlace.left + arrowsPlace.right) / 2,
+                                  (arrowsPlace.top + arrowsPlace.bottom) / 2};
+            EXPECT_EQ(WindowFromPoint(middle), arrows);
+        }
     }
+    // The find bar Ctrl+F asked for comes with the normal window.
+    ClickTab(pages, 1);
+    ASSERT_EQ(form->Options().IsMinimized, 0);
+    EXPECT_TRUE(form->FindControl(L"edFind")->Visible());
 }
 
 namespace {

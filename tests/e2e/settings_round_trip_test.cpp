@@ -288,9 +288,8 @@ TEST_F(SettingsRoundTrip, TheWindowKeepsWhatTheUserLeftAcrossStarts) {
     ASSERT_TRUE(Eventually([&] { return Bounds(window).bottom - Bounds(window).top < 450; }));
     const int miniHeight = Bounds(window).bottom - Bounds(window).top;
     // The mini window opens as wide as its buttons, volume bar and small LCD
-    // allow (the stored width is wider): a little narrower is a width of the
-    // user's own that the window can take.
-    const int miniWidth = Bounds(window).right - Bounds(window).left - 10;
+    // (the stored width is wider), the one width it takes.
+    const int miniWidth = Bounds(window).right - Bounds(window).left;
     ASSERT_TRUE(SetWindowPos(window, nullptr, 120, 200, miniWidth, miniHeight,
                              SWP_NOZORDER | SWP_NOACTIVATE));
     ASSERT_TRUE(
