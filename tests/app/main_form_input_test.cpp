@@ -788,15 +788,17 @@ TEST_F(MainFormInput, TheToolBarsButtonsAreNeverCoveredInANarrowWindow) {
         const char* what;
         bool mini;
         bool findKey;     // Ctrl+F pressed before the drag
-        int width;        // the window width dragged to
+        int width;        // the window width dragged to (not with buttonSize)
         bool fromWidest;  // width: pixels more than the widest mini window
+        int buttonSize;   // of a tool-bar picture chosen first (0: the program's own)
     } rows[] = {
-        {"the window with the small LCD and the find bar", false, false, -10, true},
-        {"mini view dragged wider", true, false, 100, true},
-        {"mini view dragged 40 pixels narrower", true, false, -40, true},
-        {"mini view dragged to 300 pixels", true, false, 300, false},
-        {"mini view dragged to 220 pixels", true, false, 220, false},
-        {"mini view after Ctrl+F", true, true, -40, true},
+        {"the window with the small LCD and the find bar", false, false, -10, true, 0},
+        {"mini view dragged wider", true, false, 100, true, 0},
+        {"mini view dragged 40 pixels narrower", true, false, -40, true, 0},
+        {"mini view dragged to 300 pixels", true, false, 300, false, 0},
+        {"mini view dragged to 220 pixels", true, false, 220, false, 0},
+        {"mini view after Ctrl+F", true, true, -40, true, 0},
+        {"mini view when the buttons grow", true, false, 0, true, 36},
     };
     PlayTwoSongs();  // the LCD shows the song
     TPageControl* pages = Pages();
@@ -818,6 +820,13 @@ TEST_F(MainFormInput, TheToolBarsButtonsAreNeverCoveredInANarrowWindow) {
         ASSERT_TRUE(form->FindControl(L"tbVol")->Visible());
         SetForegroundWindow(form->Handle());
         Settle(100);
+        if (row.buttonSize) {
+            const std::wstring picture = root + L"tool_bar.bmp";
+            WriteToolBarBitmap(picture, 24 * row.buttonSize, row.buttonSize);
+            form->SetToolBarBitmap(picture, false, false);
+            ASSERT_EQ(form->ToolBarButtonSize(), row.buttonSize);
+            Settle(100);
+        }
         if (row.findKey) {
             SetFocus(form->Handle());
             Press('F', scCtrl);
@@ -834,7 +843,9 @@ TEST_F(MainFormInput, TheToolBarsButtonsAreNeverCoveredInANarrowWindow) {
         const int wanted = row.fromWidest ? widest + row.width : row.width;
         // The sizing loop keeps the pointer where it took the frame, two
         // pixels inside the edge, and holds it within the window's limits.
-        DragRightEdgeTo(form->Handle(), window.left + wanted - 2);
+        // Larger buttons are seen as they come, before any drag.
+        if (!row.buttonSize)
+            DragRightEdgeTo(form->Handle(), window.left + wanted - 2);
         const RECT now = form->BoundsRect();
         if (row.mini)
             EXPECT_EQ(now.right - now.left, widest) << "the mini window's one width";

@@ -45,6 +45,33 @@ inline HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
     return drop;
 }
 
+// A picture of height x width for a tool-bar file: 24-bit, magenta.
+inline void WriteToolBarBitmap(const std::wstring& path, int width, int height) {
+    const int stride = (width * 3 + 3) & ~3;
+    std::string bytes(54 + static_cast<size_t>(stride) * height, '\0');
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int n = 0; n < 4; ++n)
+            bytes[at + n] = static_cast<char>(value >> (8 * n));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, static_cast<uint32_t>(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = 54 + static_cast<size_t>(y) * stride + x * 3;
+            bytes[at] = static_cast<char>(0xFF);
+            bytes[at + 2] = static_cast<char>(0xFF);
+        }
+    }
+    WriteBytes(path, bytes);
+}
+
 // The texts of a status bar's panels as its control holds them (what it
 // draws), read through the control's own messages.
 inline std::vector<std::wstring> StatusTexts(HWND bar, int panels = 6) {
