@@ -125,7 +125,8 @@ void ZrRunnerDecoderServer::Select() {
     aheadSlot = -1;
     if (!instance)
         return;
-    ZrRemoteTagInfoClient* tags = AttachServedTags();
+    ZrRemoteTagInfoClient* tags =
+        header->argument2 & ZrDecoderSelectTags ? AttachServedTags() : nullptr;
     const GixSoundInfo* info = nullptr;
     const uint32_t song = instance->Select(static_cast<uint32_t>(argument1), &info, tags,
                                            static_cast<uint32_t>(argument1 >> 32));
@@ -178,21 +179,30 @@ void ZrRunnerDecoderServer::StartFirstPart() {
     AnswerNow();
     if (!instance || !samples || !selected)
         return;
-    aheadSlot = 0;
-    aheadFrames = 0;
-    aheadEnded = false;
-    aheadWanted = unitFrames > ZrDecoderFirstPartFrames ? ZrDecoderFirstPartFrames : unitFrames;
-    RenderAhead();
+    StartUnit(0, FirstPart());
+    RenderAhead(aheadWanted);
 }
 
-void ZrRunnerDecoderServer::RenderAhead() {
+uint32_t ZrRunnerDecoderServer::FirstPart() const {
+    return unitFrames > ZrDecoderFirstPartFrames ? ZrDecoderFirstPartFrames : unitFrames;
+}
+
+void ZrRunnerDecoderServer::StartUnit(uint32_t slot, uint32_t ready) {
+    aheadSlot = static_cast<int>(slot);
+    aheadFrames = 0;
+    aheadEnded = false;
+    aheadWanted = unitFrames;
+    aheadReady = ready;
+}
+
+void ZrRunnerDecoderServer::RenderAhead(uint32_t upTo) {
     unsigned char* slot = Slot(static_cast<uint32_t>(aheadSlot));
-    while (aheadFrames < aheadWanted && !aheadEnded) {
-        // A render asks for these very frames: they are finished first.
+    while (aheadFrames < upTo && !aheadEnded) {
+        // A render waits for the frames it is to be answered with.
         int32_t next = 0;
-        if (NextCommandWaiting(&next) && next != ZrDecoderRender)
-            return;
-        const uint32_t left = aheadWanted - aheadFrames;
+        if (NextCommandWaiting(&next) && (next != ZrDecoderRender || aheadFrames >= aheadReady))
+            break;
+        const uint32_t left = upTo - aheadFrames;
         const uint32_t piece = left < ZrDecoderAheadPieceFrames ? left : ZrDecoderAheadPieceFrames;
         uint32_t got =
             instance->Render(slot + static_cast<size_t>(aheadFrames) * frameBytes, piece);
@@ -204,18 +214,13 @@ void ZrRunnerDecoderServer::RenderAhead() {
 }
 
 void ZrRunnerDecoderServer::RenderSlots() {
-    if (aheadSlot < 0 || (!aheadFrames && !aheadEnded)) {
-        // Nothing rendered ahead (the player went on at once after a select
-        // or a seek, or a settings change dropped it): a first part of the
-        // unit goes out now, so that the player does not wait for a whole
-        // unit before the rest comes rendered ahead. No command can come
-        // before the answer: none stops it.
-        aheadSlot = 0;
-        aheadFrames = 0;
-        aheadEnded = false;
-        aheadWanted = unitFrames > ZrDecoderFirstPartFrames ? ZrDecoderFirstPartFrames : unitFrames;
-        RenderAhead();
-    }
+    // Nothing rendered ahead (a settings change dropped it): a first part of
+    // the unit goes out, so that the player does not wait for a whole unit
+    // before the rest comes rendered ahead. No command can come before the
+    // answer: nothing stops the frames the answer waits for.
+    if (aheadSlot < 0)
+        StartUnit(0, FirstPart());
+    RenderAhead(aheadReady);
     const uint32_t slot = static_cast<uint32_t>(aheadSlot);
     const uint32_t got = aheadFrames;
     // Fewer frames than a unit that are not the song's end: a first part,
@@ -227,13 +232,10 @@ void ZrRunnerDecoderServer::RenderSlots() {
     header->argument3 =
         (more ? ZrDecoderMoreFollows : 0) | (static_cast<uint64_t>(slot) << 32) | got;
     AnswerNow();
-    if (aheadEnded || !got)
+    if (aheadEnded)
         return;  // the end of the song: nothing to render ahead
-    aheadSlot = static_cast<int>(1 - slot);
-    aheadFrames = 0;
-    aheadEnded = false;
-    aheadWanted = unitFrames;
-    RenderAhead();
+    StartUnit(1 - slot, unitFrames);
+    RenderAhead(aheadWanted);
 }
 
 uint64_t ZrRunnerDecoderServer::UpdateInstanceConfig() {
@@ -300,7 +302,7 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
             // after them. A plug-in's seek to the start reaches it.
             header->argument3 = delivered;
             AnswerNow();
-            RenderAhead();
+            RenderAhead(aheadWanted);
             break;
         }
         aheadSlot = -1;

@@ -54,14 +54,20 @@ private:
     // a first part of a unit rendered now when there are none; after the
     // answer, the next unit into the other slot.
     void RenderSlots();
-    // After the answer to a select or a seek: a first part of a unit into
-    // slot 0, so that the first render after it is answered at once.
+    // After the answer to a select or a seek: a unit into slot 0, of which
+    // the first render is answered with what is there (at least a first
+    // part), so that it comes at once.
     void StartFirstPart();
-    // Renders into the slot ahead, in pieces, up to aheadWanted frames or
-    // the song's end; between pieces it stops when the player sent a command
+    uint32_t FirstPart() const;
+    // Frames ahead start into slot: a unit is wanted there, and a render
+    // that comes waits for the first ready frames only.
+    void StartUnit(uint32_t slot, uint32_t ready);
+    // Renders into the slot ahead, in pieces, up to upTo frames or the
+    // song's end; between pieces it stops when the player sent a command
     // other than a render (a seek, a settings change, the next song), which
-    // then waits no longer than one piece. The frames rendered stay ahead.
-    void RenderAhead();
+    // then waits no longer than one piece, or a render once the ready frames
+    // are there. The frames rendered stay ahead.
+    void RenderAhead(uint32_t upTo);
     unsigned char* Slot(uint32_t slot) const {
         return samples + static_cast<size_t>(slot) * unitFrames * frameBytes;
     }
@@ -74,11 +80,12 @@ private:
     // Whether a song of the open instance is selected into the mapping.
     bool selected = false;
     // The frames rendered ahead: their slot (-1: none), how many, how many
-    // are wanted there (a first part or a unit), and whether the song ended
-    // in them.
+    // are wanted there (a unit), how many a render waits for, and whether
+    // the song ended in them.
     int aheadSlot = -1;
     uint32_t aheadFrames = 0;
     uint32_t aheadWanted = 0;
+    uint32_t aheadReady = 0;
     bool aheadEnded = false;
     // Nothing was handed to the player since the select or the seek: the
     // player's next frame is the frame delivered, where the frames ahead

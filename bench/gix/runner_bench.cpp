@@ -73,17 +73,14 @@ int64_t DecodeAll(IGixDecoder* decoder, double* seconds, SongTimes* times = null
     lap(&spent.seek);
     const uint32_t frameBytes = ZrDecoderFrameBytes(info->sampleFormat, info->channels);
     const uint32_t rate = info->sampleRate;
-    const uint32_t unit = client && client->UnitFrames() ? client->UnitFrames() : FramesPerRender;
-    // Through a runner the first unit after a select or seek is a part of one.
-    const uint32_t first =
-        client && unit > ZrDecoderFirstPartFrames ? uint32_t{ZrDecoderFirstPartFrames} : unit;
     std::vector<unsigned char> buffer(static_cast<size_t>(FramesPerRender) * frameBytes);
     int64_t frames = 0;
     for (;;) {
         const double before = mark;
+        const uint64_t fetched = client ? client->UnitsFetched() : 0;
         const uint32_t got = decoder->Render(buffer.data(), FramesPerRender);
         lap(frames ? &spent.rest : &spent.first);
-        if (frames && frames % unit == first % unit) {
+        if (frames && client && client->UnitsFetched() != fetched) {
             spent.unitStarts += mark - before;
             ++spent.units;
         }

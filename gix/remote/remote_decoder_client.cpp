@@ -172,13 +172,14 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
         *info = nullptr;
     if (!data)
         return 0;
-    if (tags)
-        ServeTagInfo(tags);
+    const bool served = tags && ServeTagInfo(tags);
     Lock();
     DropBlock();
     uint32_t answer = 0;
-    if (Call(ZrDecoderSelect, (static_cast<uint64_t>(flags) << 32) | song, info ? 1 : 0, 0,
-             ZrDecoderSongCallSpinMicroseconds))
+    if (Call(ZrDecoderSelect, (static_cast<uint64_t>(flags) << 32) | song,
+             uint64_t{info ? ZrDecoderSelectInfo : 0u} |
+                 uint64_t{served ? ZrDecoderSelectTags : 0u},
+             0, ZrDecoderSongCallSpinMicroseconds))
         answer = static_cast<uint32_t>(Answer());
     if (answer) {
         // A private copy: the runner can change the kind area at any time.
@@ -292,6 +293,7 @@ uint32_t ZrRemoteDecoderClient::RenderFromBlocks(unsigned char* buffer, uint32_t
                       static_cast<int>(spin)))
                 break;
             unitWait = MicrosecondsNow() - asked;
+            ++unitsFetched;
             const uint64_t answer = Answer();
             const uint64_t slot = (answer & ~ZrDecoderMoreFollows) >> 32;
             const uint32_t frames = static_cast<uint32_t>(answer);

@@ -67,6 +67,11 @@ enum : uint32_t {
     // them looks whether the player sent a command that does not wait for
     // the frames ahead (a seek, a settings change, the next song).
     ZrDecoderAheadPieceFrames = 4096,
+    // Bits of argument 2 of a select: the sound information is asked for,
+    // and the player serves a tag store (without it the runner does not
+    // look for one, which costs a few kernel calls).
+    ZrDecoderSelectInfo = 1,
+    ZrDecoderSelectTags = 2,
     // Argument 1 after a settings update of a decoder: the runner went back
     // to the frames the client held unread and renders them again.
     ZrDecoderRenderedAgain = 1,
@@ -114,6 +119,10 @@ public:
     uint64_t GIX_CALL UpdateConfig(void* reserved) override;
     // Frames of one render unit through the runner for the selected song.
     uint32_t UnitFrames() const { return sampleView ? sampleFrames : 0; }
+    // Render units (or parts of one) asked of the runner so far, and the
+    // frames of the last one not handed out yet.
+    uint64_t UnitsFetched() const { return unitsFetched; }
+    uint32_t FramesHeld() const { return blockFrames - blockTaken; }
 
     void ResetKind() override;
 
@@ -148,5 +157,6 @@ private:
     // How long the latest render unit took to come back, in microseconds:
     // the watch for the next one follows it.
     int64_t unitWait = ZrRequesterLongSpinMicroseconds / 2;
+    uint64_t unitsFetched = 0;
     GixSoundInfo soundInfo = {};
 };

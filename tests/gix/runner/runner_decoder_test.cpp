@@ -21,6 +21,7 @@
 #include "gix/remote/remote_pool.h"
 #include "playback/midi_out_settings.h"
 #include "tests/gix/host/ansi_file.h"
+#include "tests/gix/host/recording_tags.h"
 #include "tests/gix/runner/process_counts.h"
 #include "tests/gix/runner/runner_test_support.h"
 
@@ -304,13 +305,25 @@ TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
     const DWORD runner = RunnerId(wrapper);
     const GixSoundInfo* info = nullptr;
     ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
-    // The first part of a unit, then whole units, so that every render goes
-    // to the runner rather than being served from the unit rendered before.
-    const uint32_t unit = static_cast<ZrRemoteDecoderClient*>(wrapper->GetDecoder())->UnitFrames();
+    // The first answer of the runner (a part of a unit or more), all of it,
+    // then whole units, so that every render goes to the runner rather than
+    // being served from the frames the client holds.
+    const auto client = [](IGixDecoderWrapper* of) {
+        return static_cast<ZrRemoteDecoderClient*>(of->GetDecoder());
+    };
+    const uint32_t unit = client(wrapper)->UnitFrames();
     ASSERT_GT(unit, 0u);
     std::vector<float> buffer(static_cast<size_t>(unit) * 2);
-    ASSERT_EQ(wrapper->GetDecoder()->Render(buffer.data(), ZrDecoderFirstPartFrames),
-              uint32_t{ZrDecoderFirstPartFrames});
+    const auto takeFirstAnswer = [&] {
+        ASSERT_EQ(wrapper->GetDecoder()->Render(buffer.data(), ZrDecoderFirstPartFrames),
+                  uint32_t{ZrDecoderFirstPartFrames});
+        const uint32_t held = client(wrapper)->FramesHeld();
+        if (held) {
+            ASSERT_EQ(wrapper->GetDecoder()->Render(buffer.data(), held), held);
+        }
+        ASSERT_EQ(client(wrapper)->FramesHeld(), 0u);
+    };
+    takeFirstAnswer();
     HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, runner);
     ASSERT_NE(process, nullptr);
     TerminateProcess(process, 9);
@@ -334,8 +347,7 @@ TEST_F(RunnerDecoders, AKilledRunnerFailsThePendingWorkAtOnce) {
     wrapper = OpenSong(L".tdr");
     ASSERT_NE(wrapper, nullptr);
     ASSERT_EQ(wrapper->GetDecoder()->Select(1, &info, nullptr, 0), 1u);
-    EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), ZrDecoderFirstPartFrames),
-              uint32_t{ZrDecoderFirstPartFrames});
+    takeFirstAnswer();
     const ULONGLONG crashed = GetTickCount64();
     EXPECT_EQ(wrapper->GetDecoder()->Render(buffer.data(), unit), 0u);
     EXPECT_LT(GetTickCount64() - crashed, 1000u);
@@ -471,6 +483,27 @@ TEST_F(RunnerDecoders, TheFirstRenderAfterASelectOrSeekComesFromFramesRenderedAh
         EXPECT_EQ(frame, Frames);
         wrapper->Release();
     }
+}
+
+// A select through the runner writes the song's tags into the player's tag
+// store when it gives one, and runs without one when it gives none.
+TEST_F(RunnerDecoders, ASelectThroughTheRunnerFillsTheTagStoreGiven) {
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=1000\nsongs=2");
+    Load();
+    manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
+    IGixDecoderWrapper* wrapper = OpenSong(L".tdr");
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_TRUE(wrapper->IsViaRunner());
+    IGixDecoder* decoder = wrapper->GetDecoder();
+    const GixSoundInfo* info = nullptr;
+    EXPECT_EQ(decoder->Select(1, &info, nullptr, GixTagOthers), 1u);
+    RecordingTags* tags = new RecordingTags;
+    EXPECT_EQ(decoder->Select(2, &info, tags, GixTagOthers), 2u);
+    ASSERT_EQ(tags->values.size(), 1u);
+    EXPECT_EQ(tags->values[0].first, L"Title");
+    EXPECT_EQ(tags->values[0].second, L"Song 2");
+    tags->Release();
+    wrapper->Release();
 }
 
 // The box recorder: answers No on its first showing and Yes on the second.
