@@ -616,9 +616,13 @@ bool TZrFileView::ListPath(const wchar_t* path) {
     return asked;
 }
 
-bool TZrFileView::ListItemIds(PCIDLIST_ABSOLUTE itemIds, bool container, bool cd) {
+bool TZrFileView::ListItemIds(PCIDLIST_ABSOLUTE itemIds, bool container, bool cd,
+                              IShellFolder* parent) {
     if (!itemIds || !desktop)
         return false;
+    PCUITEMID_CHILD last = ILFindLastID(itemIds);
+    IShellFolder* asked = parent && !ILIsEmpty(itemIds) ? parent : desktop;
+    PCUIDLIST_RELATIVE askedIds = asked == desktop ? itemIds : last;
     ZrFVRequest* request = new ZrFVRequest;
     request->itemIds = ILCloneFull(itemIds);
     request->cd = cd ? 1 : 0;
@@ -627,8 +631,8 @@ bool TZrFileView::ListItemIds(PCIDLIST_ABSOLUTE itemIds, bool container, bool cd
         STRRET name = {};
         wchar_t* path = nullptr;
         UINT type = DRIVE_UNKNOWN;
-        if (SUCCEEDED(desktop->GetDisplayNameOf(itemIds, SHGDN_FORPARSING, &name)) &&
-            SUCCEEDED(StrRetToStrW(&name, itemIds, &path))) {
+        if (SUCCEEDED(asked->GetDisplayNameOf(askedIds, SHGDN_FORPARSING, &name)) &&
+            SUCCEEDED(StrRetToStrW(&name, askedIds, &path))) {
             type = ZrExplorerDrives.driveType(path);
             CoTaskMemFree(path);
         }
@@ -639,8 +643,7 @@ bool TZrFileView::ListItemIds(PCIDLIST_ABSOLUTE itemIds, bool container, bool cd
         default: delay = 200; break;
         }
         if (ILIsEmpty(itemIds) ||
-            FAILED(desktop->BindToObject(itemIds, nullptr, IID_IShellFolder,
-                                         reinterpret_cast<void**>(&request->folder)))) {
+            FAILED(ZrExplorerDrives.bindFolder(asked, askedIds, &request->folder))) {
             request->folder = nullptr;
             SHGetDesktopFolder(&request->folder);
         }

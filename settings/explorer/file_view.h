@@ -120,7 +120,11 @@ public:
     // is kept): as a shell folder, or with container set as an archive, play
     // list or CUE sheet. The delay before listing depends on the drive.
     // With cd, the item-ID list is a drive's whose audio CD is listed.
-    bool ListItemIds(PCIDLIST_ABSOLUTE itemIds, bool container, bool cd = false);
+    // parent: when given, the folder that holds the list's last item, of
+    // which the item's name and folder are asked (the desktop's walk of a
+    // list hundreds of levels deep takes a quarter of a second each).
+    bool ListItemIds(PCIDLIST_ABSOLUTE itemIds, bool container, bool cd = false,
+                     IShellFolder* parent = nullptr);
     // The same for a path (parsed by the desktop folder); a file is listed as
     // a container.
     bool ListPath(const wchar_t* path);

@@ -114,6 +114,7 @@ TZrFolderView::~TZrFolderView() {
     SetFileView(nullptr);
     building = true;
     TTreeView::Clear();
+    ForgetFoundParent();
     if (desktop)
         desktop->Release();
 }
@@ -208,6 +209,8 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
             lastListed = nullptr;
         if (gone == revealNode)
             revealNode = nullptr;
+        if (gone == foundNode)
+            ForgetFoundParent();
         *result = 0;
         return true;
     }
@@ -644,6 +647,7 @@ HTREEITEM TZrFolderView::SelectPath(const wchar_t* path, bool select) {
         Select(node);
         Reveal(node, false);
     }
+    ForgetFoundParent();
     EndUpdate();
     return node;
 }
@@ -683,6 +687,13 @@ HTREEITEM TZrFolderView::FindPath(const wchar_t* path) {
             break;
         }
         node = child;
+        if (ILIsEmpty(ILNext(item)) && folder) {
+            // Its listing asks its name and folder of this one.
+            folder->AddRef();
+            ForgetFoundParent();
+            foundNode = node;
+            foundParent = folder;
+        }
         Node* childData = DataOf(node);
         IShellFolder* next = nullptr;
         if (!ILIsEmpty(ILNext(item)) || (childData && !childData->filled && !childData->container))
@@ -774,11 +785,21 @@ bool TZrFolderView::ListNode(HTREEITEM node) {
         return false;
     Node* data = DataOf(node);
     PIDLIST_ABSOLUTE ids = AbsoluteIds(node);
-    const bool taken = data && ids && fileView->ListItemIds(ids, data->container, data->cd);
+    const bool taken =
+        data && ids &&
+        fileView->ListItemIds(ids, data->container, data->cd,
+                              node == foundNode && !data->cd ? foundParent : nullptr);
     CoTaskMemFree(ids);
     if (taken)
         lastListed = node;
     return taken;
+}
+
+void TZrFolderView::ForgetFoundParent() {
+    if (foundParent)
+        foundParent->Release();
+    foundParent = nullptr;
+    foundNode = nullptr;
 }
 
 void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {

@@ -140,6 +140,7 @@ private:
     // up by ShowNodeImages when the node is first shown).
     void SetNodeImages(HTREEITEM node, int image, int openImage);
     void ShowNodeImages(TVITEMW& item);
+    void ForgetFoundParent();
     // Notes when a child's icon is its type's, asked without the shell's walk.
     static void NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, Node* data);
 
@@ -163,6 +164,10 @@ private:
     int expandUpdates = 0;  // updates begun by an expansion, ended when it is done
     // A node to scroll into view (to the top) when the held drawing ends.
     HTREEITEM revealNode = nullptr;
+    // The node SelectPath found and the folder that holds it, while it is
+    // selected: its listing asks them of that folder, not of the desktop.
+    HTREEITEM foundNode = nullptr;
+    IShellFolder* foundParent = nullptr;
     bool revealAtTop = false;
     ZrListViewPainter painter;
     TFont lookFont;

@@ -1938,8 +1938,12 @@ TEST_F(FolderTreeTest, AFolder300LevelsDeepShowsItsRowsAtOnceAndAJumpUpShowsItsR
     form.Show();
     const ZrExplorerDriveApi savedDrives = ZrExplorerDrives;
     ZrExplorerDrives.iconIndex = IconCountingLevels;
+    ZrExplorerDrives.bindFolder = BindCountingLevels;
     levelsAskedForIcons = 0;
+    levelsBound = 0;
     tree.OpenPath(levels.back().c_str(), false);
+    // Each level bound once, the listed folder too: not from the desktop.
+    EXPECT_LT(levelsBound, Depth + Depth / 2);
     UpdateWindow(tree.Handle());
     Settle(200);
     int depth = 0;
