@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "ui/application.h"
 #include "ui/image_list.h"
 #include "ui/menu.h"
@@ -47,8 +49,49 @@ void TListView::SetRowCount(int count) {
 }
 
 void TListView::GrowRowCount(int count) {
-    if (Handle())
-        ListView_SetItemCountEx(Handle(), count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    const HWND handle = Handle();
+    if (!handle)
+        return;
+    const LONG style = GetWindowLongW(handle, GWL_STYLE);
+    if (!(style & WS_VISIBLE)) {
+        ListView_SetItemCountEx(handle, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        return;
+    }
+    // The control draws both scroll bars again at each count, at once (each
+    // a theme drawing, tens of milliseconds under Wine on a busy machine).
+    // It counts here with the window not drawable; what the count changed
+    // is drawn after it: the vertical bar alone, or the new rows that come
+    // into view, or everything when a bar came or went, with the next paint.
+    const int before = ListView_GetItemCount(handle);
+    const bool newRowsShown =
+        before <= ListView_GetTopIndex(handle) + ListView_GetCountPerPage(handle);
+    hidingForCount = true;
+    SetWindowLongW(handle, GWL_STYLE, style & ~WS_VISIBLE);
+    ListView_SetItemCountEx(handle, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    SetWindowLongW(handle, GWL_STYLE, GetWindowLongW(handle, GWL_STYLE) | WS_VISIBLE);
+    hidingForCount = false;
+    const LONG after = GetWindowLongW(handle, GWL_STYLE);
+    if ((after ^ style) & (WS_HSCROLL | WS_VSCROLL)) {
+        RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);
+        return;
+    }
+    if (newRowsShown) {
+        RECT rows;
+        GetClientRect(handle, &rows);
+        RECT last;
+        if (before > 0 && ListView_GetItemRect(handle, before - 1, &last, LVIR_BOUNDS))
+            rows.top = std::max(rows.top, last.bottom);
+        InvalidateRect(handle, &rows, FALSE);
+    }
+    if (!(after & WS_VSCROLL))
+        return;
+    SCROLLINFO bar = {};
+    bar.cbSize = sizeof(bar);
+    bar.fMask = SIF_ALL;
+    if (GetScrollInfo(handle, SB_VERT, &bar)) {
+        bar.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        SetScrollInfo(handle, SB_VERT, &bar, TRUE);
+    }
 }
 
 int TListView::RowCount() const {
@@ -369,6 +412,10 @@ POINT TListView::ContextMenuPoint() const {
 }
 
 LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The control is not told of the style it has for a moment while it
+    // counts rows (it would draw itself whole again).
+    if (hidingForCount && (message == WM_STYLECHANGING || message == WM_STYLECHANGED))
+        return 0;
     // With owner data the control may choose a range of rows by mouse or
     // keys without telling of it (the one notification of the whole range is
     // left out): what a click or a key changed is told here.

@@ -130,6 +130,7 @@ private:
     void ClearBigSelectionOnClick(int row);
 
     bool ownerData = true;
+    bool hidingForCount = false;  // GrowRowCount takes the window's visible style away
     // The chosen row of a big selection under a plain press, while the
     // pointer stays on it; -1 otherwise.
     int pressedChosenRow = -1;

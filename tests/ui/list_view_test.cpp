@@ -137,6 +137,57 @@ TEST_F(ListViewTest, MillionOwnerDataRowsPaintAndScrollWithoutPerRowAllocation) 
     EXPECT_LE(list.TopItem(), 10);
 }
 
+// Rows counted in at the end of a shown list, as a listing adds them: the
+// list stays shown, its scroll bar spans every row, and the rows that come
+// into view are drawn, whether they fill the page, bring the scroll bar or
+// lie below the view; the rows shown stay at the top.
+TEST_F(ListViewTest, GrownRowsAreShownAndReachable) {
+    form.Show();
+    struct Case {
+        int before;
+        int top;
+        int after;
+        bool drawn;  // rows of the new count come into view
+    } cases[] = {
+        {3, 0, 8, true},        // within the page
+        {3, 0, 5000, true},     // the page fills and the scroll bar comes
+        {200, 0, 5000, false},  // below the view
+        {5000, 2000, 9000, false},
+    };
+    for (const Case& c : cases) {
+        list.SetRowCount(c.before);
+        list.SetTopItem(c.top);
+        list.Update();
+        const int top = list.TopItem();
+        asked.clear();
+        list.GrowRowCount(c.after);
+        list.Update();
+        EXPECT_TRUE(IsWindowVisible(list.Handle())) << c.after;
+        EXPECT_EQ(list.RowCount(), c.after);
+        EXPECT_EQ(list.TopItem(), top) << c.after;
+        const int page = list.VisibleRowCount();
+        for (int row = c.before; c.drawn && row < std::min(c.after, top + page); ++row)
+            EXPECT_NE(std::find(asked.begin(), asked.end(), row), asked.end())
+                << c.before << " to " << c.after << ": row " << row << " not drawn";
+        SCROLLINFO bar = {};
+        bar.cbSize = sizeof(bar);
+        bar.fMask = SIF_RANGE | SIF_PAGE;
+        const bool scrolls = c.after > page;
+        EXPECT_EQ(GetScrollInfo(list.Handle(), SB_VERT, &bar) && bar.nPage > 0 &&
+                      bar.nMax - int(bar.nPage) + 1 > 0,
+                  scrolls)
+            << c.after;
+        if (scrolls) {
+            EXPECT_EQ(bar.nMax, c.after - 1);
+            // The last row is reached and drawn.
+            asked.clear();
+            list.SetTopItem(c.after - 1);
+            list.Update();
+            EXPECT_NE(std::find(asked.begin(), asked.end(), c.after - 1), asked.end()) << c.after;
+        }
+    }
+}
+
 TEST_F(ListViewTest, ClicksSelectRowsAndReportIt) {
     // Selecting all of a million rows takes Wine's list view half a minute.
     list.SetRowCount(100);
