@@ -584,6 +584,7 @@ private:
     bool LcdInPanel() const;
     int MiniHeight();
     int MiniWidth();
+    SIZE FrameSize();
     void PlaceInForm(TWindow* control, RECT place);
     void PlaceFindBar();
     int ToolBarButtonsRight();

@@ -1170,9 +1170,7 @@ void TFrmMIDI::KeepOnScreen() {
 // The window's height without the pages: frame, tool bar, display area,
 // position bar and the page control's tabs.
 int TFrmMIDI::MiniHeight() {
-    RECT window = BoundsRect();
-    RECT client = ClientRect();
-    const int frame = (window.bottom - window.top) - client.bottom;
+    const int frame = FrameSize().cy;
     const RECT page = PageCtrl.DisplayRect();
     return frame + tbPanel.Height() + Panel.Height() +
            (SplitterV.Visible() ? SplitterV.Height() : 0) + ScrollBar.Height() + page.top;
@@ -1181,12 +1179,21 @@ int TFrmMIDI::MiniHeight() {
 // The mini window's width: the frame, the tool bar's buttons, the volume bar
 // and the small LCD after them, side by side.
 int TFrmMIDI::MiniWidth() {
-    const RECT window = BoundsRect();
-    const RECT client = ClientRect();
     TWindow* volume = FindControl(L"tbVol");
     TSpeedButton* lastButton = ToolButton(L"sbMidDevT");
-    return (window.right - window.left) - client.right + (volume ? volume->Width() : 0) +
-           lcdPanel.Width() + (lastButton ? lastButton->BoundsRect().right : 0) + 3;
+    return FrameSize().cx + (volume ? volume->Width() : 0) + lcdPanel.Width() +
+           (lastButton ? lastButton->BoundsRect().right : 0) + 3;
+}
+
+// How much wider and higher the window is than its client area, from its
+// styles: a minimised window's rectangle is its icon's, and the size limits
+// are asked for as it is restored.
+SIZE TFrmMIDI::FrameSize() {
+    RECT frame = {};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(Handle(), GWL_STYLE)),
+                       GetMenu(Handle()) != nullptr,
+                       static_cast<DWORD>(GetWindowLongW(Handle(), GWL_EXSTYLE)));
+    return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 void TFrmMIDI::MinMaxInfo(MINMAXINFO* info) {

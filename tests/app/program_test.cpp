@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <dde.h>
 
 #include <algorithm>
@@ -351,6 +352,77 @@ TEST_F(ProgramTest, TrayHidesTheMinimizedWindowAndRestoreShowsIt) {
     second = rig.Start(L"/restore");
     EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
     EXPECT_TRUE(WaitWindow(window, true, false, 5000));
+    EXPECT_EQ(rig.Quit(), 0);
+}
+
+// Started in the tray in mini mode, the window the tray gives back is the
+// mini window: nothing below the tab row, and the tool bar's row whole,
+// whatever size the normal window had.
+TEST_F(ProgramTest, AStartInTheTrayInMiniModeGivesBackTheMiniWindow) {
+    ProgramRig::WriteSetting(L"IsMinimized", 1);
+    ProgramRig::WriteSetting(L"WindowWidth", 640);
+    ProgramRig::WriteSetting(L"WindowHeight", 480);
+    ASSERT_TRUE(rig.StartReady(L"/tray")) << rig.startFailure;
+    HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitWindow(window, false, true, 5000));
+    HANDLE second = rig.Start(L"/restore");
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    ASSERT_TRUE(WaitWindow(window, true, false, 5000));
+    Pump(300);
+    player_driver::SaveScreenshot(
+        window,
+        (std::wstring(_wgetenv(L"ORVAN_ARTIFACTS_DIR")) + L"\\program_tray_mini.png").c_str());
+    RECT client = {};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    HWND tabs = FindWindowExW(window, nullptr, L"SysTabControl32", nullptr);
+    ASSERT_NE(tabs, nullptr);
+    HWND page = nullptr;
+    for (HWND child = FindWindowExW(tabs, nullptr, L"TTabSheet", nullptr); child;
+         child = FindWindowExW(tabs, child, L"TTabSheet", nullptr)) {
+        if (IsWindowVisible(child))
+            page = child;
+    }
+    ASSERT_NE(page, nullptr);
+    RECT shown = {};
+    GetWindowRect(page, &shown);
+    EXPECT_EQ(shown.bottom - shown.top, 0) << "the page below the tabs";
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT place = {};
+        if (!IsWindowVisible(child) || !GetWindowRect(child, &place))
+            continue;
+        char name[64] = {};
+        GetClassNameA(child, name, sizeof(name));
+        EXPECT_TRUE(place.left >= client.left && place.right <= client.right)
+            << name << " at " << place.left - client.left << ".." << place.right - client.left
+            << " of " << client.right - client.left;
+    }
+    // No wider than the row: the volume bar right after the last button.
+    HWND volume = FindWindowExW(window, nullptr, TRACKBAR_CLASSW, nullptr);
+    ASSERT_NE(volume, nullptr);
+    RECT bar = {};
+    GetWindowRect(volume, &bar);
+    struct Last {
+        RECT bar;
+        LONG right;
+    } last = {bar, 0};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* seen = reinterpret_cast<Last*>(data);
+            char name[32] = {};
+            GetClassNameA(child, name, sizeof(name));
+            RECT place = {};
+            GetWindowRect(child, &place);
+            if (IsWindowVisible(child) && std::string(name) == "TSpeedButton" &&
+                place.top < seen->bar.bottom && place.bottom > seen->bar.top)
+                seen->right = std::max(seen->right, place.right);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&last));
+    EXPECT_GT(last.right, client.left);
+    EXPECT_LE(bar.left - last.right, 2) << "a gap after the buttons";
     EXPECT_EQ(rig.Quit(), 0);
 }
 
