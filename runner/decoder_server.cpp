@@ -102,6 +102,7 @@ void ZrRunnerDecoderServer::Open() {
         return;
     }
     instance = opened;
+    untouched = true;
     // An older plug-in's song is named by the plug-in's own handle.
     const void* handle = instance;
     ZrGixOldDecoder* inner = nullptr;
@@ -171,11 +172,13 @@ void ZrRunnerDecoderServer::Select() {
     delivered = 0;
     seekable = (copy.capabilities & GixCanSeek) != 0;
     songLength = copy.length;
-    StartFirstPart();
+    // Only a song that nothing was rendered of since the open is known to be
+    // at its first frame: a plug-in may select a song again where it was.
+    StartFirstPart(untouched);
 }
 
-void ZrRunnerDecoderServer::StartFirstPart() {
-    fresh = true;
+void ZrRunnerDecoderServer::StartFirstPart(bool placeKnown) {
+    fresh = placeKnown;
     AnswerNow();
     if (!instance || !samples || !selected)
         return;
@@ -204,6 +207,7 @@ void ZrRunnerDecoderServer::RenderAhead(uint32_t upTo) {
             break;
         const uint32_t left = upTo - aheadFrames;
         const uint32_t piece = left < ZrDecoderAheadPieceFrames ? left : ZrDecoderAheadPieceFrames;
+        untouched = false;
         uint32_t got =
             instance->Render(slot + static_cast<size_t>(aheadFrames) * frameBytes, piece);
         if (got > piece)
@@ -251,6 +255,7 @@ uint64_t ZrRunnerDecoderServer::UpdateInstanceConfig() {
     if ((aheadSlot >= 0 || unread) && unread <= delivered && instance && seekable &&
         songLength != ~uint64_t(0) && delivered - unread < songLength) {
         aheadSlot = -1;
+        untouched = false;
         delivered = instance->Seek(delivered - unread, 0);
         header->argument1 = ZrDecoderRenderedAgain;
     }
@@ -287,6 +292,7 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
             instance->Seek(delivered, 0);  // the frames ahead are not lost
         aheadSlot = -1;
         fresh = false;
+        untouched = false;
         const uint64_t wanted = header->argument1;
         const uint32_t frames = wanted < unitFrames ? static_cast<uint32_t>(wanted) : unitFrames;
         const uint32_t got = instance->Render(samples, frames);
@@ -296,9 +302,9 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
     }
     case ZrDecoderSeek:
         if (instance && fresh && aheadSlot >= 0 && header->argument1 == delivered) {
-            // Nothing was handed out since the select or the seek, and the
-            // frames ahead begin at the frame asked for (the first frame
-            // after a select): they stay, and so does the plug-in's place
+            // Nothing was handed out since the seek or the select of a song
+            // nothing was rendered of, and the frames ahead begin at the
+            // frame asked for: they stay, and so does the plug-in's place
             // after them. A plug-in's seek to the start reaches it.
             header->argument3 = delivered;
             AnswerNow();
@@ -306,11 +312,12 @@ void ZrRunnerDecoderServer::DispatchKind(int32_t command) {
             break;
         }
         aheadSlot = -1;
+        untouched = false;
         header->argument3 =
             instance ? instance->Seek(header->argument1, static_cast<uint32_t>(header->argument2))
                      : 0;
         delivered = header->argument3;
-        StartFirstPart();
+        StartFirstPart(true);
         break;
     default: break;
     }

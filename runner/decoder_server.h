@@ -57,7 +57,8 @@ private:
     // After the answer to a select or a seek: a unit into slot 0, of which
     // the first render is answered with what is there (at least a first
     // part), so that it comes at once.
-    void StartFirstPart();
+    // placeKnown: the frames from the plug-in begin at the frame delivered.
+    void StartFirstPart(bool placeKnown);
     uint32_t FirstPart() const;
     // Frames ahead start into slot: a unit is wanted there, and a render
     // that comes waits for the first ready frames only.
@@ -87,10 +88,13 @@ private:
     uint32_t aheadWanted = 0;
     uint32_t aheadReady = 0;
     bool aheadEnded = false;
-    // Nothing was handed to the player since the select or the seek: the
-    // player's next frame is the frame delivered, where the frames ahead
-    // begin.
+    // Nothing was handed to the player since the seek (or the select of an
+    // untouched song): the player's next frame is the frame delivered, where
+    // the frames ahead begin.
     bool fresh = false;
+    // Nothing was rendered or sought of the open instance: a song selected
+    // now starts at its first frame.
+    bool untouched = false;
     // The frame after the last one the player received, and whether the
     // selected song can seek and how long it is (~0: not known).
     uint64_t delivered = 0;

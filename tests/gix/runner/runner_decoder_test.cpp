@@ -407,8 +407,9 @@ TEST_F(RunnerDecoders, ASettingsUpdateIsHeardInTheNextUnitWithNoFrameLost) {
 // from those frames: the plug-in renders nothing more for it. A seek to the
 // first frame right after a select keeps them (the plug-in is there already:
 // it is not asked to seek); a seek elsewhere is answered from the frame asked
-// for. The test decoder logs the calls the runner makes; every frame of the
-// song comes, none lost.
+// for, as is a seek after the select of a song played before. The test
+// decoder logs the calls the runner makes; every frame of the song comes,
+// none lost.
 TEST_F(RunnerDecoders, TheFirstRenderAfterASelectOrSeekComesFromFramesRenderedAhead) {
     struct Case {
         const char* what;
@@ -422,8 +423,8 @@ TEST_F(RunnerDecoders, TheFirstRenderAfterASelectOrSeekComesFromFramesRenderedAh
     };
     constexpr uint64_t Frames = 100000;
     const std::wstring log = folders.root() + L"calls.log";
-    Add(L"x64\\Plugins\\remote.gix",
-        "exts=.tdr\nframes=100000\nseek=1\ncalllog=" + std::string(log.begin(), log.end()));
+    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=100000\nseek=1\nselectkeeps=1\ncalllog=" +
+                                         std::string(log.begin(), log.end()));
     Load();
     manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
     for (const Case& c : cases) {
@@ -479,6 +480,17 @@ TEST_F(RunnerDecoders, TheFirstRenderAfterASelectOrSeekComesFromFramesRenderedAh
             frame += got;
             if (got < 8192)
                 break;
+        }
+        EXPECT_EQ(frame, Frames);
+
+        // Played again: a select leaves the plug-in at the song's end, and
+        // the seek to the first frame goes to it.
+        ASSERT_EQ(decoder->Select(1, &info, nullptr, 0), 1u);
+        EXPECT_EQ(decoder->Seek(0, 0), 0u);
+        frame = 0;
+        for (uint32_t got = 8192; got == 8192; frame += got) {
+            got = decoder->Render(buffer.data(), 8192);
+            ASSERT_TRUE(got == 0 || buffer[0] == float(frame) / 1048576.0f) << "frame " << frame;
         }
         EXPECT_EQ(frame, Frames);
         wrapper->Release();

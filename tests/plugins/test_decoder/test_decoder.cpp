@@ -49,7 +49,8 @@
 //   more, and lets the store go at once); updatemark (1: once UpdateConfig
 //   was called, the channels after the first hold 0.25 instead of 0.5);
 //   calllog (a file that gets a line for each Render, "render <first frame>
-//   <frames asked>", and each Seek, "seek <frame>").
+//   <frames asked>", and each Seek, "seek <frame>"); selectkeeps (1: Select
+//   leaves the song where it was, at its end after it was played).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -120,6 +121,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t settings = 0;
     wchar_t configLog[MAX_PATH] = L"";
     wchar_t callLog[MAX_PATH] = L"";
+    uint32_t selectKeeps = 0;
     // How long a song takes to go when the host releases it (a player that
     // closes slowly).
     uint32_t closeMs = 0;
@@ -172,6 +174,7 @@ void ReadRecipe() {
         line.Number(L"settings", &recipe.settings);
         line.Text(L"configlog", recipe.configLog);
         line.Text(L"calllog", recipe.callLog);
+        line.Number(L"selectkeeps", &recipe.selectKeeps);
         line.Number(L"closems", &recipe.closeMs);
         line.Text(L"loadlog", recipe.loadLog);
         line.Text(L"copyto", recipe.copyTo);
@@ -306,7 +309,8 @@ public:
         if (song > recipe.songs || recipe.selectFail || (recipe.skip && song == recipe.skip))
             return 0;
         info.song = song;
-        position = 0;
+        if (!recipe.selectKeeps)
+            position = 0;
         if (!wave.channels) {
             const bool later = song > 1;
             SetFrames(later && recipe.frames2 >= 0 ? static_cast<uint64_t>(recipe.frames2)
