@@ -43,9 +43,28 @@ bool TListView::Create(const TListViewArgs& args) {
 }
 
 void TListView::SetRowCount(int count) {
-    if (Handle())
-        ListView_SetItemCountEx(Handle(), count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-    Invalidate();
+    const HWND handle = Handle();
+    if (!handle)
+        return;
+    if (!(GetWindowLongW(handle, GWL_STYLE) & WS_VISIBLE)) {
+        ListView_SetItemCountEx(handle, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        Invalidate();
+        return;
+    }
+    // Drawn whole with the next paint, scroll bars too, not at the count
+    // (a shown list of 50,000 rows emptied drew its bars for a tenth of a
+    // second on a busy machine).
+    CountWithoutDrawing(count);
+    RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);
+}
+
+void TListView::CountWithoutDrawing(int count) {
+    const HWND handle = Handle();
+    hidingForCount = true;
+    SetWindowLongW(handle, GWL_STYLE, GetWindowLongW(handle, GWL_STYLE) & ~WS_VISIBLE);
+    ListView_SetItemCountEx(handle, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    SetWindowLongW(handle, GWL_STYLE, GetWindowLongW(handle, GWL_STYLE) | WS_VISIBLE);
+    hidingForCount = false;
 }
 
 void TListView::GrowRowCount(int count) {
@@ -65,11 +84,7 @@ void TListView::GrowRowCount(int count) {
     const int before = ListView_GetItemCount(handle);
     const bool newRowsShown =
         before <= ListView_GetTopIndex(handle) + ListView_GetCountPerPage(handle);
-    hidingForCount = true;
-    SetWindowLongW(handle, GWL_STYLE, style & ~WS_VISIBLE);
-    ListView_SetItemCountEx(handle, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-    SetWindowLongW(handle, GWL_STYLE, GetWindowLongW(handle, GWL_STYLE) | WS_VISIBLE);
-    hidingForCount = false;
+    CountWithoutDrawing(count);
     const LONG after = GetWindowLongW(handle, GWL_STYLE);
     if ((after ^ style) & (WS_HSCROLL | WS_VSCROLL)) {
         RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);

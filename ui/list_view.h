@@ -128,6 +128,8 @@ private:
     // alone chosen.
     void FollowBigSelectionPress(UINT message, WPARAM wParam, LPARAM lParam);
     void ClearBigSelectionOnClick(int row);
+    // Gives the control the count with the window not drawable (shown only).
+    void CountWithoutDrawing(int count);
 
     bool ownerData = true;
     bool hidingForCount = false;  // GrowRowCount takes the window's visible style away

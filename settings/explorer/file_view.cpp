@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cwctype>
 #include <cwchar>
+#include <system_error>
+#include <utility>
 
 #include "base/files/zr_path.h"
 #include "base/shell/shell_items.h"
@@ -304,6 +306,8 @@ TZrFileView::~TZrFileView() {
     CloseCompanionNode();
     if (desktop)
         desktop->Release();
+    if (freeing.joinable())
+        freeing.join();
 }
 
 bool TZrFileView::Create(const TWindowArgs& base) {
@@ -1280,9 +1284,29 @@ void TZrFileView::CloseCompanionNode() {
 void TZrFileView::ClearRows() {
     CloseCompanionNode();
     typeNames.clear();
+    // Freeing the rows and names of a big listing took the window a tenth of
+    // a second (50,000 songs) at the start of the next listing: they are
+    // freed by a thread of their own (one at a time).
+    if (items.size() >= FreeAsideRows) {
+        if (freeing.joinable())
+            freeing.join();
+        try {
+            freeing = std::thread(
+                [](std::deque<ZrFVItem> rows,
+                   std::unordered_map<std::wstring, std::shared_ptr<ZrFolderNames>> names) {
+                    rows.clear();
+                    names.clear();
+                },
+                std::move(items), std::move(listedFolders));
+        } catch (const std::system_error&) {
+            // No thread: freed here.
+        }
+    }
     listedFolders.clear();
     items.clear();
-    SetRowCount(0);
+    // An empty list is not counted again (its scroll bars drawn again).
+    if (!Handle() || ListView_GetItemCount(Handle()) != 0)
+        SetRowCount(0);
     if (companionsShown && Handle()) {
         ListView_SetImageList(Handle(), nullptr, LVSIL_STATE);
         companionsShown = false;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -264,6 +265,10 @@ private:
     // A deque, not a vector: a vector's growth moved all rows at once, a
     // stall of tens of milliseconds at 16,384 and 32,768 rows.
     std::deque<ZrFVItem> items;
+    // The rows of a listing left are freed by this thread when there are
+    // at least so many.
+    static constexpr size_t FreeAsideRows = 1000;
+    std::thread freeing;
     std::unordered_map<std::wstring, std::wstring> typeNames;  // by lower-case extension
     // The names of the folders on disk listed (ZrFolderNames::FolderKey):
     // a row's companions and side files are looked up there, not on disk.

@@ -188,6 +188,30 @@ TEST_F(ListViewTest, GrownRowsAreShownAndReachable) {
     }
 }
 
+// A shown list given a new count (emptied, or rows put in its place) draws
+// the rows of the new count and keeps its scroll bar to them.
+TEST_F(ListViewTest, ShownListGivenANewCountDrawsIt) {
+    form.Show();
+    list.SetTopItem(400000);
+    list.Update();
+    struct Case {
+        int count;
+        bool scrolls;
+    } cases[] = {{0, false}, {5, false}, {3000, true}, {2, false}};
+    for (const Case& c : cases) {
+        asked.clear();
+        list.SetRowCount(c.count);
+        list.Update();
+        EXPECT_TRUE(IsWindowVisible(list.Handle())) << c.count;
+        EXPECT_EQ(list.RowCount(), c.count);
+        for (int row = 0; row < std::min(c.count, list.VisibleRowCount()); ++row)
+            EXPECT_NE(std::find(asked.begin(), asked.end(), row), asked.end())
+                << c.count << ": row " << row << " not drawn";
+        EXPECT_EQ((GetWindowLongW(list.Handle(), GWL_STYLE) & WS_VSCROLL) != 0, c.scrolls)
+            << c.count;
+    }
+}
+
 TEST_F(ListViewTest, ClicksSelectRowsAndReportIt) {
     // Selecting all of a million rows takes Wine's list view half a minute.
     list.SetRowCount(100);
