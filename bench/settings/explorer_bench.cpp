@@ -30,7 +30,10 @@
 //   player's defaults are: the last row and the longest stall, the first
 //   paint after the listing (the shown rows' titles and companions, left to
 //   it until the folder's listing is whole), and how soon a stop (the
-//   player's close) ends a second listing of it half-way.
+//   player's close) ends a second listing of it half-way; beside the longest
+//   stall its floor, the longest of the same timer's gaps while the shown
+//   list, its rows and titles in hand, is drawn whole again a few times: a
+//   listing must draw its first page at least once.
 // Given names (folder, subfolders, tar, tree, shown, songs), it makes the
 // files of and runs only those cases.
 #include <windows.h>
@@ -270,6 +273,26 @@ void ListSmallFolderShown(const std::wstring& folder, int listWidth, const char*
     std::printf("%s_listing: %.1f ms\n", name, total / SmallFolderListings);
 }
 
+// The longest gap of the 1 ms timer while the shown list is drawn whole
+// again, a few times.
+double LongestGapOfWholePaints(TZrFileView& view) {
+    constexpr int Paints = 5;
+    watched = nullptr;
+    longestGap = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+    lastTick = NowMs();
+    for (int i = 0; i < Paints; ++i) {
+        InvalidateRect(view.Handle(), nullptr, TRUE);
+        const double begin = NowMs();
+        while (NowMs() - begin < 50) {
+            ServeMessages();
+            Sleep(1);
+        }
+    }
+    KillTimer(nullptr, timer);
+    return longestGap;
+}
+
 // A folder of 50,000 songs listed in a shown list as the player's explorer
 // page lists it: titles read (the first 100 ms, then the rows painted) and
 // the columns fitted at the end. Then a second listing stopped after a
@@ -301,6 +324,7 @@ void ListManySongs(const std::wstring& folder) {
     view.Update();
     std::printf("explorer_50000_songs_first_paint: %.1f ms\n", NowMs() - paintBegin);
     ServeMessages();
+    std::printf("explorer_50000_songs_stall_floor: %.1f ms\n", LongestGapOfWholePaints(view));
     stopAfter = StopAfterMs;
     stoppedAt = 0;
     ListAndReport(view, FolderRequest(folder), "explorer_50000_songs_stopped");
