@@ -57,6 +57,31 @@ function(orvan_use_pch target pch)
   target_precompile_headers(${target} REUSE_FROM ${pch})
 endfunction()
 
+# The target's sources compile as one translation unit per
+# ORVAN_UNITY_BATCH_SIZE files (ORVAN_UNITY_BUILD): each file otherwise parses
+# the same headers (GoogleTest's, the standard library's) and compiles the same
+# templates and inline functions again. A batch holds one target's own files
+# only, so two programs' helpers never meet. A file whose names clash with a
+# neighbour's says set_source_files_properties(file PROPERTIES
+# SKIP_UNITY_BUILD_INCLUSION ON). A class in an anonymous namespace is then the
+# base of a class read from an included file (a test's fixture and its tests),
+# which GCC warns of as if that file were a header many translation units share.
+function(orvan_unity_build target)
+  if(NOT ORVAN_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                        UNITY_BUILD_BATCH_SIZE ${ORVAN_UNITY_BATCH_SIZE})
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# The layers that the 32-bit configuration also builds, file by file and
+# without the precompiled headers, which shows that each of their files
+# includes what it uses: only they are compiled in batches (orvan_unity_build)
+# elsewhere. The layers of the player alone are compiled file by file, so a
+# file that forgets one of our headers is still found.
+set(ORVAN_UNITY_LAYERS base gix ui media playback midi runner midforge)
+
 # Flags of our own code (not of third-party sources).
 #   orvan_target_defaults(target [NO_PCH])
 function(orvan_target_defaults target)
@@ -65,6 +90,12 @@ function(orvan_target_defaults target)
     $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra>)
   if(NOT arg_NO_PCH)
     orvan_use_pch(${target} orvan_pch)
+  endif()
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REGEX MATCH "^[^/]+" layer "${folder}")
+  get_target_property(type ${target} TYPE)
+  if(layer IN_LIST ORVAN_UNITY_LAYERS AND NOT type STREQUAL "INTERFACE_LIBRARY")
+    orvan_unity_build(${target})
   endif()
   if(WIN32)
     get_target_property(type ${target} TYPE)
@@ -138,6 +169,14 @@ function(orvan_windows_path out path)
   endif()
 endfunction()
 
+# A test program's own sources compile at -O1 (the libraries it tests keep
+# their -O2): GoogleTest's macros make each test a large function that -O2
+# spends most of the file's time on, for no test that runs any quicker.
+function(orvan_test_program_flags target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  orvan_unity_build(${target})
+endfunction()
+
 # One GoogleTest executable of a subsystem, registered with CTest.
 #   orvan_add_gtest(NAME base_text SOURCES a.cpp b.cpp LIBRARIES zrbase
 #                   [CODEPAGES 1252 932] [TIMEOUT 300] [RESOURCE_LOCK name] [ENVIRONMENT VAR=value ...])
@@ -157,6 +196,7 @@ function(orvan_add_gtest)
   endif()
   add_executable(${arg_NAME} ${arg_SOURCES})
   orvan_target_defaults(${arg_NAME})
+  orvan_test_program_flags(${arg_NAME})
   target_link_libraries(${arg_NAME} PRIVATE ${arg_LIBRARIES} orvan_stall_watch GTest::gtest GTest::gmock
                         GTest::gtest_main)
   math(EXPR stall_seconds "${arg_TIMEOUT} / 2")
