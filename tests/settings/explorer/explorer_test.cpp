@@ -1618,14 +1618,20 @@ TEST_F(FavouritesTest, AFavouriteAddedWithoutANameTakesTheShellsNameAndIcon) {
     EXPECT_EQ(ListView_GetImageList(favourites.Handle(), LVSIL_SMALL), ZrSystemSmallImages());
 }
 
-// The pointer brought to a point of the screen as the mouse moves it.
-void MouseAt(POINT point) {
+// The mouse's input at a point of the screen (a move, a button), given and
+// not waited for.
+void GiveMouse(POINT point, DWORD flags) {
     INPUT input = {};
     input.type = INPUT_MOUSE;
     input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
     input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &input, sizeof(input));
+}
+
+// The pointer brought to a point of the screen as the mouse moves it.
+void MouseAt(POINT point) {
+    GiveMouse(point, MOUSEEVENTF_MOVE);
     Settle(100);
 }
 
@@ -2491,12 +2497,7 @@ HCURSOR DragNodeOntoRow(TZrFolderView& from, HTREEITEM node, TZrFavView& list, i
     std::atomic<bool> moved{false};
     std::thread hand([&] {
         auto give = [](POINT at, DWORD flags) {
-            INPUT input = {};
-            input.type = INPUT_MOUSE;
-            input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-            input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-            input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
-            SendInput(1, &input, sizeof(input));
+            GiveMouse(at, flags);
             Sleep(100);
         };
         give(start, MOUSEEVENTF_LEFTDOWN);
