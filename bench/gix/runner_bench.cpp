@@ -1,6 +1,7 @@
 // zrmpc decoding the same file in process and through the runner, in one
 // run: seconds of audio per second for both and their ratio (the medians of
-// five interleaved runs, with the lowest and highest ratio of the runs), the
+// five interleaved runs, with the lowest and highest ratio of the runs; the
+// first song either way is played before them and its time printed apart), the
 // read commands the runner sends per render unit, and where the time of a
 // song goes on either side (select, seek, the first render call and the
 // others, and through the runner the calls that fetched a new unit against
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -180,6 +182,54 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_runner: zrmpc cannot be loaded\n");
         return 1;
     }
+    // One song played each way from its open: its decoding seconds and
+    // where the time went.
+    const auto playInProcess = [&module](double* seconds, SongTimes* times) {
+        double opened = NowMs();
+        IGixFile* file = OpenMusic();
+        IGixDecoder* decoder = nullptr;
+        if (!file || !module->Open(nullptr, file, nullptr, &decoder)) {
+            fprintf(stderr, "bench_runner: the music cannot be opened\n");
+            exit(1);
+        }
+        file->Release();
+        opened = NowMs() - opened;
+        const double start = BenchSeconds();
+        DecodeAll(decoder, seconds, times);
+        const double spent = BenchSeconds() - start;
+        times->open = opened;
+        decoder->Release();
+        return spent;
+    };
+    double readsPerUnit = 0;
+    const auto playViaRunner = [&readsPerUnit](double* seconds, SongTimes* times) {
+        double opened = NowMs();
+        ZrRemoteDecoderClient* client = OpenInRunner();
+        if (!client) {
+            fprintf(stderr, "bench_runner: the runner cannot decode the music\n");
+            exit(1);
+        }
+        opened = NowMs() - opened;
+        musicReads = 0;
+        const double start = BenchSeconds();
+        const int64_t frames = DecodeAll(client, seconds, times, client);
+        const double spent = BenchSeconds() - start;
+        times->open = opened;
+        if (frames > 0)
+            readsPerUnit =
+                static_cast<double>(musicReads.load()) / static_cast<double>(times->units + 1);
+        client->Release();
+        return spent;
+    };
+    // The first song either way is played before the runs and printed
+    // apart: the first through a runner started for it pays once for the
+    // runner's first touches of its memory and of the plug-in's code (some
+    // 30 ms in the first seek and render), which would otherwise weigh on
+    // the first run alone and make it the lowest every time.
+    double coldSeconds = 0;
+    SongTimes coldTimes;
+    const double coldInProcess = playInProcess(&coldSeconds, &coldTimes) * 1000;
+    const double coldViaRunner = playViaRunner(&coldSeconds, &coldTimes) * 1000;
     // Interleaved, so that both ways see the same machine load; each run's
     // ratio is taken, and the medians printed. A run plays the song a few
     // times each way, one after the other, and lasts about a second: one
@@ -191,49 +241,19 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     std::vector<SongTimes> localTimes;
     std::vector<SongTimes> remoteTimes;
-    double readsPerUnit = 0;
     for (int round = 0; round < 5; ++round) {
         double localSeconds = 0;
         double localTime = 0;
         double remoteSeconds = 0;
         double remoteTime = 0;
         for (int song = 0; song < SongsPerRun; ++song) {
-            double opened = NowMs();
-            IGixFile* file = OpenMusic();
-            IGixDecoder* decoder = nullptr;
-            if (!file || !module->Open(nullptr, file, nullptr, &decoder)) {
-                fprintf(stderr, "bench_runner: the music cannot be opened\n");
-                return 1;
-            }
-            file->Release();
-            opened = NowMs() - opened;
             double seconds = 0;
             SongTimes times;
-            double start = BenchSeconds();
-            DecodeAll(decoder, &seconds, &times);
-            times.open = opened;
-            localTime += BenchSeconds() - start;
+            localTime += playInProcess(&seconds, &times);
             localSeconds += seconds;
-            decoder->Release();
             localTimes.push_back(times);
-
-            opened = NowMs();
-            ZrRemoteDecoderClient* client = OpenInRunner();
-            if (!client) {
-                fprintf(stderr, "bench_runner: the runner cannot decode the music\n");
-                return 1;
-            }
-            opened = NowMs() - opened;
-            musicReads = 0;
-            start = BenchSeconds();
-            const int64_t frames = DecodeAll(client, &seconds, &times, client);
-            times.open = opened;
-            remoteTime += BenchSeconds() - start;
+            remoteTime += playViaRunner(&seconds, &times);
             remoteSeconds += seconds;
-            if (frames > 0)
-                readsPerUnit =
-                    static_cast<double>(musicReads.load()) / static_cast<double>(times.units + 1);
-            client->Release();
             remoteTimes.push_back(times);
         }
         const double local = localSeconds / localTime;
@@ -249,6 +269,8 @@ int main(int argc, char** argv) {
            *std::min_element(ratios.begin(), ratios.end()));
     printf("runner_zrmpc_via_runner_to_in_process_highest: %.3f ratio\n",
            *std::max_element(ratios.begin(), ratios.end()));
+    printf("runner_first_song_in_process: %.3f ms\n", coldInProcess);
+    printf("runner_first_song_via_runner: %.3f ms\n", coldViaRunner);
     printf("runner_read_commands_per_unit: %.2f commands\n", readsPerUnit);
     // Where the time of a song goes on either side (medians of the songs).
     const auto print = [](const char* name, const std::vector<SongTimes>& times,
