@@ -6,10 +6,12 @@
 #include "base/threads/scope_guards.h"
 #include "base/text/zr_string.h"
 
+ZrFileQueryApi ZrFileQueries = {GetFileAttributesW};
+
 namespace {
 DWORD QuietAttributes(const wchar_t* path) {
     ZrErrorModeGuard quiet;
-    return GetFileAttributesW(path);
+    return ZrFileQueries.getAttributes(path);
 }
 }  // namespace
 

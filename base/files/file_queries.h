@@ -2,6 +2,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
+// The system's attribute query behind ZrFileExists and ZrFolderExists; tests
+// replace it to see what is asked of the disk.
+struct ZrFileQueryApi {
+    DWORD(WINAPI* getAttributes)(LPCWSTR path);
+};
+extern ZrFileQueryApi ZrFileQueries;
+
 // True when something that is not a folder exists at the path; the text from
 // "::" on (a sub-song of a multi-song file) is ignored. No system error boxes.
 bool ZrFileExists(const wchar_t* path);

@@ -50,8 +50,12 @@ std::wstring ZrFolderNames::FolderKey(const wchar_t* path) {
 }
 
 void ZrFolderNames::Add(const wchar_t* name) {
-    if (name && *name)
-        names.insert(Folded(name, wcslen(name)));
+    if (!name || !*name)
+        return;
+    std::wstring folded = Folded(name, wcslen(name));
+    if (!missedEarly.empty() && missedEarly.count(folded))
+        foundAfterAsked = true;
+    names.insert(std::move(folded));
 }
 
 bool ZrFolderNames::Holds(const wchar_t* path) const {
@@ -63,5 +67,10 @@ bool ZrFolderNames::Has(const wchar_t* path) const {
         return false;
     const size_t cut = FolderLength(path);
     const wchar_t* name = cut == std::wstring::npos ? path : path + cut + 1;
-    return names.count(Folded(name, wcslen(name))) != 0;
+    std::wstring folded = Folded(name, wcslen(name));
+    if (names.count(folded))
+        return true;
+    if (!complete)
+        missedEarly.insert(std::move(folded));
+    return false;
 }

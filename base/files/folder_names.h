@@ -23,8 +23,12 @@ public:
     // Whether path ('\' or '/' between its parts) names a file directly in
     // this folder.
     bool Holds(const wchar_t* path) const;
-    // Whether the listing found the file path names (which Holds).
+    // Whether the listing found the file path names (which Holds). A name
+    // asked while the listing runs and not found yet is remembered.
     bool Has(const wchar_t* path) const;
+    // Whether a name asked while the listing ran, and not found then, was
+    // found after: what was read with the listing as it was may be wrong.
+    bool FoundAfterAsked() const { return foundAfterAsked; }
     // The folder part of a path (up to its last '\' or '/', without it),
     // folded as the names are: the key under which a listing's names are kept.
     static std::wstring FolderKey(const wchar_t* path);
@@ -34,5 +38,8 @@ private:
 
     std::wstring folder;  // folded, no final '\'
     std::unordered_set<std::wstring> names;
+    // Names asked and not found while the listing ran (folded).
+    mutable std::unordered_set<std::wstring> missedEarly;
     bool complete = false;
+    bool foundAfterAsked = false;
 };

@@ -108,7 +108,7 @@ public:
     int GetMediaInfo(ZrMediaInfo* info, uint32_t flags);
     // The second text of the deepest selected entry; never null.
     const wchar_t* GetEntryName();
-    // A complete listing of the folder on disk the node's file lies in, which
+    // A listing of the folder on disk the node's file lies in, which
     // the folders OpenFileAndFolder makes answer from (see ZrGixFolder).
     void SetListedNames(std::shared_ptr<const ZrFolderNames> names) { listed = std::move(names); }
 

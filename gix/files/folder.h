@@ -39,8 +39,10 @@ public:
 
     const wchar_t* GetPath() const { return path; }
 
-    // A complete listing of a folder on disk (not changed any more): a file
-    // of that folder it does not name is not looked for on disk by OpenFile.
+    // A listing of a folder on disk: a file of that folder it does not name
+    // is not looked for on disk by OpenFile. A listing still being filled
+    // (not while OpenFile runs) answers as far as it got, and remembers what
+    // it missed (ZrFolderNames::FoundAfterAsked).
     void SetListedNames(std::shared_ptr<const ZrFolderNames> names) { listed = std::move(names); }
 
     // base and relative joined and normalised: '\' as '/', "./" parts gone,

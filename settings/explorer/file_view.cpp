@@ -926,6 +926,9 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
     // namespace folder such as the desktop merges): their names are kept.
     std::vector<std::shared_ptr<ZrFolderNames>> named;
     ZrFolderNames* lastNamed = nullptr;
+    // The rows whose titles were read while their folder was enumerated, and
+    // the names of that folder their side files were looked up in.
+    std::vector<std::pair<size_t, const ZrFolderNames*>> readEarly;
     bool stopped = false;
     for (;;) {
         PITEMID_CHILD child = nullptr;
@@ -947,6 +950,7 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         const bool isFolder = attributes & SFGAO_FOLDER;
         const bool stream = attributes & SFGAO_STREAM;
         const bool archive = ZrIsArchivePath(ext);
+        const ZrFolderNames* rowNames = nullptr;
         if (fileSystem && (!isFolder || stream)) {
             if (!lastNamed || !lastNamed->Holds(name.c_str())) {
                 std::shared_ptr<ZrFolderNames>& names =
@@ -959,6 +963,7 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
                 lastNamed = names.get();
             }
             lastNamed->Add(ShortName(name).c_str());
+            rowNames = lastNamed;
         }
         ZrFVItem item;
         item.path = name;
@@ -1018,25 +1023,36 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         CoTaskMemFree(child);
         if (!row)
             continue;
-        if (titleBudget > 0) {
+        const bool early = titleBudget > 0;
+        if (early) {
             ReadTitle(item, nullptr, titleMode);
             item.titleRead = true;
-            // Served again before the row is counted and painted: a title
-            // read while the folder is still enumerated asks the disk for
-            // its side files, in a folder of 50,000 songs tens of
-            // milliseconds, and the count and paint after it as long again.
+            // Served again before the row is counted and painted: the count
+            // and paint after a title read take as long as it again.
             if (!PumpMessages()) {
                 stopped = true;
                 break;
             }
         }
         AddItem(std::move(item));
+        if (early && rowNames)
+            readEarly.emplace_back(items.size() - 1, rowNames);
     }
     if (!stopped && !named.empty()) {
         // Whole now: the rows' companions and titles left to it are asked again.
         for (const std::shared_ptr<ZrFolderNames>& names : named)
             names->SetComplete();
         Invalidate();
+    }
+    // A title read with its side files looked up in the names listed so far
+    // is read again (as the rows still unread are, when shown) when one it
+    // missed came after, or when the names never became whole.
+    for (const auto& [row, names] : readEarly) {
+        if (row < items.size() && (stopped || names->FoundAfterAsked())) {
+            items[row].titleRead = false;
+            items[row].title.clear();
+            items[row].artist.clear();
+        }
     }
     for (const Queued& queued : queue) {
         if (!stopped) {
@@ -1226,7 +1242,11 @@ bool TZrFileView::ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode) {
         node = own;
         if (!hasMember) {
             // The song's side files (tag tables, song lists) are looked for
-            // in the listing of its folder, not on disk.
+            // in the listing of its folder, not on disk, also while it is
+            // still being enumerated (Fill reads the title again when a side
+            // file missed then comes after): each one missing asked of the
+            // disk searched a folder of 50,000 songs whole, a tenth of a
+            // second for the first title of such a folder.
             bool pending = false;
             own->SetListedNames(ListedNamesOf(item.path, &pending));
         }
@@ -1270,9 +1290,10 @@ std::shared_ptr<ZrFolderNames> TZrFileView::ListedNamesOf(const std::wstring& pa
         return nullptr;
     if (found->second->IsComplete())
         return found->second;
-    // A listing stopped before its end left it part-filled: the disk answers.
+    // Still being enumerated, it answers as far as it got; a listing stopped
+    // before its end left it part-filled, and the disk answers.
     *pending = busy > 0;
-    return nullptr;
+    return *pending ? found->second : nullptr;
 }
 
 void TZrFileView::CloseCompanionNode() {

@@ -253,7 +253,8 @@ private:
     bool ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode);
     // The listing of the folder on disk a row's file lies in, when this
     // listing enumerated it; null for rows elsewhere. pending: it is still
-    // being enumerated, so a file missing from it may yet come.
+    // being enumerated (and given as far as it got), so a file missing from
+    // it may yet come.
     std::shared_ptr<ZrFolderNames> ListedNamesOf(const std::wstring& path, bool* pending);
     void ClearRows();
     const std::wstring& TypeName(const wchar_t* ext);

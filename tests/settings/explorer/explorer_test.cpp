@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/files/file_queries.h"
 #include "base/files/folders.h"
 #include "base/files/temp_folder.h"
 #include "base/shell/shell_items.h"
@@ -2285,6 +2286,51 @@ TEST_F(FileViewTest, CompanionsAndTagTablesComeFromTheFolderListing) {
     }
     view.SetIconImageList(nullptr);
     ImageList_Destroy(companions);
+}
+
+// The disk's attribute query, counting the names it does not find in one folder.
+std::wstring countedFolder;
+int missingAsked = 0;
+DWORD WINAPI CountingMissing(LPCWSTR path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES &&
+        ZrStrNCmpI(path, countedFolder.c_str(), int(countedFolder.size())) == 0)
+        ++missingAsked;
+    return attributes;
+}
+
+DWORD WINAPI StillClock() {
+    return 1000;  // the title budget never runs out
+}
+
+// The titles read while a folder is still being enumerated look up the
+// songs' side files in the names listed so far, not on disk, where each name
+// missing, as most are, searched a folder of 50,000 songs whole; a tag table
+// listed after the songs read so still names its song once the listing ended.
+TEST_F(FileViewTest, TitlesReadWhileListingAskNoDiskForMissingSideFiles) {
+    const std::wstring folder = scratch + L"early";
+    ZrCreateFolders(folder.c_str(), true);
+    for (int i = 0; i < 5; ++i)
+        WriteBytes(folder + L"\\a" + std::to_wstring(i) + L".tdec", TdecBytes);
+    // Enumerated after the songs, by name as by age.
+    WriteBytes(folder + L"\\taginfo.tag", "[a0.tdec]\r\nTitle=Named By The Table\r\n");
+    form.Show();
+    const ZrFileViewClockApi savedClock = ZrFileViewClock;
+    ZrFileViewClock.tickCount = StillClock;  // every title read as its row is listed
+    const ZrFileQueryApi savedQueries = ZrFileQueries;
+    ZrFileQueries.getAttributes = CountingMissing;
+    countedFolder = folder + L"\\";
+    missingAsked = 0;
+    ListAndWait(folder);
+    ZrFileViewClock = savedClock;
+    const int rows = view.ItemCount();
+    const std::wstring tabled = rows == 5 ? TitleCell(RowNamed(L"a0.tdec")) : L"";
+    const std::wstring plain = rows == 5 ? TitleCell(RowNamed(L"a1.tdec")) : L"";
+    ZrFileQueries = savedQueries;
+    ASSERT_EQ(rows, 5);
+    EXPECT_EQ(tabled, L"Named By The Table");
+    EXPECT_EQ(plain, L"[a1.tdec]");  // the decoder gives none: the file's name
+    EXPECT_EQ(missingAsked, 0);
 }
 
 // F1 in the favourites window and in the detached explorer asks for their
