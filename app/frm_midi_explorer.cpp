@@ -328,7 +328,8 @@ void TFrmMIDI::SaveExplorerSettings() {
     CloseDetachedExplorer();
     ZrExplorerOptions settings;
     settings.LoadSave(true);  // the other values are written back unchanged
-    const std::wstring path = explorer->tree.GetSelectedPath();
+    // A folder still being opened is the one asked for.
+    const std::wstring path = explorer->tree.GetTargetPath();
     ZrStrCpy(settings.Path, path.c_str(), sizeof(settings.Path));
     settings.Width = explorer->panel1.Width();
     settings.Sort = explorer->list.SortValue();
@@ -342,7 +343,7 @@ void TFrmMIDI::KeepExplorerPlace() {
     // not the user's.
     if (!explorer || explorer->tree.IsBusy())
         return;
-    const std::wstring path = explorer->tree.GetSelectedPath();
+    const std::wstring path = explorer->tree.GetTargetPath();
     ZrExplorerOptions settings;
     settings.LoadSave(true);  // the other values are written back unchanged
     if (!path.empty())

@@ -4,7 +4,10 @@
 #include <windowsx.h>
 #include <shlwapi.h>
 
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -48,7 +51,79 @@ struct TZrFolderView::Branch {
     PCUITEMID_CHILD Ids() const { return reinterpret_cast<PCUITEMID_CHILD>(itemIds.data()); }
 };
 
+// A walk down an item-ID list: the next level to find, the deepest node found,
+// its folder and the folder that holds it (references of the walk's own).
+struct TZrFolderView::Walk {
+    PIDLIST_ABSOLUTE ids = nullptr;
+    PCUIDLIST_RELATIVE item = nullptr;
+    HTREEITEM node = nullptr;
+    IShellFolder* folder = nullptr;
+    IShellFolder* parent = nullptr;
+
+    Walk() = default;
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    ~Walk() { Reset(); }
+    void Reset() {
+        if (folder)
+            folder->Release();
+        if (parent)
+            parent->Release();
+        folder = parent = nullptr;
+        CoTaskMemFree(ids);
+        ids = nullptr;
+        item = nullptr;
+        node = nullptr;
+    }
+};
+
+// An open in pieces: parsed by a thread, then walked a few levels a message.
+struct TZrFolderView::Opening {
+    uint64_t ticket = 0;
+    std::wstring path;
+    bool expand = false;
+    bool parsed = false;
+    bool lost = false;         // the walk's node was deleted: it starts again from the root
+    bool holdsUpdate = false;  // the tree is drawn again at its end
+    Walk walk;
+};
+
 namespace {
+
+// Each open in pieces is told by a number of its own (main thread).
+uint64_t lastOpeningTicket = 0;
+
+// A piece of an open takes about this long before the window answers again.
+constexpr DWORD OpeningPieceMs = 50;
+// The tree's timer for the next piece.
+constexpr UINT_PTR OpeningTimer = 0x5A52;
+
+// The levels of a path (its separators after the first character).
+int PathLevels(const wchar_t* path) {
+    int levels = 0;
+    for (const wchar_t* at = path; *at; ++at)
+        if (*at == L'\\' && at[1])
+            ++levels;
+    return levels;
+}
+
+// The item-ID list of a path, of its folder when the path is not there;
+// null when neither parses. Any thread, with that thread's desktop folder.
+PIDLIST_ABSOLUTE ParsePath(IShellFolder* desktop, const std::wstring& path) {
+    std::wstring text = path;
+    PIDLIST_ABSOLUTE ids = nullptr;
+    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, &text[0], nullptr, &ids, nullptr)) &&
+        ids)
+        return ids;
+    const size_t cut = text.find_last_of(L'\\');
+    if (cut == std::wstring::npos)
+        return nullptr;
+    text.resize(cut + 1);
+    ids = nullptr;
+    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, &text[0], nullptr, &ids, nullptr)))
+        return nullptr;
+    return ids;
+}
 
 SHCONTF EnumFlags(SHCONTF kinds) {
     SHELLFLAGSTATE settings = {};
@@ -110,6 +185,8 @@ void TZrFolderView::SetFont(const wchar_t* face, int size, TColor text, TColor b
 }
 
 TZrFolderView::~TZrFolderView() {
+    opening.reset();
+    waitingRefreshes.clear();
     watcher.reset();
     SetFileView(nullptr);
     building = true;
@@ -211,6 +288,8 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
             revealNode = nullptr;
         if (gone == foundNode)
             ForgetFoundParent();
+        if (opening && gone == opening->walk.node)
+            opening->lost = true;
         *result = 0;
         return true;
     }
@@ -262,7 +341,11 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
         return true;
     }
     if (header->code == TVN_SELCHANGEDW) {
-        current = reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem;
+        const auto* change = reinterpret_cast<NMTREEVIEWW*>(header);
+        current = change->itemNew.hItem;
+        // The user's choice is later than an open still going on.
+        if (change->action == TVC_BYMOUSE || change->action == TVC_BYKEYBOARD)
+            CancelOpening();
         if (building) {
             *result = 0;
             return true;
@@ -277,6 +360,11 @@ LRESULT TZrFolderView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             const wchar_t root[4] = {wchar_t(lParam), L':', L'\\', 0};
             Refresh(root, false);
         }
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == OpeningTimer) {
+        KillTimer(Handle(), OpeningTimer);
+        ContinueOpening();
         return 0;
     }
     if (message == WM_CHAR && (wParam == VK_RETURN || wParam == L'\n'))
@@ -329,7 +417,7 @@ void TZrFolderView::BuildRoot() {
     if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &root)) || !root)
         return;
     BeginUpdate();
-    Clear();
+    ClearNodes();
     building = true;
     Node* data = new Node;
     data->itemIds = root;
@@ -352,6 +440,11 @@ void TZrFolderView::BuildRoot() {
 }
 
 void TZrFolderView::Clear() {
+    CancelOpening();
+    ClearNodes();
+}
+
+void TZrFolderView::ClearNodes() {
     BeginUpdate();
     const bool wasBuilding = building;
     building = true;
@@ -641,79 +734,93 @@ IShellFolder* TZrFolderView::BindChild(IShellFolder* parent, HTREEITEM child) {
 HTREEITEM TZrFolderView::SelectPath(const wchar_t* path, bool select) {
     if (!path || !desktop || !Handle())
         return nullptr;
+    if (select)
+        CancelOpening();  // the later selection wins
     BeginUpdate();
-    HTREEITEM node = FindPath(path);
-    if (node && select) {
-        Select(node);
-        Reveal(node, false);
-    }
-    ForgetFoundParent();
+    Walk walk;
+    HTREEITEM node = FindPath(path, &walk);
+    if (node && select)
+        SelectFound(walk);
     EndUpdate();
     return node;
 }
 
-HTREEITEM TZrFolderView::FindPath(const wchar_t* path) {
+void TZrFolderView::SelectFound(const Walk& walk) {
+    // Its listing asks its name and folder of the folder that holds it.
+    ForgetFoundParent();
+    if (walk.parent) {
+        walk.parent->AddRef();
+        foundNode = walk.node;
+        foundParent = walk.parent;
+    }
+    Select(walk.node);
+    Reveal(walk.node, false);
+    ForgetFoundParent();
+}
+
+void TZrFolderView::StartWalk(Walk* walk, PIDLIST_ABSOLUTE ids) {
+    walk->Reset();
+    walk->ids = ids;
+    walk->item = ids;
+    walk->node = FirstChild(nullptr);
+    walk->folder = desktop;
+    desktop->AddRef();
+}
+
+bool TZrFolderView::WalkLevel(Walk* walk) {
+    HTREEITEM node = walk->node;
+    if (!node || !walk->item)
+        return false;
+    Node* data = DataOf(node);
+    if (ILIsEmpty(walk->item)) {
+        // Every level found: the last one is filled too.
+        if (data && !data->filled && !data->container)
+            FillChildren(node, walk->folder);
+        return false;
+    }
+    if (data && !data->filled)
+        FillChildren(node, walk->folder);
+    PITEMID_CHILD first = ILCloneFirst(walk->item);
+    HTREEITEM child = first ? FindChild(node, walk->folder, first) : nullptr;
+    CoTaskMemFree(first);
+    if (!child)
+        return false;
+    walk->item = ILNext(walk->item);
+    Node* childData = DataOf(child);
+    IShellFolder* next = nullptr;
+    if (!ILIsEmpty(walk->item) || (childData && !childData->filled && !childData->container))
+        next = BindChild(walk->folder, child);
+    if (walk->parent)
+        walk->parent->Release();
+    walk->parent = walk->folder;
+    walk->folder = next;
+    walk->node = child;
+    return true;
+}
+
+HTREEITEM TZrFolderView::FindPath(const wchar_t* path, Walk* walk) {
     if (Count() == 0)
         BuildRoot();
-    HTREEITEM node = FirstChild(nullptr);
-    if (!node)
+    if (!FirstChild(nullptr))
         return nullptr;
-    std::wstring text = path;
-    PIDLIST_ABSOLUTE ids = nullptr;
-    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, &text[0], nullptr, &ids, nullptr)) ||
-        !ids) {
-        const size_t cut = text.find_last_of(L'\\');
-        if (cut == std::wstring::npos)
-            return nullptr;
-        text.resize(cut + 1);
-        if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, &text[0], nullptr, &ids, nullptr)) ||
-            !ids)
-            return nullptr;
+    PIDLIST_ABSOLUTE ids = ParsePath(desktop, path);
+    if (!ids)
+        return nullptr;
+    StartWalk(walk, ids);
+    while (WalkLevel(walk)) {
     }
-    // Each level's folder is bound from its parent's: bound from the desktop,
-    // a level n deep takes n binds, and the walk would take n * n / 2.
-    IShellFolder* folder = desktop;
-    folder->AddRef();
-    bool all = true;
-    for (PCUIDLIST_RELATIVE item = ids; !ILIsEmpty(item); item = ILNext(item)) {
-        Node* data = DataOf(node);
-        if (data && !data->filled)
-            FillChildren(node, folder);
-        PITEMID_CHILD first = ILCloneFirst(item);
-        HTREEITEM child = first ? FindChild(node, folder, first) : nullptr;
-        CoTaskMemFree(first);
-        if (!child) {
-            all = false;
-            break;
-        }
-        node = child;
-        if (ILIsEmpty(ILNext(item)) && folder) {
-            // Its listing asks its name and folder of this one.
-            folder->AddRef();
-            ForgetFoundParent();
-            foundNode = node;
-            foundParent = folder;
-        }
-        Node* childData = DataOf(node);
-        IShellFolder* next = nullptr;
-        if (!ILIsEmpty(ILNext(item)) || (childData && !childData->filled && !childData->container))
-            next = BindChild(folder, node);
-        if (folder)
-            folder->Release();
-        folder = next;
-    }
-    CoTaskMemFree(ids);
-    if (all) {
-        Node* data = DataOf(node);
-        if (data && !data->filled && !data->container)
-            FillChildren(node, folder);
-    }
-    if (folder)
-        folder->Release();
-    return node;
+    return walk->node;
 }
 
 void TZrFolderView::OpenPath(const wchar_t* path, bool expand) {
+    if (!path || !desktop || !Handle())
+        return;
+    CancelOpening();  // the later open wins
+    if (PathLevels(path) > OpenAtOnceLevels) {
+        StartOpening(path, expand);
+        if (opening)
+            return;
+    }
     BeginUpdate();
     HTREEITEM node = SelectPath(path, true);
     if (node && expand) {
@@ -721,6 +828,146 @@ void TZrFolderView::OpenPath(const wchar_t* path, bool expand) {
         Reveal(node, true);
     }
     EndUpdate();
+}
+
+void TZrFolderView::StartOpening(const wchar_t* path, bool expand) {
+    // The parse's end is handed over through the application's message loop.
+    if (!Application.MainThreadId())
+        return;
+    auto made = std::make_unique<Opening>();
+    made->ticket = ++lastOpeningTicket;
+    made->path = path;
+    made->expand = expand;
+    // The desktop is shown meanwhile.
+    if (Count() == 0)
+        BuildRoot();
+    // The thread parses with a desktop folder of its own (shell objects
+    // belong to their thread); the item-ID list it hands over is plain memory.
+    const HWND handle = Handle();
+    const uint64_t ticket = made->ticket;
+    opening = std::move(made);
+    try {
+        std::thread([handle, ticket, text = std::wstring(path)] {
+            const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            IShellFolder* own = nullptr;
+            PIDLIST_ABSOLUTE ids = nullptr;
+            if (SUCCEEDED(SHGetDesktopFolder(&own)) && own) {
+                ids = ParsePath(own, text);
+                own->Release();
+            }
+            if (SUCCEEDED(com))
+                CoUninitialize();
+            // Freed with the closure; taken by the tree when the open is still its own.
+            auto handed = std::shared_ptr<ITEMIDLIST_ABSOLUTE>(ids, CoTaskMemFree);
+            Application.Post([handle, ticket, handed] {
+                if (auto* tree = dynamic_cast<TZrFolderView*>(FromHandle(handle)))
+                    tree->PathParsed(ticket, handed.get());
+            });
+        }).detach();
+    } catch (const std::system_error&) {
+        opening.reset();  // no thread: opened at once
+    }
+}
+
+void TZrFolderView::PathParsed(uint64_t ticket, PCIDLIST_ABSOLUTE parsed) {
+    if (!opening || opening->ticket != ticket || opening->parsed)
+        return;  // a later open took its place
+    opening->parsed = true;
+    PIDLIST_ABSOLUTE ids = parsed ? ILCloneFull(parsed) : nullptr;
+    if (!ids) {
+        // Neither the path nor its folder is there: nothing is selected.
+        EndOpening();
+        return;
+    }
+    opening->walk.ids = ids;
+    opening->lost = true;  // started from the root by the first piece
+    // Drawn once the open is done: the levels filled meanwhile lie under
+    // closed nodes.
+    BeginUpdate();
+    opening->holdsUpdate = true;
+    ContinueOpening();
+}
+
+void TZrFolderView::ContinueOpening() {
+    if (!opening || !opening->parsed)
+        return;
+    Walk& walk = opening->walk;
+    const DWORD start = GetTickCount();
+    if (opening->lost) {
+        // At the start, or the tree was built anew under the walk.
+        opening->lost = false;
+        if (Count() == 0)
+            BuildRoot();
+        PIDLIST_ABSOLUTE ids = std::exchange(walk.ids, nullptr);
+        StartWalk(&walk, ids);
+    }
+    bool more = true;
+    while (more && GetTickCount() - start < OpeningPieceMs)
+        more = WalkLevel(&walk);
+    // The next piece comes after what waits meanwhile, the user's input too.
+    if (!more)
+        EndOpening();
+    else if (!SetTimer(Handle(), OpeningTimer, USER_TIMER_MINIMUM, nullptr))
+        CancelOpening();
+}
+
+void TZrFolderView::EndOpening() {
+    // No longer an open in pieces: its selection is listed and remembered.
+    std::unique_ptr<Opening> done = std::move(opening);
+    KillTimer(Handle(), OpeningTimer);
+    if (HTREEITEM node = done->walk.node) {
+        BeginUpdate();
+        // The way down is opened from the deepest up: a node opened under a
+        // closed one changes nothing shown, where the selection would open
+        // each from the top down and place the rows again at each.
+        std::vector<HTREEITEM> way;
+        for (HTREEITEM at = ParentOf(node); at; at = ParentOf(at))
+            way.push_back(at);
+        for (HTREEITEM at : way)
+            if (!Expanded(at))
+                Expand(at, true);
+        SelectFound(done->walk);
+        if (done->expand) {
+            Expand(node, true);
+            Reveal(node, true);
+        }
+        EndUpdate();
+    }
+    if (done->holdsUpdate)
+        EndUpdate();
+    RunWaitingRefreshes();
+}
+
+void TZrFolderView::CancelOpening() {
+    if (!opening)
+        return;
+    std::unique_ptr<Opening> done = std::move(opening);
+    KillTimer(Handle(), OpeningTimer);
+    if (done->holdsUpdate)
+        EndUpdate();
+    RunWaitingRefreshes();
+}
+
+void TZrFolderView::RunWaitingRefreshes() {
+    if (waitingRefreshes.empty() || !Handle())
+        return;
+    // After the message that ended the open.
+    const HWND handle = Handle();
+    Application.Post([handle] {
+        auto* tree = dynamic_cast<TZrFolderView*>(FromHandle(handle));
+        if (!tree || tree->opening)
+            return;
+        std::vector<WaitingRefresh> waiting = std::move(tree->waitingRefreshes);
+        tree->waitingRefreshes.clear();
+        for (const WaitingRefresh& refresh : waiting)
+            if (FromHandle(handle) == tree)
+                tree->Refresh(refresh.hasPath ? refresh.path.c_str() : nullptr,
+                              refresh.relistAlways);
+    });
+}
+
+std::wstring TZrFolderView::GetTargetPath() const {
+    return opening ? opening->path : GetSelectedPath();
 }
 
 std::wstring TZrFolderView::GetCurrentPath() const {
@@ -775,6 +1022,7 @@ void TZrFolderView::SelectParent() {
     HTREEITEM selected = Selected();
     HTREEITEM parent = selected ? ParentOf(selected) : nullptr;
     if (parent) {
+        CancelOpening();
         Select(parent);
         Reveal(parent, false);
     }
@@ -805,6 +1053,17 @@ void TZrFolderView::ForgetFoundParent() {
 void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
     if (building || refreshing || !Handle())
         return;
+    if (opening) {
+        // After the open: its walk holds nodes a refresh would delete.
+        for (WaitingRefresh& waiting : waitingRefreshes)
+            if (waiting.hasPath == (path != nullptr) &&
+                (!path || ZrStrCmpI(waiting.path.c_str(), path) == 0)) {
+                waiting.relistAlways = waiting.relistAlways || relistAlways;
+                return;
+            }
+        waitingRefreshes.push_back({path != nullptr, path ? path : L"", relistAlways});
+        return;
+    }
     refreshing = true;
     WaitCursor wait;
     BeginUpdate();
@@ -1007,6 +1266,7 @@ bool TZrFolderView::FindNext(const wchar_t* text) {
     for (size_t step = 0; step < nodes.size(); ++step) {
         HTREEITEM node = nodes[(start + step) % nodes.size()];
         if (node != selected && ZrStrStrI(Caption(node).c_str(), text)) {
+            CancelOpening();
             Select(node);
             Reveal(node, false);
             return true;

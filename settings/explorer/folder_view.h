@@ -2,7 +2,9 @@
 // which archives, play lists and CUE sheets are leaves (containers) beside
 // the folders. Nodes are filled when first opened; selecting one asks the
 // linked file list to list it. A folder watcher's report of a drive rebuilds
-// that drive's branch, keeping what was open and selected. Main thread only.
+// that drive's branch, keeping what was open and selected. Main thread only
+// (a deep path is parsed by a thread of its own, which hands its item-ID list
+// back through the message loop).
 #pragma once
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/list_view_painter.h"
 #include "ui/tree_view.h"
@@ -36,8 +39,19 @@ public:
     // The node of a path, made on the way (the deepest one found when the
     // path is not all there); selected with select. Null when nothing fits.
     HTREEITEM SelectPath(const wchar_t* path, bool select);
-    // SelectPath with select; with expand the node is opened and made the top one.
+    // SelectPath with select; with expand the node is opened and made the top
+    // one. A path more than OpenAtOnceLevels deep is opened in pieces between
+    // which the window answers: the shell parses it on a thread of its own
+    // (half a second 300 levels deep) and its levels are filled a few at a
+    // time. A later open, a selection by the user or Clear ends such an open;
+    // a refresh waits for its end.
     void OpenPath(const wchar_t* path, bool expand);
+    static constexpr int OpenAtOnceLevels = 32;
+    // An open in pieces is going on.
+    bool IsOpening() const { return opening != nullptr; }
+    // The path being opened in pieces, else the selected node's: the folder
+    // to remember when the explorer closes.
+    std::wstring GetTargetPath() const;
     // The parsing name of a node (a path for a file-system node).
     std::wstring GetNodePath(HTREEITEM node) const;
     std::wstring GetSelectedPath() const { return GetNodePath(Selected()); }
@@ -122,8 +136,33 @@ private:
     // Asks the linked list to list node; the node becomes the last listed
     // one when the list took it.
     bool ListNode(HTREEITEM node);
-    // SelectPath's search, without selecting.
-    HTREEITEM FindPath(const wchar_t* path);
+    // A walk down an item-ID list from the root, each level's folder bound
+    // from its parent's (from the desktop a level n deep takes n binds).
+    struct Walk;
+    void StartWalk(Walk* walk, PIDLIST_ABSOLUTE ids);
+    // One level: fills the walk's node when needed and goes down to its child
+    // of the next item; false when the walk is over (all levels found, or
+    // the first missing one reached).
+    bool WalkLevel(Walk* walk);
+    // SelectPath's search, without selecting: the walk's node.
+    HTREEITEM FindPath(const wchar_t* path, Walk* walk);
+    // Selects the node a walk found (listed with the folder that holds it)
+    // and scrolls it into view.
+    void SelectFound(const Walk& walk);
+    // An open in pieces (OpenPath).
+    struct Opening;
+    void StartOpening(const wchar_t* path, bool expand);
+    // The thread's item-ID list of the path (null: not there); copied when
+    // the open of ticket is still going on.
+    void PathParsed(uint64_t ticket, PCIDLIST_ABSOLUTE parsed);
+    // One piece of the walk, about a twentieth of a second.
+    void ContinueOpening();
+    // Selects what the walk found.
+    void EndOpening();
+    // Ends an open in pieces; a refresh that waited for it runs.
+    void CancelOpening();
+    void RunWaitingRefreshes();
+    void ClearNodes();
     void SetChildrenFlag(HTREEITEM node, bool on);
     // Nested: the control stops drawing at the first and draws again after
     // the last (EndAllUpdates ends every pending one).
@@ -169,6 +208,15 @@ private:
     HTREEITEM foundNode = nullptr;
     IShellFolder* foundParent = nullptr;
     bool revealAtTop = false;
+    std::unique_ptr<Opening> opening;
+    // Refreshes asked for while an open in pieces went on: (has a path, path,
+    // relist always).
+    struct WaitingRefresh {
+        bool hasPath;
+        std::wstring path;
+        bool relistAlways;
+    };
+    std::vector<WaitingRefresh> waitingRefreshes;
     ZrListViewPainter painter;
     TFont lookFont;
     bool styled = false;  // a look was given: the painter draws the selected nodes

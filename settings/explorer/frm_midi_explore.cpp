@@ -67,7 +67,7 @@ bool TFrmMIDIExplore::Create() {
     tree.SetFileView(&list);
     tree.BuildRoot();
     if (options.Path2[0])
-        tree.SelectPath(options.Path2, true);
+        tree.OpenPath(options.Path2, false);
     created = true;
     OnClose = [this](TCloseAction* action) {
         if (list.IsListing())
@@ -104,7 +104,7 @@ void TFrmMIDIExplore::SaveSettings() {
         options.WinWidth = normal.right - normal.left;
         options.WinHeight = normal.bottom - normal.top;
     }
-    const std::wstring path = tree.GetSelectedPath();
+    const std::wstring path = tree.GetTargetPath();
     wcsncpy(options.Path2, path.c_str(), 259);
     options.Path2[259] = 0;
     options.Width2 = tree.Width();

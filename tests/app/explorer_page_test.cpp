@@ -238,16 +238,23 @@ TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
 }
 
 TEST_F(ExplorerPage, EveryMainWindowOfAProcessSavesItsFolderAtClose) {
-    // Two main windows one after the other, each closed on its own folder.
+    // Main windows one after the other, each closed on its own folder; the
+    // last one while its tree still opens a folder deeper than it opens at
+    // once: that folder is kept, not the one shown meanwhile.
     const std::wstring other = folders->root() + L"other";
     ZrCreateFolders(other.c_str(), true);
-    for (const std::wstring& folder : {music, other}) {
+    std::wstring deep = folders->root() + L"deep";
+    for (int level = 0; level <= TZrFolderView::OpenAtOnceLevels; ++level)
+        deep += L"\\d";
+    ZrCreateFolders(deep.c_str(), true);
+    for (const std::wstring& folder : {music, other, deep}) {
         SCOPED_TRACE(folder);
         MainWindowPtr form = StartMainWindow(false);
         ASSERT_TRUE(form);
         form->ShowExplorerViews(folder.c_str());
         ASSERT_TRUE(PumpUntil([&] {
-            return form->ExplorerTree() && form->ExplorerTree()->GetSelectedPath() == folder;
+            TZrFolderView* tree = form->ExplorerTree();
+            return tree && (folder == deep ? tree->IsOpening() : tree->GetSelectedPath() == folder);
         }));
         form.reset();
         ZrExplorerOptions stored;

@@ -8,8 +8,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/program_rig.h"
@@ -229,6 +233,173 @@ TEST_F(ExplorerDoorScenario, ADriveReportWithTheExplorer80LevelsDeepIsAnsweredPr
     DWORD code = 0;
     EXPECT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
     KeepScreenshot(window, L"explorer_door_deep_folder.png");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// Asks a window whether it answers (WM_NULL) every tenth of a second from a
+// thread of its own, as the system does to tell a hung window, and keeps the
+// longest wait for an answer.
+class AnswerWatch {
+public:
+    explicit AnswerWatch(HWND window) : window(window), asking([this] { Ask(); }) {}
+    ~AnswerWatch() {
+        stop = true;
+        asking.join();
+    }
+    DWORD Longest() const { return longest; }
+
+private:
+    void Ask() {
+        while (!stop) {
+            const DWORD asked = GetTickCount();
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &result);
+            longest = std::max<DWORD>(longest, GetTickCount() - asked);
+            Sleep(100);
+        }
+    }
+    HWND window;
+    std::atomic<bool> stop{false};
+    std::atomic<DWORD> longest{0};
+    std::thread asking;
+};
+
+// The longest the window kept another program waiting, in ms, while the
+// explorer went down to a folder (after asking it with ask, when given): until
+// its tree's selection lies depth levels down and a second after, when the
+// tree has drawn it.
+DWORD LongestWaitGoingDown(HWND window, int depth, const std::function<void()>& ask = {}) {
+    AnswerWatch watch(window);
+    if (ask)
+        ask();
+    const DWORD start = GetTickCount();
+    DWORD reached = 0;
+    while (GetTickCount() - start < 60000) {
+        const std::vector<HWND> trees = ChildrenOfClass(window, WC_TREEVIEWW);
+        if (!reached && !trees.empty() && SelectedDepth(trees[0]) >= depth)
+            reached = GetTickCount();
+        if (reached && GetTickCount() - reached > 1000)
+            return watch.Longest();
+        Pump(50);
+    }
+    ADD_FAILURE() << "the explorer did not go down " << depth << " levels";
+    return watch.Longest();
+}
+
+// The tree's selected row is drawn in its area with its icon (asked for
+// only when the row is drawn); with button, it shows its expand button.
+void ExpectSelectedRowDrawn(HWND window, bool button = false) {
+    player_driver::TreeRow row = {};
+    ASSERT_TRUE(player_driver::SelectedTreeRow(window, &row));
+    EXPECT_GE(row.image, 0) << "no icon";
+    if (button) {
+        EXPECT_TRUE(row.button);
+    }
+    // Its button and icon lie left of its text, inside the tree.
+    EXPECT_GE(row.text.left, row.indent + GetSystemMetrics(SM_CXSMICON));
+    EXPECT_LT(row.text.left, row.client.right);
+    EXPECT_GE(row.text.top, 0);
+    EXPECT_LE(row.text.bottom, row.client.bottom);
+}
+
+// How many levels below the tree's desktop a folder's node lies: the
+// computer, the drive, then one level a name.
+int DepthOf(const std::wstring& folder) {
+    const bool slash = !folder.empty() && folder.back() == L'\\';
+    return 2 + int(std::count(folder.begin(), folder.end() - slash, L'\\'));
+}
+
+// The explorer on a folder 300 levels deep (622 characters): given with
+// "/mx:" while the explorer shows another folder, remembered at the next
+// start (the close keeps its first 259 characters), and given with "/mx:" at
+// a start. The main window answers within a second throughout, the tree
+// shows the folder selected, and a jump from there to a shallow folder shows
+// its row with its button and icon. The "/mx:" froze the window for three
+// seconds, the start for two (up to eight before the rows' icons were asked
+// by type): Wine's parse of the path took half a second, filling the levels
+// one more.
+TEST_F(ExplorerDoorScenario, TheExplorerGoingDown300LevelsAnswersThroughout) {
+    constexpr int Depth = 300;
+    CreateDirectoryW(rig.Output().c_str(), nullptr);
+    const std::wstring top = rig.Output() + L"deep";
+    std::wstring folder = top;
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    for (int level = 0; level < Depth; ++level)
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + (folder += L"\\d")).c_str(), nullptr))
+            << folder.size();
+    const std::wstring shallow = FolderOf(L"shallow", {L"s1.mpc"});
+    ASSERT_TRUE(CreateDirectoryW((shallow + L"\\inner").c_str(), nullptr));
+    // The tree of a start's window, shown when it first answers.
+    HWND window = nullptr;
+    auto start = [&](const std::wstring& arguments) {
+        rig.first = rig.Start(arguments);
+        ASSERT_NE(rig.first, nullptr);
+        window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 30000);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Answers(window, 30000));
+    };
+    auto goesDown = [&](const char* how, int depth, const std::function<void()>& ask = {}) {
+        const DWORD longest = LongestWaitGoingDown(window, depth, ask);
+        std::printf("%s: a caller waited %lu ms at most\n", how, longest);
+        EXPECT_LT(longest, 1000u) << how;
+        ExpectSelectedRowDrawn(window);
+    };
+    // A jump to the shallow folder: answered within the second, and shown.
+    auto jumpUp = [&](const wchar_t* picture) {
+        ASSERT_TRUE(player_driver::Execute((L"/mx:" + Quoted(shallow)).c_str(), 10000));
+        const DWORD jumped = GetTickCount();
+        EXPECT_TRUE(Answers(window, 1000));
+        HWND tree = ChildrenOfClass(window, WC_TREEVIEWW).at(0);
+        while (SelectedDepth(tree) != DepthOf(shallow) && GetTickCount() - jumped < 10000)
+            Pump(100);
+        EXPECT_EQ(SelectedDepth(tree), DepthOf(shallow));
+        EXPECT_LT(GetTickCount() - jumped, 3000u);
+        Pump(500);
+        ExpectSelectedRowDrawn(window, true);
+        KeepScreenshot(window, picture);
+    };
+
+    // "/mx:" on it while the explorer shows another folder (the command is
+    // answered once it is done).
+    start(Quoted(L"/mx:" + shallow));
+    const DWORD shown = GetTickCount();
+    for (std::vector<HWND> trees; (trees = ChildrenOfClass(window, WC_TREEVIEWW)).empty() ||
+                                  SelectedDepth(trees[0]) != DepthOf(shallow);) {
+        ASSERT_LT(GetTickCount() - shown, 20000u) << "the explorer did not show the folder";
+        Pump(100);
+    }
+    Pump(1000);
+    goesDown("/mx: on it while the explorer shows another folder", DepthOf(folder), [&] {
+        EXPECT_TRUE(player_driver::Execute((L"/mx:" + Quoted(folder)).c_str(), 10000));
+    });
+    KeepScreenshot(window, L"explorer_door_deep_folder_given.png");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+
+    // The next start goes to what the close kept of it.
+    HKEY key = nullptr;
+    wchar_t kept[MAX_PATH + 1] = {};
+    DWORD bytes = sizeof(kept) - sizeof(wchar_t);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
+                            L"Software\\Tesmer's Soft\\ZrMIDI Player\\MediaExplorer", 0,
+                            KEY_QUERY_VALUE, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegQueryValueExW(key, L"Path", nullptr, nullptr, reinterpret_cast<BYTE*>(kept), &bytes),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::wstring remembered = kept;
+    ASSERT_EQ(remembered, folder.substr(0, remembered.size()));
+    ASSERT_GT(remembered.size(), top.size() + 200);
+    start(L"");
+    goesDown("a start remembering it", DepthOf(remembered));
+    jumpUp(L"explorer_door_deep_jump_remembered.png");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+
+    // A start with "/mx:" on it.
+    start(Quoted(L"/mx:" + folder));
+    goesDown("a start with /mx: on it", DepthOf(folder));
+    KeepScreenshot(window, L"explorer_door_deep_start.png");
+    jumpUp(L"explorer_door_deep_jump.png");
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 

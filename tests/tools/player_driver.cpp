@@ -380,7 +380,10 @@ std::vector<int> SelectedListRows(HWND window) {
     return rows;
 }
 
-bool RightClickTreeSelection(HWND window) {
+namespace {
+
+// The window's first visible tree view; null when it has none.
+HWND VisibleTree(HWND window) {
     HWND tree = nullptr;
     if (IsWindow(window))
         EnumChildWindows(
@@ -394,18 +397,55 @@ bool RightClickTreeSelection(HWND window) {
                 return FALSE;
             },
             reinterpret_cast<LPARAM>(&tree));
+    return tree;
+}
+
+// The rectangle of a node's text in the tree's client area.
+bool NodeTextRect(HWND tree, HTREEITEM node, RECT* text) {
+    // The node goes in where its rectangle comes back.
+    RemoteBuffer remote(tree, sizeof(RECT));
+    DWORD_PTR found = 0;
+    return remote.Write(&node, sizeof(node)) &&
+           SendMessageTimeoutW(tree, TVM_GETITEMRECT, TRUE,
+                               reinterpret_cast<LPARAM>(remote.Address()), SMTO_BLOCK, 5000,
+                               &found) &&
+           found && remote.Read(text, sizeof(*text));
+}
+
+}  // namespace
+
+bool SelectedTreeRow(HWND window, TreeRow* row) {
+    HWND tree = VisibleTree(window);
+    DWORD_PTR node = 0;
+    if (!tree ||
+        !SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0, SMTO_BLOCK, 5000, &node) ||
+        !node || !NodeTextRect(tree, reinterpret_cast<HTREEITEM>(node), &row->text))
+        return false;
+    TVITEMW item = {};
+    item.mask = TVIF_IMAGE | TVIF_CHILDREN;
+    item.hItem = reinterpret_cast<HTREEITEM>(node);
+    RemoteBuffer remote(tree, sizeof(item));
+    DWORD_PTR found = 0;
+    if (!remote.Write(&item, sizeof(item)) ||
+        !SendMessageTimeoutW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote.Address()),
+                             SMTO_BLOCK, 5000, &found) ||
+        !found || !remote.Read(&item, sizeof(item)))
+        return false;
+    row->image = item.iImage;
+    row->button = item.cChildren != 0;
+    row->indent = int(SendMessageW(tree, TVM_GETINDENT, 0, 0));
+    GetClientRect(tree, &row->client);
+    return true;
+}
+
+bool RightClickTreeSelection(HWND window) {
+    HWND tree = VisibleTree(window);
     if (!tree)
         return false;
     const auto node =
         reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-    if (!node)
-        return false;
-    // The node goes in where its rectangle comes back.
-    RemoteBuffer remote(tree, sizeof(RECT));
     RECT text = {};
-    if (!remote.Write(&node, sizeof(node)) ||
-        !SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote.Address())) ||
-        !remote.Read(&text, sizeof(text)))
+    if (!node || !NodeTextRect(tree, node, &text))
         return false;
     const LPARAM at = MAKELPARAM((text.left + text.right) / 2, (text.top + text.bottom) / 2);
     return Post(tree, WM_RBUTTONDOWN, MK_RBUTTON, at) && Post(tree, WM_RBUTTONUP, 0, at);

@@ -52,6 +52,19 @@ bool ClickTab(HWND window, const wchar_t* caption);
 // right button at the node's text, as a user asks for its menu; false when
 // there is no such tree or node.
 bool RightClickTreeSelection(HWND window);
+// The selected node of the window's first visible tree view as the tree
+// shows it: its text's rectangle in the tree's client area, its icon (a
+// negative index: none, or not asked for yet because the row was not drawn),
+// whether it has an expand button, the tree's indent and client area.
+struct TreeRow {
+    RECT text;
+    int image;
+    bool button;
+    int indent;
+    RECT client;
+};
+// False when there is no such tree or selection, or the tree does not answer.
+bool SelectedTreeRow(HWND window, TreeRow* row);
 // Clicks row (from 0) of the window's first visible list view with the left
 // button at the start of its text, as a user picks it; false when there is
 // no such list or row.

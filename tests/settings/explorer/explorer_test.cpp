@@ -1949,6 +1949,7 @@ TEST_F(FolderTreeTest, AFolder300LevelsDeepShowsItsRowsAtOnceAndAJumpUpShowsItsR
     levelsAskedForIcons = 0;
     levelsBound = 0;
     tree.OpenPath(levels.back().c_str(), false);
+    ASSERT_TRUE(PumpUntil([&] { return !tree.IsOpening(); }));
     // Each level bound once, the listed folder too: not from the desktop.
     EXPECT_LT(levelsBound, Depth + Depth / 2);
     UpdateWindow(tree.Handle());
@@ -1998,6 +1999,135 @@ TEST_F(FolderTreeTest, AFolder300LevelsDeepShowsItsRowsAtOnceAndAJumpUpShowsItsR
     tree.Clear();
     for (auto at = levels.rbegin(); at != levels.rend(); ++at)
         RemoveDirectoryW((L"\\\\?\\" + *at).c_str());
+}
+
+// The binds of a walk down a folder, counted, each a little slower than the
+// shell's: a walk 60 levels down takes several pieces.
+HRESULT BindCountingLevelsSlowly(IShellFolder* parent, PCUIDLIST_RELATIVE ids,
+                                 IShellFolder** folder) {
+    Sleep(3);
+    return BindCountingLevels(parent, ids, folder);
+}
+
+// A folder deeper than the tree opens at once is opened in pieces (the shell
+// parses its path on a thread, then the levels are filled a few at a time),
+// between which the window takes its messages. What comes meanwhile is done
+// in order: a later open or the user's click wins, Clear leaves the tree
+// empty, a report of the drive waits for the end of the open and keeps its
+// folder, and a tree destroyed meanwhile leaves its thread and its pieces
+// nothing to use.
+TEST_F(FolderTreeTest, AnOpenInPiecesGivesWayToWhatComesAfterIt) {
+    constexpr int Depth = 60;
+    static_assert(Depth > TZrFolderView::OpenAtOnceLevels, "opened in pieces");
+    std::wstring deep = scratch + L"deep";
+    for (int i = 0; i < Depth; ++i)
+        deep += L"\\d";
+    ASSERT_TRUE(ZrCreateFolders(deep.c_str(), true)) << deep.size();
+    // Opened with its button: the folder above the deepest.
+    const std::wstring above = deep.substr(0, deep.size() - 2);
+    const std::wstring shallow = scratch + L"sub";
+    const std::wstring music = scratch.substr(0, scratch.size() - 1);
+    ZrDirWatchCalls.getLogicalDrives = NoDrives;
+    tree.SetDirWatch(true);
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    const ZrExplorerDriveApi savedDrives = ZrExplorerDrives;
+    ZrExplorerDrives.bindFolder = BindCountingLevelsSlowly;
+    enum class When {
+        Parsing,
+        Walking
+    };
+    // Until the walk is under way, its first pieces done.
+    auto waitFor = [&](TZrFolderView& opened, When when) {
+        if (when == When::Walking)
+            PumpUntil([&] { return levelsBound >= 20 || !opened.IsOpening(); });
+        return opened.IsOpening();
+    };
+    const struct {
+        const char* name;
+        When when;
+        std::function<void()> act;
+        std::wstring selected;  // empty: nothing (the tree is empty)
+    } cases[] = {
+        {"nothing else", When::Walking, [] {}, above},
+        {"a later open while the path is parsed", When::Parsing,
+         [&] { tree.OpenPath(shallow.c_str(), false); }, shallow},
+        {"a later open between pieces", When::Walking,
+         [&] { tree.OpenPath(shallow.c_str(), false); }, shallow},
+        {"a later open in pieces between pieces", When::Walking,
+         [&] { tree.OpenPath(deep.c_str(), false); }, deep},
+        {"a click on a row between pieces", When::Walking,
+         [&] {
+             RECT text = {};
+             ASSERT_TRUE(
+                 TreeView_GetItemRect(tree.Handle(), tree.ParentOf(tree.Selected()), &text, TRUE));
+             POINT at = {(text.left + text.right) / 2, (text.top + text.bottom) / 2};
+             ClientToScreen(tree.Handle(), &at);
+             GiveMouse(at, MOUSEEVENTF_MOVE);
+             GiveMouse(at, MOUSEEVENTF_LEFTDOWN);
+             GiveMouse(at, MOUSEEVENTF_LEFTUP);
+         },
+         music},
+        {"a report of the drive between pieces", When::Walking,
+         [&] {
+             ASSERT_TRUE(ZrCreateFolders((scratch + L"new").c_str(), true));
+             SendMessageW(tree.Handle(), ZrMsgFolderChanged, 0, LPARAM(towupper(scratch[0])));
+         },
+         above},
+        {"Clear between pieces", When::Walking, [&] { tree.Clear(); }, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Clear();
+        ASSERT_NE(tree.SelectPath(shallow.c_str(), true), nullptr);
+        Settle(100);
+        levelsBound = 0;
+        tree.OpenPath(above.c_str(), true);
+        ASSERT_TRUE(waitFor(tree, c.when)) << "opened before the case's step";
+        c.act();
+        ASSERT_TRUE(PumpUntil([&] { return !tree.IsOpening(); }));
+        Settle(500);  // a parse given up ends meanwhile; a waiting refresh runs
+        EXPECT_FALSE(tree.IsOpening());
+        EXPECT_EQ(tree.GetSelectedPath(), c.selected);
+        HTREEITEM node = tree.Selected();
+        if (c.selected.empty()) {
+            EXPECT_EQ(tree.Count(), 0);
+            continue;
+        }
+        ASSERT_NE(node, nullptr);
+        for (HTREEITEM at = tree.ParentOf(node); at; at = tree.ParentOf(at))
+            EXPECT_TRUE(tree.Expanded(at));
+        // In sight, opened when it is the folder asked for with its button.
+        RECT rect = {};
+        ASSERT_TRUE(TreeView_GetItemRect(tree.Handle(), node, &rect, TRUE));
+        EXPECT_GE(rect.top, 0);
+        EXPECT_LE(rect.bottom, tree.ClientRect().bottom);
+        if (c.selected == above) {
+            EXPECT_TRUE(tree.Expanded(node));
+        }
+    }
+    // The report was done: the drive's branch shows the new folder.
+    HTREEITEM musicNode = tree.SelectPath(music.c_str(), false);
+    ASSERT_NE(musicNode, nullptr);
+    const std::vector<std::wstring> children = Children(musicNode);
+    EXPECT_NE(std::find(children.begin(), children.end(), L"new"), children.end());
+
+    // A tree destroyed while the path is parsed, and between pieces.
+    for (const When when : {When::Parsing, When::Walking}) {
+        SCOPED_TRACE(when == When::Parsing ? "destroyed while parsing" : "destroyed walking");
+        auto other = std::make_unique<TZrFolderView>();
+        TTreeViewArgs args;
+        args.parent = &form;
+        args.align = alRight;
+        args.width = 100;
+        ASSERT_TRUE(other->Create(args));
+        levelsBound = 0;
+        other->OpenPath(deep.c_str(), false);
+        ASSERT_TRUE(waitFor(*other, when));
+        other.reset();
+        Settle(500);
+    }
+    ZrExplorerDrives = savedDrives;
 }
 
 }  // namespace
