@@ -1,37 +1,36 @@
 #include "base/shell/monitor_fit.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
-const int visible = 200;
+const int64_t visible = 200;
+
+// One direction of the fit, in 64 bits (a stored place may be anything the
+// registry holds): a window with less than 200 pixels on the work area
+// comes wholly onto it, at the edge it went off by, narrowed to the area
+// when it is larger; one that shows enough stays where the user left it.
+// A window's top is never above the area (its title bar would be out of
+// reach).
+void FitSpan(int64_t low, int64_t high, bool keepStartIn, int& start, int& size) {
+    const int64_t from = start;
+    const int64_t length = std::max<int64_t>(size, visible);
+    const int64_t fitted = std::min(length, std::max<int64_t>(high - low, 0));
+    if (from > high - visible) {
+        start = static_cast<int>(high - fitted);
+        size = static_cast<int>(fitted);
+    } else if ((keepStartIn && from < low) || from + length < low + visible) {
+        start = static_cast<int>(low);
+        size = static_cast<int>(fitted);
+    } else {
+        size = static_cast<int>(length);
+    }
 }
+}  // namespace
 
 void ZrFitToWorkArea(const RECT& work, int& left, int& top, int& width, int& height) {
-    const int x = left, y = top;
-    const int w = std::max(width, visible);
-    const int h = std::max(height, visible);
-    const int fitWidth = std::min<int>(w, work.right - work.left);
-    const int fitHeight = std::min<int>(h, work.bottom - work.top);
-
-    const int right = x > work.right - visible ? work.right - visible + fitWidth : x + w;
-    const int newLeft = right < work.left + visible ? work.left + visible - fitWidth
-                                                    : std::min<int>(x, work.right - visible);
-    const int newWidth = std::max<int>(right, work.left + visible) - newLeft;
-
-    const int clampedTop = std::min<int>(y, work.bottom - visible);
-    const int newTop = std::max<int>(work.top, clampedTop);
-    int bottom;
-    if (clampedTop < work.top)
-        bottom = work.top + fitHeight;
-    else if (y > work.bottom - visible)
-        bottom = work.bottom - visible + fitHeight;
-    else
-        bottom = y + h;
-
-    left = newLeft;
-    top = newTop;
-    width = newWidth;
-    height = bottom - newTop;
+    FitSpan(work.left, work.right, false, left, width);
+    FitSpan(work.top, work.bottom, true, top, height);
 }
 
 void ZrFitToMonitor(int& left, int& top, int& width, int& height) {

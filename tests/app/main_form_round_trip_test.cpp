@@ -374,21 +374,26 @@ TEST_F(MainFormRoundTrip, StoredFilesAStartCouldNotReadAreKeptUnlessChanged) {
 }
 
 // Stored places far off every screen (the lowest and the highest numbers a
-// place can hold, and -1): the window opens on the screen in normal and in
-// mini mode, stays there when it switches to the other mode and back, and
-// the places the close stores bring the next start there too. The mini
+// place can hold) and at its edge (-1): the window opens on the screen in
+// normal and in mini mode, the whole of it from a place far off (it came
+// back at the screen's edge with all but 200 pixels still off it), stays
+// there when it switches to the other mode and back, and the places the
+// close stores bring the next start there too. The mini
 // window opened 1,080 pixels left of a 1280-pixel screen, and the close
 // stored that place for every later start.
 TEST_F(MainFormRoundTrip, AStoredPlaceOffEveryScreenOpensOnTheScreen) {
     RECT work = {};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    // The pixels of the window that may lie off the work area (of what fits).
+    int offBy = 0;
     const auto onScreen = [&](TFrmMIDI* form) -> ::testing::AssertionResult {
         const RECT place = form->BoundsRect();
         RECT shown = {};
         IntersectRect(&shown, &place, &work);
-        const int wanted = std::min<int>(place.right - place.left, 100);
-        if (shown.right - shown.left >= wanted && place.top >= work.top &&
-            place.top < work.bottom - 20)
+        const int wide = std::min<int>(place.right - place.left, work.right - work.left) - offBy;
+        const int high = std::min<int>(place.bottom - place.top, work.bottom - work.top) - offBy;
+        if (shown.right - shown.left >= wide && shown.bottom - shown.top >= high &&
+            place.top >= work.top)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "at " << place.left << "," << place.top << ", " << place.right - place.left
@@ -412,17 +417,19 @@ TEST_F(MainFormRoundTrip, AStoredPlaceOffEveryScreenOpensOnTheScreen) {
         const char* name;
         std::vector<std::pair<const wchar_t*, int>> places;
         int mini;
+        int offBy;
     } cases[] = {
-        {"the lowest, normal", all(0x80000000u), 0},
-        {"the lowest, mini", all(0x80000000u), 1},
-        {"-1, normal", all(0xFFFFFFFFu), 0},
-        {"-1, mini", all(0xFFFFFFFFu), 1},
-        {"the highest, normal", all(0x7FFFFFFFu), 0},
-        {"the highest, mini", all(0x7FFFFFFFu), 1},
-        {"a mini place wider than a mini window", wide, 1},
+        {"the lowest, normal", all(0x80000000u), 0, 0},
+        {"the lowest, mini", all(0x80000000u), 1, 0},
+        {"-1, normal", all(0xFFFFFFFFu), 0, 1},
+        {"-1, mini", all(0xFFFFFFFFu), 1, 1},
+        {"the highest, normal", all(0x7FFFFFFFu), 0, 0},
+        {"the highest, mini", all(0x7FFFFFFFu), 1, 0},
+        {"a mini place wider than a mini window", wide, 1, 0},
     };
     for (const auto& test : cases) {
         const int mini = test.mini;
+        offBy = test.offBy;
         {
             SCOPED_TRACE(test.name);
             RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tesmer's Soft\\ZrMIDI Player");
