@@ -66,8 +66,36 @@ bool TScrollBar::OnScroll(int code, int) {
     return true;
 }
 
+LPARAM TScrollBar::OntoNearThumb(LPARAM lParam) const {
+    SCROLLBARINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetScrollBarInfo(Handle(), OBJID_CLIENT, &info) ||
+        (info.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) ||
+        info.xyThumbBottom <= info.xyThumbTop)
+        return lParam;
+    const bool vertical = (GetWindowLongW(Handle(), GWL_STYLE) & SBS_VERT) != 0;
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    int along = vertical ? y : x;
+    const RECT client = ClientRect();
+    const int length = vertical ? client.bottom : client.right;
+    // Only the trough: the arrows keep their own presses.
+    if (along < info.dxyLineButton || along >= length - info.dxyLineButton)
+        return lParam;
+    const int half = GetSystemMetrics(vertical ? SM_CYVTHUMB : SM_CXHTHUMB) / 2;
+    const int middle = (info.xyThumbTop + info.xyThumbBottom) / 2;
+    if (along < info.xyThumbTop && along >= middle - half)
+        along = info.xyThumbTop;
+    else if (along >= info.xyThumbBottom && along < middle + half)
+        along = info.xyThumbBottom - 1;
+    else
+        return lParam;
+    return vertical ? MAKELPARAM(x, along) : MAKELPARAM(along, y);
+}
+
 LRESULT TScrollBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+        lParam = OntoNearThumb(lParam);
         pressPoint = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    }
     return TWindow::WndProc(message, wParam, lParam);
 }

@@ -10,7 +10,11 @@ struct TScrollBarArgs : TWindowArgs {
     int smallChange = 1;
 };
 
-// A stand-alone scroll bar that moves its own thumb.
+// A stand-alone scroll bar that moves its own thumb. A press in the trough
+// within half the system's thumb width of the thumb's middle takes the thumb:
+// the thumb of a long range is drawn at its smallest, narrower than that,
+// and a bar that follows a song moves it from under a pointer aimed at its
+// edge, which then paged instead.
 class TScrollBar : public TWindow {
 public:
     bool Create(const TScrollBarArgs& args);
@@ -30,6 +34,8 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // A press in the trough this close to the thumb, moved onto it.
+    LPARAM OntoNearThumb(LPARAM lParam) const;
     int smallChange = 1;
     POINT pressPoint = {-1, -1};
 };

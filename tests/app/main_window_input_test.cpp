@@ -10,8 +10,10 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frm_midi.h"
@@ -100,6 +102,35 @@ struct Input {
         Application.ProcessMessages();
     }
 };
+
+// The mouse as the user moves it, from a thread of its own: the pointer
+// brought to each point of the screen in turn, the left button pressed at
+// the first and let go at the last, a pause after each step. This thread
+// pumps meanwhile: a press on a scroll bar's thumb holds it in the system's
+// loop until the button goes up.
+void MouseDragFromOutside(const std::vector<POINT>& points, DWORD pauseMs) {
+    std::atomic<bool> done{false};
+    std::thread mouse([&] {
+        auto send = [&](POINT at, DWORD flags) {
+            INPUT input = {};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+            input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+            input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+            SendInput(1, &input, sizeof(input));
+            Sleep(pauseMs);
+        };
+        send(points.front(), 0);
+        send(points.front(), MOUSEEVENTF_LEFTDOWN);
+        for (size_t n = 1; n < points.size(); ++n)
+            send(points[n], 0);
+        send(points.back(), MOUSEEVENTF_LEFTUP);
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 20000);
+    mouse.join();
+    Settle(100);
+}
 
 class MainWindowInput : public ::testing::Test {
 protected:
@@ -464,6 +495,82 @@ TEST_F(MainWindowInput, PositionBarSeeksWhereTheUserClicksAndPlaysOn) {
     // the next one plays.
     Input::Click(bar, {client.right - arrow - 1, client.bottom / 2});
     EXPECT_TRUE(PumpUntil([] { return Plays(L"two.mpc"); }, 15000)) << Narrow(form->CurrentItem());
+}
+
+// The position bar's thumb dragged with the mouse as the user drags it:
+// pressed in its middle, at either edge or just beside it, moved right or
+// left in steps (or held still a while first, as the play monitor goes on),
+// and let go: the song plays from where it was let go and the thumb stays
+// there. The thumb, narrow on a long song, moves on from under a pointer
+// aimed at its left edge: the press was taken for one in the trough, the
+// song jumped back to it and the drag did nothing.
+TEST_F(MainWindowInput, TheThumbDraggedWithTheMousePlaysFromWhereItIsLetGo) {
+    ListThreeSongs();
+    Input::DoubleClick(List()->Handle(), RowPoint(0));
+    ASSERT_TRUE(PumpUntil([] { return Plays(L"one.mpc") && form->PlayPosition() > 500; }, 10000));
+    SetForegroundWindow(form->Handle());
+    HWND bar = Bar()->Handle();
+    auto thumb = [bar] {
+        SCROLLBARINFO info = {};
+        info.cbSize = sizeof(info);
+        GetScrollBarInfo(bar, OBJID_CLIENT, &info);
+        RECT client = {};
+        GetClientRect(bar, &client);
+        POINT left = {info.xyThumbTop, client.bottom / 2};
+        POINT right = {info.xyThumbBottom - 1, client.bottom / 2};
+        ClientToScreen(bar, &left);
+        ClientToScreen(bar, &right);
+        return std::make_pair(left, right);
+    };
+    auto onScreen = [bar](POINT at) {
+        ClientToScreen(bar, &at);
+        return at;
+    };
+    const struct {
+        const char* what;
+        int start;  // the bar position the song is put at first
+        int edge;   // where the thumb is pressed: its left edge, middle or right edge
+                    // (-1, 0, 1), or 2 pixels beside it (-2, 2)
+        int target;
+        DWORD holdMs;  // the thumb held still before it moves
+    } rows[] = {
+        {"middle, to the right", 200, 0, 750, 0},
+        {"middle, to the left", 600, 0, 250, 0},
+        {"left edge, to the right", 200, -1, 750, 0},
+        {"right edge, to the right", 200, 1, 750, 0},
+        {"left edge, to the left", 600, -1, 250, 0},
+        {"right edge, to the left", 600, 1, 250, 0},
+        {"beside the left edge, to the right", 200, -2, 750, 0},
+        {"beside the right edge, to the left", 600, 2, 250, 0},
+        {"held still, then to the right", 200, 0, 750, 400},
+    };
+    for (const auto& row : rows) {
+        const int seconds = TargetOf(row.start) / 1000;
+        wchar_t seek[32];
+        swprintf(seek, 32, L"/seek:%d:%02d", seconds / 60, seconds % 60);
+        form->ProcessCommandLine(seek);
+        ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 5000)) << row.what;
+        Settle(300);
+        const auto [left, right] = thumb();
+        POINT from = {(left.x + right.x) / 2, left.y};
+        if (row.edge < 0)
+            from.x = left.x + (row.edge + 1) * 2;
+        else if (row.edge > 0)
+            from.x = right.x + (row.edge - 1) * 2;
+        const POINT to = onScreen(BarPoint(row.target));
+        std::vector<POINT> path = {from};
+        if (row.holdMs)
+            path.push_back(from);
+        for (int step = 1; step <= 5; ++step)
+            path.push_back({from.x + (to.x - from.x) * step / 5, from.y});
+        MouseDragFromOutside(path, row.holdMs ? row.holdMs : 60);
+        EXPECT_NEAR(BarPosition(), row.target, 25) << row.what << ": the thumb where it was let go";
+        ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 5000)) << row.what;
+        const int32_t target = TargetOf(row.target);
+        const int32_t now = static_cast<int32_t>(form->PlayPosition());
+        EXPECT_GE(now, target - 4000) << row.what << ": plays from " << now;
+        EXPECT_LT(now, target + 6000) << row.what << ": plays from " << now;
+    }
 }
 
 // The play list's menu items that act on the selected rows, reached from
