@@ -14,6 +14,7 @@
 #include "settings/explorer/explorer_text.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
+#include "settings/explorer/parsable_path.h"
 
 namespace {
 
@@ -220,7 +221,9 @@ std::wstring TZrFavView::ShownName(int index) {
     Entry& entry = entries[index];
     if (entry.name.empty()) {
         SHFILEINFOW info = {};
-        PIDLIST_ABSOLUTE ids = ILCreateFromPathW(entry.path.c_str());
+        PIDLIST_ABSOLUTE ids = ZrIsShellParsablePath(entry.path.c_str())
+                                   ? ILCreateFromPathW(entry.path.c_str())
+                                   : nullptr;
         if (ids &&
             SHGetFileInfoW(reinterpret_cast<const wchar_t*>(ids), 0, &info, sizeof(info),
                            SHGFI_PIDL | SHGFI_DISPLAYNAME) &&
@@ -228,8 +231,13 @@ std::wstring TZrFavView::ShownName(int index) {
             entry.name = info.szDisplayName;
         ILFree(ids);
         if (entry.name.empty()) {
-            const size_t cut = entry.path.find_last_of(L'\\', entry.path.size() - 2);
-            entry.name = cut == std::wstring::npos ? entry.path : entry.path.substr(cut + 1);
+            // Without the separator a folder's path may end with; a drive's
+            // root keeps its own.
+            std::wstring path = entry.path;
+            if (path.size() > 3 && path.back() == L'\\')
+                path.pop_back();
+            const size_t cut = path.find_last_of(L'\\', path.size() - 2);
+            entry.name = cut == std::wstring::npos ? path : path.substr(cut + 1);
         }
         entry.name.resize(std::min(entry.name.size(), MaxName));
     }
@@ -255,7 +263,9 @@ int TZrFavView::AddFavorite(const wchar_t* path, const wchar_t* name, bool selec
     Entry entry;
     entry.path = std::wstring(path).substr(0, MaxPath);
     entry.name = std::wstring(name ? name : L"").substr(0, MaxName);
-    if (PIDLIST_ABSOLUTE ids = ILCreateFromPathW(entry.path.c_str())) {
+    PIDLIST_ABSOLUTE ids =
+        ZrIsShellParsablePath(entry.path.c_str()) ? ILCreateFromPathW(entry.path.c_str()) : nullptr;
+    if (ids) {
         SHFILEINFOW info = {};
         const UINT asked = SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON |
                            (entry.name.empty() ? SHGFI_DISPLAYNAME : 0);

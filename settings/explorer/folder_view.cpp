@@ -23,6 +23,7 @@
 #include "settings/explorer/explorer_text.h"
 #include "settings/explorer/fav_view.h"
 #include "settings/explorer/file_view.h"
+#include "settings/explorer/parsable_path.h"
 #include "ui/application.h"
 #include "ui/screen.h"
 
@@ -108,11 +109,14 @@ int PathLevels(const wchar_t* path) {
 }
 
 // The item-ID list of a path, of its folder when the path is not there;
-// null when neither parses. Any thread, with that thread's desktop folder.
+// null when neither parses. Only names of the shell's own forms are parsed:
+// a folder given from outside is refused here. Any thread, with that
+// thread's desktop folder.
 PIDLIST_ABSOLUTE ParsePath(IShellFolder* desktop, const std::wstring& path) {
     std::wstring text = path;
     PIDLIST_ABSOLUTE ids = nullptr;
-    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, &text[0], nullptr, &ids, nullptr)) &&
+    if (ZrIsShellParsablePath(text.c_str()) &&
+        SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, &text[0], nullptr, &ids, nullptr)) &&
         ids)
         return ids;
     const size_t cut = text.find_last_of(L'\\');
@@ -120,7 +124,8 @@ PIDLIST_ABSOLUTE ParsePath(IShellFolder* desktop, const std::wstring& path) {
         return nullptr;
     text.resize(cut + 1);
     ids = nullptr;
-    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, &text[0], nullptr, &ids, nullptr)))
+    if (!ZrIsShellParsablePath(text.c_str()) ||
+        FAILED(desktop->ParseDisplayName(nullptr, nullptr, &text[0], nullptr, &ids, nullptr)))
         return nullptr;
     return ids;
 }

@@ -405,4 +405,70 @@ TEST_F(ExplorerDoorScenario, TheExplorerGoingDown300LevelsAnswersThroughout) {
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
+// Folders for the explorer that are no absolute drive or UNC path of a
+// folder there, given at a start, by other programs' DDE executes, and as the
+// folder the explorer remembers: each is answered within a second, the player
+// stays up with its list, and a real folder given next is still shown. A
+// folder beginning with "/" crashed the player inside the shell's parse of
+// the name, and the songs added in that session were lost.
+TEST_F(ExplorerDoorScenario, FoldersThatAreNoFoldersLeaveThePlayerAndItsList) {
+    const std::wstring two = FolderOf(L"two", {L"s1.mpc", L"s2.mpc"});
+    const std::wstring songs = Quoted(two + L"\\s1.mpc") + L" " + Quoted(two + L"\\s2.mpc");
+    std::wstring repeated;
+    for (int i = 0; i < 3000; ++i)
+        repeated += L"/mx:";
+    const std::wstring slashes = L"/mx:/abc";
+    HWND window = StartPlayer(L"/a /np " + songs + L" " + slashes);
+    ASSERT_NE(window, nullptr);
+    const DWORD process = player_driver::ProcessOf(window);
+    std::wstring last;
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+    const std::wstring given[] = {
+        slashes,
+        L"/mx:/mx:",
+        L"/mx:a:b",
+        repeated,
+        L"/mx:" + std::wstring(L"Z:\\") + std::wstring(12000, L'a'),
+        L"/mx:\\\\?\\Z:\\x",
+        L"/mx:\\\\.\\Z:",
+        L"/mx:Z:/tmp",
+        L"/mx:::{00000000-0000-0000-0000-000000000000}",
+    };
+    for (const std::wstring& folder : given) {
+        SCOPED_TRACE(Narrow(folder.substr(0, 40)));
+        ASSERT_TRUE(player_driver::Execute(folder.c_str(), 10000));
+        EXPECT_TRUE(Answers(window, 1000));
+        DWORD code = 0;
+        ASSERT_FALSE(player_driver::WaitProcessEnd(process, 0, &code)) << "ended with " << code;
+        EXPECT_EQ(Answer(L"ListCount"), L"2");
+    }
+    // A folder given next is shown.
+    HWND tree = ChildrenOfClass(window, WC_TREEVIEWW).at(0);
+    ASSERT_TRUE(player_driver::Execute((L"/mx:" + Quoted(two)).c_str(), 10000));
+    const DWORD start = GetTickCount();
+    while (SelectedDepth(tree) != DepthOf(two) && GetTickCount() - start < 10000)
+        Pump(100);
+    EXPECT_EQ(SelectedDepth(tree), DepthOf(two));
+    KeepScreenshot(window, L"explorer_door_no_folders.png");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+
+    // The folder the explorer remembers, made "/abc": the next start shows
+    // the player with its list.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
+                            L"Software\\Tesmer's Soft\\ZrMIDI Player\\MediaExplorer", 0,
+                            KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    const wchar_t remembered[] = L"/abc";
+    EXPECT_EQ(RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(remembered),
+                             sizeof(remembered)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(Answers(window, 1000));
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
 }  // namespace

@@ -1559,6 +1559,41 @@ TEST_F(FavouritesTest, FileReadsPastABlankLineAndWritesBack) {
     EXPECT_EQ(Entries(again), Entries(favourites));
 }
 
+// Favourites whose paths are no folder of the computer, from a file another
+// program may have written: they are kept and shown by their path's last
+// name (a folder that is gone without the separator it ended with), and
+// Enter on one leaves the tree where it was. The shell was asked to parse
+// each, which crashed the player for a path beginning with "/" (Wine).
+TEST_F(FavouritesTest, FavouritesThatAreNoFoldersAreShownAndOpenNothing) {
+    const std::wstring folder = scratch.substr(0, scratch.size() - 1);
+    WriteUtf16(L"/abc\r\nNamed|/mx:\r\n\\\\?\\Z:\\x\r\na:b\r\n" + scratch + L"Gone\\\r\n" +
+               scratch + L"sub\r\n");
+    favourites.LoadFile(file.c_str());
+    form.Show();
+    Settle(100);
+    ASSERT_EQ(favourites.Count(), 6);
+    const std::vector<std::wstring> shown = {L"/abc", L"Named", L"x", L"a:b", L"Gone"};
+    tree.SelectPath(folder.c_str(), true);
+    for (int row = 0; row < int(shown.size()); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(favourites.At(row).name, shown[size_t(row)]);
+        wchar_t text[64] = {};
+        ListView_GetItemText(favourites.Handle(), row, 0, text, 64);
+        EXPECT_EQ(std::wstring(text), shown[size_t(row)]);
+        favourites.SelectAll(false);
+        favourites.SetSelected(row, true);
+        favourites.SetFocus();
+        PressKey(favourites, VK_RETURN);
+        Settle(50);
+        EXPECT_EQ(tree.GetSelectedPath(), folder);
+    }
+    // A favourite that is there still opens.
+    favourites.SelectAll(false);
+    favourites.SetSelected(5, true);
+    PressKey(favourites, VK_RETURN);
+    EXPECT_EQ(tree.GetSelectedPath(), scratch + L"sub");
+}
+
 // A written line holds at most 324 units: only an entry with the longest
 // name and path loses its LF, and the file still reads back whole.
 TEST_F(FavouritesTest, TheLongestEntryEndsWithCrAloneAndReadsBack) {
