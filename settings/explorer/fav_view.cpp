@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "base/shell/system_info.h"
 #include "base/text/text_buffer.h"
@@ -249,14 +250,19 @@ void TZrFavView::Refill() {
     Invalidate();
 }
 
+void TZrFavView::SelectEntry(int index) {
+    if (index < 0 || index >= Count() || !Handle())
+        return;
+    SetSelected(index, true);
+    SetItemFocused(index);
+    MakeVisible(index);
+}
+
 int TZrFavView::AddFavorite(const wchar_t* path, const wchar_t* name, bool select) {
     for (int i = 0; i < Count(); ++i) {
         if (ZrStrCmpI(entries[i].path.c_str(), path) == 0) {
-            if (select && Handle()) {
-                SetSelected(i, true);
-                SetItemFocused(i);
-                MakeVisible(i);
-            }
+            if (select)
+                SelectEntry(i);
             return i;
         }
     }
@@ -281,11 +287,8 @@ int TZrFavView::AddFavorite(const wchar_t* path, const wchar_t* name, bool selec
     const int index = Count() - 1;
     if (!loading)
         Refill();
-    if (select && Handle()) {
-        SetSelected(index, true);
-        SetItemFocused(index);
-        MakeVisible(index);
-    }
+    if (select)
+        SelectEntry(index);
     return index;
 }
 
@@ -384,10 +387,11 @@ void TZrFavView::DropAt(int target, TZrFolderView* fromTree) {
     const int count = Count();
     if (target < 0 || target > count)
         target = count;
-    const int selected = Handle() ? NextSelected(-1) : -1;
+    const int selected = SelectedIndex();
     for (int i = 0; i < count; ++i)
         entries[i].sortKey = i < target ? i - 2 : i == target ? target : i + 2;
     loading = true;
+    int moved = selected;
     if (fromTree) {
         // The folder dragged: the linked tree's may be another one (a drag
         // from the detached explorer).
@@ -396,8 +400,8 @@ void TZrFavView::DropAt(int target, TZrFolderView* fromTree) {
             loading = false;
             return;
         }
-        const int index = AddFavorite(path.c_str(), L"", false);
-        entries[index].sortKey = target - 1;
+        moved = AddFavorite(path.c_str(), L"", false);
+        entries[moved].sortKey = target - 1;
     } else {
         if (selected < 0 || selected == target) {
             loading = false;
@@ -405,14 +409,20 @@ void TZrFavView::DropAt(int target, TZrFolderView* fromTree) {
         }
         entries[selected].sortKey = selected < target ? target + 1 : target - 1;
     }
-    // By the keys, the headers' sort marks cleared.
+    // By the keys, the headers' sort marks cleared; the entry moved or
+    // dropped is the one chosen afterwards.
     directions[0] = directions[1] = 0;
-    Sort(-1);
+    SortKeeping(-1, moved);
     loading = false;
     modified = true;
 }
 
 void TZrFavView::Sort(int column) {
+    // The entry chosen stays chosen where it lands.
+    SortKeeping(column, SelectedIndex());
+}
+
+void TZrFavView::SortKeeping(int column, int kept) {
     if (column > 1)
         return;
     int direction = 1;
@@ -422,12 +432,26 @@ void TZrFavView::Sort(int column) {
         direction = directions[column] == 1 ? -1 : 1;
         directions[column] = direction;
     }
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    // Sorted by their places, so that the one kept is found where it lands.
+    std::vector<int> places(entries.size());
+    std::iota(places.begin(), places.end(), 0);
+    std::stable_sort(places.begin(), places.end(), [&](int first, int second) {
+        const Entry& a = entries[first];
+        const Entry& b = entries[second];
         int order = column < 0    ? (a.sortKey < b.sortKey ? -1 : a.sortKey > b.sortKey)
                     : column == 0 ? ZrStrCmpI(a.name.c_str(), b.name.c_str())
                                   : ZrStrCmpI(a.path.c_str(), b.path.c_str());
         return order * direction < 0;
     });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    int landed = -1;
+    for (int place : places) {
+        if (place == kept)
+            landed = int(sorted.size());
+        sorted.push_back(std::move(entries[place]));
+    }
+    entries = std::move(sorted);
     const wchar_t* names[2] = {L"\u540D\u524D", L"\u30D5\u30A1\u30A4\u30EB\u30D1\u30B9"};
     for (int c = 0; c < 2 && Handle(); ++c) {
         std::wstring caption = names[c];
@@ -439,6 +463,7 @@ void TZrFavView::Sort(int column) {
     }
     modified = true;
     Refill();
+    SelectEntry(landed);
 }
 
 ZrFileName TZrFavView::GetPath(int index) const {

@@ -44,7 +44,8 @@ public:
     // (fromTree), its selected path is added just before the target; from
     // the list (null), the selected entry moves there.
     void DropAt(int target, TZrFolderView* fromTree);
-    // By name (0) or path (1), the direction flipping at each call.
+    // By name (0) or path (1), the direction flipping at each call; -1 by
+    // the entries' sort keys. The entry selected stays selected.
     void Sort(int column);
     // A drag from source ended over the list at a client point: from a folder
     // tree its selected path is added there, from this list the selected
@@ -74,6 +75,10 @@ protected:
 
 private:
     void Refill();
+    // Selects, focuses and shows the entry (nothing outside the list).
+    void SelectEntry(int index);
+    // Sort(column) that selects afterwards the entry that stood at kept.
+    void SortKeeping(int column, int kept);
     std::wstring ShownName(int index);
 
     std::vector<Entry> entries;

@@ -2688,22 +2688,22 @@ void MouseButton(bool down) {
     Settle(100);
 }
 
-// A node dragged with the mouse from its tree onto a row of the favourites:
-// pressed on the node's text, moved there in steps, and, before it is let
-// go, the cursor shown over the row. The hand moves on its own thread, as a
-// user's does: a tree pressed on waits inside its own loop for the mouse to
-// move before it starts a drag, and input given from this thread would wait
-// for that loop to end.
-HCURSOR DragNodeOntoRow(TZrFolderView& from, HTREEITEM node, TZrFavView& list, int row) {
-    TreeView_EnsureVisible(from.Handle(), node);
-    Settle(50);
-    RECT place = {};
-    TreeView_GetItemRect(from.Handle(), node, &place, TRUE);
-    POINT start = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
-    ClientToScreen(from.Handle(), &start);
-    place = list.RowRect(row);
-    POINT end = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
-    ClientToScreen(list.Handle(), &end);
+// The middle of a favourites row on the screen; below the last row for the count.
+POINT RowOnScreen(TZrFavView& list, int row) {
+    const RECT place = list.RowRect(std::min(row, list.Count() - 1));
+    POINT at = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    if (row >= list.Count())
+        at.y += 2 * (place.bottom - place.top);
+    ClientToScreen(list.Handle(), &at);
+    return at;
+}
+
+// A drag with the mouse: pressed at start (screen), moved to end in steps
+// and, before it is let go, the cursor shown there. The hand moves on its
+// own thread, as a user's does: a tree or list pressed on waits inside its
+// own loop for the mouse to move before it starts a drag, and input given
+// from this thread would wait for that loop to end.
+HCURSOR DragWithTheMouse(POINT start, POINT end) {
     MouseAt(start);
     std::atomic<bool> moved{false};
     std::thread hand([&] {
@@ -2723,6 +2723,121 @@ HCURSOR DragNodeOntoRow(TZrFolderView& from, HTREEITEM node, TZrFavView& list, i
     const HCURSOR shown = GetCursor();
     MouseButton(false);
     return shown;
+}
+
+// A node dragged with the mouse from its tree onto a row of the favourites,
+// pressed on the node's text; the cursor shown over the row.
+HCURSOR DragNodeOntoRow(TZrFolderView& from, HTREEITEM node, TZrFavView& list, int row) {
+    TreeView_EnsureVisible(from.Handle(), node);
+    Settle(50);
+    RECT place = {};
+    TreeView_GetItemRect(from.Handle(), node, &place, TRUE);
+    POINT start = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    ClientToScreen(from.Handle(), &start);
+    return DragWithTheMouse(start, RowOnScreen(list, row));
+}
+
+// The favourite the user chose stays the chosen one when rows move: an
+// entry dragged down or up with the mouse, a folder dragged from the tree
+// above the chosen entry, a click on a header. Delete then removes the entry
+// the user chose. The highlight stayed on the old row number, so Delete
+// removed a favourite the user never touched.
+TEST_F(FavouritesTest, TheChosenEntryFollowsItsRowWhenRowsMove) {
+    favourites.SetBounds(0, 0, 640, 180);
+    form.Realign();
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    Settle(100);
+    HTREEITEM sheet = tree.SelectPath((scratch + L"sheet.cue").c_str(), false);
+    ASSERT_NE(sheet, nullptr);
+    auto click = [&](int row) {
+        const POINT at = RowOnScreen(favourites, row);
+        GiveMouse(at, MOUSEEVENTF_MOVE);
+        GiveMouse(at, MOUSEEVENTF_LEFTDOWN);
+        GiveMouse(at, MOUSEEVENTF_LEFTUP);
+        Settle(200);
+    };
+    auto dragRow = [&](int from, int onto) {
+        DragWithTheMouse(RowOnScreen(favourites, from), RowOnScreen(favourites, onto));
+    };
+    auto headerClick = [&](int column) {
+        RECT place = {};
+        HWND header = ListView_GetHeader(favourites.Handle());
+        Header_GetItemRect(header, column, &place);
+        POINT at = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+        ClientToScreen(header, &at);
+        GiveMouse(at, MOUSEEVENTF_MOVE);
+        GiveMouse(at, MOUSEEVENTF_LEFTDOWN);
+        GiveMouse(at, MOUSEEVENTF_LEFTUP);
+        Settle(200);
+    };
+    auto names = [&] {
+        std::vector<std::wstring> out;
+        for (int i = 0; i < favourites.Count(); ++i)
+            out.push_back(favourites.At(i).name);
+        return out;
+    };
+    using Names = std::vector<std::wstring>;
+    const struct {
+        const char* what;
+        Names before;
+        std::function<void()> input;
+        Names after;
+        const wchar_t* chosen;
+    } cases[] = {
+        {"a dragged below c",
+         {L"a", L"b", L"c", L"d"},
+         [&] { dragRow(0, 2); },
+         {L"b", L"c", L"a", L"d"},
+         L"a"},
+        {"d dragged onto b",
+         {L"a", L"b", L"c", L"d"},
+         [&] { dragRow(3, 1); },
+         {L"a", L"d", L"b", L"c"},
+         L"d"},
+        {"a folder from the tree dropped above the chosen c",
+         {L"a", L"b", L"c", L"d"},
+         [&] {
+             click(2);
+             DragNodeOntoRow(tree, sheet, favourites, 0);
+         },
+         {L"sheet.cue", L"a", L"b", L"c", L"d"},
+         L"sheet.cue"},
+        {"a header click with b chosen",
+         {L"d", L"c", L"b", L"a"},
+         [&] {
+             click(2);
+             headerClick(0);
+         },
+         {L"a", L"b", L"c", L"d"},
+         L"b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (favourites.Count() > 0)
+            favourites.Delete(0);
+        for (const std::wstring& name : c.before)
+            favourites.AddFavorite((scratch + L"fav-" + name).c_str(), name.c_str(), false);
+        Settle(50);
+        c.input();
+        ASSERT_EQ(names(), c.after);
+        const auto at = std::find(c.after.begin(), c.after.end(), c.chosen) - c.after.begin();
+        EXPECT_EQ(favourites.SelectedIndex(), int(at));
+        EXPECT_EQ(favourites.SelCount(), 1);
+        EXPECT_EQ(ListView_GetNextItem(favourites.Handle(), -1, LVNI_FOCUSED), int(at));
+        // Delete with the focus on the list, as the keyboard gives it.
+        favourites.SetFocus();
+        INPUT key = {};
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_DELETE;
+        SendInput(1, &key, sizeof(key));
+        key.ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(1, &key, sizeof(key));
+        Settle(200);
+        Names left = c.after;
+        left.erase(left.begin() + at);
+        EXPECT_EQ(names(), left);
+    }
 }
 
 // Folders dragged with the mouse from the tree the favourites follow, and
