@@ -31,6 +31,14 @@ bool TFrmFav::Create(TForm* owner) {
     if (!panel1.Create(panelArgs) || !list.Create(listArgs))
         return false;
     panel1.SetHint(panelArgs.text);  // the whole text, also where the panel cuts it
+    // Escape closes the window, as it closes a dialog (an edited name's own
+    // Escape stays with its edit box).
+    list.OnKeyDown = [this](WORD key) {
+        if (key != VK_ESCAPE || GetKeyState(VK_MENU) < 0)
+            return false;
+        Close();
+        return true;
+    };
     FitToPanelText();
     return true;
 }
@@ -45,6 +53,8 @@ void TFrmFav::SetFont(const wchar_t* face, int size, TColor text, TColor back, T
     if (size > 0)
         lookFont.SetSize(size);
     SetFormFont(&lookFont);
+    // The window may have grown for its hint: the columns fill the list again.
+    list.FitColumns();
 }
 
 void TFrmFav::SetFormFont(TFont* font) {

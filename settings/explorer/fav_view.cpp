@@ -30,6 +30,17 @@ void TZrFavView::SetFont(const wchar_t* face, int size, TColor text, TColor back
                          TColor selectedText, TColor selectedBack) {
     ZrApplyListStyle(*this, lookFont, painter, face, size, text, back, selectedText, selectedBack);
     styled = true;
+    // The names measured again in the font they are now drawn in (the look
+    // comes after the file was read: its names were cut to "...").
+    FitColumns();
+}
+
+void TZrFavView::FitColumns() {
+    // The names' column as wide as its widest, the paths' filling the rest.
+    if (!Handle())
+        return;
+    SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 bool TZrFavView::Create(const TWindowArgs& base) {
@@ -332,11 +343,7 @@ bool TZrFavView::LoadFile(const wchar_t* path) {
     Refill();
     if (Count() > 0 && Handle())
         SetSelected(0, true);
-    // The names' column as wide as its widest, the paths' filling the rest.
-    if (Handle()) {
-        SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
-        SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
-    }
+    FitColumns();
     return read;
 }
 

@@ -66,6 +66,8 @@ public:
     using TWindow::SetFont;
     void SetFont(const wchar_t* face, int size, TColor text, TColor back, TColor selectedText,
                  TColor selectedBack);
+    // The names' column as wide as its widest name, the paths' the rest.
+    void FitColumns();
     // Set by every change; the owner clears it when it rebuilt its menu.
     bool modified = false;
 

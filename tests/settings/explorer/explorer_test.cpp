@@ -2538,11 +2538,14 @@ TEST_F(FolderTreeTest, F1InTheFavouritesAndTheDetachedExplorerAsksForTheirHelp) 
 
 namespace {
 
-// The favourites window after its file is read: the names' column as wide as
-// its names, the paths' column filling the rest of the list.
+// The favourites window after its file is read and after the list look is
+// given (as the main window gives it, once the file is read): the names'
+// column as wide as its names in the font they are drawn in, the paths'
+// column filling the rest of the list. The look's font came after the
+// columns were measured, and the names showed as "...".
 TEST_F(FavouritesTest, TheWindowsColumnsFillItsListAfterLoading) {
-    WriteUtf16(L"\u6B4C|" + scratch + L"sub\r\n" + scratch + L"nest3.tar\r\nLists|" + scratch +
-               L"list.m3u\r\n");
+    WriteUtf16(L"\u6B4C|" + scratch + L"sub\r\n" + scratch + L"nest3.tar\r\n" +
+               L"\u7DF4\u7FD2\u7528\u306E\u66F2\u96C6|" + scratch + L"list.m3u\r\n");
     TFrmFav window;
     ASSERT_TRUE(window.Create(nullptr));
     window.List().SetFont(JapaneseFace().c_str(), 9, clWindowText, clWindow, clHighlightText,
@@ -2552,13 +2555,62 @@ TEST_F(FavouritesTest, TheWindowsColumnsFillItsListAfterLoading) {
     TZrFavView& list = window.List();
     list.LoadFile(file.c_str());
     ASSERT_EQ(list.Count(), 3);
-    RECT client = {};
-    GetClientRect(list.Handle(), &client);
-    EXPECT_EQ(list.ColumnWidth(0) + list.ColumnWidth(1), client.right);
-    EXPECT_NE(list.ColumnWidth(0), 100);
+    for (int size : {9, 14}) {
+        SCOPED_TRACE(size);
+        window.SetFont(JapaneseFace().c_str(), size, clWindowText, clWindow, clHighlightText,
+                       clHighlight);
+        Settle(50);
+        RECT client = {};
+        GetClientRect(list.Handle(), &client);
+        EXPECT_EQ(list.ColumnWidth(0) + list.ColumnWidth(1), client.right);
+        HDC dc = GetDC(list.Handle());
+        HGDIOBJ old = SelectObject(dc, list.Font()->Handle());
+        for (int row = 0; row < list.Count(); ++row) {
+            const std::wstring name = list.At(row).name;
+            SIZE text = {};
+            GetTextExtentPoint32W(dc, name.c_str(), int(name.size()), &text);
+            RECT label = {};
+            label.left = LVIR_LABEL;
+            ListView_GetSubItemRect(list.Handle(), row, 0, LVIR_LABEL, &label);
+            EXPECT_GE(label.right - label.left, text.cx) << "the name cut: row " << row;
+        }
+        SelectObject(dc, old);
+        ReleaseDC(list.Handle(), dc);
+    }
     Settle(100);
     EXPECT_TRUE(
         ZrSaveWindowPng(window.Handle(), (ArtifactsFolder() + L"\\favourites_window.png").c_str()));
+}
+
+// Escape with the focus on the favourites closes their window, as it closes
+// a dialog; while a name is edited it only ends the editing. It did nothing.
+TEST_F(FavouritesTest, EscapeClosesTheWindowButFirstANameBeingEdited) {
+    TFrmFav window;
+    ASSERT_TRUE(window.Create(nullptr));
+    TZrFavView& list = window.List();
+    list.AddFavorite((scratch + L"sub").c_str(), L"Songs", true);
+    window.Show();
+    SetForegroundWindow(window.Handle());
+    list.SetFocus();
+    Settle(100);
+    auto escape = [] {
+        INPUT key = {};
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_ESCAPE;
+        SendInput(1, &key, sizeof(key));
+        key.ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(1, &key, sizeof(key));
+        Settle(200);
+    };
+    list.EditSelectedName();
+    Settle(100);
+    ASSERT_NE(ListView_GetEditControl(list.Handle()), nullptr);
+    escape();
+    EXPECT_EQ(ListView_GetEditControl(list.Handle()), nullptr);
+    EXPECT_TRUE(IsWindowVisible(window.Handle()));
+    EXPECT_EQ(list.At(0).name, L"Songs");
+    escape();
+    EXPECT_FALSE(IsWindowVisible(window.Handle()));
 }
 
 // The window's font given (the main window's info font): its hint panel is
