@@ -50,7 +50,9 @@ void ZrRunnerConverterServer::Convert() {
     memset(outputField, 0, ZrChannelNameBytes);
     if (!instance)
         return;
-    ZrRemoteTagInfoClient* tags = AttachServedTags();
+    ZrRemoteTagInfoClient* tags = nullptr;
+    if (!AttachServedTags(&tags))
+        return;
     IGixFile* output = nullptr;
     const uint32_t result = instance->Convert(tagsOnly ? nullptr : &output, tags, flags);
     if (tags)

@@ -126,8 +126,9 @@ void ZrRunnerDecoderServer::Select() {
     aheadSlot = -1;
     if (!instance)
         return;
-    ZrRemoteTagInfoClient* tags =
-        header->argument2 & ZrDecoderSelectTags ? AttachServedTags() : nullptr;
+    ZrRemoteTagInfoClient* tags = nullptr;
+    if ((header->argument2 & ZrDecoderSelectTags) && !AttachServedTags(&tags))
+        return;
     const GixSoundInfo* info = nullptr;
     const uint32_t song = instance->Select(static_cast<uint32_t>(argument1), &info, tags,
                                            static_cast<uint32_t>(argument1 >> 32));

@@ -76,17 +76,19 @@ void ZrRunnerModuleServer::ServedName(int index, wchar_t* buffer, int bytes) {
         buffer[0] = 0;
 }
 
-ZrRemoteTagInfoClient* ZrRunnerModuleServer::AttachServedTags() {
+bool ZrRunnerModuleServer::AttachServedTags(ZrRemoteTagInfoClient** tags) {
+    *tags = nullptr;
     wchar_t name[ZrChannelNameBytes / 2];
     ServedName(2, name, sizeof(name));
     if (!name[0])
-        return nullptr;
-    ZrRemoteTagInfoClient* tags = new ZrRemoteTagInfoClient;
-    if (!tags->Attach(name, PlayerId(), servingId)) {
-        tags->Release();
-        return nullptr;
+        return true;
+    ZrRemoteTagInfoClient* attached = new ZrRemoteTagInfoClient;
+    if (!attached->Attach(name, PlayerId(), servingId)) {
+        attached->Release();
+        return false;
     }
-    return tags;
+    *tags = attached;
+    return true;
 }
 
 void ZrRunnerModuleServer::ReleaseAll() {

@@ -44,8 +44,10 @@ protected:
     // 1 folder, 2 tag store, 3 settings store); empty when there is none.
     void ServedName(int index, wchar_t* buffer, int bytes);
     // A client of the tag store the player serves for this command (one
-    // reference), null when none is served or it cannot be reached.
-    ZrRemoteTagInfoClient* AttachServedTags();
+    // reference) in *tags, null when the player names none. False when it
+    // names one that cannot be reached: the command then fails rather than
+    // leave the store empty without a word.
+    bool AttachServedTags(ZrRemoteTagInfoClient** tags);
     DWORD PlayerId() const { return requestingId; }
     IGixUnkProvider* Provider() const;
 

@@ -58,7 +58,9 @@ void ZrRunnerPlayerServer::Select() {
     header->argument3 = 0;
     if (!instance)
         return;
-    ZrRemoteTagInfoClient* tags = AttachServedTags();
+    ZrRemoteTagInfoClient* tags = nullptr;
+    if (!AttachServedTags(&tags))
+        return;
     const GixSoundInfo* info = nullptr;
     const uint32_t selected = instance->Select(static_cast<uint32_t>(argument1), &info, tags,
                                                static_cast<uint32_t>(argument1 >> 32));

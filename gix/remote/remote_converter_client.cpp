@@ -30,8 +30,10 @@ uint32_t ZrRemoteConverterClient::Convert(IGixFile** out, IGixTagInfo* tags, uin
         *out = nullptr;
     if (!data)
         return 0;
-    if (tags)
-        ServeTagInfo(tags);
+    // A store given and not served fails the conversion: its tags would be
+    // lost without a word.
+    if (!ServeTagInfo(tags))
+        return 0;
     Lock();
     memset(KindArea() + ZrConverterOutputAt, 0, ZrChannelNameBytes);
     const bool done = Call(ZrConverterConvert, flags, out ? 0 : 1, 0) && Answer() != 0;

@@ -172,7 +172,11 @@ uint32_t ZrRemoteDecoderClient::Select(uint32_t song, const GixSoundInfo** info,
         *info = nullptr;
     if (!data)
         return 0;
-    const bool served = tags && ServeTagInfo(tags);
+    // A store given and not served fails the select: its song's tags would
+    // be lost without a word.
+    if (!ServeTagInfo(tags))
+        return 0;
+    const bool served = tags != nullptr;
     Lock();
     DropBlock();
     uint32_t answer = 0;

@@ -121,8 +121,12 @@ bool ZrRemoteGixClient::LoadModule(const wchar_t* kindWord, const wchar_t* path,
         return false;
     }
     // The names stay in this process too: the runner can write the data area.
+    // The tag store gets a name of its own with each call that serves one.
     for (int i = 0; i < 4; ++i) {
-        ZrMakeChannelName(names[i], sizeof(names[i]));
+        if (i == ZrServedTags)
+            names[i][0] = 0;
+        else
+            ZrMakeChannelName(names[i], sizeof(names[i]));
         wchar_t* field = reinterpret_cast<wchar_t*>(data + ZrModuleFileChannel + i * 128);
         memset(field, 0, ZrChannelNameBytes);
         ZrStrCpy(field, names[i], ZrChannelNameBytes);
@@ -268,21 +272,36 @@ bool ZrRemoteGixClient::ServeFileAndFolder(IGixFile* file, IGixFolder* folder) {
 }
 
 bool ZrRemoteGixClient::ServeTagInfo(IGixTagInfo* tags) {
-    if (!data || !tags || !names[2][0])
+    if (!data)
         return false;
-    if (tagServer)
+    // The previous call's channel may live on after its server was told to
+    // end: its thread ends a moment later, and a plug-in that kept the store
+    // keeps the runner's end open. A name of its own for each call never
+    // meets it.
+    DropTagInfo();
+    wchar_t* name = names[ZrServedTags];
+    wchar_t* field = reinterpret_cast<wchar_t*>(data + ZrModuleTagChannel);
+    memset(field, 0, ZrChannelNameBytes);
+    name[0] = 0;
+    if (!tags)
         return true;
+    ZrMakeChannelName(name, sizeof(names[ZrServedTags]));
     tagServer = new ZrRemoteTagInfoServer;
-    if (!tagServer->Serve(tags, names[2], requestingId, servingId, true)) {
+    if (!tagServer->Serve(tags, name, requestingId, servingId, true)) {
         tagServer->Release();
         tagServer = nullptr;
+        name[0] = 0;
         return false;
     }
+    ZrStrCpy(field, name, ZrChannelNameBytes);
     return true;
 }
 
 void ZrRemoteGixClient::DropTagInfo() {
-    DropServer(tagServer);
+    // Waited for: a plug-in that kept the store may write to it from another
+    // thread of the runner, and the caller's store is the caller's again once
+    // its call returned.
+    DropServer(tagServer, true);
 }
 
 void ZrRemoteGixClient::DropFileAndFolder() {

@@ -62,6 +62,10 @@ public:
                         double floatValue, const wchar_t* text);
     // Serve the objects a plug-in call needs (once each until dropped).
     bool ServeFileAndFolder(IGixFile* file, IGixFolder* folder);
+    // Serves the tag store of one Select or Convert on a new name, which the
+    // runner reads for that call; without a store it names none. False when a
+    // store was given and could not be served: the call must then fail, not
+    // go on without it.
     bool ServeTagInfo(IGixTagInfo* tags);
     void DropTagInfo();
     void DropFileAndFolder();
@@ -93,5 +97,6 @@ private:
     // song for the next (with the runner, while the client is pooled).
     std::shared_ptr<ZrFileBulkKeeper> bulkKeeper;
     // The channel names of file, folder, tag store and settings store.
+    static constexpr int ZrServedTags = 2;
     wchar_t names[4][ZrChannelNameLetters + 1] = {};
 };

@@ -51,8 +51,9 @@ uint32_t ZrRemotePlayerClient::Select(uint32_t song, const GixSoundInfo** info, 
         *info = nullptr;
     if (!data)
         return 0;
-    if (tags)
-        ServeTagInfo(tags);
+    // A store given and not served fails the select, as for a decoder.
+    if (!ServeTagInfo(tags))
+        return 0;
     Lock();
     uint32_t answer = 0;
     if (Call(ZrPlayerSelect, (static_cast<uint64_t>(flags) << 32) | song, info ? 1 : 0, 0))

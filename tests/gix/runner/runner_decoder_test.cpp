@@ -498,24 +498,51 @@ TEST_F(RunnerDecoders, TheFirstRenderAfterASelectOrSeekComesFromFramesRenderedAh
 }
 
 // A select through the runner writes the song's tags into the player's tag
-// store when it gives one, and runs without one when it gives none.
-TEST_F(RunnerDecoders, ASelectThroughTheRunnerFillsTheTagStoreGiven) {
-    Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=1000\nsongs=2");
+// store when it gives one, and runs without one when it gives none: every
+// song of a file read back to back, as the play list reads them, also from a
+// plug-in that keeps the store it was given.
+TEST_F(RunnerDecoders, EverySelectThroughTheRunnerFillsTheTagStoreGiven) {
+    struct Case {
+        const wchar_t* ext;
+        const char* recipe;
+    };
+    const Case cases[] = {
+        {L".tdr", "exts=.tdr\nframes=1000\nsongs=3"},
+        {L".tdk", "exts=.tdk\nframes=1000\nsongs=3\nkeepstore=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        Add(std::wstring(L"x64\\Plugins\\remote") + c.ext + L".gix", c.recipe);
+    }
     Load();
-    manager->FindForFile(L".tdr")->AlwaysViaExe = 1;
-    IGixDecoderWrapper* wrapper = OpenSong(L".tdr");
-    ASSERT_NE(wrapper, nullptr);
-    ASSERT_TRUE(wrapper->IsViaRunner());
-    IGixDecoder* decoder = wrapper->GetDecoder();
-    const GixSoundInfo* info = nullptr;
-    EXPECT_EQ(decoder->Select(1, &info, nullptr, GixTagOthers), 1u);
-    RecordingTags* tags = new RecordingTags;
-    EXPECT_EQ(decoder->Select(2, &info, tags, GixTagOthers), 2u);
-    ASSERT_EQ(tags->values.size(), 1u);
-    EXPECT_EQ(tags->values[0].first, L"Title");
-    EXPECT_EQ(tags->values[0].second, L"Song 2");
-    tags->Release();
-    wrapper->Release();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        manager->FindForFile(c.ext)->AlwaysViaExe = 1;
+        IGixDecoderWrapper* wrapper = OpenSong(c.ext);
+        ASSERT_NE(wrapper, nullptr);
+        ASSERT_TRUE(wrapper->IsViaRunner());
+        IGixDecoder* decoder = wrapper->GetDecoder();
+        const GixSoundInfo* info = nullptr;
+        EXPECT_EQ(decoder->Select(1, &info, nullptr, GixTagOthers), 1u);
+        RecordingTags* stores[3];
+        for (uint32_t song = 1; song <= 3; ++song) {
+            stores[song - 1] = new RecordingTags;
+            EXPECT_EQ(decoder->Select(song, &info, stores[song - 1], GixTagOthers), song);
+        }
+        EXPECT_EQ(decoder->Select(2, &info, nullptr, GixTagOthers), 2u);
+        // Each store holds its own song's title, and only that: a store is
+        // not written once its select has returned.
+        for (uint32_t song = 1; song <= 3; ++song) {
+            RecordingTags* tags = stores[song - 1];
+            EXPECT_EQ(tags->values.size(), 1u) << "song " << song;
+            if (!tags->values.empty()) {
+                EXPECT_EQ(tags->values[0].first, L"Title");
+                EXPECT_EQ(tags->values[0].second, L"Song " + std::to_wstring(song));
+            }
+            tags->Release();
+        }
+        wrapper->Release();
+    }
 }
 
 // The box recorder: answers No on its first showing and Yes on the second.

@@ -50,7 +50,10 @@
 //   was called, the channels after the first hold 0.25 instead of 0.5);
 //   calllog (a file that gets a line for each Render, "render <first frame>
 //   <frames asked>", and each Seek, "seek <frame>"); selectkeeps (1: Select
-//   leaves the song where it was, at its end after it was played).
+//   leaves the song where it was, at its end after it was played); keepstore
+//   (1: Select keeps the tag store it is given, as some plug-ins do, until the
+//   next Select, which writes "Later" into it before letting it go, or until
+//   the song goes).
 // Rendered frames count: the left sample is the frame index divided by 2^20
 // (a 32-bit float exactly), the others hold 0.5.
 #include <windows.h>
@@ -122,6 +125,7 @@ struct Recipe : TestModuleRecipe {
     wchar_t configLog[MAX_PATH] = L"";
     wchar_t callLog[MAX_PATH] = L"";
     uint32_t selectKeeps = 0;
+    uint32_t keepStore = 0;
     // How long a song takes to go when the host releases it (a player that
     // closes slowly).
     uint32_t closeMs = 0;
@@ -175,6 +179,7 @@ void ReadRecipe() {
         line.Text(L"configlog", recipe.configLog);
         line.Text(L"calllog", recipe.callLog);
         line.Number(L"selectkeeps", &recipe.selectKeeps);
+        line.Number(L"keepstore", &recipe.keepStore);
         line.Number(L"closems", &recipe.closeMs);
         line.Text(L"loadlog", recipe.loadLog);
         line.Text(L"copyto", recipe.copyTo);
@@ -329,6 +334,15 @@ public:
         }
         if (tags && recipe.ownReader)
             tags->SetValueWW(nullptr, 0, nullptr, 0);
+        if (recipe.keepStore) {
+            if (tags)
+                tags->AddRef();
+            if (keptTags) {
+                keptTags->SetValueWW(L"Later", -1, L"1", -1);
+                keptTags->Release();
+            }
+            keptTags = tags;
+        }
         if (out)
             *out = &info;
         return song;
@@ -415,6 +429,8 @@ protected:
             Sleep(recipe.closeMs);
         if (delegated)
             delegated->Release();
+        if (keptTags)
+            keptTags->Release();
         file->Release();
     }
 
@@ -432,6 +448,7 @@ private:
 
     IGixFile* file;
     IGixDecoder* delegated;
+    IGixTagInfo* keptTags = nullptr;
     Wave wave;
     GixSoundInfo info = {};
     uint64_t position = 0;
