@@ -296,10 +296,15 @@ bool ZrGix::Load() {
         } catch (...) {
             ok = false;
         }
-        if (!ok && library) {
+        // What the load made goes with it: the module in process and its
+        // library, or the plug-in loaded in the runner and the wrapper kept
+        // for it, which nothing else would release (the record is not loaded).
+        if (!ok) {
             ReleaseModule();
-            FreeLibrary(library);
-            library = nullptr;
+            if (library) {
+                FreeLibrary(library);
+                library = nullptr;
+            }
         }
     }
     if (!ok) {

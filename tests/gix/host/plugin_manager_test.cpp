@@ -12,6 +12,7 @@
 
 #include "base/files/zr_path.h"
 #include "gix/host/decoder_manager.h"
+#include "gix/host/plugin_record.h"
 #include "gix/files/memory_file.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/gix/host/plugin_tree.h"
@@ -256,6 +257,40 @@ TEST_F(PluginTree, TheServicesDecoderConvertsFormatsAndCutsTheLength) {
                                   : 0u)
             << n;
         dec->Release();
+    }
+}
+
+// A record of a kind whose module information never comes: the load prepares
+// the plug-in (in the runner for a 32-bit path, in process for a 64-bit one)
+// and must then let go of what it prepared.
+class UnansweringRecord : public ZrGix {
+public:
+    using ZrGix::ZrGix;
+    bool OnLoad(HMODULE, GixCreateInstanceProc) override { return ++prepared > 0; }
+    bool PrepareViaExe() override { return ++prepared > 0; }
+    void ReleaseModule() override { prepared = 0; }
+    uint32_t EnumKindConfig(IGixConfigEnumerator*) override { return 0; }
+    int32_t ApplyKindConfig(const wchar_t*, const wchar_t*, int64_t, double,
+                            const wchar_t*) override {
+        return 0;
+    }
+    bool QueryModuleInfo() override { return false; }
+
+    int prepared = 0;
+};
+
+TEST_F(PluginTree, AFailedLoadReleasesWhatItPrepared) {
+    Add(L"a.gix", "exts=.ta");
+    ZrDecGixManager manager;
+    for (const wchar_t* relative : {L"..\\x86\\Plugins\\a.gix", L"..\\x64\\Plugins\\a.gix"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(relative)));
+        UnansweringRecord* record =
+            new UnansweringRecord(&manager, relative, (folders.root() + L"x64\\").c_str());
+        EXPECT_FALSE(record->Load());
+        EXPECT_EQ(record->prepared, 0);
+        EXPECT_EQ(record->GetLibrary(), nullptr);
+        EXPECT_FALSE(record->IsLoaded());
+        record->Release();
     }
 }
 
