@@ -99,8 +99,12 @@ bool FindRuntimeThroughRunner(wchar_t* buffer, int bytes) {
                       name, static_cast<unsigned long>(GetCurrentProcessId())) > 0 &&
             CreateProcessW(runner, commandLine, nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
                            nullptr, nullptr, &startup, &process)) {
-            if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
+            // A runner ended by force lets go of the mapping only once it is
+            // gone: until then the next question would find the name taken.
+            if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
                 TerminateProcess(process.hProcess, 0);
+                WaitForSingleObject(process.hProcess, 5000);
+            }
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
             wchar_t path[MAX_PATH];
