@@ -1716,6 +1716,11 @@ LRESULT TFrmMIDI::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ExplorerDeviceChange(wParam, lParam);
         break;
     case WM_HOTKEY: OnHotKey(wParam); return 0;
+    case WM_MOUSEWHEEL:
+        // Passed on by the controls under the pointer that do not scroll.
+        if (VolumeWheel(wParam, lParam))
+            return 0;
+        break;
     case WM_CONTEXTMENU:
         if (PanelContextMenu(reinterpret_cast<HWND>(wParam), lParam))
             return 0;

@@ -332,6 +332,10 @@ public:
     // The info panel's copy menu or the View menu for a request from the
     // panels (WM_CONTEXTMENU's window and point); false for other windows.
     bool PanelContextMenu(HWND window, LPARAM at);
+    // A wheel turned with the pointer over the volume bar, its level button
+    // or the LCD (WM_MOUSEWHEEL's parameters) moves the volume bar; false
+    // elsewhere.
+    bool VolumeWheel(WPARAM wParam, LPARAM lParam);
     // The play list's commands that act on its view.
     void DeleteSelectedEntries();
     void RemoveMissingEntries();

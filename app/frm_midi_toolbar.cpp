@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <cwchar>
 
@@ -516,6 +517,23 @@ void TFrmMIDI::FindCommand() {
                 ::SetFocus(memo->Handle());
         }
     }
+}
+
+bool TFrmMIDI::VolumeWheel(WPARAM wParam, LPARAM lParam) {
+    if (!menus || !menus->tbVol.Handle())
+        return false;
+    const POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const HWND under = WindowFromPoint(at);
+    for (TWindow* over : {static_cast<TWindow*>(&menus->tbVol),
+                          static_cast<TWindow*>(&menus->sbVol), static_cast<TWindow*>(&lcdPanel)}) {
+        if (under && over->Handle() && IsWindowVisible(over->Handle()) &&
+            (under == over->Handle() || IsChild(over->Handle(), under))) {
+            // The bar moves by its own wheel steps, shown or hidden.
+            SendMessageW(menus->tbVol.Handle(), WM_MOUSEWHEEL, wParam, lParam);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The buttons as the player stands: pause shows the paused picture while

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 bool TTrackBar::Create(const TTrackBarArgs& args) {
     DWORD style = WS_TABSTOP | (args.vertical ? TBS_VERT : TBS_HORZ) |
                   (args.frequency > 0 ? TBS_AUTOTICKS : TBS_NOTICKS);
@@ -44,4 +46,34 @@ bool TTrackBar::OnScroll(int code, int) {
     if (OnChange)
         OnChange(code);
     return true;
+}
+
+LRESULT TTrackBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOUSEWHEEL && Handle() && IsWindowEnabled(Handle())) {
+        Wheel(GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
+    }
+    return TWindow::WndProc(message, wParam, lParam);
+}
+
+void TTrackBar::Wheel(int delta) {
+    wheelRest += delta;
+    const int notches = wheelRest / WHEEL_DELTA;
+    if (notches == 0)
+        return;
+    wheelRest -= notches * WHEEL_DELTA;
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const int step = lines == WHEEL_PAGESCROLL
+                         ? int(SendMessageW(Handle(), TBM_GETPAGESIZE, 0, 0))
+                         : int(lines) * int(SendMessageW(Handle(), TBM_GETLINESIZE, 0, 0));
+    const int before = Position();
+    SetPosition(std::clamp(before - notches * step, Min(), Max()));
+    if (Position() == before)
+        return;
+    const UINT scroll = (GetWindowLongW(Handle(), GWL_STYLE) & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+    const HWND parent = GetParent(Handle());
+    const auto self = reinterpret_cast<LPARAM>(Handle());
+    SendMessageW(parent, scroll, MAKEWPARAM(notches > 0 ? TB_LINEUP : TB_LINEDOWN, 0), self);
+    SendMessageW(parent, scroll, MAKEWPARAM(TB_ENDTRACK, 0), self);
 }

@@ -13,7 +13,11 @@ struct TTrackBarArgs : TWindowArgs {
     int pageSize = 0;
 };
 
-// A slider.
+// A slider. It moves with the mouse wheel as Windows' own does (under Wine
+// the control passes the wheel on): a notch away from the user is a line
+// towards the minimum (up, or left) times the system's wheel lines (3 by
+// default; a page when the system scrolls by pages), a notch towards the
+// user the same towards the maximum; its parent hears of it as of a key.
 class TTrackBar : public TWindow {
 public:
     bool Create(const TTrackBarArgs& args);
@@ -29,4 +33,11 @@ public:
 
 protected:
     bool OnScroll(int code, int position) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    // Moves by the wheel's notches; the part of a notch not yet turned is
+    // kept for the next message.
+    void Wheel(int delta);
+    int wheelRest = 0;
 };

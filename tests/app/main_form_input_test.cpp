@@ -1408,6 +1408,63 @@ TEST_F(MainFormInput, TheVolumeBarStepsByTenAPageAndHintsItsLevel) {
     Command(L"miMini");
 }
 
+// The mouse wheel moves the volume as the bar's keys do, a notch at a time
+// by the system's wheel lines (3) of the bar's step of 1: turned with the
+// pointer over the bar (the focus in the play list), with the focus on the
+// bar, and over the LCD. It once did nothing anywhere: under Wine the bar
+// passes the wheel on.
+TEST_F(MainFormInput, TheMouseWheelMovesTheVolume) {
+    PlayTwoSongs();  // the LCD shows the song
+    Pages()->SetActivePage(Page(L"tsPlayList"));
+    Command(L"miMax");
+    if (!form->Options().LCDMinimized)
+        Command(L"miMini");  // the bar and the LCD side by side in the tool bar
+    SetForegroundWindow(form->Handle());
+    Settle(100);
+    TWindow* bar = form->FindControl(L"tbVol");
+    TWindow* lcd = form->FindControl(L"LcdPanel");
+    TWindow* list = form->FindControl(L"view");
+    ASSERT_TRUE(bar && bar->Visible() && lcd && lcd->Visible() && list);
+    auto middleOf = [](TWindow* control) {
+        RECT place = {};
+        GetWindowRect(control->Handle(), &place);
+        return POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    };
+    auto wheel = [](int notches) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
+        input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        SendInput(1, &input, sizeof(input));
+        Settle(100);
+    };
+    const struct {
+        const char* what;
+        TWindow* over;     // where the pointer is
+        TWindow* focused;  // the control with the focus
+        int notches;       // away from the user: up
+        const wchar_t* level;
+    } turns[] = {
+        {"over the bar, down two notches", bar, list, -2, L"94"},
+        {"over the bar, up one notch", bar, list, 1, L"97"},
+        {"on the focused bar, down one notch", bar, bar, -1, L"94"},
+        {"over the LCD, down three notches", lcd, list, -3, L"85"},
+        {"over the LCD, up five notches", lcd, list, 5, L"100"},
+    };
+    for (const auto& turn : turns) {
+        MouseAt(middleOf(turn.over));
+        SetFocus(turn.focused->Handle());
+        wheel(turn.notches);
+        EXPECT_EQ(TextOf(L"sbVol"), turn.level) << turn.what;
+    }
+    // The wheel over the list still scrolls the list, not the volume.
+    MouseAt(middleOf(list));
+    SetFocus(list->Handle());
+    wheel(-1);
+    EXPECT_EQ(TextOf(L"sbVol"), L"100");
+    Command(L"miMini");
+}
+
 // The favourites button's menu, asked for by a click after the pointer
 // rested on the button long enough for its hint: the hint goes with the
 // click and covers none of the menu; the menu's last item opens the
