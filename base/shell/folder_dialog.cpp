@@ -4,6 +4,7 @@
 #include <shobjidl.h>
 
 #include "base/settings/app_init.h"
+#include "base/shell/parsable_path.h"
 #include "base/text/zr_string.h"
 
 namespace {
@@ -80,6 +81,10 @@ bool ZrBrowseForFolder(HWND owner, wchar_t* buffer, int bytes, const wchar_t* st
         return false;
     }
     buffer[0] = L'\0';
+    // The dialogs parse their start folder: a typed one of another form is
+    // not given to them (it could crash the shell), they open where they would.
+    if (start && !ZrIsShellParsablePath(start))
+        start = nullptr;
     return ZrIsVistaOrLater ? BrowseWithItemDialog(owner, buffer, bytes, start)
                             : BrowseWithOlderDialog(owner, buffer, bytes, start);
 }

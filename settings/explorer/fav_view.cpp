@@ -15,7 +15,7 @@
 #include "settings/explorer/explorer_text.h"
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
-#include "settings/explorer/parsable_path.h"
+#include "base/shell/parsable_path.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "settings/explorer/explorer_text.h"
 #include "settings/explorer/fav_view.h"
 #include "settings/explorer/file_view.h"
-#include "settings/explorer/parsable_path.h"
+#include "base/shell/parsable_path.h"
 #include "ui/application.h"
 #include "ui/screen.h"
 

@@ -151,6 +151,16 @@ TEST(FolderDialog, ReturnsTheChosenFolderOrNothing) {
     }
     wchar_t none[2];
     EXPECT_FALSE(ZrBrowseForFolder(nullptr, none, 0, nullptr));
+    // A typed start folder that is no folder ("/abc" crashed the shell's
+    // parse of it under Wine): the dialog opens all the same.
+    for (const wchar_t* typed : {L"/abc", L"a:b", L"\\\\?\\Z:\\x"}) {
+        wchar_t buffer[MAX_PATH] = L"old";
+        bool shown = false;
+        std::thread driver([&] { shown = AnswerWhenShown(nullptr, IDCANCEL); });
+        EXPECT_FALSE(ZrBrowseForFolder(nullptr, buffer, sizeof(buffer), typed));
+        driver.join();
+        EXPECT_TRUE(shown);
+    }
 
     // The older browse dialog of Windows before 6, which opens on the start folder.
     const bool vistaOrLater = ZrIsVistaOrLater;

@@ -1,4 +1,4 @@
-#include "settings/explorer/parsable_path.h"
+#include "base/shell/parsable_path.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-// Which names the explorer hands to the shell's parsing of a name
-// (ParseDisplayName, ILCreateFromPathW). Folders come to the explorer from
-// outside the program (a command line, a DDE execute, the favourites file, the
-// stored folder), and the shell's reading of other forms than its own can
+// Which names are handed to the shell's parsing of a name (ParseDisplayName,
+// SHParseDisplayName, ILCreateFromPathW). Folders come from outside the
+// program (a command line, a DDE execute, the favourites file, a stored or
+// typed folder), and the shell's reading of other forms than its own can
 // crash the program (Wine's of a name that begins with "/"), so only these
 // are ever parsed. Any thread.
 #pragma once
