@@ -106,7 +106,8 @@ TEST(RunnerPlayer, TheWrapperPlaysThroughTheRunnerAndReadsTagsThere) {
     const std::wstring source = TestPluginsFolder() + L"\\gix_test_player.gix";
     ASSERT_TRUE(CopyFileW(source.c_str(), (plugins + L"\\plays.gix").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(source.c_str(), (plugins + L"\\fails.gix").c_str(), FALSE));
-    WriteBytes(plugins + L"\\plays.gix.recipe", "exts=.tpr\nlimit=1\ntick=100\n");
+    WriteBytes(plugins + L"\\plays.gix.recipe",
+               "exts=.tpr\nlimit=1\ntick=100\nsongs=3\nkeepstore=1\n");
     WriteBytes(plugins + L"\\fails.gix.recipe", "exts=.tpf\nopenfail=1\n");
     ZrShutdownRemotePool();
     {
@@ -122,11 +123,20 @@ TEST(RunnerPlayer, TheWrapperPlaysThroughTheRunnerAndReadsTagsThere) {
         EXPECT_TRUE(wrapper->IsViaRunner());
         EXPECT_EQ(wrapper->GetPlayer(), nullptr);
         IGixFile* file = new ZrGixMemoryFile(bytes, sizeof(bytes), L"song.tpr");
-        EXPECT_EQ(wrapper->Open(nullptr, file, nullptr), 1u);
+        EXPECT_EQ(wrapper->Open(nullptr, file, nullptr), 3u);
         EXPECT_EQ(record->GetLiveWrapperCount(), 1);
         IGixPlayer* player = wrapper->GetPlayer();
         ASSERT_NE(player, nullptr);
         const GixSoundInfo* info = nullptr;
+        // Each song selected with a store of its own gets its own title in
+        // it, also from a plug-in that keeps the store it was given.
+        for (uint32_t song = 1; song <= 3; ++song) {
+            RecordingTags* tags = new RecordingTags;
+            EXPECT_EQ(player->Select(song, &info, tags, GixTagOthers), song);
+            ASSERT_EQ(tags->values.size(), 1u) << "song " << song;
+            EXPECT_EQ(tags->values[0].second, L"Song " + std::to_wstring(song));
+            tags->Release();
+        }
         EXPECT_EQ(player->Select(1, &info, nullptr, 0), 1u);
         EXPECT_NE(player->Play(0, 0), 0u);
         EXPECT_EQ(player->GetState(), 1u);

@@ -10,7 +10,8 @@
 //   log (a file that gets one line per call: "<Call> <arguments> ->
 //   <result>", and after an Open "Bytes <size of the file>"); keep (a file
 //   that receives the bytes of every file Open is given, the last one
-//   staying).
+//   staying); keepstore (1: Select keeps the tag store it is given until the
+//   next Select or the player goes).
 // It "plays" by its clock: the position runs from Play's start at the speed
 // set, stops at the song's length (or wraps with SetLoop), holds while
 // paused. Its video window is a plain window of the class
@@ -48,6 +49,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t loopLength = 0;
     wchar_t log[MAX_PATH] = L"";
     wchar_t keep[MAX_PATH] = L"";
+    uint32_t keepStore = 0;
 };
 
 Recipe recipe;
@@ -71,6 +73,7 @@ void ReadRecipe() {
         line.Number(L"looplen", &recipe.loopLength);
         line.Text(L"log", recipe.log);
         line.Text(L"keep", recipe.keep);
+        line.Number(L"keepstore", &recipe.keepStore);
     });
 }
 
@@ -121,6 +124,13 @@ public:
             }
             if (out)
                 *out = &info;
+        }
+        if (recipe.keepStore) {
+            if (tags)
+                tags->AddRef();
+            if (keptTags)
+                keptTags->Release();
+            keptTags = tags;
         }
         AppendTestLog(recipe.log, "Select %u -> %u", song, result);
         return result;
@@ -214,12 +224,16 @@ public:
 
 protected:
     ~TestPlayer() override {
+        if (keptTags)
+            keptTags->Release();
         if (window)
             DestroyWindow(window);
         AppendTestLog(recipe.log, "Release");
     }
 
 private:
+    IGixTagInfo* keptTags = nullptr;
+
     // Moves the position on by the clock while playing; the virtual clock
     // moves only when the position is asked for.
     void Advance(bool positionAsked = false) {
