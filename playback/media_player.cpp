@@ -395,7 +395,9 @@ bool ZrMediaPlayer::CreatePlayer(IGixFile* file, IGixFolder* folder, ZrDecodeCon
         chosen = new ZrMciPlayer;
     } else if (ZrIsCueFile(ext)) {
         chosen = new ZrGixPlayer;
-    } else if (midi && midiOut.PlayerChoice() == 1 && decoder) {
+    } else if (midi && midiOut.PlayerChoice() == 1 && decoder && main) {
+        // A song the decoder plug-in refused was read for the sequencer: it
+        // plays there.
         chosen = new ZrGixPlayer;
     } else if (midi && midiOut.PlayerChoice() == 2 && plugin) {
         chosen = new ZrMciPlayer;

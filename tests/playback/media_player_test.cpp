@@ -655,6 +655,26 @@ TEST_F(MediaPlayerTest, AMidiSongForAPlayerPluginIsPlayedAsItsFlatFile) {
     EXPECT_NE(std::atoll(log.c_str() + bytes + 6), static_cast<long long>(sizeof(LoopingSong)));
 }
 
+// A MIDI song that the decoder plug-in named by port A refuses was read for
+// the internal sequencer, and plays there: the open does not fail.
+TEST_F(MediaPlayerTest, AMidiSongThePortsDecoderRefusesPlaysOnTheSequencer) {
+    rig.AddDecoder(L"mididec.gix", "exts=.mid\nopenfail=1");
+    rig.Start();
+    const ZrFileName song = rig.Song(
+        L"tune.mid", std::string(reinterpret_cast<const char*>(LoopingSong), sizeof(LoopingSong)));
+    MidiOutRecorder devices({L"Dev0"});
+    ZrMidiOutSettings ports;
+    ports.SetPort(0, L"..\\x64\\Plugins\\mididec.gix");
+    ASSERT_EQ(ports.PlayerChoice(), 1);
+    ZrMediaPlayer controller;
+    controller.SetMidiSettings(nullptr, &ports);
+    ASSERT_TRUE(controller.Open(song, nullptr, false, nullptr));
+    EXPECT_TRUE(controller.IsSequencerPlaying());
+    EXPECT_NE(controller.GetMidiData(), nullptr);
+    EXPECT_GT(controller.GetLength(), 0u);
+    controller.Close(false);
+}
+
 // A lyric file beside a song inside its archive is found through the song's
 // archive node.
 TEST_F(MediaPlayerTest, LyricsBesideASongInsideItsArchive) {
