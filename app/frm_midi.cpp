@@ -499,11 +499,8 @@ void TFrmMIDI::CarryOutCommandLine(WaitingCommandLine& waiting) {
     const bool clearByKeys = waiting.clearByKeys;
     const bool playByKeys = waiting.playByKeys;
     line.clear = line.clear || clearByKeys;
-    if (line.singleRepeat >= 0) {
-        options.SingleRepeat = static_cast<uint8_t>(line.singleRepeat);
-        controller.SetLoop(line.singleRepeat != 0);
-        SyncControlSettings();
-    }
+    if (line.singleRepeat >= 0)
+        SetSingleRepeat(line.singleRepeat != 0, true);
     if (line.quit) {
         control.StopPlayback();
         // Command lines sent from here on come after the close.
@@ -534,15 +531,20 @@ void TFrmMIDI::CarryOutCommandLine(WaitingCommandLine& waiting) {
                      (ZrIsArchivePath(ext) && !(first.member && first.member[0])) ||
                      ZrIsMultiSongFile(ext) || ZrIsCueFile(ext);
     if (add) {
+        // The first song added opens without the loop; a song still playing
+        // in a player plug-in after the addition is opened again to let it go.
+        const bool loopingInPlugin = play && options.SingleRepeat && PlayerPluginPlaying();
+        const std::wstring before = OpenedItem();
         if (play) {
             playList.OnFirstAdd = [this](const ZrFileName& entry) { OnFirstAdd(entry); };
-            options.SingleRepeat = 0;
-            SyncControlSettings();
+            SetSingleRepeat(false, false);
         }
         if (line.seek >= 0)
             PlayFrom(line.seek, seekFade);
         playList.AddFiles(line.items, false);
         playList.OnFirstAdd = nullptr;
+        if (loopingInPlugin && OpenedItem() == before && PlayerPluginPlaying())
+            ReopenAfterPluginChange(false, nullptr);
         return;
     }
     // One item opened alone: only the modifier keys decide whether it plays.

@@ -678,6 +678,14 @@ private:
     void SetPlayModeCommand(int mode);
     void ToggleSkipPlayed();
     void ToggleRepeat(bool single);
+    // "SingleRepeat" and the play controller's loop, always together. A
+    // player plug-in takes the loop only as it opens a song: the song
+    // playing in one is opened again when reopen is set (the caller that
+    // opens another song at once does without).
+    void SetSingleRepeat(bool on, bool reopen);
+    // Whether the song open plays in a player plug-in, which takes a loop
+    // only as it opens the song.
+    bool PlayerPluginPlaying();
     void ToggleEcho();
     void VolumeCommand(TMenuItem* item);
     void SetVolumeTo(int32_t volume);

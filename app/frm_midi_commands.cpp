@@ -234,16 +234,24 @@ void TFrmMIDI::ToggleRepeat(bool single) {
         UpdatePlaylistStatus(false);
         return;
     }
-    options.SingleRepeat = options.SingleRepeat ? 0 : 1;
-    controller.SetLoop(options.SingleRepeat != 0);
+    SetSingleRepeat(!options.SingleRepeat, true);
+}
+
+void TFrmMIDI::SetSingleRepeat(bool on, bool reopen) {
+    const bool changed = (options.SingleRepeat != 0) != on;
+    options.SingleRepeat = on ? 1 : 0;
+    controller.SetLoop(on);
     SyncControlSettings();
-    // A player plug-in takes the loop only when it opens the song.
-    ZrGix* playing = controller.IsOpen() ? controller.GetPlayingGix(0) : nullptr;
-    if (playing && ZrPlayerManager &&
-        playing->GetManager() == reinterpret_cast<ZrGixManager*>(ZrPlayerManager) &&
-        !controller.IsSequencerPlaying())
+    if (changed && reopen && PlayerPluginPlaying())
         ReopenAfterPluginChange(false, nullptr);
     UpdatePlaylistStatus(false);
+}
+
+bool TFrmMIDI::PlayerPluginPlaying() {
+    ZrGix* playing = controller.IsOpen() ? controller.GetPlayingGix(0) : nullptr;
+    return playing && ZrPlayerManager &&
+           playing->GetManager() == reinterpret_cast<ZrGixManager*>(ZrPlayerManager) &&
+           !controller.IsSequencerPlaying();
 }
 
 void TFrmMIDI::ToggleCrossFade(bool automatic) {

@@ -680,6 +680,56 @@ TEST_F(MainMenus, StopEndsAMidiSongAtOnce) {
     }
 }
 
+// Single repeat on, then a command line that adds one song to play: single
+// repeat goes off, the song plays once and the list goes on, for a MIDI song
+// on the internal sequencer, a song of a decoder plug-in and a song of a
+// player plug-in. The setting went off while the song took the loop along
+// and played for ever.
+TEST_F(MainMenus, ASongAddedToPlayEndsWithSingleRepeatTurnedOff) {
+    // The player plug-in is listed as the window starts.
+    form->PrepareClose();
+    delete form;
+    form = nullptr;
+    Copy(Env(L"ORVAN_TEST_PLUGINS") + L"\\gix_test_player.gix",
+         folders->program() + L"Player\\tply\\", L"gix_test_player.gix");
+    WriteBytes(folders->program() + L"Player\\tply\\gix_test_player.gix.recipe",
+               "exts=.tply\nlength=2500\n");
+    MakeForm();
+    ASSERT_NE(form, nullptr);
+    TrackBuilder track;
+    track.Tempo(0, 500000).Event(0, {0x90, 60, 100}).Event(1200, {0x80, 60, 0}).End();
+    const Bytes midi = Smf(0, 480, {track});
+    const std::wstring midiSong = folders->root() + L"short.mid";
+    WriteBytes(midiSong, std::string(midi.begin(), midi.end()));
+    const std::wstring pluginSong = folders->root() + L"short.tply";
+    WriteBytes(pluginSong, "song");
+    const std::wstring next = Fixture(L"s2.mpc");
+    if (!form->Options().Repeat)
+        Command(L"miAllRep");
+    const struct {
+        const char* what;
+        std::wstring song;
+    } cases[] = {
+        {"MIDI song on the sequencer", midiSong},
+        {"decoder plug-in's song", Fixture(L"s1.mpc")},
+        {"player plug-in's song", pluginSong},
+    };
+    for (const auto& c : cases) {
+        form->ProcessCommandLine((L"/stop /clear /np /a \"" + next + L"\"").c_str());
+        ASSERT_EQ(form->ListCount(), 1) << c.what;
+        form->ProcessCommandLine(L"/r1");
+        ASSERT_EQ(form->Options().SingleRepeat, 1) << c.what;
+        form->ProcessCommandLine((L"/a \"" + c.song + L"\"").c_str());
+        EXPECT_EQ(form->Options().SingleRepeat, 0) << c.what;
+        ASSERT_TRUE(PumpUntil([&] { return form->CurrentItem() == c.song; }, 10000)) << c.what;
+        // The song ends and the list's other song follows (all repeat on).
+        EXPECT_TRUE(
+            PumpUntil([&] { return form->CurrentItem() == next && form->PlayState() == 1; }, 20000))
+            << c.what << ": state " << form->PlayState();
+    }
+    Command(L"miStop");
+}
+
 // A MIDI map mode or port mode chosen from the menu bar while a MIDI song
 // plays opens the song again, and it plays on from where it was
 // ("OnDeviceChange" of a first start: on from the position).
