@@ -619,6 +619,24 @@ void TFrmMIDI::StartPlayback(int32_t fadeInMs) {
     if (pending.full && pending.full[0]) {
         const ZrFileName song = pending;
         OpenEntry(song, false, false, options.SinglePlay != 0);
+    } else if (!controller.IsOpen() && !control.IsBusy()) {
+        // Nothing open yet (songs added without playing): the list plays,
+        // from the entry the mode takes first.
+        ZrFileName entry;
+        const int mode = playList.PlayMode();
+        bool found = false;
+        if (mode == ZrPlayModeRandom || mode == ZrPlayModeMedley)
+            found = playList.GetRandom(&entry);
+        else if (playList.Selected() < 0)
+            found = playList.GetFirst(&entry);
+        else if (const ZrPlayListItem* selected = playList.Get(playList.Selected())) {
+            entry = selected->path;
+            found = true;
+        }
+        if (found) {
+            OpenEntry(entry, true, true, false);
+            return;
+        }
     }
     control.StartPlayback(fadeInMs, false);
 }

@@ -680,6 +680,86 @@ TEST_F(MainMenus, StopEndsAMidiSongAtOnce) {
     }
 }
 
+// A click as the mouse gives it, without waiting: the menu's own loop,
+// when one is up, takes it.
+void MouseClick(POINT point) {
+    INPUT input[3] = {};
+    for (DWORD n = 0; n < 3; ++n) {
+        input[n].type = INPUT_MOUSE;
+        input[n].mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input[n].mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        input[n].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
+    input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    SendInput(3, input, sizeof(INPUT));
+}
+
+// The Play menu dropped down by a click on the menu bar, and 再生 clicked
+// in it, with the mouse: offered (not greyed) and playing, whenever songs
+// wait in the list: stopped, after the last song ended, at a start.
+TEST_F(MainMenus, PlayFromThePlayMenuPlaysWhileStopped) {
+    static MENUITEMINFOW playItem;
+    static RECT playPlace;
+    auto clickPlay = [](const char* what) {
+        SetForegroundWindow(form->Handle());
+        Settle(100);
+        RECT bar = {};
+        ASSERT_TRUE(GetMenuItemRect(form->Handle(), GetMenu(form->Handle()), 1, &bar)) << what;
+        playItem = {};
+        playPlace = {};
+        // Looked at once the menu is up, then clicked where the item shows.
+        const UINT_PTR look = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (playPlace.right > 0 || !menu || !IsWindowVisible(menu))
+                return;
+            HMENU items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+            playItem.cbSize = sizeof(playItem);
+            playItem.fMask = MIIM_STATE | MIIM_ID;
+            GetMenuItemInfoW(items, 0, TRUE, &playItem);
+            GetMenuItemRect(nullptr, items, 0, &playPlace);
+            MouseClick(
+                {(playPlace.left + playPlace.right) / 2, (playPlace.top + playPlace.bottom) / 2});
+        });
+        MouseClick({(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2});
+        PumpUntil([] { return playPlace.right > 0 && MenusUp() == 0; }, 5000);
+        KillTimer(nullptr, look);
+        if (MenusUp())
+            EndMenu();
+        ASSERT_GT(playPlace.right, 0) << what << ": the menu came up";
+        EXPECT_EQ(playItem.wID, form->FindMenuItem(L"miPlay")->Command()) << what;
+        EXPECT_EQ(playItem.fState & MFS_DISABLED, 0u) << what << ": 再生 is offered";
+        EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 10000)) << what;
+    };
+    // Songs added without playing at a first start: nothing is open, the
+    // list's first song plays.
+    form->ProcessCommandLine(
+        (L"/np /a \"" + Fixture(L"s1.mpc") + L"\" \"" + Fixture(L"s2.mpc") + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 2);
+    clickPlay("songs added, nothing played");
+    EXPECT_EQ(form->CurrentItem(), Fixture(L"s1.mpc"));
+    Command(L"miStop");
+    ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 3000));
+    clickPlay("stopped");
+    // To the list's end: the last song ends by itself (all repeat off).
+    if (form->Options().Repeat)
+        Command(L"miAllRep");
+    Command(L"miNext");
+    ASSERT_TRUE(PumpUntil([] { return form->CurrentItem() == Fixture(L"s2.mpc"); }, 5000));
+    ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 15000));
+    clickPlay("after the last song ended");
+    Command(L"miStop");
+    // The next start.
+    form->PrepareClose();
+    delete form;
+    form = nullptr;
+    MakeForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 2; }, 5000));
+    clickPlay("at the next start");
+    Command(L"miStop");
+}
+
 // Single repeat on, then a command line that adds one song to play: single
 // repeat goes off, the song plays once and the list goes on, for a MIDI song
 // on the internal sequencer, a song of a decoder plug-in and a song of a
