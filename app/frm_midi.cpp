@@ -347,6 +347,9 @@ void TFrmMIDI::ApplySettings() {
     controller.crossFadeOut = options.FadeOut;
     controller.crossFadeOverlap = options.FadeOutStart;
     controller.SetLoop(options.SingleRepeat != 0);
+    // A song opened alone played so in the session that opened it: this
+    // one starts in the list's mode.
+    options.SinglePlay = 0;
     playList.SetPlayMode(options.PlayMode >= 0 && options.PlayMode <= 3 ? options.PlayMode : 0,
                          options.SkipPlayDone != 0);
     ApplyPlayListColumns();
@@ -552,6 +555,8 @@ void TFrmMIDI::CarryOutCommandLine(WaitingCommandLine& waiting) {
     // that still follows it plays nothing. Only such a song plays outside the
     // list's order: items that went into the list leave the list's mode (and
     // the status bar showing it) as it was.
+    // A song that did not open leaves the one playing as it played.
+    const uint8_t singleBefore = options.SinglePlay;
     options.SinglePlay = 1;
     control.settings.singlePlay = true;
     if (OpenEntry(first, true, false, options.SinglePlay != 0)) {
@@ -559,9 +564,13 @@ void TFrmMIDI::CarryOutCommandLine(WaitingCommandLine& waiting) {
             PlayFrom(line.seek, seekFade);
         else if (playByKeys)
             StartPlayback(0);
-    } else if (line.seek >= 0) {
-        PlayFrom(line.seek, seekFade);
+        return;
     }
+    options.SinglePlay = singleBefore;
+    control.settings.singlePlay = singleBefore != 0;
+    UpdatePlaylistStatus(false);
+    if (line.seek >= 0)
+        PlayFrom(line.seek, seekFade);
 }
 
 bool TFrmMIDI::OpenEntry(const ZrFileName& item, bool reportErrors, bool play, bool singlePlay) {

@@ -498,7 +498,9 @@ void TFrmMIDI::CheckPlayMenu() {
         CheckRadio(FindMenuItem((p + L"SglRep").c_str()), options.SingleRepeat != 0);
         CheckRadio(FindMenuItem((p + L"AllRep").c_str()), options.Repeat != 0);
         const wchar_t* names[] = {L"Seq", L"Rnd", L"Med", L"Sgl"};
-        const int mode = playList.PlayMode();
+        // A song opened alone plays as in single mode until a song of the
+        // list opens: the menu says so, as the status bar does.
+        const int mode = options.SinglePlay ? ZrPlayModeSingle : playList.PlayMode();
         if (mode >= 0 && mode < 4)
             CheckRadio(FindMenuItem((p + names[mode]).c_str()), true);
         CheckRadio(FindMenuItem((p + L"Skp").c_str()), playList.PlayedMarks());

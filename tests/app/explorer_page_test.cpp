@@ -887,6 +887,95 @@ TEST_F(ExplorerPage, AltDoubleClickShowsTheProperties) {
     zrShellExecuteEx = saved;
 }
 
+// A song double-clicked in the explorer plays alone ("リストに追加しないで
+// 再生", the default): it ends and nothing follows. Meanwhile the Play menu
+// ticks 単曲再生 as the status bar names it; the list's own mode is left as
+// it was, and at the next start all three are the list's again: the tool
+// bar's Play plays the song shown and the list follows it. The menu ticked
+// 連続再生 while the bar said 単曲再生, and the single play came back with the
+// next start.
+TEST_F(ExplorerPage, ASongPlayedAloneLeavesTheListsModeAsItWas) {
+    const std::wstring second = music + L"\\s2.mpc", first = music + L"\\s1.mpc";
+    // The songs are heard in real time, one after the other.
+    std::string out;
+    for (wchar_t c : folders->program() + L"out\\")
+        out += static_cast<char>(c);
+    WriteBytes(folders->program() + L"Device\\zrwavout\\zrwavout.gix.recipe",
+               "depths=16\nfolder=" + out + "\n");
+    MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form && form->ExplorerList());
+    form->ProcessCommandLine((L"/np /a \"" + second + L"\" \"" + first + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 2);
+    ASSERT_EQ(form->Options().PlayMode, 0);
+    // What the user reads: the mode ticked in the Play menu, opened from
+    // the menu bar and closed again, and the status bar of the list's page
+    // shown by a click on its tab.
+    auto ticked = [&form] {
+        SetForegroundWindow(form->Handle());
+        EXPECT_TRUE(ChooseFromMenuBar(form->Handle(), 'P', {{VK_ESCAPE, VK_ESCAPE}}));
+        std::wstring names;
+        for (const wchar_t* name : {L"miSgl", L"miSeq", L"miRnd", L"miMed"})
+            if (form->FindMenuItem(name)->Checked())
+                names += name;
+        return names;
+    };
+    auto barSays = [&form] {
+        auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+        auto* listPage = dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList"));
+        for (int n = 0; n < pages->PageCount(); ++n) {
+            if (pages->Page(n) != listPage || pages->ActivePage() == listPage)
+                continue;
+            RECT tab = {};
+            TabCtrl_GetItemRect(pages->Handle(), n, &tab);
+            const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+            PostMessageW(pages->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+            PostMessageW(pages->Handle(), WM_LBUTTONUP, 0, at);
+            Settle(50);
+        }
+        wchar_t text[64] = {};
+        SendMessageW(form->FindControl(L"stBar")->Handle(), SB_GETTEXTW, 3, LPARAM(text));
+        return std::wstring(text);
+    };
+    const std::wstring single = L"\u5358\u66F2\u518D\u751F";      // 単曲再生
+    const std::wstring sequential = L"\u9023\u7D9A\u518D\u751F";  // 連続再生
+    TZrFileView& list = *form->ExplorerList();
+    list.SetFocus();
+    SendMessageW(list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, RowPoint(list, 1));
+    SendMessageW(list.Handle(), WM_LBUTTONUP, 0, RowPoint(list, 1));
+    SendMessageW(list.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, RowPoint(list, 1));
+    SendMessageW(list.Handle(), WM_LBUTTONUP, 0, RowPoint(list, 1));
+    ASSERT_TRUE(PumpUntil([&] { return form->CurrentItem() == second; }));
+    EXPECT_EQ(ticked(), L"miSgl") << "while the song plays alone";
+    EXPECT_EQ(barSays(), single);
+    ASSERT_TRUE(PumpUntil([&] { return form->PlayState() == 3; }, 10000));
+    Settle(300);
+    EXPECT_EQ(form->CurrentItem(), second) << "a song played alone ends alone";
+    EXPECT_EQ(form->Options().PlayMode, 0);
+
+    // The next start.
+    form.reset();
+    form = StartMainWindow();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(PumpUntil([&] { return form->ListCount() == 2; }));
+    EXPECT_EQ(barSays(), sequential) << "at the next start";
+    EXPECT_EQ(ticked(), L"miSeq") << "at the next start";
+    TSpeedButton* play = form->ToolButton(L"sbPlay");
+    ASSERT_NE(play, nullptr);
+    PostMessageW(play->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(play->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    EXPECT_TRUE(PumpUntil([&] { return form->CurrentItem() == first; }, 10000))
+        << "the list's next song after the one shown";
+    // A second start's song that does not open leaves the list's mode.
+    WriteBytes(music + L"\\broken.mpc", "not a song");
+    {
+        MessageBoxRecorder boxes(IDYES);
+        form->ProcessCommandLine((L"\"" + music + L"\\broken.mpc\"").c_str());
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+    }
+    EXPECT_EQ(barSays(), sequential) << "after a song that did not open";
+    EXPECT_EQ(ticked(), L"miSeq") << "after a song that did not open";
+}
+
 // "Remove settings and exit" with the detached explorer open: nothing
 // writes the explorer's settings back.
 TEST_F(ExplorerPage, TheRemovalExitLeavesNoExplorerSettings) {
