@@ -61,6 +61,8 @@ void saveLoopStart(Conversion& conv, TrackWork& track, uint32_t tick) {
     state.soundingCount = track.soundingCount;
     state.lastNote = track.lastNote;
     state.volume = track.volume;
+    state.pan = track.pan;
+    state.bendRange = track.bendRange;
     state.tick = tick;
     state.conductorSequence = conv.conductorSequence;
     state.timeSignature = conv.song.timeSignature;
@@ -98,8 +100,12 @@ void dropLoopBody(Conversion& conv, TrackWork& track, uint32_t tick) {
     memcpy(track.slotGate, state.slotGate, sizeof state.slotGate);
     track.soundingCount = state.soundingCount;
     track.lastNote = state.lastNote;
-    // A relative volume after the loop counts from the volume the file holds.
+    // A relative volume or pan after the loop counts from the value the file
+    // holds, and bends in semitones, the bend-mode modulation, portamento and
+    // legato detune are scaled to the bend range the file last set.
     track.volume = state.volume;
+    track.pan = state.pan;
+    track.bendRange = state.bendRange;
 
     // The tempo and signatures of the body leave the conductor, and what the
     // track writes there from now on, and the ticks of its section markers,

@@ -85,6 +85,8 @@ struct LoopStartState {
     int8_t soundingCount;
     uint8_t lastNote;
     int8_t volume;
+    uint8_t pan;
+    int8_t bendRange;
     uint32_t tick;               // of the "[do]"
     uint32_t conductorSequence;  // of the first conductor event written after it
     uint16_t timeSignature;      // the song's

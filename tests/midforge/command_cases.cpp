@@ -1297,6 +1297,44 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 62, 100\n"
      "2, 8, Note_on_c, 0, 62, 0\n"
      "2, 8, End_track\n"},
+    // A relative pan after a dropped body counts from the pan the file
+    // holds, and the bends after it are scaled to the bend range the file
+    // last set (12), not to the body's (2): one semitone in 1/64 (0xB9) and
+    // the legato detune of a tied note moving up two semitones.
+    {"LoopBodyDroppedWithL0RelativePanCountsFromTheFile",
+     {"A0 40 C5 01 00 A0 64 3C 08 08 64 F5 00 00 00 00 A1 05 3E 08 08 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 10, 64\n"
+     "2, 0, Control_c, 0, 10, 69\n"
+     "2, 0, Note_on_c, 0, 62, 100\n"
+     "2, 8, Note_on_c, 0, 62, 0\n"
+     "2, 8, End_track\n"},
+    {"LoopBodyDroppedWithL0BendInSemitonesTakesTheFilesRange",
+     {"A5 0C C5 01 00 A5 02 3C 08 08 64 F5 00 00 00 00 B9 00 40 3E 08 08 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 101, 0\n"
+     "2, 0, Control_c, 0, 100, 0\n"
+     "2, 0, Control_c, 0, 6, 12\n"
+     "2, 0, Pitch_bend_c, 0, 8874\n"
+     "2, 0, Note_on_c, 0, 62, 100\n"
+     "2, 8, Note_on_c, 0, 62, 0\n"
+     "2, 8, End_track\n"},
+    {"LoopBodyDroppedWithL0LegatoDetuneTakesTheFilesRange",
+     {"A5 0C C5 01 00 A5 02 3C 08 08 64 F5 00 00 00 00 9E 01 3C 08 80 00 64 3E 08 08 64 FF"},
+     {"-l0"},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 101, 0\n"
+     "2, 0, Control_c, 0, 100, 0\n"
+     "2, 0, Control_c, 0, 6, 12\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 8, Pitch_bend_c, 0, 9557\n"
+     "2, 16, Note_on_c, 0, 60, 0\n"
+     "2, 16, End_track\n"},
     {"LoopMarksWithL255",
      {"3C 08 08 64 C5 01 00 3E 08 08 64 F5 00 00 00 00 40 08 08 64 FF"},
      {"-l255"},
