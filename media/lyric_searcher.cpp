@@ -74,6 +74,7 @@ ZrLyricSearcher::~ZrLyricSearcher() {
 void ZrLyricSearcher::Retarget(const wchar_t* newFolder) {
     EnterCriticalSection(&lock);
     ZrStrCpy(folder, newFolder ? newFolder : L"", sizeof(folder));
+    indexOfFolder = false;
     restart = 1;
     SetEvent(restartEvent);
     LeaveCriticalSection(&lock);
@@ -162,6 +163,7 @@ void ZrLyricSearcher::ReplaceIndex(ZrArray* newIndex, HANDLE newHeap) {
     index = newIndex;
     heap = newHeap;
     scanned = true;
+    indexOfFolder = true;
     CloseCache();
     cachePath[0] = 0;
 }
@@ -294,6 +296,13 @@ bool ZrLyricSearcher::SearchCache(wchar_t* buffer, int bytes, const wchar_t* nam
     };
     const wchar_t* root = text;
     const wchar_t* relative = next(root);
+    // A cache written for another lyric folder answers nothing: its files
+    // are not the present folder's.
+    wchar_t present[260];
+    ZrStrCpy(present, folder, sizeof(present));
+    ZrRemoveBackslash(present);
+    if (!relative || ZrStrCmpI(root, present) != 0)
+        return false;
     while (relative && relative < end) {
         const wchar_t* after = next(relative);
         if (!after)
@@ -328,7 +337,9 @@ bool ZrLyricSearcher::SearchLyric(wchar_t* buffer, int bytes, const wchar_t* son
         for (const wchar_t* ext : LyricExtensions) {
             wchar_t name[MAX_PATH];
             ZrChangeExt(name, songName, ext, sizeof(name));
-            if (index) {
+            // An index of another folder's files (the folder changed and its
+            // scan has not ended) answers nothing.
+            if (index && indexOfFolder) {
                 NameKey key;
                 auto* entry = static_cast<IndexEntry*>(index->Find(name, key));
                 if (entry && (ZrStrLen(entry->path) + 1) * 2 <= bytes) {
@@ -350,7 +361,11 @@ unsigned char* ZrLyricSearcher::TakeSnapshot(uint32_t* size) {
     *size = 0;
     EnterCriticalSection(&lock);
     CloseCache();
-    if (!index && *folder) {
+    // Only an index scanned for the present folder is written: after a change
+    // of folder the old index's paths under the new root would name files
+    // that do not exist.
+    const bool ofFolder = index && indexOfFolder;
+    if (!ofFolder && *folder) {
         LeaveCriticalSection(&lock);
         return nullptr;
     }
@@ -378,7 +393,7 @@ unsigned char* ZrLyricSearcher::TakeSnapshot(uint32_t* size) {
     append(CacheMagic, 16);
     int rootLength = ZrStrLen(folder);
     append(folder, size_t(rootLength + 1) * 2);
-    for (int i = 0; index && i < index->count; ++i) {
+    for (int i = 0; ofFolder && i < index->count; ++i) {
         auto* entry = static_cast<IndexEntry*>(index->Get(i));
         int length = ZrStrLen(entry->path);
         if (length <= rootLength)

@@ -25,7 +25,7 @@ public:
     // song's file name into buffer (bytes); false when none is known.
     bool SearchLyric(wchar_t* buffer, int bytes, const wchar_t* songName);
     // A new image of the index in the cache file's format (malloc), or null
-    // while the first scan has not ended. Unmaps the cache file first.
+    // while no scan of the present folder has ended. Unmaps the cache file first.
     unsigned char* TakeSnapshot(uint32_t* size);
     // True once a scan has replaced the cache file's answers.
     bool HasIndex();
@@ -50,6 +50,9 @@ private:
         nullptr;            // of entries {path, file name}, by name ignoring case; null when empty
     HANDLE heap = nullptr;  // holds the entries of index
     bool scanned = false;
+    // False from a re-target until the new folder's scan replaces the index:
+    // the index then holds another folder's files.
+    bool indexOfFolder = false;
     wchar_t cachePath[260] = {};
     HANDLE cacheFile = INVALID_HANDLE_VALUE;
     HANDLE cacheMapping = nullptr;

@@ -243,6 +243,9 @@ TEST(LyricFolder, IndexWatchCacheAndRestart) {
     EXPECT_FALSE(searcher.SearchLyric(text, 20, L"song.rmi"));  // does not fit
     EXPECT_FALSE(searcher.SearchLyric(text, sizeof(text), L"missing.mid"));
     EXPECT_EQ(searcher.TakeSnapshot(&size), nullptr);  // no scan yet
+    // The cache of another lyric folder does not answer for this one.
+    ZrLyricSearcher other(second.Path().c_str(), cachePath.c_str());
+    EXPECT_FALSE(other.SearchLyric(text, sizeof(text), L"song.rmi"));
 
     // A damaged cache file is not used.
     cache.Write(L"bad.bin", std::string("\x21\x83\xAF\x35 not the magic", 20));
@@ -255,6 +258,30 @@ TEST(LyricFolder, IndexWatchCacheAndRestart) {
     cut += std::string("C\0:\0\0\0\\\0s\0o\0n\0g\0.\0l\0r\0c\0", 26);
     ZrLyricSearcher truncated(folder.Path().c_str(), cache.Write(L"cut.bin", cut).c_str());
     EXPECT_FALSE(truncated.SearchLyric(text, sizeof(text), L"song.rmi"));
+}
+
+// After a change of folder, until the new folder's scan ends, the old
+// folder's index answers nothing and is not saved: saved, its paths were cut
+// at the new root's length and the next start answered with files that do
+// not exist. A folder that is not there is never scanned.
+TEST(LyricFolder, AnotherFolderNeitherAnswersFromNorSavesTheOldIndex) {
+    TestFolder folder;
+    folder.Write(L"song.lrc", "[00:01.00]x\r\n");
+    ZrSetLyricIndexPath(L"");
+    ZrSetLyricFolder(folder.Path().c_str());
+    EXPECT_EQ(WaitForLyric(L"song.mid", 10000), folder.Path() + L"song.lrc");
+    uint32_t size = 0;
+    unsigned char* image = ZrGetLyricIndexSnapshot(&size);
+    EXPECT_NE(image, nullptr);
+    std::free(image);
+
+    ZrSetLyricFolder((folder.Path() + L"not there").c_str());
+    EXPECT_EQ(WaitForLyric(L"song.mid", 0), L"");
+    image = ZrGetLyricIndexSnapshot(&size);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(size, 0u);
+    std::free(image);
+    ZrStopLyricSearcher();
 }
 
 // The lyric folder is scanned as deep as a lyric file's path can go: a file
