@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "base/files/zr_path.h"
 #include "base/text/text_encoding.h"
@@ -84,6 +86,16 @@ bool IsUrl(const wchar_t* line) {
 bool IsAbsoluteListPath(const wchar_t* path) {
     return (path[0] && path[1] == L':' && path[2] == L'\\') ||
            (path[0] == L'\\' && path[1] == L'\\');
+}
+
+// The field a line of a ZRM entry names by its first character: 0 to 9, and
+// 10 for "A"; -1 for any other.
+int ZrmFieldOf(const wchar_t* line) {
+    if (line[0] >= L'0' && line[0] <= L'9')
+        return line[0] - L'0';
+    if (line[0] == L'A' || line[0] == L'a')
+        return 10;
+    return -1;
 }
 
 bool IsBlank(wchar_t ch) {
@@ -403,80 +415,117 @@ bool ZrPlayListReader::ReadNext(ZrPlayListEntry& entry) {
 }
 
 bool ZrPlayListReader::ReadZrmEntry(ZrPlayListEntry& entry) {
-    wchar_t* line;
-    // Comments and empty lines are skipped everywhere.
+    // Comments and empty lines are skipped everywhere; a line kept back for
+    // the next entry comes first.
     auto next = [&]() -> wchar_t* {
+        if (wchar_t* kept = std::exchange(pending, nullptr))
+            return kept;
         wchar_t* l;
         while ((l = NextLine()) && *l == L';') {
         }
         return l;
     };
-    line = next();
-    // An entry whose first line holds no absolute path is passed over up to
-    // its separator line, and the entries after it are read.
-    while (line && (ZrStrLen(line) < 2 || !IsAbsoluteListPath(line + 2))) {
-        while (line && ZrStrLen(line) >= 2)
+    // Passes over the rest of a malformed entry: up to and including its
+    // separator line, or up to the next entry's first line when the
+    // separator is missing. The line after it, or null at the end.
+    auto passOver = [&]() -> wchar_t* {
+        wchar_t* l;
+        while ((l = next()) && ZrStrLen(l) >= 2 && ZrmFieldOf(l) != 0) {
+        }
+        return l && ZrStrLen(l) < 2 ? next() : l;
+    };
+    for (wchar_t* line = next(); line;) {
+        // An entry whose first line holds no absolute path is passed over,
+        // and the entries after it are read.
+        if (ZrStrLen(line) < 2 || ZrmFieldOf(line) != 0 || !IsAbsoluteListPath(line + 2)) {
+            line = ZrStrLen(line) < 2 ? next() : passOver();
+            continue;
+        }
+        // Copied: a later line may come from the next run of the file.
+        const std::wstring container = line + 2;
+        std::wstring member;
+        std::wstring title;
+        std::wstring artist;
+        int32_t length = -1;
+        int32_t module = 255;
+        uint32_t companions = 0;
+        bool played = false;
+        bool ended = false;
+        bool malformed = false;
+        for (int index = 1; index <= 10; ++index) {
             line = next();
-        if (line)
-            line = next();
-    }
-    if (!line)
-        return false;
-    // Copied: a later line may come from the next run of the file.
-    const std::wstring container = line + 2;
-    std::wstring member;
-    std::wstring title;
-    std::wstring artist;
-    bool ended = false;
-    for (int index = 1; index <= 10; ++index) {
-        line = next();
-        if (!line) {
-            ended = true;  // cut short by the end of the text: still an entry
-            break;
-        }
-        if (ZrStrLen(line) < 2) {
-            ended = true;  // the separator came early
-            break;
-        }
-        const wchar_t* value = line + 2;
-        switch (index) {
-        case 1: member = value; break;
-        case 2: title = value; break;
-        case 3: artist = value; break;
-        case 4: {
-            int ms = ZrStrToInt(value, -1);
-            entry.length = ms < 0 ? -1 : ms;
-            break;
-        }
-        case 5: entry.module = ZrMidiModuleFromShortName(value); break;
-        case 6:
-            if (ZrStrToInt(value, 0))
-                entry.companions |= ZrCompanionMimpiWrd;
-            break;
-        case 7:
-            if (ZrStrToInt(value, 0))
-                entry.companions |= ZrCompanionSherryWrd;
-            break;
-        case 8:
-            switch (ZrStrToInt(value, 0)) {
-            case 1: entry.companions |= ZrCompanionTxt; break;
-            case 2: entry.companions |= ZrCompanionLrc; break;
-            case 3: entry.companions |= ZrCompanionKra; break;
-            default: break;
+            // Cut short by the end of the text, or the separator came early:
+            // still an entry.
+            if (!line || ZrStrLen(line) < 2) {
+                ended = true;
+                break;
             }
-            break;
-        case 9:
-            if (ZrStrToInt(value, 0))
-                entry.companions |= ZrCompanionNeoWrd;
-            break;
-        case 10: entry.played = ZrStrToInt(value, 0) != 0; break;
+            const int field = ZrmFieldOf(line);
+            if (field == 0) {
+                // The next entry begins: this one lacks its separator.
+                pending = line;
+                ended = true;
+                break;
+            }
+            if (field != index) {
+                // A line missing or out of its place: the values would land in
+                // other fields (a length as the title, a title as the member).
+                malformed = true;
+                break;
+            }
+            const wchar_t* value = line + 2;
+            switch (index) {
+            case 1: member = value; break;
+            case 2: title = value; break;
+            case 3: artist = value; break;
+            case 4: {
+                int ms = ZrStrToInt(value, -1);
+                length = ms < 0 ? -1 : ms;
+                break;
+            }
+            case 5: module = ZrMidiModuleFromShortName(value); break;
+            case 6:
+                if (ZrStrToInt(value, 0))
+                    companions |= ZrCompanionMimpiWrd;
+                break;
+            case 7:
+                if (ZrStrToInt(value, 0))
+                    companions |= ZrCompanionSherryWrd;
+                break;
+            case 8:
+                switch (ZrStrToInt(value, 0)) {
+                case 1: companions |= ZrCompanionTxt; break;
+                case 2: companions |= ZrCompanionLrc; break;
+                case 3: companions |= ZrCompanionKra; break;
+                default: break;
+                }
+                break;
+            case 9:
+                if (ZrStrToInt(value, 0))
+                    companions |= ZrCompanionNeoWrd;
+                break;
+            case 10: played = ZrStrToInt(value, 0) != 0; break;
+            }
         }
+        if (malformed) {
+            line = passOver();
+            continue;
+        }
+        // Lines after the last field are passed over with the separator.
+        if (!ended) {
+            line = passOver();
+            if (line)
+                pending = line;
+        }
+        entry.path.Set(container.c_str(), member.c_str());
+        entry.SetText(title.c_str(), artist.c_str());
+        entry.length = length;
+        entry.module = module;
+        entry.companions = companions;
+        entry.played = played;
+        return true;
     }
-    while (!ended && (line = NextLine()) && ZrStrLen(line) >= 2) {
-    }
-    entry.path.Set(container.c_str(), member.c_str());
-    entry.SetText(title.c_str(), artist.c_str());
-    return true;
+    return false;
 }
 
 bool ZrPlayListReader::ReadM3uEntry(ZrPlayListEntry& entry) {

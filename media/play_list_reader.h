@@ -76,10 +76,12 @@ private:
     uint32_t memberCount = 0;
     uint32_t memberAt = 0;
     Encoding encoding = Ansi;
-    std::string undecoded;       // bytes read and not yet decoded (after the last line break)
-    bool endOfBytes = false;     // the bytes ended (the file's end or a zero)
-    std::vector<wchar_t> text;   // the decoded text still to read, zero-terminated
-    wchar_t* pending = nullptr;  // a plain M3U list's first line, an entry
-    wchar_t* cursor = nullptr;   // where the next line starts; null at the end
+    std::string undecoded;      // bytes read and not yet decoded (after the last line break)
+    bool endOfBytes = false;    // the bytes ended (the file's end or a zero)
+    std::vector<wchar_t> text;  // the decoded text still to read, zero-terminated
+    // A line read ahead that starts the next entry: a plain M3U list's first
+    // line, or a ZRM entry's first line read with the entry before it.
+    wchar_t* pending = nullptr;
+    wchar_t* cursor = nullptr;  // where the next line starts; null at the end
     Kind kind = KindNone;
 };

@@ -160,41 +160,60 @@ TEST(PlayListReader, ZrmAndZrmuLists) {
     EXPECT_EQ(kind, ZrPlayListReader::KindZrm);
 }
 
-// An entry whose first line holds no absolute path is passed over to its
-// separator line; the entries after it are read. One such entry dropped
-// every entry after it, and the next save of the list made that final.
+// A malformed entry is passed over to its separator line, or to the next
+// entry's first line when its separator is missing, and leaves no entry;
+// the entries after it are read. One such entry dropped every entry after
+// it, one with lines missing became an entry with its length as the title,
+// and one without its separator took the next entry with it.
 TEST(PlayListReader, AMalformedZrmEntryIsPassedOver) {
     TestFolder folder;
     const std::string head = "ZrMIDI Player Play List\r\n0:C:\\a.mid\r\n1:\r\n2:A\r\n@\r\n";
     const std::string tail = "0:C:\\b.mid\r\n1:\r\n2:B\r\n3:Someone\r\n@\r\n";
+    struct Row {
+        std::wstring path;
+        std::wstring title;
+    };
+    const std::vector<Row> both = {{L"C:\\a.mid", L"A"}, {L"C:\\b.mid", L"B"}};
     const struct {
         const char* name;
         std::string bad;
-        std::vector<std::wstring> paths;
+        std::vector<Row> rows;
     } cases[] = {
-        {"a member without its archive",
-         "1:member-without-archive\r\n2:X\r\n@\r\n",
-         {L"C:\\a.mid", L"C:\\b.mid"}},
-        {"a relative path",
-         "0:music\\x.mid\r\n1:\r\n2:X\r\nA:1\r\n@\r\n",
-         {L"C:\\a.mid", L"C:\\b.mid"}},
-        {"a line of one character", "x\r\n", {L"C:\\a.mid", L"C:\\b.mid"}},
-        {"an empty path", "0:\r\n1:\r\n@\r\n", {L"C:\\a.mid", L"C:\\b.mid"}},
-        {"a bad entry cut by the end", "1:x\r\n2:y", {L"C:\\a.mid"}},
+        {"a member without its archive", "1:member-without-archive\r\n2:X\r\n@\r\n", both},
+        {"a relative path", "0:music\\x.mid\r\n1:\r\n2:X\r\nA:1\r\n@\r\n", both},
+        {"a line of one character", "x\r\n", both},
+        {"an empty path", "0:\r\n1:\r\n@\r\n", both},
+        {"a bad entry cut by the end", "1:x\r\n2:y", {{L"C:\\a.mid", L"A"}}},
+        {"a title that looks like a path, its first lines missing",
+         "2:C:\\notes.mid\r\n3:\r\n@\r\n", both},
+        {"its title and artist lines missing",
+         "0:C:\\x.mid\r\n1:\r\n4:-99999999999\r\n5:GS\r\n6:0\r\n@\r\n", both},
+        {"its member line missing", "0:C:\\x.mid\r\n2:X\r\n3:Y\r\n4:-1\r\n@\r\n", both},
+        {"two lines swapped", "0:C:\\x.mid\r\n1:\r\n3:Y\r\n2:X\r\n@\r\n", both},
+        {"a line without its prefix", "0:C:\\x.mid\r\n1:\r\n2:X\r\n-99999999999\r\n@\r\n", both},
+        {"a bad entry without its separator", "0:music\\x.mid\r\n1:\r\n2:X\r\n", both},
+        {"a malformed entry without its separator", "0:C:\\x.mid\r\n3:Y\r\n2:X\r\n", both},
+        // Not malformed: the entry ends where the next begins.
+        {"a whole entry without its separator",
+         "0:C:\\x.mid\r\n1:\r\n2:X\r\n3:\r\n4:-1\r\n5:\r\n6:0\r\n7:0\r\n8:0\r\n9:0\r\nA:0\r\n",
+         {{L"C:\\a.mid", L"A"}, {L"C:\\x.mid", L"X"}, {L"C:\\b.mid", L"B"}}},
+        {"an entry cut short without its separator",
+         "0:C:\\x.mid\r\n1:\r\n2:X\r\n",
+         {{L"C:\\a.mid", L"A"}, {L"C:\\x.mid", L"X"}, {L"C:\\b.mid", L"B"}}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const bool last = test.paths.size() == 1;
+        const bool last = test.rows.size() == 1;
         const std::wstring list = folder.Write(L"bad.zrm", head + test.bad + (last ? "" : tail));
         ZrPlayListReader::Kind kind = ZrPlayListReader::KindNone;
         const std::vector<Expected> got = ReadAll(list, &kind);
-        ASSERT_EQ(got.size(), test.paths.size());
-        for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_EQ(got[i].path, test.paths[i]) << i;
-        if (!last) {
-            EXPECT_EQ(got[1].title, L"B");
-            EXPECT_EQ(got[1].artist, L"Someone");
+        ASSERT_EQ(got.size(), test.rows.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].path, test.rows[i].path) << i;
+            EXPECT_EQ(got[i].title, test.rows[i].title) << i;
         }
+        if (!last)
+            EXPECT_EQ(got.back().artist, L"Someone");
     }
     // A list of 30,000 entries after a bad first one.
     std::string many = "ZrMIDI Player Play List\r\n1:member-without-archive\r\n@\r\n";
