@@ -521,19 +521,25 @@ void TZrFolderView::SelectLastListed() {
         Select(lastListed);
 }
 
+// An extension that is more than one kind is judged as the first of archive,
+// CUE sheet or play list, multi-song file (an archive whose plug-in also
+// plays it is shown by the archive options).
 bool TZrFolderView::IsContainerFile(const wchar_t* ext) const {
-    if (ZrIsMultiSongFile(ext))
-        return multiSongAsFolder || !multiSongList;
     if (ZrIsArchivePath(ext))
         return showArchiveAsFolder || archiveSearch == 0 ||
                (archiveSearch == 2 && ZrIsArchiveMultiSongPath(ext));
-    return ZrIsCueFile(ext) || ZrIsPlayListExt(ext);
+    if (ZrIsCueFile(ext) || ZrIsPlayListExt(ext))
+        return true;
+    if (ZrIsMultiSongFile(ext))
+        return multiSongAsFolder || !multiSongList;
+    return false;
 }
 
 // A folder that cannot be bound shows nothing (the desktop stands only for
 // itself, not for such a folder: its files would give the folder a button
 // that opens on nothing), and a multi-song file listed in place does not end
-// the search: a play list after it is a child the folder shows.
+// the search: a play list after it is a child the folder shows. Each file is
+// judged as filling the folder judges it, so that the button opens on a leaf.
 bool TZrFolderView::HasContainerChild(IShellFolder* parent, PCUITEMID_CHILD child) {
     IShellFolder* folder = nullptr;
     if (FAILED(parent->BindToObject(child, nullptr, IID_IShellFolder,

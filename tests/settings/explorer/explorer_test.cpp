@@ -31,9 +31,11 @@
 #include "base/files/temp_folder.h"
 #include "base/shell/shell_items.h"
 #include "base/text/zr_string.h"
+#include "gix/files/archive_paths.h"
 #include "gix/host/decoder_manager.h"
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
+#include "media/file_types.h"
 #include "settings/explorer/dir_watcher.h"
 #include "settings/explorer/fav_form.h"
 #include "settings/explorer/fav_view.h"
@@ -77,7 +79,8 @@ protected:
         ZrCreateFolders(decoder.c_str(), true);
         const std::wstring plugins = Environment("ORVAN_TEST_PLUGINS");
         CopyFileW((plugins + L"\\gix_test_unarc.gix").c_str(), (unarc + L"tar.gix").c_str(), FALSE);
-        WriteBytes(unarc + L"tar.gix.recipe", "exts=.tar\n");
+        // ".star" is an archive and, to the decoder below, a multi-song file.
+        WriteBytes(unarc + L"tar.gix.recipe", "exts=.tar/.star\n");
         // The same plug-in for ".mtar", listed as archives that hold several songs.
         const std::wstring multiArc = folders->program() + L"UnArc\\mtar\\";
         ZrCreateFolders(multiArc.c_str(), true);
@@ -98,7 +101,7 @@ protected:
         ZrCreateFolders(multi.c_str(), true);
         CopyFileW((plugins + L"\\gix_test_decoder.gix").c_str(), (multi + L"tmul.gix").c_str(),
                   FALSE);
-        WriteBytes(multi + L"tmul.gix.recipe", "exts=.tmul\nmulti=.tmul\nsongs=3\n");
+        WriteBytes(multi + L"tmul.gix.recipe", "exts=.tmul/.star\nmulti=.tmul/.star\nsongs=3\n");
         archives = new ZrArcGixManager;
         archives->Load(nullptr, nullptr, nullptr);
         decoders = new ZrDecGixManager;
@@ -1016,6 +1019,44 @@ TEST_F(FolderTreeTest, ArchivesAreLeavesByTheListsSearchModeWhenNotShownAsFolder
                   c.tarButton);
         EXPECT_EQ(tree.HasChildrenFlag(tree.SelectPath((scratch + L"onlymtar").c_str(), false)),
                   c.multiButton);
+    }
+}
+
+// A file that is an archive and a multi-song file at once is a leaf by the
+// archive options alone, and its folder has a button when it is one.
+TEST_F(FolderTreeTest, AnArchiveThatIsAlsoAMultiSongFileGoesByTheArchiveOptions) {
+    const std::wstring folder = scratch + L"both";
+    ZrCreateFolders(folder.c_str(), true);
+    ASSERT_TRUE(
+        CopyFileW((scratch + L"nest3.tar").c_str(), (folder + L"\\pack.star").c_str(), FALSE));
+    ASSERT_TRUE(ZrIsArchivePath(L".star"));
+    ASSERT_TRUE(ZrIsMultiSongFile(L".star"));
+    view.SetMultiSongList(true);  // multi-song files are listed in place
+    struct Case {
+        bool archivesAsFolders;
+        uint32_t mode;
+        bool multiAsFolder;
+        bool leaf;
+    };
+    const Case cases[] = {
+        {true, 1, false, true},
+        {false, 0, false, true},
+        {false, 1, true, false},
+        {false, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archivesAsFolders);
+        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.multiAsFolder);
+        tree.SetShowArchiveAsFolder(c.archivesAsFolders);
+        view.SetArchiveSearch(c.mode);
+        tree.SetMultiSongAsFolder(c.multiAsFolder);
+        tree.Rebuild();
+        HTREEITEM node = tree.SelectPath(folder.c_str(), false);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(tree.HasChildrenFlag(node), c.leaf);
+        EXPECT_EQ(Children(node),
+                  c.leaf ? std::vector<std::wstring>{L"pack.star"} : std::vector<std::wstring>{});
     }
 }
 
