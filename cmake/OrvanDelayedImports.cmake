@@ -7,7 +7,9 @@
 # orvan_delayed_imports links zrbase too.
 #
 # Each library's delayed import library is made when the build is configured,
-# from the exports of the toolchain's own import library.
+# from the exports of the toolchain's own import library, and made again only
+# when the exports it is made from change: a library made anew at every
+# configure would link every program again although nothing changed.
 set(ORVAN_DELAYED_SYSTEM_LIBRARIES winmm oleaut32)
 
 add_library(orvan_delayed_imports INTERFACE)
@@ -23,22 +25,40 @@ else()
 endif()
 
 # Makes <folder>/lib<name>_delayed.a, the delayed imports of the functions
-# (as the linker names them, without the leading underscore) of <dll>.
+# (as the linker names them, without the leading underscore) of <dll>. The
+# definitions it was made from are kept beside it; the same definitions again
+# leave the library as it is. dlltool writes its temporary files into the
+# folder it runs in, so each library is made in a folder of its own and
+# renamed into place whole.
 function(orvan_make_delayed_imports name dll functions)
   list(JOIN functions "\n" exports)
+  set(text "LIBRARY ${dll}\nEXPORTS\n${exports}\n")
   set(definitions "${ORVAN_DELAYED_FOLDER}/${name}.def")
-  file(WRITE "${definitions}" "LIBRARY ${dll}\nEXPORTS\n${exports}\n")
+  set(library "${ORVAN_DELAYED_FOLDER}/lib${name}_delayed.a")
+  if(EXISTS "${library}" AND EXISTS "${definitions}")
+    file(READ "${definitions}" made_from)
+    if(made_from STREQUAL text)
+      return()
+    endif()
+  endif()
+  set(work "${ORVAN_DELAYED_FOLDER}/${name}.work")
+  file(REMOVE_RECURSE "${work}")
+  file(MAKE_DIRECTORY "${work}")
+  file(WRITE "${work}/${name}.def" "${text}")
   set(kill_at "")
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(kill_at -k)
   endif()
-  execute_process(COMMAND "${CMAKE_DLLTOOL}" ${kill_at} --input-def "${definitions}"
-                          --dllname ${dll} --output-delaylib
-                          "${ORVAN_DELAYED_FOLDER}/lib${name}_delayed.a"
+  execute_process(COMMAND "${CMAKE_DLLTOOL}" ${kill_at} --input-def "${name}.def"
+                          --dllname ${dll} --output-delaylib "lib${name}_delayed.a"
+                  WORKING_DIRECTORY "${work}"
                   RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "dlltool could not make the delayed imports of ${dll}")
   endif()
+  file(RENAME "${work}/lib${name}_delayed.a" "${library}")
+  file(RENAME "${work}/${name}.def" "${definitions}")
+  file(REMOVE_RECURSE "${work}")
 endfunction()
 
 foreach(name IN LISTS ORVAN_DELAYED_SYSTEM_LIBRARIES)
