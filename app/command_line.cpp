@@ -142,6 +142,19 @@ void ZrUnquoteArgument(const wchar_t* argument, wchar_t* buffer, int bytes) {
     ZrStrCpy(buffer, argument, bytes);
 }
 
+bool ZrCommandLineAsksToQuit(const wchar_t* text) {
+    ZrArgList arguments(text ? text : L"");
+    for (int n = 0;; ++n) {
+        const wchar_t* raw = arguments.Get(n);
+        if (!raw[0])
+            return false;
+        wchar_t argument[PathChars];
+        ZrUnquoteArgument(raw, argument, sizeof(argument));
+        if (ZrStrCmpI(argument, L"/quit") == 0)
+            return true;
+    }
+}
+
 void ZrReadCommandLine(const wchar_t* text, ZrCommandLine* out, ZrCommandLineActions* actions) {
     ZrArgList arguments(text ? text : L"");
     for (int n = 0;; ++n) {

@@ -52,6 +52,10 @@ struct ZrCommandLine {
 // Arguments that are no switch and name nothing existing are ignored.
 void ZrReadCommandLine(const wchar_t* text, ZrCommandLine* out, ZrCommandLineActions* actions);
 
+// True when text asks the player to quit ("/quit" among its arguments), read
+// without acting on anything.
+bool ZrCommandLineAsksToQuit(const wchar_t* text);
+
 // An argument without its quotes: the text up to the next double quote when it
 // begins with one that is closed, else the argument as it is.
 void ZrUnquoteArgument(const wchar_t* argument, wchar_t* buffer, int bytes);

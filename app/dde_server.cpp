@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/about_box.h"
+#include "app/command_line.h"
 #include "base/settings/app_init.h"
 #include "base/shell/dde_link.h"
 #include "base/text/text_encoding.h"
@@ -63,14 +64,22 @@ HDDEDATA Answer(const std::wstring& text, HSZ item, UINT format) {
 }
 
 HDDEDATA Execute(HDDEDATA data) {
-    if (Host->Closing() || PostedLines + Host->WaitingCommandLines() >= ZrWaitingCommandLinesMax)
-        return nullptr;
     const DWORD size = DdeGetData(data, nullptr, 0, 0);
+    std::vector<wchar_t> buffer(size / 2 + 1, 0);
+    if (size)
+        DdeGetData(data, reinterpret_cast<BYTE*>(buffer.data()), size, 0);
+    buffer[size / 2] = 0;
+    if (Host->Closing()) {
+        // A quit asked of a player that closes ends with it: sent on to the
+        // next player (the sender waiting for this one's end), it would
+        // close that one as well.
+        return ZrCommandLineAsksToQuit(buffer.data()) ? reinterpret_cast<HDDEDATA>(DDE_FACK)
+                                                      : nullptr;
+    }
+    if (PostedLines + Host->WaitingCommandLines() >= ZrWaitingCommandLinesMax)
+        return nullptr;
     if (size == 0)
         return reinterpret_cast<HDDEDATA>(DDE_FACK);
-    std::vector<wchar_t> buffer(size / 2 + 1, 0);
-    DdeGetData(data, reinterpret_cast<BYTE*>(buffer.data()), size, 0);
-    buffer[size / 2] = 0;
     // The command line runs from the message loop after this transaction is
     // acknowledged. Run here, a box it opens (a song that is not found) or a
     // long addition would keep the sender waiting until its time-out, and
@@ -134,6 +143,10 @@ bool ZrStartDdeServer(ZrDdeServerHost* host) {
     Server = new ZrDdeLink();
     Host = host;
     return Server->StartServer(ZrDdeServerCallback, ZrDdeServiceName, ZrDdeServiceName);
+}
+
+int ZrPostedDdeCommandLines() {
+    return PostedLines;
 }
 
 void ZrSetDdeServerHost(ZrDdeServerHost* host) {

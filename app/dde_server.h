@@ -61,10 +61,17 @@ bool ZrStartDdeServer(ZrDdeServerHost* host);
 void ZrSetDdeServerHost(ZrDdeServerHost* host);
 void ZrStopDdeServer();
 
+// Command lines acknowledged and not yet handed to the host (they run from
+// the message loop right after): a close waits for them as for the host's
+// waiting lines.
+int ZrPostedDdeCommandLines();
+
 // The DDEML callback of the server. An execute is acknowledged at once; its
 // command line runs from the main thread's message loop right after. While
 // the host is closing, an execute is refused (not processed), so that a
-// second start waits for the player's end and is the player itself.
+// second start waits for the player's end and is the player itself; one that
+// asks to quit is acknowledged and dropped, the close under way being that
+// quit.
 HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV conversation, HSZ string1,
                                       HSZ string2, HDDEDATA data, ULONG_PTR data1, ULONG_PTR data2);
 

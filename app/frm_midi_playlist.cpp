@@ -3,6 +3,7 @@
 // pages that are made after the window is first shown.
 #include "app/frm_midi.h"
 #include "app/document_memo.h"
+#include "app/dde_server.h"
 #include "app/list_columns.h"
 #include "app/play_list_files.h"
 #include "settings/explorer/file_view.h"
@@ -171,8 +172,10 @@ void TFrmMIDI::WatchJobsForClose() {
     closeAfterJobs.Watch([this] { return tagMaker && tagMaker->Busy(); },
                          [this] { tagMaker->Button3Click(); });
     closeAfterJobs.Watch([this] { return readingCommandLine; }, nullptr);
-    // Command lines taken before the close are carried out before it.
-    closeAfterJobs.Watch([this] { return !waitingLines.empty(); }, nullptr);
+    // Command lines taken before the close are carried out before it, those
+    // still on their way from the door too.
+    closeAfterJobs.Watch([this] { return !waitingLines.empty() || ZrPostedDdeCommandLines() > 0; },
+                         nullptr);
     // A song that opens (an error box of the open may be up meanwhile).
     closeAfterJobs.Watch([this] { return control.IsBusy(); }, nullptr);
     // The explorer page's list and the detached explorer's, which the close

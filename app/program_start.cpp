@@ -22,15 +22,24 @@ namespace {
 
 const wchar_t MutexName[] = L"Orvane Player";
 const wchar_t MutexName64[] = L"Orvane Player64";
+// One look whether the player answers.
 constexpr DWORD ProbeMs = 2000;
-constexpr DWORD HandOverMs = 3000;
-constexpr DWORD RestoreMs = 1000;
+// The player acknowledges a command line from its message loop; a close that
+// releases slow plug-ins, or a machine busy with a burst of starts, keeps it
+// from its loop for seconds. An execute not acknowledged may still be taken,
+// so it is never counted as taken, nor sent again.
+constexpr DWORD HandOverMs = 20000;
 constexpr DWORD CloseWaitMs = 5000;
-constexpr DWORD WindowLookMs = 100;
+// A player is offered to be ended only when it answered nothing for this
+// long and has no box of its own up: one busy for a few seconds is alive.
+constexpr DWORD HungMs = 15000;
 constexpr int TextChars = 1024;
-// A refused hand-over is sent again after a pause that grows to the last one.
-constexpr DWORD FirstRetryMs = 100;
-constexpr DWORD LastRetryMs = 1000;
+// A start that waits (its line refused, no window yet, a player that does not
+// answer at once) looks again after 0.25 s, then after twice the pause before,
+// up to 4 s; an end of the player meanwhile ends the pause at once. So a
+// burst of waiting starts does not keep the player it waits for from running.
+constexpr DWORD FirstRetryMs = 250;
+constexpr DWORD LastRetryMs = 4000;
 // The files a box names at most; the others are counted.
 constexpr int ListedFilesMax = 20;
 // A command line that names no file is shown up to this many characters.
@@ -77,8 +86,8 @@ HandOverResult HandOver(const wchar_t* arguments) {
     ZrDdeLink link;
     link.Connect(nullptr, ZrDdeServiceName, ZrDdeServiceName);
     UINT error = DMLERR_NO_ERROR;
-    const bool taken = arguments && arguments[0] ? link.Execute(arguments, HandOverMs, &error)
-                                                 : link.Execute(L"/restore", RestoreMs, &error);
+    const bool taken =
+        link.Execute(arguments && arguments[0] ? arguments : L"/restore", HandOverMs, &error);
     ZrAppDone();
     link.Disconnect();
     if (taken)
@@ -96,7 +105,9 @@ bool AskAboutHungInstance(HWND running) {
     if (!process)
         return false;
     bool ended = false;
-    if (Ask(ModuleText(IDS_ASK_END_HUNG_INSTANCE), MB_YESNO | MB_ICONWARNING) == IDYES)
+    // Enter keeps the player: it may only be slow.
+    if (Ask(ModuleText(IDS_ASK_END_HUNG_INSTANCE), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+        IDYES)
         ended = TerminateProcess(process, 0) != FALSE;
     Ask(ModuleText(IDS_HUNG_INSTANCE_HINT), MB_OK | MB_ICONWARNING);
     CloseHandle(process);
@@ -120,29 +131,54 @@ bool IsThisProgram(DWORD processId) {
     return same;
 }
 
-BOOL CALLBACK FindAskingPlayer(HWND window, LPARAM found) {
+struct AskingPlayer {
+    DWORD process = 0;  // the player's process; 0: any of this program
+    bool found = false;
+};
+
+BOOL CALLBACK FindAskingPlayer(HWND window, LPARAM search) {
+    auto* asking = reinterpret_cast<AskingPlayer*>(search);
     wchar_t className[16] = L"";
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     if (processId == GetCurrentProcessId() || !IsWindowVisible(window) ||
         !GetClassNameW(window, className, 16) || lstrcmpW(className, L"#32770") != 0 ||
-        !IsThisProgram(processId))
+        (asking->process && processId != asking->process))
         return TRUE;
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, ProbeMs,
-                             &answer))
-        return TRUE;
-    *reinterpret_cast<bool*>(found) = true;
+    if (!asking->process) {
+        if (!IsThisProgram(processId))
+            return TRUE;
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, ProbeMs,
+                                 &answer))
+            return TRUE;
+    }
+    asking->found = true;
     return FALSE;
 }
 
 // True when a box of this program (of the player before its window is made:
-// whether to reset the settings) is up and answers.
-bool PlayerAsks() {
-    bool found = false;
-    EnumWindows(FindAskingPlayer, reinterpret_cast<LPARAM>(&found));
-    return found;
+// whether to reset the settings) is up and answers; with a process, when
+// that player has a box up (it waits for the user, it does not hang).
+bool PlayerAsks(DWORD process = 0) {
+    AskingPlayer asking;
+    asking.process = process;
+    EnumWindows(FindAskingPlayer, reinterpret_cast<LPARAM>(&asking));
+    return asking.found;
 }
+
+// The pauses of a waiting start.
+class RetryPauses {
+public:
+    DWORD Next() {
+        const DWORD now = pause;
+        pause = pause * 2 < LastRetryMs ? pause * 2 : LastRetryMs;
+        return now;
+    }
+
+private:
+    DWORD pause = FirstRetryMs;
+};
 
 // Tells the user which files of the command line the running instance did
 // not take (the command line itself when it names none). The exit code.
@@ -216,49 +252,73 @@ int RunFirstInstance(InstanceNames& names);
 // full, its door is not open yet, or it closes) is sent again, and a player
 // that asks something before its window is made, or while it closes, is
 // waited for however long the user takes. A player that closes is waited for
-// and this start is then the player with its own command line. Only a player
-// that does not answer, or one that keeps the names without a window or a
-// question for a while, leaves the line untaken: the user is told and the
-// exit code says so.
+// and this start is then the player with its own command line; a line that
+// asks to quit ends with the player that closed instead, and is not sent to
+// the next one. Only a player that answers nothing for long with no box up,
+// or one that keeps the names without a window or a question for a while,
+// leaves the line untaken: the user is told and the exit code says so. The
+// exit code 1 says the line was taken.
 int RunSecondStart(InstanceNames& names) {
     const wchar_t* arguments = ZrGetCommandArgs();
+    const bool quits = ZrCommandLineAsksToQuit(arguments);
+    // The names are free: the player ended. A quit has nothing left to do.
+    const auto playerEnded = [&names, quits] {
+        return quits ? ExitHandedOver : RunFirstInstance(names);
+    };
     // When the player was last seen making its window, asking or answering.
     DWORD seen = GetTickCount();
-    DWORD pause = FirstRetryMs;
+    // The player that refused the line; a quit is for it alone.
+    DWORD refusedBy = 0;
+    RetryPauses pauses;
     for (;;) {
         // With no window, the running instance is still making it (several
         // files opened at once start the program once for each), asks whether
         // to reset the settings first, or is ending.
         const HWND running = FindWindowW(ZrMainFormClassName, nullptr);
         if (!running) {
-            if (names.Take(WindowLookMs))
-                return RunFirstInstance(names);
+            const DWORD pause = pauses.Next();
+            if (names.Take(pause))
+                return playerEnded();
+            // Its question may have been answered right after the last look.
             if (PlayerAsks())
                 seen = GetTickCount();
-            else if (GetTickCount() - seen >= CloseWaitMs)
+            else if (GetTickCount() - seen >= CloseWaitMs + pause)
                 return NotHandedOver(arguments);
             continue;
         }
+        DWORD process = 0;
+        GetWindowThreadProcessId(running, &process);
+        if (quits && refusedBy && process != refusedBy)
+            return ExitHandedOver;
         DWORD_PTR answer = 0;
         if (!SendMessageTimeoutW(running, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, ProbeMs,
                                  &answer)) {
-            // Closing (it ends within a few seconds, saving its settings and
-            // releasing its song and plug-ins) or hung.
-            if (names.Take(CloseWaitMs))
-                return RunFirstInstance(names);
-            if (!IsWindow(running))
+            // Busy (a close saving its settings and releasing its song and
+            // plug-ins, a burst of starts) or hung.
+            if (names.Take(pauses.Next()))
+                return playerEnded();
+            const bool waits = !IsWindow(running) || PlayerAsks(process);
+            if (waits)
+                seen = GetTickCount();
+            if (waits || GetTickCount() - seen < HungMs)
                 continue;
             if (AskAboutHungInstance(running) && names.Take(CloseWaitMs))
-                return RunFirstInstance(names);
+                return playerEnded();
             return NotHandedOver(arguments);
         }
         seen = GetTickCount();
-        const HandOverResult result = HandOver(arguments);
-        if (result != HandOverResult::Refused)
-            return ExitHandedOver;
-        if (names.Take(pause))
-            return RunFirstInstance(names);
-        pause = pause * 2 < LastRetryMs ? pause * 2 : LastRetryMs;
+        switch (HandOver(arguments)) {
+        case HandOverResult::Taken: return ExitHandedOver;
+        case HandOverResult::Unanswered:
+            // It may still be taken: not sent again. Taken by a player that
+            // ends, it is in the list the next player restores.
+            if (names.Take(CloseWaitMs))
+                return playerEnded();
+            return NotHandedOver(arguments);
+        case HandOverResult::Refused: refusedBy = process; break;
+        }
+        if (names.Take(pauses.Next()))
+            return playerEnded();
     }
 }
 

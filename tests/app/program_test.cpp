@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/files/folders.h"
+#include "base/shell/dde_link.h"
 #include "tests/app/program_rig.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/gix/host/wav_file_reader.h"
@@ -561,6 +562,15 @@ TEST_F(ProgramTest, HungFirstInstanceIsEndedOnlyWhenTheUserSaysYes) {
         ASSERT_NE(player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 10000), nullptr);
         Sleep(200);  // the window exists; its thread now sleeps
         HANDLE second = rig.Start(L"");
+        // Only a player that answered nothing for a long while is asked about,
+        // and Enter keeps it.
+        const HWND box = player_driver::WaitForWindow(L"#32770", L"Warning", 40000);
+        ASSERT_NE(box, nullptr);
+        // Once it is laid out and shown.
+        for (int wait = 0; wait < 50 && !IsWindowVisible(box); ++wait)
+            Pump(100);
+        Pump(300);
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(box, IDNO), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
         std::wstring text;
         EXPECT_TRUE(player_driver::AnswerBox(L"Warning", test.answer, 20000, &text));
         EXPECT_TRUE(player_driver::AnswerBox(L"Warning", IDOK, 20000));
@@ -579,6 +589,106 @@ TEST_F(ProgramTest, HungFirstInstanceIsEndedOnlyWhenTheUserSaysYes) {
         WaitForSingleObject(info.hProcess, 5000);
         CloseHandle(info.hProcess);
     }
+}
+
+// A player in this process as a later start meets one: it holds the
+// single-instance names, shows a main window of the player's class and
+// answers DDE; what it does with an execute is the test's.
+class StandInPlayer {
+public:
+    StandInPlayer() {
+        for (const wchar_t* name : {L"Orvane Player", L"Orvane Player64"})
+            names.push_back(CreateMutexW(nullptr, TRUE, name));
+        WNDCLASSW type = {};
+        type.lpfnWndProc = DefWindowProcW;
+        type.hInstance = GetModuleHandleW(nullptr);
+        type.lpszClassName = L"TFrmMIDI";
+        RegisterClassW(&type);
+        window = CreateWindowExW(0, L"TFrmMIDI", L"Orvane Player", WS_OVERLAPPEDWINDOW, 0, 0, 300,
+                                 200, nullptr, nullptr, type.hInstance, nullptr);
+        current = this;
+        server.StartServer(Callback, L"Orvane Player", L"Orvane Player");
+    }
+    ~StandInPlayer() {
+        server.Uninitialize();
+        current = nullptr;
+        DestroyWindow(window);
+        UnregisterClassW(L"TFrmMIDI", GetModuleHandleW(nullptr));
+        for (HANDLE name : names) {
+            ReleaseMutex(name);
+            CloseHandle(name);
+        }
+    }
+    // An execute's command line: true acknowledges it, false refuses it.
+    std::function<bool(const std::wstring&)> onExecute;
+    std::vector<std::wstring> taken;
+
+private:
+    static HDDEDATA CALLBACK Callback(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA data, ULONG_PTR,
+                                      ULONG_PTR) {
+        if (type == XTYP_CONNECT)
+            return reinterpret_cast<HDDEDATA>(TRUE);
+        if (type != XTYP_EXECUTE || !current)
+            return nullptr;
+        const DWORD size = DdeGetData(data, nullptr, 0, 0);
+        std::wstring text(size / 2, L'\0');
+        DdeGetData(data, reinterpret_cast<BYTE*>(text.data()), size, 0);
+        text.resize(wcslen(text.c_str()));
+        if (!current->onExecute(text))
+            return nullptr;
+        current->taken.push_back(text);
+        return reinterpret_cast<HDDEDATA>(DDE_FACK);
+    }
+    static inline StandInPlayer* current = nullptr;
+    std::vector<HANDLE> names;
+    HWND window = nullptr;
+    ZrDdeLink server;
+};
+
+// A start says its command line was handed over (exit code 1) only when the
+// player took it. Here the player answers the first execute late, after
+// five seconds, and then refuses it, as a player that was closing does; the
+// start sends it again and it is taken. The start took the late answer for
+// a taken line and ended with 1, the line lost.
+TEST_F(ProgramTest, AStartIsHandedOverOnlyWhenThePlayerTookItsLine) {
+    StandInPlayer player;
+    int executes = 0;
+    player.onExecute = [&executes](const std::wstring&) {
+        if (++executes > 1)
+            return true;
+        Sleep(5000);
+        return false;
+    };
+    const std::wstring song = ProgramRig::Fixture(L"s1.mpc");
+    HANDLE second = rig.Start(L"/a \"" + song + L"\"");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ProgramRig::WaitExit(second, 40000), 1);
+    ASSERT_EQ(player.taken.size(), 1u) << "executes: " << executes;
+    EXPECT_NE(player.taken[0].find(song), std::wstring::npos) << Narrow(player.taken[0]);
+    EXPECT_EQ(player_driver::ListBoxes(), L"");
+}
+
+// A player that does not answer for a few seconds at a time (a close
+// releasing slow plug-ins, a machine busy with a burst of starts) is alive:
+// a start waits for it and hands its line over, and never asks whether to
+// end it. After two seconds without an answer the start offered to end it.
+TEST_F(ProgramTest, AStartWaitsForAPlayerThatIsSlowToAnswer) {
+    StandInPlayer player;
+    player.onExecute = [](const std::wstring&) { return true; };
+    HANDLE second = rig.Start(L"/restore");
+    ASSERT_NE(second, nullptr);
+    for (int round = 0; round < 4; ++round) {
+        Sleep(3000);
+        Pump(150);
+    }
+    const HWND box = player_driver::WaitForWindow(L"#32770", L"Warning", 0);
+    EXPECT_EQ(box, nullptr) << "asked whether to end the player";
+    if (box)
+        player_driver::AnswerBox(L"Warning", IDNO, 5000);
+    EXPECT_EQ(ProgramRig::WaitExit(second, 30000), 1) << Narrow(player_driver::ListBoxes());
+    EXPECT_EQ(player.taken.size(), 1u);
+    if (ProgramRig::WaitExit(second, 0) < 0)
+        TerminateProcess(second, 9);
 }
 
 // A start while the player closes is not lost: the closing player (here

@@ -55,6 +55,11 @@ struct HandOverCase {
     Hold hold;
     int starts;  // at once, each with a song of its own
     bool told;   // the hand-over cannot be made: each start says so
+    // The answer to the save question of a closing player.
+    int answer = IDNO;
+    // One more start asks the player to quit after the others came: it ends
+    // with the closing player and closes no other.
+    bool quits = false;
 };
 
 void PrintTo(const HandOverCase& item, std::ostream* out) {
@@ -126,14 +131,16 @@ protected:
     }
 
     // What the user then does: the box or question answered.
-    void Release(Hold hold) {
+    void Release(Hold hold, int answer) {
         switch (hold) {
         case Hold::LinesFull: EXPECT_TRUE(player_driver::AnswerBox(L"Error", IDYES, 5000)); break;
         case Hold::ResetQuestion:
             EXPECT_TRUE(player_driver::AnswerBox(L"Warning", IDNO, 5000));
             break;
         case Hold::SaveQuestion:
-            EXPECT_TRUE(player_driver::AnswerBox(L"Orvane Player", IDNO, 5000));
+            EXPECT_TRUE(player_driver::AnswerBox(L"Orvane Player", answer, 5000));
+            if (answer == IDCANCEL)
+                break;
             EXPECT_EQ(ProgramRig::WaitExit(rig.first, 20000), 0);
             rig.first = nullptr;
             break;
@@ -162,13 +169,21 @@ TEST_P(HandOverDoor, EverySongReachesAPlayerOrTheStartSaysSo) {
         // Their DDE clients ask every top-level window, this process's too.
         Pump(5);
     }
+    HANDLE quit = nullptr;
+    if (item.quits) {
+        Pump(500);
+        quit = rig.Start(L"/quit");
+        ASSERT_NE(quit, nullptr);
+    }
     if (item.hold != Hold::Nothing && !item.told) {
         Pump(HeldMs);
         for (HANDLE start : starts)
             EXPECT_EQ(WaitForSingleObject(start, 0), WAIT_TIMEOUT)
                 << "a start ended before the answer";
-        Release(item.hold);
+        Release(item.hold, item.answer);
     }
+    if (quit)
+        EXPECT_EQ(ProgramRig::WaitExit(quit, 30000), HandedOver);
 
     if (item.told) {
         for (size_t n = 0; n < starts.size(); ++n) {
@@ -201,6 +216,10 @@ TEST_P(HandOverDoor, EverySongReachesAPlayerOrTheStartSaysSo) {
         rig.first = running[0];
     std::wstring count;
     EXPECT_TRUE(WaitFor(L"ListCount", AtLeast(item.starts), 30000, &count)) << Narrow(count);
+    // Nothing asks: neither whether to end the player, nor to save its list
+    // again (a quit that closed it would).
+    Pump(500);
+    EXPECT_EQ(player_driver::ListBoxes(), L"");
     EXPECT_EQ(QuitAnsweringNo(), 0);
     const std::wstring list = WorkingListText();
     int missing = 0;
@@ -216,7 +235,9 @@ const HandOverCase Cases[] = {
     {"LinesFullUnderABox", Hold::LinesFull, 1, false},
     {"BurstOfStarts", Hold::Nothing, 100, false},
     {"ResetQuestionUp", Hold::ResetQuestion, 1, false},
-    {"SaveQuestionOfAClosingPlayerUp", Hold::SaveQuestion, 1, false},
+    {"SaveQuestionAnsweredNo", Hold::SaveQuestion, 5, false, IDNO, true},
+    {"SaveQuestionAnsweredCancel", Hold::SaveQuestion, 5, false, IDCANCEL, true},
+    {"SaveQuestionAnsweredYes", Hold::SaveQuestion, 5, false, IDYES, false},
     {"NamesHeldWithoutAPlayer", Hold::NamesWithoutPlayer, 1, true},
 };
 
