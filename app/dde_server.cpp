@@ -1,6 +1,12 @@
 #include "app/dde_server.h"
 
+#include <commctrl.h>
+#include <dde.h>
+
+#include <cstddef>
+#include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "app/about_box.h"
@@ -48,18 +54,79 @@ std::wstring ArchiveExtensions() {
     return TakeList(list);
 }
 
-HDDEDATA Answer(const std::wstring& text, HSZ item, UINT format) {
+// The bytes of the answer to a request for item in format, its terminating
+// NUL included; false when the request gets no data.
+bool RequestAnswer(const wchar_t* item, UINT format, std::string* bytes) {
+    // ANSI or UTF-16 text; any other format (CF_OEMTEXT, a registered one)
+    // would get bytes that are not in that format. Before the start, the list
+    // and the plug-ins' types are not there yet: an answer would be wrong.
+    if (!Host || (format != CF_TEXT && format != CF_UNICODETEXT) || !Host->Started())
+        return false;
+    std::wstring answer;
+    if (!ZrAnswerDdeRequest(item, Host, &answer))
+        return false;
     if (format == CF_TEXT) {
         char* ansi = nullptr;
-        ZrWideToAnsiAlloc(text.c_str(), &ansi, -1);
+        ZrWideToAnsiAlloc(answer.c_str(), &ansi, -1);
         if (!ansi)
-            return nullptr;
-        HDDEDATA handle =
-            Server->CreateDataHandle(ansi, static_cast<DWORD>(strlen(ansi) + 1), item, format);
+            return false;
+        bytes->assign(ansi, strlen(ansi) + 1);
         free(ansi);
-        return handle;
+        return true;
     }
-    return Server->CreateDataHandle(text.c_str(), static_cast<DWORD>((text.size() + 1) * 2), item,
+    bytes->assign(reinterpret_cast<const char*>(answer.c_str()), (answer.size() + 1) * 2);
+    return true;
+}
+
+// Wine's DDE library answers a request with its data and then with a
+// positive acknowledgement as well, which a client that holds the
+// conversation takes for the answer to its next request: that one failed,
+// and a client that does not compare items took the answer to the request
+// before it. Each conversation's window therefore answers requests itself,
+// as the DDE protocol has it: the data alone, or a negative acknowledgement.
+LRESULT CALLBACK ConversationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR) {
+    if (message != WM_DDE_REQUEST)
+        return DefSubclassProc(window, message, wParam, lParam);
+    const HWND client = reinterpret_cast<HWND>(wParam);
+    const UINT format = LOWORD(lParam);
+    const ATOM itemAtom = HIWORD(lParam);
+    wchar_t item[NameChars] = L"";
+    GlobalGetAtomNameW(itemAtom, item, NameChars);
+    std::string bytes;
+    if (RequestAnswer(item, format, &bytes)) {
+        // The client frees the block (fRelease) and the item's atom.
+        HGLOBAL memory =
+            GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, offsetof(DDEDATA, Value) + bytes.size());
+        if (auto* data = static_cast<DDEDATA*>(memory ? GlobalLock(memory) : nullptr)) {
+            memset(data, 0, offsetof(DDEDATA, Value));
+            data->fResponse = 1;
+            data->fRelease = 1;
+            data->cfFormat = static_cast<short>(format);
+            memcpy(data->Value, bytes.data(), bytes.size());
+            GlobalUnlock(memory);
+            const LPARAM packed =
+                PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(memory), itemAtom);
+            if (PostMessageW(client, WM_DDE_DATA, reinterpret_cast<WPARAM>(window), packed))
+                return 0;
+            FreeDDElParam(WM_DDE_DATA, packed);
+        }
+        if (memory)
+            GlobalFree(memory);
+    }
+    const LPARAM packed = PackDDElParam(WM_DDE_ACK, 0, itemAtom);
+    if (!PostMessageW(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(window), packed)) {
+        FreeDDElParam(WM_DDE_ACK, packed);
+        GlobalDeleteAtom(itemAtom);
+    }
+    return 0;
+}
+
+HDDEDATA Answer(const wchar_t* item, HSZ itemName, UINT format) {
+    std::string bytes;
+    if (!RequestAnswer(item, format, &bytes))
+        return nullptr;
+    return Server->CreateDataHandle(bytes.data(), static_cast<DWORD>(bytes.size()), itemName,
                                     format);
 }
 
@@ -162,8 +229,8 @@ void ZrStopDdeServer() {
     Host = nullptr;
 }
 
-HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV, HSZ string1, HSZ string2,
-                                      HDDEDATA data, ULONG_PTR, ULONG_PTR) {
+HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV conversation, HSZ string1,
+                                      HSZ string2, HDDEDATA data, ULONG_PTR, ULONG_PTR) {
     if (!Server || !Host)
         return nullptr;
     switch (type) {
@@ -177,18 +244,19 @@ HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV, HSZ string1
             return nullptr;
         return reinterpret_cast<HDDEDATA>(TRUE);
     }
+    case XTYP_CONNECT_CONFIRM: {
+        CONVINFO info = {};
+        info.cb = sizeof(info);
+        if (DdeQueryConvInfo(conversation, QID_SYNC, &info) && info.hwnd)
+            SetWindowSubclass(info.hwnd, ConversationProc, 1, 0);
+        return nullptr;
+    }
     case XTYP_EXECUTE: return Execute(data);
     case XTYP_REQUEST: {
-        // ANSI or UTF-16 text; any other format (CF_OEMTEXT, a registered
-        // one) would get bytes that are not in that format: no data.
-        if (format != CF_TEXT && format != CF_UNICODETEXT)
-            return nullptr;
+        // A conversation whose window could not be taken over.
         wchar_t item[NameChars];
         Server->QueryString(string2, item, sizeof(item));
-        std::wstring answer;
-        if (!ZrAnswerDdeRequest(item, Host, &answer))
-            return nullptr;
-        return Answer(answer, string2, format);
+        return Answer(item, string2, format);
     }
     default: return nullptr;
     }

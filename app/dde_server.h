@@ -26,6 +26,10 @@ public:
     // The command lines taken and not yet carried out (they wait for a box to
     // close, for the player to finish starting or to be no longer busy).
     virtual int WaitingCommandLines() { return 0; }
+    // True once the player has started (its plug-ins loaded, its list
+    // restored): requests are answered from then on. Command lines are taken
+    // before and wait for it.
+    virtual bool Started() { return true; }
     // The play controller's state (0 closed, 1 playing, 2 paused, 3 stopped,
     // 4 seeking), position and length in ms.
     virtual int PlayState() = 0;
@@ -71,7 +75,11 @@ int ZrPostedDdeCommandLines();
 // the host is closing, an execute is refused (not processed), so that a
 // second start waits for the player's end and is the player itself; one that
 // asks to quit is acknowledged and dropped, the close under way being that
-// quit.
+// quit. A request gets no data until the host has started; each request is
+// answered once, with its item's data or a refusal (the conversation's
+// window answers it, where Wine's DDE library added an acknowledgement
+// after the data that a client holding the conversation took for the
+// answer to its next request).
 HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV conversation, HSZ string1,
                                       HSZ string2, HDDEDATA data, ULONG_PTR data1, ULONG_PTR data2);
 

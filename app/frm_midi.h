@@ -123,6 +123,7 @@ public:
     // A "/quit" that waits closes the door as a close under way does.
     bool Closing() override { return closeAsked || closePrepared || waitingQuits > 0; }
     int WaitingCommandLines() override { return static_cast<int>(waitingLines.size()); }
+    bool Started() override { return startupState < 0; }
     int PlayState() override { return controller.GetState(); }
     uint32_t PlayPosition() override { return controller.GetPosition(); }
     // The song heard answers, as the position and the caption do: after a

@@ -2,6 +2,10 @@
 // on a thread of its own (as a second start or another program): command
 // lines are acknowledged at once even when what they do opens a box, and
 // what comes while a box is up waits for it to close.
+#include <windows.h>
+
+#include <dde.h>
+
 #include <atomic>
 #include <cstring>
 #include <cwctype>
@@ -11,6 +15,7 @@
 
 #include "tests/app/main_form_support.h"
 #include "base/settings/reg_key.h"
+#include "base/shell/dde_link.h"
 #include "gix/host/unarc_manager.h"
 #include "tests/tools/player_driver.h"
 
@@ -156,6 +161,53 @@ TEST_F(DdeServer, RequestsAreAnsweredInTheTwoTextFormatsOnly) {
     delete form;
 }
 
+// A client that connects once and asks several items in that one
+// conversation gets each item's own answer, and no data for an item that
+// has none. The second request failed and the third got the second's answer:
+// each request was answered twice, with its data and an acknowledgement.
+TEST_F(DdeServer, EveryRequestOfOneConversationGetsItsOwnAnswer) {
+    auto* form = new TFrmMIDI();
+    const struct {
+        const wchar_t* item;
+        bool answered;
+        const wchar_t* answer;
+    } rows[] = {
+        {L"Status", true, L"Stop"},  {L"ListCount", true, L"0"}, {L"Status", true, L"Stop"},
+        {L"Title", false, L""},      {L"Length", true, L"-1"},   {L"ListCount", true, L"0"},
+        {L"Version", true, nullptr}, {L"Status", true, L"Stop"},
+    };
+    std::vector<bool> answered(std::size(rows));
+    std::vector<std::wstring> answers(std::size(rows));
+    bool ready = false;
+    const bool ended = RunClient(
+        [&] {
+            ready = player_driver::WaitForAnswer(L"Status", L"Stop", 30000);
+            ZrDdeLink link;
+            link.Connect(nullptr, L"Orvane Player", L"Orvane Player");
+            for (size_t i = 0; ready && i < std::size(rows); ++i) {
+                wchar_t* text = nullptr;
+                answered[i] = link.Request(&text, rows[i].item, 5000);
+                answers[i] = text ? text : L"";
+                free(text);
+            }
+            link.Disconnect();
+        },
+        90000);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(ready);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(answered[i], rows[i].answered)
+            << std::string(answers[i].begin(), answers[i].end());
+        if (rows[i].answer) {
+            EXPECT_EQ(answers[i], rows[i].answer);
+        }
+    }
+    EXPECT_NE(answers[6].find(L"0.1"), std::wstring::npos);
+    form->PrepareClose();
+    delete form;
+}
+
 // The extension items answer from their plug-in managers: "SupportExt" the
 // songs' extensions (decoders, players), "SupportArc" the archive manager's,
 // as another program reads them (UTF-16 text).
@@ -226,6 +278,46 @@ TEST_F(DdeServer, ACommandLineTakenWhileThePlayerStartsWaitsForTheStart) {
     Application.ProcessMessages();
     EXPECT_EQ(form->ListCount(), 2);
     EXPECT_EQ(form->ListFileName(), list);
+    form->PrepareClose();
+    delete form;
+}
+
+// A request that comes before the player has started (its plug-ins loaded,
+// the last run's list restored) gets no data: the list is not there yet,
+// and the count it gave then, 0, was wrong. Once started, the request is
+// answered.
+TEST_F(DdeServer, ARequestBeforeTheStartGetsNoData) {
+    const std::wstring restored = Env(L"ORVAN_APP_FIXTURES") + L"\\s1.mpc";
+    const std::wstring list = Output() + L"last.m3u";
+    WriteBytes(list, std::string(restored.begin(), restored.end()) + "\r\n");
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"", true));
+        key.SetStr(L"ListFile_u", list.c_str());
+    }
+    auto* form = new TFrmMIDI();
+    // Only the conversations are answered, as a start that lets them through
+    // while it loads its plug-ins does; the start itself waits.
+    std::atomic<bool> done{false};
+    bool early = true;
+    std::wstring answer;
+    std::thread client([&] {
+        early = player_driver::Request(L"ListCount", &answer, 5000);
+        done = true;
+    });
+    while (!done) {
+        Application.AnswerSentMessages();
+        MSG message;
+        while (PeekMessageW(&message, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(1);
+    }
+    client.join();
+    EXPECT_FALSE(early) << "answered " << std::string(answer.begin(), answer.end());
+    bool later = false;
+    ASSERT_TRUE(
+        RunClient([&] { later = player_driver::WaitForAnswer(L"ListCount", L"1", 30000); }, 60000));
+    EXPECT_TRUE(later);
     form->PrepareClose();
     delete form;
 }
