@@ -1228,8 +1228,10 @@ bool TZrFileView::ReadTitle(ZrFVItem& item, ZrArcNode* node, uint32_t mode) {
     }
     // Folders, namespace items and files no plug-in plays have no tags to
     // read (nothing is opened for them); a CUE sheet or a multi-song file
-    // shown as one row has its own.
-    if (item.shellItem || !ZrIsSupportedExt(ZrGetExt(item.path.c_str()))) {
+    // shown as one row has its own. A track of an audio CD ("E:\::AudioCD::0003")
+    // plays as a ".cda" file, as the player opens it.
+    const wchar_t* ext = ZrIsCdTrackPath(item.path.c_str()) ? L".cda" : ZrGetExt(item.path.c_str());
+    if (item.shellItem || !ZrIsSupportedExt(ext)) {
         item.title = item.artist = ZrFVTitleUnreadable;
         return false;
     }

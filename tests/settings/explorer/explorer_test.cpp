@@ -36,6 +36,7 @@
 #include "gix/host/gix_system.h"
 #include "gix/host/unarc_manager.h"
 #include "media/file_types.h"
+#include "media/sub_song_table.h"
 #include "settings/explorer/dir_watcher.h"
 #include "settings/explorer/fav_form.h"
 #include "settings/explorer/fav_view.h"
@@ -1246,14 +1247,24 @@ TEST_F(FolderTreeTest, ACdDriveShowsItsAudioDiscFirstAndListsItsTracks) {
     ASSERT_NE(cd, nullptr);
     EXPECT_EQ(tree.Caption(cd), L"::AudioCD::");
     EXPECT_FALSE(tree.HasChildrenFlag(cd));
+    // The disc's titles know track 1 alone: track 3 is named by its path.
+    const std::wstring titles = folders->root() + L"cdplayer.ini";
+    WriteBytes(titles, "[ab12cd34]\r\nartist=The Band\r\n0=Opening\r\n");
+    const std::wstring savedTitles = ZrCdTitleFilePath;
+    wcscpy(ZrCdTitleFilePath, titles.c_str());
     const int before = TZrFileViewTestAccess::Started(view);
     tree.Select(cd);
     WaitListings(before + 1);
+    wcscpy(ZrCdTitleFilePath, savedTitles.c_str());
     ASSERT_EQ(view.ItemCount(), 2);
     EXPECT_EQ(view.Item(0).name, L"::AB12CD34::0001");
     EXPECT_EQ(view.Item(1).name, L"::AB12CD34::0003");
     EXPECT_EQ(view.Item(1).path, root + L"::AudioCD::0003");
     EXPECT_FALSE(view.Item(0).enterable);
+    EXPECT_EQ(TitleCell(0), L"Opening");
+    EXPECT_EQ(view.Item(0).artist, L"The Band");
+    EXPECT_EQ(TitleCell(1), L"[::AudioCD::0003]");
+    EXPECT_EQ(view.Item(1).artist, L"");
     // A folder on the drive is found past the disc's node, which is no
     // child of the drive's folder.
     const std::wstring folder = scratch.substr(0, scratch.size() - 1);
