@@ -79,6 +79,20 @@ TFont& ExplorerFont() {
     return font;
 }
 
+// The folder the explorer page opens when it is made without one: the one
+// saved at the last close, else the program's.
+std::wstring PageStartFolder(const ZrExplorerOptions& settings) {
+    std::wstring target = settings.Path;
+    if (target.empty()) {
+        wchar_t program[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, program, MAX_PATH);
+        target = program;
+        const size_t cut = target.find_last_of(L'\\');
+        target.resize(cut == std::wstring::npos ? 0 : cut);
+    }
+    return target;
+}
+
 }  // namespace
 
 TZrFolderView* TFrmMIDI::ExplorerTree() const {
@@ -219,15 +233,8 @@ void TFrmMIDI::ShowExplorerViews(const wchar_t* folder) {
     }
     ApplyExplorerOptions(settings);
     PageCtrl.SetActivePage(tsFolderView);
-    // Without a folder the tree goes to the one saved at the last close.
-    std::wstring target = folder && folder[0] ? folder : settings.Path;
-    if (target.empty()) {
-        wchar_t program[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, program, MAX_PATH);
-        target = program;
-        const size_t cut = target.find_last_of(L'\\');
-        target.resize(cut == std::wstring::npos ? 0 : cut);
-    }
+    const std::wstring target =
+        folder && folder[0] ? std::wstring(folder) : PageStartFolder(settings);
     const size_t chars = target.size() + 1;
     auto* block = static_cast<wchar_t*>(ZrNewPostedBlock(chars * sizeof(wchar_t)));
     if (!block)
@@ -624,12 +631,21 @@ void TFrmMIDI::ShowDetachedExplorer() {
         SetForegroundWindow(explorer->detached->Handle());
         return;
     }
-    if (!explorer)
+    // Its first open, with no folder of its own remembered, shows the page's
+    // folder: the one the page shows, or the one it opens when made just now.
+    std::wstring pageFolder;
+    if (explorer) {
+        pageFolder = explorer->tree.GetTargetPath();
+    } else {
         ShowExplorerViews(nullptr);
+        ZrExplorerOptions settings;
+        settings.LoadSave(true);
+        pageFolder = PageStartFolder(settings);
+    }
     if (!explorer)
         return;
     auto* window = new TFrmMIDIExplore(&explorer->tree);
-    if (!window->Create()) {
+    if (!window->Create(pageFolder)) {
         delete window;
         return;
     }

@@ -24,7 +24,7 @@ TFrmMIDIExplore::~TFrmMIDIExplore() {
     DestroyHandle();
 }
 
-bool TFrmMIDIExplore::Create() {
+bool TFrmMIDIExplore::Create(const std::wstring& firstFolder) {
     ZrExplorerOptions options;
     options.LoadSave(true);
     TFormArgs args;
@@ -68,6 +68,8 @@ bool TFrmMIDIExplore::Create() {
     tree.BuildRoot();
     if (options.Path2[0])
         tree.OpenPath(options.Path2, false);
+    else if (!firstFolder.empty())
+        tree.OpenPath(firstFolder.c_str(), false);
     created = true;
     OnClose = [this](TCloseAction* action) {
         if (list.IsListing())

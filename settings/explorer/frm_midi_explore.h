@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
@@ -24,7 +25,9 @@ public:
     // Saves the place, folder and tree width (unless told not to).
     ~TFrmMIDIExplore() override;
 
-    bool Create();
+    // Opens the folder remembered at the last close, or firstFolder (the
+    // main explorer's) when none is.
+    bool Create(const std::wstring& firstFolder = std::wstring());
 
     TZrFolderView& Tree() { return tree; }
     TZrFileView& List() { return list; }

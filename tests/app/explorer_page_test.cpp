@@ -512,6 +512,44 @@ TEST_F(ExplorerPage, DetachedExplorerSharesMenusSettingsAndTheColumnMenu) {
     EXPECT_EQ(FindWindowW(L"TFrmMIDIExplore", nullptr), nullptr);
 }
 
+// The detached explorer that a user opens from the View menu shows the
+// page's folder the first time, the page made by the same choice included
+// (it opened at the desktop); later it shows the folder it was closed on,
+// wherever the page is.
+TEST_F(ExplorerPage, DetachedExplorerOpensOnThePagesFolderThenOnItsOwn) {
+    const std::wstring more = music + L"\\more";
+    ZrCreateFolders(more.c_str(), true);
+    {
+        // The page's folder of the last session; the page is not made yet.
+        ZrExplorerOptions stored;
+        stored.LoadSave(true);
+        wcscpy(stored.Path, music.c_str());
+        stored.LoadSave(false);
+    }
+    MainWindowPtr form = StartMainWindow();
+    ASSERT_TRUE(form);
+    auto openFromMenu = [&]() -> TFrmMIDIExplore* {
+        EXPECT_TRUE(ChooseFromMenuBar(form->Handle(), 'V', {{'M'}}));
+        Settle(100);
+        return dynamic_cast<TFrmMIDIExplore*>(
+            TWindow::FromHandle(FindWindowW(L"TFrmMIDIExplore", nullptr)));
+    };
+    TFrmMIDIExplore* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Tree().GetTargetPath(), music);
+    ASSERT_TRUE(PumpUntil([&] { return form->ExplorerTree()->GetTargetPath() == music; }));
+
+    // Moved to another folder and closed, it keeps that folder for itself.
+    window->Tree().OpenPath(more.c_str(), false);
+    SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([] { return !FindWindowW(L"TFrmMIDIExplore", nullptr); }));
+    window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Tree().GetTargetPath(), more);
+    EXPECT_EQ(form->ExplorerTree()->GetTargetPath(), music);
+    form.reset();
+}
+
 // A close that comes while a file list pumps messages below it (in the
 // list's own loop, as a "/quit" or the close button's does) goes through only
 // once that work ended: the page's list filled, the detached explorer's list
