@@ -24,6 +24,7 @@
 #include "settings/explorer/fav_view.h"
 #include "settings/explorer/file_view.h"
 #include "base/shell/parsable_path.h"
+#include "settings/explorer/folder_probe.h"
 #include "ui/application.h"
 #include "ui/screen.h"
 
@@ -34,6 +35,9 @@ struct TZrFolderView::Node {
     bool container = false;
     bool filled = false;
     bool cd = false;
+    // The question to the folder probe about what the folder holds, while
+    // one waits for its answer; 0 otherwise.
+    uint64_t probe = 0;
     // A plain folder or a file whose icon is its type's (its attributes and
     // its name, whose extension tells the type); 0: the shell asks the item.
     DWORD typeAttributes = 0;
@@ -190,6 +194,7 @@ void TZrFolderView::SetFont(const wchar_t* face, int size, TColor text, TColor b
 }
 
 TZrFolderView::~TZrFolderView() {
+    probe.reset();
     opening.reset();
     waitingRefreshes.clear();
     watcher.reset();
@@ -279,6 +284,8 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
         Node* data =
             reinterpret_cast<Node*>(reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.lParam);
         if (data) {
+            if (data->probe)
+                probed.erase(data->probe);
             CoTaskMemFree(data->itemIds);
             delete data;
         }
@@ -456,6 +463,8 @@ void TZrFolderView::ClearNodes() {
     TTreeView::Clear();
     building = wasBuilding;
     current = lastListed = nullptr;
+    if (probe)
+        probe->Forget();
     EndUpdate();
 }
 
@@ -535,38 +544,6 @@ bool TZrFolderView::IsContainerFile(const wchar_t* ext) const {
     return false;
 }
 
-// A folder that cannot be bound shows nothing (the desktop stands only for
-// itself, not for such a folder: its files would give the folder a button
-// that opens on nothing), and a multi-song file listed in place does not end
-// the search: a play list after it is a child the folder shows. Each file is
-// judged as filling the folder judges it, so that the button opens on a leaf.
-bool TZrFolderView::HasContainerChild(IShellFolder* parent, PCUITEMID_CHILD child) {
-    IShellFolder* folder = nullptr;
-    if (FAILED(parent->BindToObject(child, nullptr, IID_IShellFolder,
-                                    reinterpret_cast<void**>(&folder))) ||
-        !folder)
-        return false;
-    bool found = false;
-    IEnumIDList* children = nullptr;
-    if (folder->EnumObjects(nullptr, EnumFlags(SHCONTF_NONFOLDERS), &children) == S_OK &&
-        children) {
-        PITEMID_CHILD child = nullptr;
-        while (!found && children->Next(1, &child, nullptr) == S_OK && child) {
-            SFGAOF attributes = SFGAO_STREAM;
-            PCUITEMID_CHILD list[1] = {child};
-            if (SUCCEEDED(folder->GetAttributesOf(1, list, &attributes)) &&
-                (attributes & SFGAO_STREAM)) {
-                const std::wstring name = ZrShellChildName(folder, child, SHGDN_FORPARSING);
-                found = IsContainerFile(ZrGetExt(name.c_str()));
-            }
-            CoTaskMemFree(child);
-        }
-        children->Release();
-    }
-    folder->Release();
-    return found;
-}
-
 bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
     Node* data = DataOf(node);
     if (!data || building || !desktop)
@@ -623,11 +600,13 @@ bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
                 const std::wstring name = ZrShellChildName(folder, child, SHGDN_FORPARSING);
                 add = container = IsContainerFile(ZrGetExt(name.c_str()));
             } else if (attributes & SFGAO_FILESYSANCESTOR) {
-                if (attributes & SFGAO_HASSUBFOLDER) {
-                    add = hasChildren = true;
-                } else if (fileSystem) {
+                if (fileSystem) {
+                    // The shell's word for now; what the folder holds is
+                    // looked at off this thread (AskWhatFolderHolds).
                     add = true;
-                    hasChildren = HasContainerChild(folder, child);
+                    hasChildren = attributes & SFGAO_HASSUBFOLDER;
+                } else if (attributes & SFGAO_HASSUBFOLDER) {
+                    add = hasChildren = true;
                 }
             }
             if (add) {
@@ -640,6 +619,8 @@ bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
                                      LPARAM(childData), -1, hasChildren);
                 if (made && !hasChildren)
                     SetChildrenFlag(made, false);
+                if (made && fileSystem && !container)
+                    AskWhatFolderHolds(made, folder, child);
                 // Its icons are looked up when it is first shown.
                 SetNodeImages(made, I_IMAGECALLBACK, I_IMAGECALLBACK);
                 added = true;
@@ -683,6 +664,47 @@ bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
     }
     folder->Release();
     return added;
+}
+
+void TZrFolderView::AskWhatFolderHolds(HTREEITEM node, IShellFolder* parent,
+                                       PCUITEMID_CHILD child) {
+    // A drive keeps the shell's word: a CD drive's root shows its audio
+    // disc's node, and a drive with no disc or a floppy is not read for it.
+    const std::wstring path = ZrShellChildName(parent, child, SHGDN_FORPARSING);
+    if (path.size() <= 3)
+        return;
+    if (!probe)
+        probe = std::make_unique<ZrFolderProbe>(
+            [this](uint64_t question, const ZrFolderContents& contents) {
+                FolderLooked(question, contents);
+            });
+    const uint64_t question = ++lastProbe;
+    if (!probe->Ask(question, path, (EnumFlags(0) & SHCONTF_INCLUDEHIDDEN) != 0))
+        return;
+    DataOf(node)->probe = question;
+    probed[question] = node;
+}
+
+// A folder not opened yet gets its button as what it holds says: a subfolder,
+// or a file the tree shows as a leaf. One that could not be read keeps the
+// shell's word (opened, it shows what it can).
+void TZrFolderView::FolderLooked(uint64_t question, const ZrFolderContents& contents) {
+    const auto asked = probed.find(question);
+    if (asked == probed.end())
+        return;  // the node went meanwhile
+    const HTREEITEM node = asked->second;
+    probed.erase(asked);
+    Node* data = DataOf(node);
+    if (!data || data->probe != question)
+        return;
+    data->probe = 0;
+    if (!contents.read || data->filled)
+        return;
+    bool shows = contents.subfolder;
+    for (const std::wstring& ext : contents.extensions)
+        shows = shows || IsContainerFile(ext.c_str());
+    if (shows != HasChildrenFlag(node))
+        SetChildrenFlag(node, shows);
 }
 
 // A file-system folder shows the shell's folder icon unless it is marked

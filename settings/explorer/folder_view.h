@@ -1,10 +1,12 @@
 // The media explorer's folder tree: the shell namespace from the desktop, in
 // which archives, play lists and CUE sheets are leaves (containers) beside
 // the folders. Nodes are filled when first opened; selecting one asks the
-// linked file list to list it. A folder watcher's report of a drive rebuilds
-// that drive's branch, keeping what was open and selected. Main thread only
-// (a deep path is parsed by a thread of its own, which hands its item-ID list
-// back through the message loop).
+// linked file list to list it. A folder's expand button follows what it
+// holds (a subfolder or a leaf), looked at by a thread of the folder probe's.
+// A folder watcher's report of a drive rebuilds that drive's branch, keeping
+// what was open and selected. Main thread only (a deep path is parsed by a
+// thread of its own, which hands its item-ID list back through the message
+// loop).
 #pragma once
 #include <windows.h>
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/list_view_painter.h"
@@ -20,6 +23,8 @@
 
 class TZrFileView;
 class ZrDirWatcher;
+class ZrFolderProbe;
+struct ZrFolderContents;
 
 // The report of a changed drive (lParam: its letter), posted by the watcher.
 constexpr UINT ZrMsgFolderChanged = WM_APP + 22;
@@ -119,7 +124,10 @@ private:
     // Fills node with its folder's children; folder: node's folder when the
     // caller has it (bound from its parent's), else it is bound from the desktop.
     bool FillChildren(HTREEITEM node, IShellFolder* folder = nullptr);
-    bool HasContainerChild(IShellFolder* parent, PCUITEMID_CHILD child);
+    // Asks the folder probe what the folder of a new node holds (child of
+    // parent); the answer sets its expand button (FolderLooked).
+    void AskWhatFolderHolds(HTREEITEM node, IShellFolder* parent, PCUITEMID_CHILD child);
+    void FolderLooked(uint64_t question, const ZrFolderContents& contents);
     bool IsContainerFile(const wchar_t* ext) const;
     // The child of parent (whose folder is folder) that stands for item.
     HTREEITEM FindChild(HTREEITEM parent, IShellFolder* folder, PCUITEMID_CHILD item);
@@ -186,6 +194,11 @@ private:
     IShellFolder* desktop = nullptr;
     TZrFileView* fileView = nullptr;
     std::unique_ptr<ZrDirWatcher> watcher;
+    // What the folders of new nodes hold, looked at off this thread; the
+    // nodes waiting for an answer by their questions.
+    std::unique_ptr<ZrFolderProbe> probe;
+    uint64_t lastProbe = 0;
+    std::unordered_map<uint64_t, HTREEITEM> probed;
     bool building = false;
     bool refreshing = false;
     bool dragging = false;  // a node is carried to the favourites

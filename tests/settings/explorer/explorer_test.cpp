@@ -759,6 +759,56 @@ TEST_F(FolderTreeTest, ContainersAreLeavesAndSelectionsAreListed) {
                                 (ArtifactsFolder() + L"\\explorer_tree_and_list.png").c_str()));
 }
 
+// A folder shows an expand button, before it is opened, only when it holds
+// a subfolder or a leaf of the tree (a play list here): the shell's word
+// gave every folder one.
+TEST_F(FolderTreeTest, OnlyFoldersThatHoldSomethingToShowHaveAnExpandButton) {
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* holds;  // a file, or a subfolder (ending in '\\')
+        bool button;
+    };
+    const Case cases[] = {
+        {L"empty", nullptr, false},
+        {L"onlysongs", L"a.tdec", false},
+        {L"withlist", L"a.m3u", true},
+        {L"withsub", L"inner\\", true},
+    };
+    const std::wstring parent = scratch + L"buttons";
+    for (const Case& c : cases) {
+        const std::wstring folder = parent + L"\\" + c.folder;
+        ZrCreateFolders(folder.c_str(), true);
+        const std::wstring holds = c.holds ? folder + L"\\" + c.holds : L"";
+        if (!holds.empty() && holds.back() == L'\\')
+            ZrCreateFolders(holds.c_str(), true);
+        else if (!holds.empty())
+            WriteBytes(holds, TdecBytes);
+    }
+    HTREEITEM node = tree.SelectPath(parent.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    tree.Expand(node, true);
+    auto child = [&](const wchar_t* caption) {
+        for (HTREEITEM at = tree.FirstChild(node); at; at = tree.NextSibling(at))
+            if (tree.Caption(at) == caption)
+                return at;
+        return HTREEITEM(nullptr);
+    };
+    // Answered off the window's thread.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return !tree.HasChildrenFlag(child(L"onlysongs")) &&
+                   !tree.HasChildrenFlag(child(L"empty"));
+        },
+        5000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        HTREEITEM at = child(c.folder);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(tree.HasChildrenFlag(at), c.button);
+        EXPECT_EQ(tree.FirstChild(at), nullptr);  // not opened on the way
+    }
+}
+
 TEST_F(FolderTreeTest, EnterMovesTheTreeIntoARowAndBackspaceComesBack) {
     const std::wstring folder = scratch.substr(0, scratch.size() - 1);
     view.SetArchiveSearch(0);

@@ -1,0 +1,135 @@
+#include "settings/explorer/folder_probe.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwctype>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base/files/zr_path.h"
+#include "ui/application.h"
+
+struct ZrFolderProbe::State {
+    struct Question {
+        uint64_t id;
+        std::wstring path;
+        bool includeHidden;
+    };
+    Answer answer;
+    // Set on the main thread when the probe goes; its posted answers are
+    // dropped then, and the thread stops at its next folder.
+    std::atomic<bool> ended{false};
+    std::mutex lock;  // guards questions and running; taken by no other lock's holder
+    std::deque<Question> questions;
+    bool running = false;  // a thread takes the questions up
+};
+
+namespace {
+
+// The folder's pattern; a path too long for the plain calls (a folder some
+// hundred levels deep) is given whole.
+std::wstring SearchPattern(const std::wstring& path) {
+    std::wstring pattern = path;
+    if (pattern.empty() || pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    if (pattern.size() < MAX_PATH || pattern.compare(0, 4, L"\\\\?\\") == 0)
+        return pattern;
+    if (pattern.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + pattern.substr(2);
+    return L"\\\\?\\" + pattern;
+}
+
+}  // namespace
+
+ZrFolderContents ZrFolderProbe::Read(const std::wstring& path, bool includeHidden) {
+    ZrFolderContents contents;
+    WIN32_FIND_DATAW found = {};
+    HANDLE search = FindFirstFileExW(SearchPattern(path).c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return contents;
+    contents.read = true;
+    do {
+        const wchar_t* name = found.cFileName;
+        if (name[0] == L'.' && (!name[1] || (name[1] == L'.' && !name[2])))
+            continue;
+        if (!includeHidden && (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            contents.subfolder = true;
+            break;
+        }
+        std::wstring ext = ZrGetExt(name);
+        if (ext.empty())
+            continue;
+        std::transform(ext.begin(), ext.end(), ext.begin(), towlower);
+        if (std::find(contents.extensions.begin(), contents.extensions.end(), ext) ==
+            contents.extensions.end())
+            contents.extensions.push_back(std::move(ext));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    if (contents.subfolder)
+        contents.extensions.clear();
+    return contents;
+}
+
+ZrFolderProbe::ZrFolderProbe(Answer answer) : state(std::make_shared<State>()) {
+    state->answer = std::move(answer);
+}
+
+ZrFolderProbe::~ZrFolderProbe() {
+    state->ended = true;
+    Forget();
+}
+
+bool ZrFolderProbe::Ask(uint64_t question, const std::wstring& path, bool includeHidden) {
+    if (!Application.MainThreadId() || state->ended)
+        return false;
+    std::lock_guard<std::mutex> hold(state->lock);
+    state->questions.push_back({question, path, includeHidden});
+    if (state->running)
+        return true;
+    try {
+        // One thread at a time takes the questions up in order and ends when
+        // none is left; it keeps the state alive while it reads.
+        std::thread([shared = state] {
+            SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
+            for (;;) {
+                State::Question next;
+                {
+                    std::lock_guard<std::mutex> hold(shared->lock);
+                    if (shared->questions.empty() || shared->ended) {
+                        shared->running = false;
+                        return;
+                    }
+                    next = std::move(shared->questions.front());
+                    shared->questions.pop_front();
+                }
+                ZrFolderContents contents = Read(next.path, next.includeHidden);
+                if (shared->ended)
+                    continue;  // nobody takes the answer: the thread ends above
+                const uint64_t id = next.id;
+                Application.Post([shared, id, contents = std::move(contents)] {
+                    if (!shared->ended && shared->answer)
+                        shared->answer(id, contents);
+                });
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        state->questions.pop_back();
+        return false;
+    }
+    state->running = true;
+    return true;
+}
+
+void ZrFolderProbe::Forget() {
+    std::lock_guard<std::mutex> hold(state->lock);
+    state->questions.clear();
+}
