@@ -44,5 +44,6 @@ public:
 
 private:
     struct State;
+    static void StartThread(const std::shared_ptr<State>& state);
     std::shared_ptr<State> state;
 };
