@@ -650,7 +650,9 @@ bool TZrPlayListView::KeyDown(WORD key) {
         }
         return true;
     }
-    if (!ctrl && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) {
+    // With Ctrl too: Ctrl+A, taken above, is the only key that does not jump
+    // (the window's shortcuts are taken before a key reaches the list).
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
         int start = NextSelected(-1);
         if (start < 0)
             start = ItemFocused();

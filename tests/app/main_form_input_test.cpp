@@ -1970,3 +1970,52 @@ TEST_F(MainFormInput, TheWindowIsNeverHalfDrawnWhenTheSettingsDialogsOkIsClicked
     EXPECT_TRUE(
         ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\settings_ok.png").c_str()));
 }
+
+// With the play list focused, a letter with Ctrl held jumps to the next title
+// that begins with it, as the letter alone does; the window's own Ctrl
+// shortcuts are still taken first (Ctrl+F opens the find bar, and the row of
+// "First Song" is not chosen).
+TEST_F(MainFormInput, ALetterWithCtrlJumpsInThePlayListAsWithout) {
+    form->ProcessCommandLine((L"/clear /np \"" + Fixture(L"s1.mpc") + L"\" \"" +
+                              Fixture(L"s2.mpc") + L"\" \"" + Fixture(L"s3.mpc") + L"\" \"" +
+                              Fixture(L"long.mpc") + L"\"")
+                                 .c_str());
+    ASSERT_EQ(form->ListCount(), 4);
+    Pages()->SetActivePage(Page(L"tsPlayList"));
+    auto* view = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+    ASSERT_NE(view, nullptr);
+    // The titles as the rows show them: "First Song", "Second Song", "Third
+    // Song", "Long Song".
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            wchar_t text[64] = {};
+            ListView_GetItemText(view->Handle(), 3, 0, text, 64);
+            return std::wstring(text) == L"Long Song";
+        },
+        10000));
+    SetForegroundWindow(form->Handle());
+    view->SetFocus();
+    view->SelectOnly(0);
+    const struct {
+        WORD key;
+        TShortCut modifiers;
+        std::vector<int> selection;
+    } rows[] = {
+        {'T', scCtrl, {2}},
+        {'L', scCtrl, {3}},
+        {'S', 0, {1}},
+        {'T', scCtrl, {2}},
+    };
+    for (const auto& row : rows) {
+        Press(row.key, row.modifiers);
+        EXPECT_EQ(view->Selection(), row.selection) << char(row.key) << " " << row.modifiers;
+    }
+    auto* find = dynamic_cast<TEdit*>(form->FindControl(L"edFind"));
+    ASSERT_NE(find, nullptr);
+    if (find->Visible())
+        Command(L"miFind");
+    view->SetFocus();
+    Press('F', scCtrl);
+    EXPECT_TRUE(find->Visible()) << "Ctrl+F opens the find bar";
+    EXPECT_EQ(view->Selection(), std::vector<int>{2});
+}
