@@ -22,6 +22,7 @@
 #include "base/text/string_table.h"
 #include "resources/string_ids.h"
 #include "ui/application.h"
+#include "ui/error_boxes.h"
 
 namespace {
 
@@ -101,8 +102,7 @@ void TFrmMIDI::SavePlayListState() {
 bool TFrmMIDI::SavePlayList(const std::wstring& path) {
     if (playList.SaveList(path.c_str(), playList.m3uOptions))
         return true;
-    Application.MessageBox(ZrPlayListText(IDS_SAVE_FAILED_FILE_IN_USE).c_str(), MessageCaption,
-                           MB_OK | MB_ICONERROR);
+    ZrErrorBox(ZrPlayListText(IDS_SAVE_FAILED_FILE_IN_USE).c_str(), false);
     return false;
 }
 

@@ -25,6 +25,7 @@
 #include "app/play_list_files.h"
 #include "app/play_list_view.h"
 #include "ui/page_control.h"
+#include "ui/screen.h"
 #include "ui/screenshot.h"
 #include "base/settings/reg_key.h"
 
@@ -1045,6 +1046,64 @@ TEST_F(MainFormPlayList, ASortedListComesBackWithItsArrow) {
     EXPECT_EQ(paths(form.get()), own);
     EXPECT_NE(caption(list, 4)[0], L'\x25BC');
     EXPECT_NE(caption(list, 4)[0], L'\x25B2');
+    form.reset();
+}
+
+// Ctrl+S on a list whose file another program holds open: the save fails
+// with the program's error box (caption "Error", the error icon, the normal
+// cursor), and the list stays changed.
+std::vector<std::wstring> errorCaptions;
+std::vector<UINT> errorTypes;
+std::vector<TCursor> errorCursors;
+int WINAPI RecordError(HWND, const wchar_t*, const wchar_t* caption, UINT type) {
+    errorCaptions.push_back(caption ? caption : L"");
+    errorTypes.push_back(type);
+    errorCursors.push_back(Screen.Cursor());
+    return IDOK;
+}
+
+TEST_F(MainFormPlayList, AListThatCannotBeSavedSaysSoInAnErrorBox) {
+    const std::wstring list = songs + L"held.zrm";
+    std::string records = "ZrMIDI Player Play List\r\n";
+    for (int n = 0; n < 2; ++n)
+        records +=
+            "0:" + Ascii(songs) + "song" + std::to_string(n) +
+            ".mpc\r\n1:\r\n2:\r\n3:\r\n4:-1\r\n5:\r\n6:0\r\n7:0\r\n8:0\r\n9:0\r\nA:0\r\n@\r\n";
+    WriteBytes(list, records);
+    MainWindowPtr form(new TFrmMIDI());
+    form->ShowMain();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    ListRows rows(form.get());
+    auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
+    ASSERT_NE(status, nullptr);
+    form->ProcessCommandLine((L"/np \"" + list + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 2);
+    SendMessageW(form->Handle(), WM_DROPFILES,
+                 WPARAM(DropOf({songs + L"song2.mpc", songs + L"song3.mpc"})), 0);
+    ASSERT_EQ(form->ListCount(), 4);
+    HANDLE held = CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto saved = ZrMessageBoxes.show;
+    ZrMessageBoxes.show = RecordError;
+    errorCaptions.clear();
+    errorTypes.clear();
+    errorCursors.clear();
+    SetForegroundWindow(form->Handle());
+    rows.view->SetFocus();
+    ListRows::Hold(MK_CONTROL);
+    PostMessageW(rows.view->Handle(), WM_KEYDOWN, 'S', 0);
+    Settle(100);
+    ListRows::Hold(0);
+    ZrMessageBoxes.show = saved;
+    CloseHandle(held);
+    ASSERT_EQ(errorCaptions.size(), 1u);
+    EXPECT_EQ(errorCaptions[0], L"Error");
+    EXPECT_EQ(errorTypes[0] & MB_ICONMASK, UINT(MB_ICONERROR));
+    EXPECT_EQ(errorCursors[0], crDefault);
+    EXPECT_EQ(Screen.Cursor(), crDefault);
+    EXPECT_EQ(ReadBytes(list), records) << "the file as it was";
+    EXPECT_EQ(status->PanelText(1), L"updated");
     form.reset();
 }
 
