@@ -686,7 +686,7 @@ bool ZrPlayList::MergeEntries() {
             modified = true;
         }
         if (Count() == 0)
-            nextNumber = 0;
+            StartOwnOrder();
         if (focused >= Count())
             focused = -1;
         playing = -1;
@@ -740,6 +740,13 @@ void ZrPlayList::OpenFirstAdded(int first, bool merging) {
     }
 }
 
+void ZrPlayList::StartOwnOrder() {
+    nextNumber = 0;
+    for (uint8_t& each : sortStates)
+        each = 0;
+    arranged = false;
+}
+
 void ZrPlayList::Clear() {
     if (adding)
         return;
@@ -750,7 +757,7 @@ void ZrPlayList::Clear() {
     focused = -1;
     remembered = -1;
     lastIndex = -1;
-    nextNumber = 0;
+    StartOwnOrder();
     modified = true;
     if (OnListChanged)
         OnListChanged();
@@ -1139,7 +1146,7 @@ void ZrPlayList::DeleteAt(int index) {
         focused = -1;
     lastIndex = -1;
     if (Count() == 0)
-        nextNumber = 0;
+        StartOwnOrder();
     modified = true;
     if (OnListChanged)
         OnListChanged();
@@ -1205,7 +1212,7 @@ void ZrPlayList::DeleteRows(const std::vector<int>& rows) {
             *row = -1;
     }
     if (Count() == 0)
-        nextNumber = 0;
+        StartOwnOrder();
     modified = true;
     if (OnListChanged)
         OnListChanged();

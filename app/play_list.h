@@ -272,6 +272,9 @@ private:
     // an archive).
     bool ListFileIsM3u() const;
     void NewEntry(ZrPlayListItem* entry);
+    // An emptied list starts its own order afresh: numbers from 0, nothing
+    // sorted or arranged.
+    void StartOwnOrder();
 
     ZrPlayListItems items;
     ZrRemoveList removals;

@@ -1046,6 +1046,28 @@ TEST_F(MainFormPlayList, ASortedListComesBackWithItsArrow) {
     EXPECT_EQ(paths(form.get()), own);
     EXPECT_NE(caption(list, 4)[0], L'\x25BC');
     EXPECT_NE(caption(list, 4)[0], L'\x25B2');
+    // Sorted again, then closed with Ctrl+N: the new list is in no order of
+    // a column, nor are the songs added to it.
+    auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
+    ASSERT_NE(status, nullptr);
+    clickHeader(list, 0);
+    EXPECT_EQ(status->PanelText(2), L"sorted");
+    const auto saved = ZrMessageBoxes.show;
+    ZrMessageBoxes.show = SayYes;
+    SetForegroundWindow(form->Handle());
+    SetFocus(list);
+    ListRows::Hold(MK_CONTROL);
+    PostMessageW(list, WM_KEYDOWN, 'N', 0);
+    Settle(50);
+    ListRows::Hold(0);
+    ZrMessageBoxes.show = saved;
+    ASSERT_EQ(form->ListCount(), 0);
+    EXPECT_EQ(status->PanelText(2), L"") << "a new list";
+    SendMessageW(form->Handle(), WM_DROPFILES,
+                 WPARAM(DropOf({songs + L"song4.mpc", songs + L"song3.mpc"})), 0);
+    ASSERT_EQ(form->ListCount(), 2);
+    EXPECT_EQ(status->PanelText(2), L"") << "songs added to it";
+    EXPECT_EQ(caption(list, 0)[0], L'\x30BF') << "タイトル, no arrow";
     form.reset();
 }
 
