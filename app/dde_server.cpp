@@ -181,7 +181,7 @@ bool ZrAnswerDdeRequest(const wchar_t* item, ZrDdeServerHost* host, std::wstring
         default: return false;
         }
     } else if (ZrStrCmpI(item, L"FileName") == 0) {
-        *answer = host->CurrentItem();
+        *answer = host->CurrentSongPath();
     } else if (ZrStrCmpI(item, L"SupportExt") == 0) {
         *answer = SupportedExtensions();
     } else if (ZrStrCmpI(item, L"SupportArc") == 0) {

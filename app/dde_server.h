@@ -37,6 +37,9 @@ public:
     virtual int64_t PlayLength() = 0;
     // The controller's current item as text (path, or path '>' member).
     virtual std::wstring CurrentItem() = 0;
+    // The song the window names: the one remembered from the last run and
+    // shown, not opened yet, else CurrentItem.
+    virtual std::wstring CurrentSongPath() { return CurrentItem(); }
     virtual int ListCount() = 0;
     virtual std::wstring ListFileName() = 0;
     // The value of a tag of the current song's media information; empty when

@@ -132,6 +132,9 @@ public:
     // The song heard (see PlayLength); OpenedItem the controller's song.
     std::wstring CurrentItem() override;
     std::wstring OpenedItem();
+    // The song remembered from the last run while it waits to be opened (the
+    // caption, the info panel and the list name it), else CurrentItem.
+    std::wstring CurrentSongPath() override;
     int ListCount() override { return playList.Count(); }
     std::wstring ListFileName() override { return playList.listFileName; }
     std::wstring TagValue(const wchar_t* name) override;
@@ -723,7 +726,6 @@ private:
     void ResetOtherSettings();
     void ExitCommand();
     void OnTrayMenuPopup();
-    std::wstring CurrentSongPath();
     void LoadSendTo();
     void SaveSendTo();
     void RunSendTo(int index, const std::wstring& path);

@@ -322,6 +322,37 @@ TEST_F(DdeServer, ARequestBeforeTheStartGetsNoData) {
     delete form;
 }
 
+// The song of the last run, shown at a start and not yet opened, is the one
+// "FileName" names while the player stands stopped, as the caption names it.
+TEST_F(DdeServer, TheSongRememberedAtAStartIsTheFileNameAnswered) {
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\s2.mpc";
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"", true));
+        key.SetStr(L"FileName", song.c_str());
+        key.SetStr(L"Title", L"Second Song");
+    }
+    auto* form = new TFrmMIDI();
+    std::wstring fileName;
+    bool stopped = false;
+    bool answered = false;
+    const bool ended = RunClient(
+        [&] {
+            stopped = player_driver::WaitForAnswer(L"Status", L"Stop", 30000);
+            answered = stopped && player_driver::Request(L"FileName", &fileName, 5000);
+        },
+        60000);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(fileName, song);
+    wchar_t caption[256] = {};
+    GetWindowTextW(form->Handle(), caption, 256);
+    EXPECT_EQ(std::wstring(caption).find(L"Second Song"), 0u) << caption;
+    form->PrepareClose();
+    delete form;
+}
+
 // While a box is up, command lines wait, at most ZrWaitingCommandLinesMax of them: the next one is
 // not acknowledged (its sender knows it was not taken) rather than kept
 // without bound. Once the box is closed they are carried out and the door
