@@ -497,6 +497,9 @@ private:
 
     // ZrPlayControlHost.
     bool NextEntry(ZrFileName* out) override { return playList.GetNext(true, out); }
+    bool NextEntryAfter(const ZrFileName& item, ZrFileName* out) override {
+        return playList.GetNextAfter(item, out);
+    }
     bool FirstEntry(ZrFileName* out) override { return playList.GetFirst(out); }
     bool IsInList(const ZrFileName& item) override { return playList.IndexOf(item) >= 0; }
     void MarkPlayed(const ZrFileName& item) override;

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/files/file_queries.h"
 #include "base/text/zr_string.h"
@@ -57,11 +59,16 @@ bool ZrPlayControl::OpenEntry(const ZrFileName& item, bool reportErrors, bool pl
                               bool singlePlay) {
     if (busy)
         return false;
+    // The entries passed over on the way to a pre-opened song handed over
+    // now; whatever else the pre-open passed over is the advance's again.
+    const std::vector<ZrFileName> passed = std::exchange(handOverPassed, {});
+    passedOver.clear();
     // A song that waited to be heard is shown before another one opens.
     ShowHeardSong(true);
     busy = true;
     host->OnOpenStarting();
     if (!IsCdPath(item) && !host->ItemExists(item)) {
+        MarkPassed(passed);
         host->OnFileNotFound(item, reportErrors);
         busy = false;
         host->OnOpenFinished();
@@ -87,9 +94,11 @@ bool ZrPlayControl::OpenEntry(const ZrFileName& item, bool reportErrors, bool pl
     if (opened) {
         settings.singlePlay = singlePlay;
         listEnd = false;
+        preOpenGivenUp = false;
     }
     if (waits) {
         songWaiting = true;
+        waitingPassed = passed;
         waitingItem = item;
         waitingSinglePlay = singlePlay;
         lengthBefore = heardLength;
@@ -104,6 +113,7 @@ bool ZrPlayControl::OpenEntry(const ZrFileName& item, bool reportErrors, bool pl
         const ZrFileName played = opened ? controller->path : item;
         if (host->IsInList(played) && !singlePlay)
             host->MarkPlayed(played);
+        MarkPassed(passed);
     }
 
     if (opened && play) {
@@ -141,7 +151,13 @@ bool ZrPlayControl::ShowHeardSong(bool force) {
     const ZrFileName played = controller->path;
     if (host->IsInList(played) && !waitingSinglePlay)
         host->MarkPlayed(played);
+    MarkPassed(std::exchange(waitingPassed, {}));
     return true;
+}
+
+void ZrPlayControl::MarkPassed(const std::vector<ZrFileName>& entries) {
+    for (const ZrFileName& entry : entries)
+        host->MarkPlayed(entry);
 }
 
 uint32_t ZrPlayControl::ShownLength() const {
@@ -313,7 +329,7 @@ void ZrPlayControl::PlayMonitorTick() {
     }
     // Once the list's end is known nothing is pre-opened again: the song
     // drains and its end stops playback.
-    if (!controller->HasPreOpened() && !listEnd)
+    if (!controller->HasPreOpened() && !listEnd && !preOpenGivenUp)
         host->SendAdvance(ZrAdvancePreOpen);
     const bool gapless = controller->CanPlayGapless();
     if (remaining < HandOverMs && gapless && switchRequest == 0) {
@@ -357,6 +373,9 @@ void ZrPlayControl::OnAdvance(int reason) {
     int tries = 1;
     if (reason == ZrAdvanceGapless) {
         candidate = controller->GetPreOpenedPath();
+        // The entries passed over on the way are passed when the list
+        // reaches the pre-opened song (when it is heard).
+        handOverPassed = std::exchange(passedOver, {});
     } else {
         tries = std::min(host->ListCount(), MaxTries);
         if (!host->NextEntry(&candidate)) {
@@ -367,6 +386,12 @@ void ZrPlayControl::OnAdvance(int reason) {
                 return;
             }
             bool found = false;
+            // A new round clears the marks when the list moves on to it, not
+            // while the last song of this one is still heard.
+            if (settings.skipPlayDone && reason == ZrAdvancePreOpen) {
+                preOpenGivenUp = true;
+                return;
+            }
             if (settings.skipPlayDone) {
                 host->ClearPlayedMarks();
                 found = host->NextEntry(&candidate);
@@ -384,21 +409,36 @@ void ZrPlayControl::OnAdvance(int reason) {
     TryEntries(candidate, tries, reason);
 }
 
+void ZrPlayControl::PreOpenAhead(ZrFileName candidate, int tries) {
+    std::vector<ZrFileName> passed;
+    for (int tried = 1;; ++tried) {
+        if (IsCdPath(candidate) || host->ItemExists(candidate)) {
+            host->OnPreOpenStarting();
+            const bool done = controller->PreOpenNext(candidate);
+            host->OnPreOpenFinished();
+            if (done) {
+                passedOver = std::move(passed);
+                return;
+            }
+        }
+        passed.push_back(candidate);
+        if (tried >= tries || !host->NextEntryAfter(candidate, &candidate))
+            break;
+    }
+    // Nothing opens ahead: the song plays to its end, and the list moves on
+    // from there (marking what it passes over, or ending).
+    preOpenGivenUp = true;
+}
+
 void ZrPlayControl::TryEntries(ZrFileName candidate, int tries, int reason) {
+    if (reason == ZrAdvancePreOpen) {
+        PreOpenAhead(candidate, tries);
+        return;
+    }
     for (int tried = 1;; ++tried) {
         const bool exists = IsCdPath(candidate) || host->ItemExists(candidate);
-        if (exists) {
-            bool done = false;
-            if (reason == ZrAdvancePreOpen) {
-                host->OnPreOpenStarting();
-                done = controller->PreOpenNext(candidate);
-                host->OnPreOpenFinished();
-            } else {
-                done = OpenEntry(candidate, false, true, false);
-            }
-            if (done)
-                return;
-        }
+        if (exists && OpenEntry(candidate, false, true, false))
+            return;
         host->MarkPlayed(candidate);
         if (busy)
             return;
@@ -410,8 +450,5 @@ void ZrPlayControl::TryEntries(ZrFileName candidate, int tries, int reason) {
     host->SetCurrentEntry(nullptr);
     listEnd = true;
     controller->SetEndWait(false);
-    // While only the next song was being pre-opened, the current one still
-    // sounds: it drains, and its end then stops playback (the list has ended).
-    if (reason != ZrAdvancePreOpen)
-        StopPlayback();
+    StopPlayback();
 }

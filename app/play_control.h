@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/files/zr_file_name.h"
 
@@ -59,6 +60,8 @@ public:
     virtual int ListCount() = 0;
     // The view's next entry for the play mode after the current entry.
     virtual bool NextEntry(ZrFileName* out) = 0;
+    // The same after item, the current entry left where it is: a look ahead.
+    virtual bool NextEntryAfter(const ZrFileName& item, ZrFileName* out) = 0;
     virtual bool FirstEntry(ZrFileName* out) = 0;
     virtual bool IsInList(const ZrFileName& item) = 0;
     virtual void MarkPlayed(const ZrFileName& item) = 0;
@@ -146,15 +149,19 @@ public:
 
 private:
     void StopMonitor();
-    // Opens (or pre-opens) candidate and the entries after it, as the
-    // advance of this reason allows; false when none could be.
+    // Opens candidate and the entries after it, as the advance of this
+    // reason allows; false when none could be.
     void TryEntries(ZrFileName candidate, int tries, int reason);
+    // Pre-opens candidate or the first entry after it that can be, looking
+    // ahead only: nothing in the list changes while the song is still heard.
+    void PreOpenAhead(ZrFileName candidate, int tries);
     // What an open shows: the entry as the current one, the song in the
     // window, its played mark.
     void ShowOpened(const ZrFileName& item, bool singlePlay);
     // Shows a handed-over song that waited until it was heard (at once when
     // force is set, else only once it is heard); true when none waits now.
     bool ShowHeardSong(bool force);
+    void MarkPassed(const std::vector<ZrFileName>& entries);
 
     ZrMediaPlayer* controller;  // not owned
     ZrPlayControlHost* host;    // not owned
@@ -172,4 +179,11 @@ private:
     ZrFileName waitingItem;
     bool waitingSinglePlay = false;
     uint32_t lengthBefore = 0;  // of the song still heard meanwhile
+    // The entries the pre-open passed over (missing, or not to be opened):
+    // marked as played when the list reaches the pre-opened song.
+    std::vector<ZrFileName> passedOver;
+    std::vector<ZrFileName> handOverPassed;  // of the song being handed over
+    std::vector<ZrFileName> waitingPassed;   // of the song waiting to be heard
+    // Nothing to pre-open for this song: its end moves the list on.
+    bool preOpenGivenUp = false;
 };

@@ -843,6 +843,17 @@ bool ZrPlayList::GetNext(bool forward, ZrFileName* out) {
     return true;
 }
 
+bool ZrPlayList::GetNextAfter(const ZrFileName& item, ZrFileName* out) {
+    const int index = IndexOf(item);
+    if (index < 0)
+        return false;
+    const int current = playing;
+    playing = index;
+    const bool found = GetNext(true, out);
+    playing = current;
+    return found;
+}
+
 bool ZrPlayList::GetRandom(ZrFileName* out) {
     const int index = PickRandom(0);
     if (index < 0)

@@ -100,6 +100,9 @@ public:
 
     // The next (forward) or previous entry for the play mode; false when none.
     bool GetNext(bool forward, ZrFileName* out);
+    // The next entry forward as if item were playing; the playing entry
+    // stays. False when item is not in the list or nothing follows it.
+    bool GetNextAfter(const ZrFileName& item, ZrFileName* out);
     bool GetRandom(ZrFileName* out);
     bool GetFirst(ZrFileName* out);
     bool GetLast(ZrFileName* out);

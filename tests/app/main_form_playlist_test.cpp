@@ -1129,4 +1129,72 @@ TEST_F(MainFormPlayList, AListThatCannotBeSavedSaysSoInAnErrorBox) {
     form.reset();
 }
 
+// Played marks are on the songs heard. A list read from a file, its first
+// row double-clicked: while that song plays, the missing file after it is
+// neither marked nor made the playing row (the next song is only opened
+// ahead); once the list passes it on to the song after, it is marked as
+// passed over. At the next start, with every song of the round played, the
+// Play button replays the remembered song: it keeps its mark while it is
+// heard (the new round starts when the list moves on), and the new round
+// then marks its first song only.
+TEST_F(MainFormPlayList, PlayedMarksAreOnTheSongsHeard) {
+    const std::wstring list = songs + L"mine.zrm";
+    std::string records = "ZrMIDI Player Play List\r\n";
+    for (const char* name : {"song0.mpc", "gone.mpc", "song1.mpc"})
+        records += "0:" + Ascii(songs) + name +
+                   "\r\n1:\r\n2:\r\n3:\r\n4:-1\r\n5:\r\n6:0\r\n7:0\r\n8:0\r\n9:0\r\nA:0\r\n@\r\n";
+    WriteBytes(list, records);
+    auto marks = [](ListRows& rows) {
+        std::string out;
+        for (int row = 0; row < rows.form->ListCount(); ++row)
+            out += rows.Checked(row) ? '1' : '0';
+        return out;
+    };
+    // Well into the song, before its end: the next one is opened ahead by then.
+    auto heard = [](TFrmMIDI* form, const wchar_t* song) {
+        return PumpUntil(
+            [&] {
+                return form->PlayState() == 1 && form->PlayPosition() > 1300 &&
+                       form->CurrentItem().find(song) != std::wstring::npos;
+            },
+            10000);
+    };
+    {
+        MainWindowPtr form(new TFrmMIDI());
+        form->ShowMain();
+        ASSERT_TRUE(
+            PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+        ListRows rows(form.get());
+        form->ProcessCommandLine((L"/np \"" + list + L"\"").c_str());
+        ASSERT_EQ(form->ListCount(), 3);
+        ASSERT_EQ(form->Options().SkipPlayDone, 1);
+        ASSERT_EQ(form->Options().Repeat, 1);
+        rows.Click(0);
+        const POINT at = rows.At(0);
+        SendMessageW(rows.view->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        SendMessageW(rows.view->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        ASSERT_TRUE(heard(form.get(), L"song0"));
+        EXPECT_EQ(marks(rows), "100");
+        EXPECT_EQ(rows.view->Selection(), std::vector<int>{0}) << "the playing row";
+        ASSERT_TRUE(heard(form.get(), L"song1"));
+        EXPECT_EQ(marks(rows), "111");
+        Settle(300);
+    }
+    MainWindowPtr form(new TFrmMIDI());
+    form->ShowMain();
+    ASSERT_TRUE(PumpUntil([&] { return form->ListCount() == 3; }, 10000));
+    ListRows rows(form.get());
+    EXPECT_EQ(marks(rows), "111");
+    TWindow* play = form->FindControl(L"sbPlay");
+    ASSERT_NE(play, nullptr);
+    const RECT button = play->ClientRect();
+    const LPARAM middle = MAKELPARAM(button.right / 2, button.bottom / 2);
+    SendMessageW(play->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    SendMessageW(play->Handle(), WM_LBUTTONUP, 0, middle);
+    ASSERT_TRUE(heard(form.get(), L"song1"));
+    EXPECT_EQ(marks(rows), "111") << "the song heard keeps its mark";
+    ASSERT_TRUE(heard(form.get(), L"song0"));
+    EXPECT_EQ(marks(rows), "100") << "the new round";
+}
+
 }  // namespace

@@ -81,8 +81,9 @@ TEST_F(PlayControlTest, ThePlayListPlaysWithoutAGapFromEntryToEntry) {
     host.control = &control;
     ASSERT_TRUE(control.OpenEntry(host.entries[0], true, true, false));
     ASSERT_TRUE(RunToListEnd(host));
-    // The missing entry was tried as the next one, marked and skipped.
-    EXPECT_EQ(host.opened, (std::vector<int>{0, 1, 2, 3}));
+    // The missing entry was passed over by the pre-open, never made the
+    // current one, and marked once the list reached the song after it.
+    EXPECT_EQ(host.opened, (std::vector<int>{0, 1, 3}));
     EXPECT_TRUE(host.played[2]);
     EXPECT_EQ(starts.count, 3);
     controller.Close(false);

@@ -99,6 +99,17 @@ bool PlayListWindow::NextEntry(ZrFileName* out) {
     return false;
 }
 
+bool PlayListWindow::NextEntryAfter(const ZrFileName& item, ZrFileName* out) {
+    const int index = IndexOf(item);
+    if (index < 0)
+        return false;
+    const int saved = current;
+    current = index;
+    const bool found = NextEntry(out);
+    current = saved;
+    return found;
+}
+
 bool PlayListWindow::FirstEntry(ZrFileName* out) {
     return !entries.empty() && Hand(0, out);
 }

@@ -67,6 +67,7 @@ public:
     // The play list view.
     int ListCount() override { return static_cast<int>(entries.size()); }
     bool NextEntry(ZrFileName* out) override;
+    bool NextEntryAfter(const ZrFileName& item, ZrFileName* out) override;
     bool FirstEntry(ZrFileName* out) override;
     bool IsInList(const ZrFileName& item) override { return IndexOf(item) >= 0; }
     void MarkPlayed(const ZrFileName& item) override;

@@ -22,6 +22,16 @@ public:
         }
         return false;
     }
+    bool NextEntryAfter(const ZrFileName& item, ZrFileName* out) override {
+        const int index = IndexOf(item);
+        if (index < 0)
+            return false;
+        const int saved = current;
+        current = index;
+        const bool found = NextEntry(out);
+        current = saved;
+        return found;
+    }
     bool FirstEntry(ZrFileName* out) override {
         if (entries.empty())
             return false;
