@@ -268,7 +268,12 @@ void TFrmMIDI::ApplyExplorerOptions(const ZrExplorerOptions& settings) {
 }
 
 void TFrmMIDI::ApplyListLook() {
-    const wchar_t* face = options.MxFont;
+    // Without a face of its own the list keeps the one it shows, at the size
+    // set.
+    std::wstring faceName = options.MxFont;
+    if (faceName.empty() && view.Font())
+        faceName = view.Font()->Name();
+    const wchar_t* face = faceName.c_str();
     const int size = options.MxFontSize;
     const TColor text = options.MxFontColor, back = options.MxBackColor;
     const TColor selectedText = options.MxSelColor, selectedBack = options.MxSelBkColor;

@@ -42,10 +42,10 @@ ZrEchoSetting TFrmMIDI::GetEcho() {
 }
 
 void TFrmMIDI::SetListLook(const ZrListLook& look) {
-    // An empty name keeps the font the play list shows now.
-    const std::wstring face =
-        look.fontName.empty() && view.Font() ? view.Font()->Name() : look.fontName;
-    ZrStrCpy(options.MxFont, face.substr(0, 128).c_str(), sizeof(options.MxFont));
+    // An empty name keeps the font the play list shows now (ApplyListLook),
+    // and stays empty: that font may be one drawn in place of a face that is
+    // not installed, which stored would replace the user's face for good.
+    ZrStrCpy(options.MxFont, look.fontName.substr(0, 128).c_str(), sizeof(options.MxFont));
     options.MxFontSize = look.fontSize;
     options.MxFontColor = look.textColour;
     options.MxBackColor = look.backColour;

@@ -678,10 +678,17 @@ void TCfgDlg::LoadWrd(bool defaults) {
         paths.LoadSave(true);
         edWRD->SetText(paths.DpwWRD);
     }
-    int font = cmbMwrdFont->Count() > 0 ? 0 : -1;
+    // A stored face that is not listed (one the system draws in another's
+    // place) is listed after the others, so that it shows and is stored back
+    // as it is, not as the list's first face.
+    int font = -1;
     for (int i = 0; i < cmbMwrdFont->Count(); i++)
         if (cmbMwrdFont->Item(i) == settings.WindowsFont)
             font = i;
+    if (font < 0 && settings.WindowsFont[0])
+        font = cmbMwrdFont->Add(settings.WindowsFont);
+    if (font < 0)
+        font = cmbMwrdFont->Count() > 0 ? 0 : -1;
     cmbMwrdFont->SetItemIndex(font);
     const uint8_t enables[] = {settings.FontX2Enable01, settings.FontX2Enable02,
                                settings.FontX2Enable03};

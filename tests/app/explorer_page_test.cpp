@@ -394,7 +394,8 @@ TEST_F(ExplorerPage, ListLookAndRowIconsReachThePlayListAndEveryExplorerView) {
     EXPECT_EQ(PixelAt(tree, caption.left + 1, caption.top + 1), selectedBack);
 
     // A look from the settings dialog without a face keeps the play list's
-    // font and stores its name.
+    // font and stores no name (the font shown may stand in for a face that
+    // is not installed).
     ZrListLook look;
     look.fontSize = 14;
     look.textColour = RGB(0x10, 0x10, 0x10);
@@ -402,7 +403,7 @@ TEST_F(ExplorerPage, ListLookAndRowIconsReachThePlayListAndEveryExplorerView) {
     look.selectionColour = RGB(0xFF, 0xFF, 0x00);
     look.selectionBackColour = RGB(0x00, 0x40, 0x00);
     form->SetListLook(look);
-    EXPECT_EQ(std::wstring(form->Options().MxFont), face);
+    EXPECT_EQ(std::wstring(form->Options().MxFont), L"");
     const ShownLook applied = {face, 14, COLORREF(look.textColour), COLORREF(look.backColour)};
     for (TWindow* view : views) {
         SCOPED_TRACE(view ? view->Name() : L"?");

@@ -14,6 +14,7 @@
 #include "base/settings/reg_key.h"
 #include "playback/decode_ahead_settings.h"
 #include "playback/play_status.h"
+#include "settings/config/cfg_lists.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/settings/config/cfg_dlg_driver.h"
 
@@ -223,11 +224,42 @@ TEST_F(MainFormSettings, StoredValuesAreShownAndAppliedOnesReachTheEngineAndTheR
     EXPECT_EQ(StoredInt(L"DPX\\DpwWRD", L"Quick"), 1);
     EXPECT_EQ(StoredText(L"SearchPath", L"DpwWRD"), L"D:\\viewer\\DPWWRD.DPX");
 
+    // Faces that are not installed (drawn in another's place), and no list
+    // face at all, as a first start has it.
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"Skin2", true));
+        RegDeleteValueW(key.Handle(), L"MxFont");
+        ASSERT_TRUE(key.Open(L"Document", true));
+        key.SetStr(L"FontName", L"ＭＳ ゴシック");
+        ASSERT_TRUE(key.Open(L"DPX\\DpwWRD", true));
+        key.SetStr(L"WindowsFont", L"ＭＳ Ｐゴシック");
+    }
+    ASSERT_FALSE(ZrFontFamilyInstalled(L"ＭＳ ゴシック", DEFAULT_CHARSET));
+    ASSERT_FALSE(ZrFontFamilyInstalled(L"ＭＳ Ｐゴシック", SHIFTJIS_CHARSET));
+
     // The LCD of the next start writes in the face saved.
     form = new TFrmMIDI();
     EXPECT_EQ(lcdFace(form), L"DejaVu Sans");
+    form->ShowMain();
+    Settle(200);
+
+    // Only the info face changed, OK: the faces not touched stay as stored.
+    form->ShowSettingsDialog(ZrCfgPageView);
+    ASSERT_NE(TCfgDlg::Current(), nullptr);
+    EXPECT_EQ(Text(L"cmbDocFont"), L"ＭＳ ゴシック");
+    EXPECT_EQ(Text(L"cmbMxFont"), L"");
+    EXPECT_EQ(Text(L"cmbMwrdFont"), L"ＭＳ Ｐゴシック");
+    Type(L"cmbInfFont", L"Arial");
+    Click(L"btnOK");
+    Settle();
+    EXPECT_EQ(TCfgDlg::Current(), nullptr);
     form->PrepareClose();
     delete form;
+    EXPECT_EQ(StoredText(L"Skin2", L"InfoFont"), L"Arial");
+    EXPECT_EQ(StoredText(L"Skin2", L"MxFont"), L"");
+    EXPECT_EQ(StoredText(L"Document", L"FontName"), L"ＭＳ ゴシック");
+    EXPECT_EQ(StoredText(L"DPX\\DpwWRD", L"WindowsFont"), L"ＭＳ Ｐゴシック");
 }
 
 }  // namespace

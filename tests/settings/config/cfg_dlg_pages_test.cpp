@@ -240,9 +240,11 @@ TEST_F(CfgDlgTest, WrdPageShowsAndAppliesTheViewerOptions) {
                  {L"cbProgressDV", false}};
     for (const auto& flag : flags)
         EXPECT_EQ(Checked(flag.box), flag.on) << std::wstring(flag.box).size();
-    // A font that is not listed shows the list's first entry.
+    // A font that is not listed (one drawn in another's place) shows as it
+    // is, listed after the installed ones, and is applied back unchanged.
+    EXPECT_EQ(Text(L"cmbMwrdFont"), L"no such font");
     EXPECT_EQ(Chosen(L"cmbMwrdFont"),
-              SendMessageW(Control(L"cmbMwrdFont"), CB_GETCOUNT, 0, 0) > 0 ? 0 : -1);
+              SendMessageW(Control(L"cmbMwrdFont"), CB_GETCOUNT, 0, 0) - 1);
     Screenshot(L"settings_dialog_mwrd.png");
 
     Click(L"cbQuick");
@@ -258,6 +260,7 @@ TEST_F(CfgDlgTest, WrdPageShowsAndAppliesTheViewerOptions) {
     EXPECT_EQ(host.wrd.FontX2Enable02, 1);
     EXPECT_EQ(host.wrd.Offset, 40);
     EXPECT_STREQ(host.wrd.FontX2Font01, L"C:\\a.fnt");
+    EXPECT_STREQ(host.wrd.WindowsFont, L"no such font");
     EXPECT_EQ(host.wrd.RegistryDataVersion, 1) << "the record starts from the defaults";
     ZrSearchPathOptions stored;
     stored.LoadSave(true);
