@@ -55,7 +55,7 @@ void TFrmMIDI::SetListLook(const ZrListLook& look) {
     if (TCfgForm* plugins = TCfgForm::Current())
         plugins->SetFont(options.MxFont, options.MxFontSize);
     if (TFrmDev* devices = TFrmDev::Current())
-        devices->SetFont(options.MxFont);
+        devices->SetFont(options.MxFont, options.MxFontSize);
 }
 
 ZrDocumentLook TFrmMIDI::GetDocumentLook() {
@@ -158,7 +158,7 @@ void TFrmMIDI::ShowDeviceForm() {
     if (!form)
         return;
     if (made)
-        form->SetFont(options.MxFont);
+        form->SetFont(options.MxFont, options.MxFontSize);
     // A place left beyond the screen's edge comes back within reach.
     const RECT place = form->BoundsRect();
     const int right = GetSystemMetrics(SM_CXSCREEN) - 50;

@@ -57,10 +57,11 @@ const std::vector<std::wstring> kDeviceCountItems = {L"1 Device x 8 Port", L"2 D
                                                      L"4 Device x 2 Port", L"8 Device x 1 Port"};
 constexpr int kDeviceCounts[] = {1, 2, 4, 8};
 
-// The process-wide window, the place of the last one, its selected node.
+// The process-wide window, the place of the last one, its selected node
+// (none before the first window closed).
 TFrmDev* window = nullptr;
 ZrRememberedPlace place;
-int lastNodeIndex = 0;
+int lastNodeIndex = -1;
 
 std::wstring Trimmed(const std::wstring& text) {
     size_t first = text.find_first_not_of(L" \t");
@@ -171,10 +172,16 @@ TFrmDev::~TFrmDev() {
     DestroyHandle();
 }
 
-void TFrmDev::SetFont(const std::wstring& face) {
+void TFrmDev::SetFont(const std::wstring& face, int size) {
     if (!face.empty())
         font.SetName(face);
+    // The size goes to the tree, the window's list; the other controls keep
+    // the window's own size, for which their places are made (a larger one
+    // cuts their captions and runs them into each other).
+    listFont.SetName(font.Name());
+    listFont.SetSize(size > 0 ? size : font.Size());
     ZrRefreshFont(*this, font);
+    tree.SetFont(&listFont);
     // The radio buttons sit centred on the line of their caption.
     const RECT line = lDS->BoundsRect();
     for (TRadioButton* radio : changeModes) {
@@ -490,7 +497,19 @@ void TFrmDev::FillTree() {
         }
     }
     loading--;
-    int index = std::clamp(lastNodeIndex, 0, int(order.size()) - 1);
+    // The first window of a run opens on the device in use, its details shown.
+    int index = 0;
+    if (lastNodeIndex >= 0) {
+        index = std::clamp(lastNodeIndex, 0, int(order.size()) - 1);
+    } else {
+        for (size_t at = 0; at < order.size(); at++) {
+            const Node* node = NodeOf(order[at]);
+            if (node && node->kind == NodeKind::device && IsCurrentDevice(*node)) {
+                index = int(at);
+                break;
+            }
+        }
+    }
     tree.Select(order[index]);
     TreeView_EnsureVisible(tree.Handle(), waveRoot);
     UpdateDeviceNames();
@@ -525,11 +544,7 @@ void TFrmDev::UpdateDeviceNames() {
                     continue;
                 wchar_t name[300];
                 record->GetDisplayName(name, sizeof(name));
-                ZrDeviceRecord current;
-                bool isCurrent = store.GetCurrent(&current) &&
-                                 ZrStrCmpI(current.pluginPath, record->pluginPath) == 0 &&
-                                 current.deviceName == std::wstring(record->deviceName) &&
-                                 current.deviceId == std::wstring(record->deviceId);
+                const bool isCurrent = IsCurrentDevice(*record);
                 const wchar_t* mark =
                     isCurrent ? L"**" : (at < 0 || record->deviceNumber < 0 ? L"!!" : L"");
                 tree.SetCaption(item, mark + std::wstring(name));
@@ -538,6 +553,18 @@ void TFrmDev::UpdateDeviceNames() {
     }
     // The page follows too (its status says which device is in use).
     ShowNode(tree.Selected());
+}
+
+bool TFrmDev::IsCurrentDevice(const ZrDeviceRecord& record) {
+    ZrDeviceRecord current;
+    return store.GetCurrent(&current) && ZrStrCmpI(current.pluginPath, record.pluginPath) == 0 &&
+           current.deviceName == std::wstring(record.deviceName) &&
+           current.deviceId == std::wstring(record.deviceId);
+}
+
+bool TFrmDev::IsCurrentDevice(const Node& node) {
+    const ZrDeviceRecord* record = StoredRecord(node);
+    return record && IsCurrentDevice(*record);
 }
 
 ZrDeviceRecord* TFrmDev::StoredRecord(const Node& node) {

@@ -61,8 +61,9 @@ public:
     // Retitles the device and template nodes (current and absent marks) and
     // shows the selected node again.
     void UpdateDeviceNames();
-    // The window's face (the main window's list font; empty keeps it).
-    void SetFont(const std::wstring& face);
+    // The main window's list font: its face for the window, its face and
+    // size for the tree (an empty face or a size of 0 keeps what they have).
+    void SetFont(const std::wstring& face, int size);
 
 private:
     enum class NodeKind {
@@ -87,6 +88,9 @@ private:
     const Node* NodeOf(HTREEITEM item) const;
     const Node* SelectedNode() const { return NodeOf(tree.Selected()); }
     ZrDeviceRecord* StoredRecord(const Node& node);
+    // Whether the record, or the node's stored record, is the output in use.
+    bool IsCurrentDevice(const ZrDeviceRecord& record);
+    bool IsCurrentDevice(const Node& node);
     void ShowNode(HTREEITEM item);
     void ShowDevice(const Node& node);
     void ClearWave();
@@ -123,6 +127,7 @@ private:
     bool modified = false;
     bool closing = false;
     TFont font;
+    TFont listFont;
     std::vector<std::unique_ptr<TWindow>> owned;
     std::vector<std::unique_ptr<Node>> nodes;
     TTreeView tree;

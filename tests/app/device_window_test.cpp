@@ -97,6 +97,11 @@ TEST_F(DeviceWindow, F1OpensTheShownPagesHelp) {
     Settle(300);
     form->ShowDeviceForm();
     ASSERT_NE(TFrmDev::Current(), nullptr);
+    // The first window of the run opens on the device in use, with its
+    // details.
+    EXPECT_EQ(NodeText(Tree(), Selected()), L"**WAV file 1");
+    EXPECT_EQ(Text(L"lbID"), L"wav1");
+    EXPECT_EQ(Text(L"Label3"), L"デバイスを使用中です。");
     std::vector<int64_t> asked;
     const auto savedHelp = Application.OnHelp;
     Application.OnHelp = [&asked](WORD command, int64_t context) {
@@ -315,11 +320,35 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     form->ShowSettingsDialog(1);
     ASSERT_NE(TCfgDlg::Current(), nullptr);
     TypeInto(TCfgDlg::Current()->FindControl(L"cmbMxFont")->Handle(), face);
+    // And its size, three down from 9.
+    HWND size = TCfgDlg::Current()->FindControl(L"cmbMxSiz")->Handle();
+    SetFocus(size);
+    for (int i = 0; i < 3; i++) {
+        PostMessageW(size, WM_KEYDOWN, VK_DOWN, 1);
+        PostMessageW(size, WM_KEYUP, VK_DOWN, 0xC0000001);
+    }
     Settle(10);
+    wchar_t chosen[8] = {};
+    GetWindowTextW(size, chosen, 8);
+    ASSERT_STREQ(chosen, L"12");
     PostClick(TCfgDlg::Current()->FindControl(L"btnApply")->Handle());
     Settle(20);
     EXPECT_EQ(FaceOf(Control(L"lDS")), face);
     EXPECT_EQ(FaceOf(Control(L"cbBuf")), face);
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(12, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    // The size is the tree's; the other controls keep the window's, for
+    // which they are placed.
+    const auto heightOf = [this](const wchar_t* name) {
+        LOGFONTW font = {};
+        GetObjectW(HGDIOBJ(SendMessageW(Control(name), WM_GETFONT, 0, 0)), sizeof(font), &font);
+        return font.lfHeight;
+    };
+    EXPECT_EQ(FaceOf(Tree()), face);
+    EXPECT_EQ(heightOf(L"TreeView"), height);
+    EXPECT_NE(heightOf(L"lDS"), height);
+    Screenshot(L"device_window_list_font.png");
     // The switch's caption and its choices are seen whole in the new face,
     // side by side, the choices centred on the caption's line.
     std::vector<std::string> faults;
@@ -336,6 +365,7 @@ TEST_F(DeviceWindow, DevicesAndTemplatesAreShownEditedAndSaved) {
     }
     layout_faults::CheckCaption(Control(L"lDS"), &faults);
     EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(LayoutFaults(TFrmDev::Current()->Handle()), std::vector<std::string>{});
     TCfgDlg::Current()->Close();
     Settle(10);
 
