@@ -414,6 +414,8 @@ bool TAboutBox::Create(TForm* owner) {
         m->SetMailColor(0x00FF0000);
         m->SetBackColor(clBtnFace);
     }
+    // "Label     : value": a blank after the colon, as the component texts
+    // of the tabs have it, so that both memos read alike.
     auto line = [](const wchar_t* label, const std::wstring& value) {
         wchar_t padded[16];
         swprintf(padded, 16, L"%-10ls", label);
