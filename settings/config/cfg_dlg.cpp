@@ -669,6 +669,16 @@ bool TCfgDlg::ApplyEffect() {
     ApplyEchoNow();
 
     ZrOptions& settings = host.Settings();
+    // The medley time goes into the settings before the fade times are
+    // handed over: the window passes its settings on to the song-to-song
+    // logic then, which would otherwise go on with the old time.
+    double medley = EditSecondsAsMs(eMedley, 30);
+    if (medley > kMaxMedleyMs || medley < 0)
+        medley = kMaxMedleyMs;
+    if (medley <= kMinMedleyMs)
+        medley = kMinMedleyMs;
+    settings.MedleyTimeMS = int32_t(medley);
+
     ZrFadeTimes fades;
     fades.fadeInMs = AtLeastOne(EditNumber(eFadeIn, 5000));
     fades.fadeOutMs = AtLeastOne(EditNumber(eFadeOut, 5000));
@@ -700,13 +710,6 @@ bool TCfgDlg::ApplyEffect() {
     settings.SilenceDB = after.SilenceDB;
     settings.IgnoreLoopLength = after.IgnoreLoopLength;
     settings.IgnoreOutro = after.IgnoreOutro;
-
-    double medley = EditSecondsAsMs(eMedley, 30);
-    if (medley > kMaxMedleyMs || medley < 0)
-        medley = kMaxMedleyMs;
-    if (medley <= kMinMedleyMs)
-        medley = kMinMedleyMs;
-    settings.MedleyTimeMS = int32_t(medley);
 
     bool capture = cbwi->Checked();
     ZrWaveInDisabled = capture ? 0 : 1;

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstring>
 
+#include "app/play_control.h"
+#include "base/settings/reg_key.h"
 #include "tests/app/key_guard_hooks.h"
 #include "tests/app/main_form_support.h"
+#include "tests/settings/config/cfg_dlg_driver.h"
 
 namespace {
 
@@ -163,6 +166,45 @@ TEST_F(MainForm, AThousandPauseSwitchesLeaveTheWindowAnswering) {
     EXPECT_GE(probe.answered.load(), 1);
     // An even number of toggles: the song plays.
     EXPECT_EQ(form->PlayState(), 1);
+    form->ProcessCommandLine(L"/stop");
+    form->PrepareClose();
+    delete form;
+}
+
+// The medley time set in the settings dialog while a medley plays is the one
+// its next song plays by: a song of 2:30 under a medley time of five minutes
+// starts from its beginning (under a shorter time anywhere in its first four
+// fifths). The dialog's OK stored the time after the window had handed its
+// settings to the song-to-song logic, which went on with the old time.
+class MainFormMedley : public MainForm, public CfgDlgDriver {};
+
+TEST_F(MainFormMedley, TheMedleyTimeAppliedInTheSettingsIsTheOneTheNextSongPlaysBy) {
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"", true));
+        key.SetInt(L"PlayMode", ZrPlayModeMedley);
+        key.SetInt(L"MedleyTimeMS", 30000);
+    }
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 10000));
+    // Two songs, so that neither plays alone (one song of a command line does).
+    const std::wstring song = L"\"" + Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc\"";
+    form->ProcessCommandLine((L"/a /play " + song + L" " + song).c_str());
+    ASSERT_TRUE(
+        PumpUntil([&] { return form->PlayState() == 1 && form->PlayPosition() > 1500; }, 10000));
+
+    form->ShowSettingsDialog(ZrCfgPageEffect);
+    ASSERT_NE(TCfgDlg::Current(), nullptr);
+    Type(L"eMedley", L"300");
+    Click(L"btnOK");
+    ASSERT_TRUE(PumpUntil([] { return TCfgDlg::Current() == nullptr; }, 5000));
+    EXPECT_EQ(form->Options().MedleyTimeMS, 300000);
+
+    form->ProcessCommandLine(L"/next");
+    EXPECT_TRUE(
+        PumpUntil([&] { return form->PlayState() == 1 && form->PlayPosition() < 1400; }, 10000))
+        << "the next song started at " << form->PlayPosition() << " ms";
     form->ProcessCommandLine(L"/stop");
     form->PrepareClose();
     delete form;
