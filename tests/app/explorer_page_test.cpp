@@ -191,9 +191,12 @@ TEST_F(ExplorerPage, FolderHandedOverIsListedAndEnterPlaysOrAdds) {
     EXPECT_EQ(form->ListCount(), 2);
     EXPECT_EQ(form->CurrentItem(), music + L"\\s2.mpc");
 
-    // Ctrl+Enter on the first song adds it again and plays it.
+    // Ctrl+Enter on the first song adds it again and plays it. A user's keys
+    // come later than the guard after the open of the song playing: a request
+    // within it is taken as the rest of the click that opened that song.
     list.SelectAll(false);
     list.SetSelected(0, true);
+    Settle(ZrPlayRequestGuardMs + 50);
     PressKey(list, VK_RETURN, true);
     EXPECT_TRUE(PumpUntil([&] { return form->CurrentItem() == music + L"\\s1.mpc"; }));
 
