@@ -243,8 +243,7 @@ TEST_F(CfgDlgTest, WrdPageShowsAndAppliesTheViewerOptions) {
     // A font that is not listed (one drawn in another's place) shows as it
     // is, listed after the installed ones, and is applied back unchanged.
     EXPECT_EQ(Text(L"cmbMwrdFont"), L"no such font");
-    EXPECT_EQ(Chosen(L"cmbMwrdFont"),
-              SendMessageW(Control(L"cmbMwrdFont"), CB_GETCOUNT, 0, 0) - 1);
+    EXPECT_EQ(Chosen(L"cmbMwrdFont"), SendMessageW(Control(L"cmbMwrdFont"), CB_GETCOUNT, 0, 0) - 1);
     Screenshot(L"settings_dialog_mwrd.png");
 
     Click(L"cbQuick");
