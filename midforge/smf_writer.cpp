@@ -204,8 +204,11 @@ void putBankSelect(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t ms
     track.lastBankLsb = lsb;
     putTrackChannelEvent(conv, track, tick, 0xB0, 0, msb & 0x7F);
     putTrackChannelEvent(conv, track, tick, 0xB0, 32, lsb & 0x7F);
-    if (withProgram)
-        putProgram(conv, track, tick, track.lastProgram);
+    // The remembered program plays under the bank just selected: only its
+    // program bits are sent again, or the bank it was first written with
+    // would be selected once more at the same tick.
+    if (withProgram && track.lastProgram != 0xFFFF)
+        putProgram(conv, track, tick, track.lastProgram & 0x7F);
 }
 
 void putProgram(Conversion& conv, TrackWork& track, uint32_t tick, uint16_t program) {

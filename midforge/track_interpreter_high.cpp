@@ -191,7 +191,10 @@ void applyKeySplit(Conversion& conv, TrackWork& track, uint32_t tick, uint8_t no
         uint8_t lsb = static_cast<uint8_t>(entry.bank & 0x7F);
         uint16_t program = static_cast<uint16_t>(entry.program & 0x7F);
         bool sameBank = msb == track.lastBankMsb && lsb == track.lastBankLsb;
-        if (sameBank && program == track.lastProgram)
+        // The remembered program may still carry the bank it was written
+        // with; the bank is compared above, the program bits here.
+        bool sameProgram = track.lastProgram != 0xFFFF && (track.lastProgram & 0x7F) == program;
+        if (sameBank && sameProgram)
             return;
         if (!sameBank) {
             track.lastBankMsb = msb;

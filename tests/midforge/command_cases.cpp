@@ -229,6 +229,24 @@ const CommandCase kCommandCases[] = {
      "2, 0, Note_on_c, 0, 60, 100\n"
      "2, 1, Note_on_c, 0, 60, 0\n"
      "2, 1, End_track\n"},
+    // A bank command alone after a program that carried a bank: the program
+    // is sent again under the new bank, not under the bank it came with.
+    {"BankSelectAfterProgramWithBank",
+     {"C7 00 85 3C 01 01 64 C6 00 02 3C 01 01 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 0, 0\n"
+     "2, 0, Control_c, 0, 32, 1\n"
+     "2, 0, Program_c, 0, 5\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, Control_c, 0, 0, 0\n"
+     "2, 1, Control_c, 0, 32, 2\n"
+     "2, 1, Program_c, 0, 5\n"
+     "2, 1, Note_on_c, 0, 60, 100\n"
+     "2, 2, Note_on_c, 0, 60, 0\n"
+     "2, 2, End_track\n"},
     {"RolandExclusive",
      {"CA 41 10 42 F3 41 02 \"GS\" 00 00 00 04 40 00 7F 00 F3 43 00 00 00 00 02 01 02 3C 01 01 64 "
       "FF"},
@@ -381,6 +399,19 @@ const CommandCase kCommandCases[] = {
      "2, 3, Note_on_c, 0, 32, 100\n"
      "2, 4, Note_on_c, 0, 32, 0\n"
      "2, 4, End_track\n"},
+    // A key-split entry naming the bank and program already in force writes
+    // nothing, also when that program was given with its bank.
+    {"KeySplitSameBankAndProgram",
+     {"C7 00 85 DE 81 00 7F 00 01 00 05 3C 01 01 64 FF"},
+     {},
+     "1, 0, Tempo, 500000\n"
+     "1, 0, End_track\n"
+     "2, 0, Control_c, 0, 0, 0\n"
+     "2, 0, Control_c, 0, 32, 1\n"
+     "2, 0, Program_c, 0, 5\n"
+     "2, 0, Note_on_c, 0, 60, 100\n"
+     "2, 1, Note_on_c, 0, 60, 0\n"
+     "2, 1, End_track\n"},
     {"EffectDepths",
      {"F0 03 40 20 CA 41 10 16 F0 03 11 22 3C 01 01 64 FF"},
      {},
