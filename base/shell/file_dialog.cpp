@@ -8,6 +8,7 @@
 #include "base/files/program_library.h"
 #include "base/files/zr_file_name.h"
 #include "base/files/zr_path.h"
+#include "base/shell/picker_thread.h"
 #include "base/text/zr_string.h"
 
 namespace {
@@ -194,7 +195,9 @@ int ZrFileDialog::Execute(bool open, wchar_t* buffer, int bytes, bool multi) {
             request.Flags |= OFN_ALLOWMULTISELECT;
         }
         const ZrFileNameDialog openDialog = CommonDialog("GetOpenFileNameW");
-        BOOL result = openDialog ? openDialog(&request) : FALSE;
+        BOOL result = FALSE;
+        if (openDialog)
+            ZrRunPicker(owner, [&] { result = openDialog(&request); });
         if (!result) {
             return 0;
         }
@@ -207,7 +210,9 @@ int ZrFileDialog::Execute(bool open, wchar_t* buffer, int bytes, bool multi) {
         request.nFilterIndex = match;
     }
     const ZrFileNameDialog saveDialog = CommonDialog("GetSaveFileNameW");
-    BOOL result = saveDialog ? saveDialog(&request) : FALSE;
+    BOOL result = FALSE;
+    if (saveDialog)
+        ZrRunPicker(owner, [&] { result = saveDialog(&request); });
     if (!result) {
         return 0;
     }

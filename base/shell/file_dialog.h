@@ -26,7 +26,9 @@ public:
     // ZrFileNameList::AddMultiSelect) or the save dialog; the chosen path goes
     // into buffer (bytes in size). Non-zero when the user confirmed; 0 when
     // cancelled or without a filter list. Remembers the chosen file type; a
-    // confirmed save also becomes the current path.
+    // confirmed save also becomes the current path. The dialog runs on a
+    // thread of its own (base/shell/picker_thread.h), so that it works from
+    // the main thread in the multi-threaded apartment.
     int Execute(bool open, wchar_t* buffer, int bytes, bool multi);
 
     // Step of a confirmed save: the chosen path in buffer against the filter

@@ -5,6 +5,7 @@
 
 #include "base/settings/app_init.h"
 #include "base/shell/parsable_path.h"
+#include "base/shell/picker_thread.h"
 #include "base/text/zr_string.h"
 
 namespace {
@@ -85,6 +86,10 @@ bool ZrBrowseForFolder(HWND owner, wchar_t* buffer, int bytes, const wchar_t* st
     // not given to them (it could crash the shell), they open where they would.
     if (start && !ZrIsShellParsablePath(start))
         start = nullptr;
-    return ZrIsVistaOrLater ? BrowseWithItemDialog(owner, buffer, bytes, start)
-                            : BrowseWithOlderDialog(owner, buffer, bytes, start);
+    bool chosen = false;
+    ZrRunPicker(owner, [&] {
+        chosen = ZrIsVistaOrLater ? BrowseWithItemDialog(owner, buffer, bytes, start)
+                                  : BrowseWithOlderDialog(owner, buffer, bytes, start);
+    });
+    return chosen;
 }

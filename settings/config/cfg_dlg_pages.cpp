@@ -50,11 +50,8 @@ bool SystemPickFile(HWND owner, const wchar_t* filter, const wchar_t* title,
 }
 
 bool SystemPickFolder(HWND owner, const std::wstring& start, std::wstring* chosen) {
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     wchar_t path[MAX_PATH] = {};
     bool picked = ZrBrowseForFolder(owner, path, sizeof(path), start.c_str()) && path[0];
-    if (SUCCEEDED(com))
-        CoUninitialize();
     if (picked)
         *chosen = path;
     return picked;

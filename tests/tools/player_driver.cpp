@@ -199,6 +199,30 @@ bool PressKey(UINT modifiers, UINT key) {
            inputs.size();
 }
 
+bool ClickWindow(HWND window) {
+    RECT client = {};
+    if (!IsWindow(window) || !GetClientRect(window, &client))
+        return false;
+    return ClickWindowAt(window, {client.right / 2, client.bottom / 2});
+}
+
+bool ClickWindowAt(HWND window, POINT client) {
+    POINT at = client;
+    if (!IsWindow(window) || !ClientToScreen(window, &at))
+        return false;
+    const int x = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    const int y = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    INPUT inputs[3] = {};
+    const DWORD flags[3] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int n = 0; n < 3; ++n) {
+        inputs[n].type = INPUT_MOUSE;
+        inputs[n].mi.dx = x;
+        inputs[n].mi.dy = y;
+        inputs[n].mi.dwFlags = flags[n] | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
+    return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}
+
 bool SaveScreenshot(HWND window, const wchar_t* path) {
     return IsWindow(window) && ZrSaveWindowPng(window, path);
 }

@@ -39,6 +39,13 @@ int MenuItemId(HWND window, const wchar_t* caption);
 // through the system's input, as a user's keyboard does, so registered hot
 // keys see it; false when the input was refused.
 bool PressKey(UINT modifiers, UINT key);
+// Clicks the middle of the window (a button, say) with the left button
+// through the system's input, as a user's mouse does: the pointer moves
+// there, presses and lets go. False when the window is gone or the input
+// was refused.
+bool ClickWindow(HWND window);
+// The same at a point of the window's client area.
+bool ClickWindowAt(HWND window, POINT client);
 // Writes what the window shows into a PNG file; false when it could not.
 bool SaveScreenshot(HWND window, const wchar_t* path);
 // Writes what the screen shows around the window into a PNG file: the
