@@ -78,24 +78,72 @@ bool RequestAnswer(const wchar_t* item, UINT format, std::string* bytes) {
     return true;
 }
 
+// Whether a WM_DDE_DATA posted hands the receiver a copy of its block and
+// leaves the poster's block to the poster. Wine copies the block into the
+// message for every receiver, a window of the poster's own thread too, and
+// frees nothing: each answer's block stayed in the player, and once its
+// table of movable blocks was full (65,536) every answer failed, DDEML's
+// own and its executes included. Windows passes a window of the poster's
+// process the block itself, which the receiver frees. Seen once, as the
+// server starts, with a post to a window of this thread.
+bool PostedDataIsCopied() {
+    HWND probe =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(DDEDATA));
+    auto* data = static_cast<DDEDATA*>(block ? GlobalLock(block) : nullptr);
+    bool copied = false;
+    if (probe && data) {
+        memset(data, 0, sizeof(DDEDATA));
+        data->fResponse = 1;
+        data->fRelease = 1;
+        data->cfFormat = CF_TEXT;
+        GlobalUnlock(block);
+        const LPARAM packed = PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(block), 0);
+        MSG message;
+        if (!PostMessageW(probe, WM_DDE_DATA, reinterpret_cast<WPARAM>(probe), packed)) {
+            FreeDDElParam(WM_DDE_DATA, packed);
+        } else if (PeekMessageW(&message, probe, WM_DDE_DATA, WM_DDE_DATA, PM_REMOVE)) {
+            UINT_PTR received = 0;
+            UINT_PTR item = 0;
+            UnpackDDElParam(WM_DDE_DATA, message.lParam, &received, &item);
+            FreeDDElParam(WM_DDE_DATA, message.lParam);
+            copied = received && received != reinterpret_cast<UINT_PTR>(block);
+            if (copied)
+                GlobalFree(reinterpret_cast<HGLOBAL>(received));
+        }
+    }
+    if (block)
+        GlobalFree(block);
+    if (probe)
+        DestroyWindow(probe);
+    return copied;
+}
+
+bool PostCopiesData = false;
+
 // Wine's DDE library answers a request with its data and then with a
 // positive acknowledgement as well, which a client that holds the
 // conversation takes for the answer to its next request: that one failed,
 // and a client that does not compare items took the answer to the request
 // before it. Each conversation's window therefore answers requests itself,
 // as the DDE protocol has it: the data alone, or a negative acknowledgement.
+// Only the conversation's partner window is answered: an answer to any
+// other window, the player's own main window for one, is a block that no
+// client frees.
 LRESULT CALLBACK ConversationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                  DWORD_PTR) {
+                                  DWORD_PTR partner) {
     if (message != WM_DDE_REQUEST)
         return DefSubclassProc(window, message, wParam, lParam);
     const HWND client = reinterpret_cast<HWND>(wParam);
+    if (client != reinterpret_cast<HWND>(partner))
+        return 0;
     const UINT format = LOWORD(lParam);
     const ATOM itemAtom = HIWORD(lParam);
     wchar_t item[NameChars] = L"";
     GlobalGetAtomNameW(itemAtom, item, NameChars);
     std::string bytes;
     if (RequestAnswer(item, format, &bytes)) {
-        // The client frees the block (fRelease) and the item's atom.
+        // The client frees its block (fRelease) and the item's atom.
         HGLOBAL memory =
             GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, offsetof(DDEDATA, Value) + bytes.size());
         if (auto* data = static_cast<DDEDATA*>(memory ? GlobalLock(memory) : nullptr)) {
@@ -107,8 +155,12 @@ LRESULT CALLBACK ConversationProc(HWND window, UINT message, WPARAM wParam, LPAR
             GlobalUnlock(memory);
             const LPARAM packed =
                 PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(memory), itemAtom);
-            if (PostMessageW(client, WM_DDE_DATA, reinterpret_cast<WPARAM>(window), packed))
+            if (PostMessageW(client, WM_DDE_DATA, reinterpret_cast<WPARAM>(window), packed)) {
+                // The client has a copy of its own.
+                if (PostCopiesData)
+                    GlobalFree(memory);
                 return 0;
+            }
             FreeDDElParam(WM_DDE_DATA, packed);
         }
         if (memory)
@@ -207,6 +259,7 @@ bool ZrAnswerDdeRequest(const wchar_t* item, ZrDdeServerHost* host, std::wstring
 bool ZrStartDdeServer(ZrDdeServerHost* host) {
     if (Server)
         return true;
+    PostCopiesData = PostedDataIsCopied();
     Server = new ZrDdeLink();
     Host = host;
     return Server->StartServer(ZrDdeServerCallback, ZrDdeServiceName, ZrDdeServiceName);
@@ -248,7 +301,8 @@ HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV conversation
         CONVINFO info = {};
         info.cb = sizeof(info);
         if (DdeQueryConvInfo(conversation, QID_SYNC, &info) && info.hwnd)
-            SetWindowSubclass(info.hwnd, ConversationProc, 1, 0);
+            SetWindowSubclass(info.hwnd, ConversationProc, 1,
+                              reinterpret_cast<DWORD_PTR>(info.hwndPartner));
         return nullptr;
     }
     case XTYP_EXECUTE: return Execute(data);

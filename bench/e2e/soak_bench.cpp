@@ -8,7 +8,9 @@
 // private bytes of the idle player. Under Wine another process's memory
 // counters, handle, GDI and USER counts read 0: the private bytes are then
 // the resident anonymous memory of the player's Unix process (its
-// /proc/<pid>/status, found by its command line through drive Z:).
+// /proc/<pid>/status, found by its command line through drive Z:). Beside
+// the actions, a status display holds one DDE conversation and asks the
+// player's state, position and song every second.
 #include <windows.h>
 
 #include <psapi.h>
@@ -21,50 +23,12 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "tests/tools/unix_process_status.h"
+#include "base/shell/dde_link.h"
 #include "tests/app/program_rig.h"
 #include "tests/tools/player_driver.h"
 
 namespace {
-
-std::string ReadSmallFile(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "";
-    std::string text(8192, '\0');
-    DWORD got = 0;
-    if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr))
-        got = 0;
-    CloseHandle(file);
-    text.resize(got);
-    return text;
-}
-
-// The /proc status file of the Unix process whose command line starts with
-// the program's path; empty when there is none (not under Wine).
-std::wstring UnixStatusOf(const std::wstring& program) {
-    const std::string wanted = program_checks::Narrow(program);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return L"";
-    std::wstring status;
-    do {
-        if (found.cFileName[0] < L'0' || found.cFileName[0] > L'9')
-            continue;
-        const std::wstring folder = std::wstring(L"Z:\\proc\\") + found.cFileName + L"\\";
-        if (ReadSmallFile(folder + L"cmdline").compare(0, wanted.size(), wanted) == 0)
-            status = folder + L"status";
-    } while (status.empty() && FindNextFileW(search, &found));
-    FindClose(search);
-    return status;
-}
-
-// A "Name:   value kB" line of a /proc status text; 0 when missing.
-double StatusValue(const std::string& text, const char* name) {
-    const size_t at = text.find(name);
-    return at == std::string::npos ? 0 : atof(text.c_str() + at + strlen(name));
-}
 
 struct Sample {
     double seconds = 0;
@@ -191,6 +155,23 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
 
+    // A status display beside the player (a chat client's now-playing line):
+    // one conversation held for the whole run, the state, position and song
+    // asked every second.
+    ZrDdeLink display;
+    display.Connect(nullptr, L"Orvane Player", L"Orvane Player");
+    int polls = 0;
+    int unanswered = 0;
+    auto poll = [&] {
+        for (const wchar_t* item : {L"Status", L"Position", L"FileName"}) {
+            wchar_t* text = nullptr;
+            if (!display.Request(&text, item, 2000))
+                ++unanswered;
+            free(text);
+            ++polls;
+        }
+    };
+
     const unsigned seed = GetTickCount();
     fprintf(stderr, "bench_soak: seed %u\n", seed);
     srand(seed);
@@ -221,7 +202,10 @@ int wmain(int argc, wchar_t** argv) {
         else
             player_driver::Execute(L"/seek:0:01");
         ++actions;
-        program_checks::Pump(2000);
+        for (int second = 0; second < 2; ++second) {
+            poll();
+            program_checks::Pump(1000);
+        }
         // A pause left on would hold the list: resume it.
         if (program_checks::Answer(L"Status") == L"Pause")
             player_driver::Post(window, WM_HOTKEY, 1, 0);
@@ -240,6 +224,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     samples.push_back(Take(watched, unixStatus, started));
     CloseHandle(watched);
+    display.Disconnect();
     const double closeStart = BenchSeconds();
     player_driver::Execute(L"/quit");
     // A changed list is offered for saving on the way out: not saved.
@@ -265,6 +250,8 @@ int wmain(int argc, wchar_t** argv) {
     printf("soak_private_first: %.0f KB\n", first.privateKb);
     printf("soak_private_last: %.0f KB\n", last.privateKb);
     printf("soak_private_growth_after_first_pass: %.0f KB\n", last.privateKb - base.privateKb);
+    printf("soak_dde_requests: %d requests\n", polls);
+    printf("soak_dde_unanswered: %d requests\n", unanswered);
     printf("soak_threads_first: %lu threads\n", static_cast<unsigned long>(first.threads));
     printf("soak_threads_last: %lu threads\n", static_cast<unsigned long>(last.threads));
     printf("soak_handles_first: %lu handles\n", static_cast<unsigned long>(first.handles));

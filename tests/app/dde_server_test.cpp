@@ -6,9 +6,13 @@
 
 #include <dde.h>
 
+#include <psapi.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "base/shell/dde_link.h"
 #include "gix/host/unarc_manager.h"
 #include "tests/tools/player_driver.h"
+#include "tests/tools/raw_dde_client.h"
 
 namespace {
 
@@ -49,6 +54,45 @@ bool RequestIn(const wchar_t* item, UINT format, std::string* bytes) {
     DdeFreeStringHandle(instance, service);
     DdeUninitialize(instance);
     return answered;
+}
+
+// How many movable memory blocks this process can still have: its table of
+// them is of fixed size (under Wine 65,536), and every block left allocated
+// takes one place of it for good.
+int FreeMovableBlocks() {
+    std::vector<HGLOBAL> blocks;
+    while (blocks.size() < 200000) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1);
+        if (!block)
+            break;
+        blocks.push_back(block);
+    }
+    for (HGLOBAL block : blocks)
+        GlobalFree(block);
+    return static_cast<int>(blocks.size());
+}
+
+// The resident anonymous memory of this process in KB: under Wine the
+// memory counters read 0, and its Unix process's status file tells.
+double ResidentKb() {
+    HANDLE file = CreateFileW(L"Z:\\proc\\self\\status", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        PROCESS_MEMORY_COUNTERS_EX counters = {};
+        counters.cb = sizeof(counters);
+        GetProcessMemoryInfo(GetCurrentProcess(),
+                             reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof(counters));
+        return static_cast<double>(counters.PrivateUsage) / 1024.0;
+    }
+    std::string text(8192, '\0');
+    DWORD got = 0;
+    if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr))
+        got = 0;
+    CloseHandle(file);
+    text.resize(got);
+    const size_t at = text.find("RssAnon:");
+    return at == std::string::npos ? 0 : atof(text.c_str() + at + 8);
 }
 
 class DdeServer : public MainForm {
@@ -385,6 +429,153 @@ TEST_F(DdeServer, AtMostTheLimitOfCommandLinesWaitForABox) {
     ASSERT_TRUE(RunClient([&] { again = player_driver::Execute(L"/nr1", 5000); }, 30000));
     EXPECT_TRUE(again) << "the door stayed shut after the box";
     EXPECT_TRUE(PumpUntil([&] { return form->Options().SingleRepeat == 0; }, 5000));
+    form->PrepareClose();
+    delete form;
+}
+
+// A program that holds one conversation and asks the player's state again
+// and again (a status display asks every second, tens of thousands of times
+// a day) gets every answer, and nothing of the answers stays behind in the
+// player: its movable blocks and its memory are where they were, and a
+// request and an execute are taken afterwards. Each answer's block stayed
+// allocated in the player, and after 65,536 answers every request and
+// execute failed. The count here is short (ORVAN_DDE_REQUESTS sets it; the
+// bench asks 100,000 of the started player).
+TEST_F(DdeServer, RequestsOnOneConversationLeaveNothingBehind) {
+    const wchar_t* given = _wgetenv(L"ORVAN_DDE_REQUESTS");
+    const int requests = given ? _wtoi(given) : 2000;
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(
+        PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 20000));
+    bool ready = false;
+    ASSERT_TRUE(RunClient(
+        [&] {
+            ready = player_driver::WaitForAnswer(L"Status", L"Stop", 30000);
+            // The first answers of a conversation set up what later ones reuse.
+            player_driver::RawDdeClient client;
+            std::string bytes;
+            ready = ready && client.Connect() &&
+                    client.Request(L"SupportExt", CF_UNICODETEXT, &bytes, 5000);
+        },
+        60000));
+    ASSERT_TRUE(ready);
+    Application.ProcessMessages();
+    const int freeBefore = FreeMovableBlocks();
+    const double residentBefore = ResidentKb();
+    int answered = 0;
+    std::string first;
+    std::string last;
+    bool connected = false;
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(RunClient(
+        [&] {
+            player_driver::RawDdeClient client;
+            connected = client.Connect();
+            std::string bytes;
+            for (int n = 0; connected && n < requests; ++n) {
+                if (client.Request(L"SupportExt", CF_UNICODETEXT, &bytes, 5000)) {
+                    ++answered;
+                    (first.empty() ? first : last) = bytes;
+                }
+            }
+        },
+        600000));
+    const DWORD took = GetTickCount() - start;
+    Application.ProcessMessages();
+    const int freeAfter = FreeMovableBlocks();
+    const double residentAfter = ResidentKb();
+    std::cout << requests << " requests in " << took << " ms; movable blocks free " << freeBefore
+              << " -> " << freeAfter << "; resident " << residentBefore << " -> " << residentAfter
+              << " KB\n";
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(answered, requests);
+    EXPECT_EQ(last, first);
+    EXPECT_GT(first.size(), 2u) << "no extensions";
+    // A few blocks may be another part's, at work meanwhile.
+    EXPECT_GE(freeAfter, freeBefore - 16) << "blocks left allocated by the answers";
+    EXPECT_LT(residentAfter - residentBefore, 2048.0) << "memory kept by the answers";
+
+    bool requested = false;
+    bool executed = false;
+    std::wstring count;
+    ASSERT_TRUE(RunClient(
+        [&] {
+            requested = player_driver::Request(L"ListCount", &count, 5000);
+            executed = player_driver::Execute(L"/r1", 5000);
+        },
+        60000));
+    EXPECT_TRUE(requested);
+    EXPECT_EQ(count, L"0");
+    EXPECT_TRUE(executed);
+    EXPECT_TRUE(PumpUntil([&] { return form->Options().SingleRepeat == 1; }, 5000));
+    form->PrepareClose();
+    delete form;
+}
+
+// A request that names as the window to answer another window than the
+// conversation's partner (another window of the client, the player's own
+// main window) is not answered: the answer is a block that no client frees,
+// and named the player's own window, two (the block and the copy that the
+// post made). The partner is answered as before, and nothing stays behind.
+TEST_F(DdeServer, OnlyTheConversationsPartnerIsAnswered) {
+    constexpr int Rounds = 500;
+    auto* form = new TFrmMIDI();
+    bool ready = false;
+    ASSERT_TRUE(RunClient(
+        [&] {
+            ready = player_driver::WaitForAnswer(L"Status", L"Stop", 30000);
+            player_driver::RawDdeClient client;
+            std::string bytes;
+            ready = ready && client.Connect() &&
+                    client.Request(L"Status", CF_UNICODETEXT, &bytes, 5000);
+        },
+        60000));
+    ASSERT_TRUE(ready);
+    Application.ProcessMessages();
+    const int freeBefore = FreeMovableBlocks();
+    enum class Named {
+        Partner,
+        Bystander,
+        MainWindow
+    };
+    const struct {
+        const char* name;
+        Named named;
+        bool answered;
+    } rows[] = {
+        {"partner", Named::Partner, true},
+        {"another window of the client", Named::Bystander, false},
+        {"the player's main window", Named::MainWindow, false},
+        {"partner again", Named::Partner, true},
+    };
+    const HWND mainWindow = form->Handle();
+    std::vector<int> answers(std::size(rows));
+    bool connected = false;
+    ASSERT_TRUE(RunClient(
+        [&] {
+            player_driver::RawDdeClient client;
+            connected = client.Connect();
+            for (size_t i = 0; connected && i < std::size(rows); ++i) {
+                const HWND named = rows[i].named == Named::Partner     ? nullptr
+                                   : rows[i].named == Named::Bystander ? client.Bystander()
+                                                                       : mainWindow;
+                // A refusal would come at once, an answer within the time.
+                const DWORD wait = rows[i].answered ? 5000 : 200;
+                for (int n = 0; n < (rows[i].answered ? 1 : Rounds); ++n) {
+                    std::string bytes;
+                    if (client.Request(L"Status", CF_UNICODETEXT, &bytes, n == 0 ? wait : 0, named))
+                        ++answers[i];
+                }
+            }
+        },
+        120000));
+    ASSERT_TRUE(connected);
+    // The last unanswered requests have been taken by the player.
+    PumpUntil([] { return false; }, 300);
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(answers[i], rows[i].answered ? 1 : 0) << rows[i].name;
+    Application.ProcessMessages();
+    EXPECT_GE(FreeMovableBlocks(), freeBefore - 16) << "blocks left allocated by the answers";
     form->PrepareClose();
     delete form;
 }

@@ -15,6 +15,8 @@
 #include "tests/e2e/working_list_files.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/tools/player_driver.h"
+#include "tests/tools/raw_dde_client.h"
+#include "tests/tools/unix_process_status.h"
 
 namespace {
 
@@ -184,6 +186,56 @@ TEST_F(CommandLineDoor, ALongCommandLineKeepsTheDoorOpen) {
     EXPECT_LT(GetTickCount() - asked, 3000u);
     // The player is ended with the case: its quit would come after the
     // 5,000 switches.
+}
+
+// A program that holds one conversation and asks the player again and again
+// (a status display asks every second), and requests that name the player's
+// own main window as the one to answer: the player's memory stays where it
+// was, and a request and an execute are taken afterwards. Every answer's
+// block stayed in the player (two for its own window: the block and the
+// copy the post made), until its table of them was full and the door
+// answered nothing more. The bench asks 100,000 times.
+TEST_F(CommandLineDoor, RequestsOfAHeldConversationLeaveNothingInThePlayer) {
+    constexpr int Requests = 5000;
+    constexpr int NamingTheWindow = 2000;
+    ASSERT_TRUE(rig.StartReady(L"")) << rig.startFailure;
+    const HWND window = player_driver::WaitForWindow(L"TFrmMIDI", nullptr, 5000);
+    ASSERT_NE(window, nullptr);
+    const std::wstring status = UnixStatusOf(rig.Program());
+    auto residentKb = [&status] { return StatusValue(ReadSmallFile(status), "RssAnon:"); };
+    player_driver::RawDdeClient client;
+    std::string bytes;
+    ASSERT_TRUE(client.Connect());
+    // The first answers set up what later ones reuse.
+    for (int n = 0; n < 100; ++n)
+        ASSERT_TRUE(client.Request(L"SupportExt", CF_UNICODETEXT, &bytes, 5000));
+    const double before = residentKb();
+    int answered = 0;
+    for (int n = 0; n < Requests; ++n)
+        answered += client.Request(L"SupportExt", CF_UNICODETEXT, &bytes, 5000) ? 1 : 0;
+    int answeredElsewhere = 0;
+    for (int n = 0; n < NamingTheWindow; ++n)
+        answeredElsewhere +=
+            client.Request(L"SupportExt", CF_UNICODETEXT, &bytes, 0, window) ? 1 : 0;
+    // The player has taken the last of them.
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result));
+    ASSERT_TRUE(client.Request(L"Status", CF_UNICODETEXT, &bytes, 5000));
+    const double after = residentKb();
+    EXPECT_EQ(answered, Requests);
+    EXPECT_EQ(answeredElsewhere, 0);
+    ASSERT_GT(before, 0) << "no memory figure";
+    // Each answer left behind took about 100 bytes.
+    EXPECT_LT(after - before, 256) << before << " KB before, " << after << " KB after";
+
+    std::wstring count;
+    EXPECT_TRUE(player_driver::Request(L"ListCount", &count, 5000));
+    EXPECT_EQ(count, L"0");
+    EXPECT_TRUE(player_driver::Execute(
+        (L"/a /np " + Quoted(ProgramRig::Fixture(L"s1.mpc"))).c_str(), 5000));
+    std::wstring last;
+    EXPECT_TRUE(WaitFor(L"ListCount", Is(L"1"), 10000, &last)) << Narrow(last);
+    EXPECT_EQ(rig.Quit(), 0);
 }
 
 }  // namespace
