@@ -256,8 +256,9 @@ int RunFirstInstance(InstanceNames& names);
 // asks to quit ends with the player that closed instead, and is not sent to
 // the next one. Only a player that answers nothing for long with no box up,
 // or one that keeps the names without a window or a question for a while,
-// leaves the line untaken: the user is told and the exit code says so. The
-// exit code 1 says the line was taken.
+// leaves the line untaken, as does one that refuses it for the time of a
+// hand-over while it asks nothing: the user is told and the exit code says
+// so. The exit code 1 says the line was taken.
 int RunSecondStart(InstanceNames& names) {
     const wchar_t* arguments = ZrGetCommandArgs();
     const bool quits = ZrCommandLineAsksToQuit(arguments);
@@ -269,6 +270,9 @@ int RunSecondStart(InstanceNames& names) {
     DWORD seen = GetTickCount();
     // The player that refused the line; a quit is for it alone.
     DWORD refusedBy = 0;
+    // Since when the player refuses the line while it asks nothing.
+    bool refusing = false;
+    DWORD refusedSince = 0;
     RetryPauses pauses;
     for (;;) {
         // With no window, the running instance is still making it (several
@@ -317,7 +321,18 @@ int RunSecondStart(InstanceNames& names) {
             return NotHandedOver(arguments);
         case HandOverResult::Refused: refusedBy = process; break;
         }
-        if (names.Take(pauses.Next()))
+        // A player that goes on refusing with no box of its own up (its door
+        // broken, or its lines held by something that does not end) is given
+        // the time of one hand-over from its first refusal; one that asks
+        // the user is waited for.
+        if (PlayerAsks(process) || !refusing) {
+            refusing = true;
+            refusedSince = GetTickCount();
+        }
+        const DWORD pause = pauses.Next();
+        if (GetTickCount() - refusedSince + pause >= HandOverMs)
+            return NotHandedOver(arguments);
+        if (names.Take(pause))
             return playerEnded();
     }
 }

@@ -668,6 +668,36 @@ TEST_F(ProgramTest, AStartIsHandedOverOnlyWhenThePlayerTookItsLine) {
     EXPECT_EQ(player_driver::ListBoxes(), L"");
 }
 
+// A player that answers its window and refuses every line while it asks
+// nothing (its door is broken): the start does not try for ever. Within the
+// time of one hand-over (20 s) it tells the user which file was not handed
+// over and ends with its own code, 2, having sent the line more than once.
+// It sent the line again without end.
+TEST_F(ProgramTest, AStartRefusedAgainAndAgainSaysSoWithinAHandOversTime) {
+    StandInPlayer player;
+    int executes = 0;
+    player.onExecute = [&executes](const std::wstring&) {
+        ++executes;
+        return false;
+    };
+    const std::wstring song = ProgramRig::Fixture(L"s1.mpc");
+    const DWORD start = GetTickCount();
+    HANDLE second = rig.Start(L"/a /np \"" + song + L"\"");
+    ASSERT_NE(second, nullptr);
+    std::wstring text;
+    EXPECT_TRUE(player_driver::AnswerBox(L"Error", IDOK, 40000, &text))
+        << "no box; boxes: " << Narrow(player_driver::ListBoxes());
+    const DWORD told = GetTickCount() - start;
+    // 20 s from the first refusal, and the start of a process.
+    EXPECT_LE(told, 25000u) << "told after " << told << " ms";
+    EXPECT_NE(text.find(song), std::wstring::npos) << Narrow(text);
+    EXPECT_EQ(ProgramRig::WaitExit(second, 5000), 2);
+    EXPECT_GT(executes, 1);
+    EXPECT_TRUE(player.taken.empty());
+    if (ProgramRig::WaitExit(second, 0) < 0)
+        TerminateProcess(second, 9);
+}
+
 // A player that does not answer for a few seconds at a time (a close
 // releasing slow plug-ins, a machine busy with a burst of starts) is alive:
 // a start waits for it and hands its line over, and never asks whether to
