@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ constexpr int NameChars = 1024;
 ZrDdeLink* Server = nullptr;
 ZrDdeServerHost* Host = nullptr;
 // Command lines acknowledged and posted to the message loop, not yet handed
-// to the host.
-int PostedLines = 0;
+// to the host, in order.
+std::deque<std::wstring> PostedLines;
 
 std::wstring TakeList(wchar_t* list) {
     std::wstring text = list ? list : L"";
@@ -195,7 +196,8 @@ HDDEDATA Execute(HDDEDATA data) {
         return ZrCommandLineAsksToQuit(buffer.data()) ? reinterpret_cast<HDDEDATA>(DDE_FACK)
                                                       : nullptr;
     }
-    if (PostedLines + Host->WaitingCommandLines() >= ZrWaitingCommandLinesMax)
+    if (static_cast<int>(PostedLines.size()) + Host->WaitingCommandLines() >=
+        ZrWaitingCommandLinesMax)
         return nullptr;
     if (size == 0)
         return reinterpret_cast<HDDEDATA>(DDE_FACK);
@@ -205,14 +207,19 @@ HDDEDATA Execute(HDDEDATA data) {
     // the sender's end of the conversation, taken in by the box's message
     // loop, would free the conversation that DDEML answers once this returns.
     // Posted now, it still runs before any later transaction of the sender.
-    std::wstring text(buffer.data());
-    ++PostedLines;
-    if (!Application.Post([text] {
-            --PostedLines;
-            if (Host)
-                Host->ProcessCommandLine(text.c_str());
-        })) {
-        --PostedLines;
+    // A close that ends the program first takes the lines still posted.
+    PostedLines.emplace_back(buffer.data());
+    const bool posted = Application.Post([] {
+        if (PostedLines.empty())
+            return;
+        const std::wstring text = std::move(PostedLines.front());
+        PostedLines.pop_front();
+        if (Host)
+            Host->ProcessCommandLine(text.c_str());
+    });
+    if (!posted) {
+        const std::wstring text = std::move(PostedLines.back());
+        PostedLines.pop_back();
         Host->ProcessCommandLine(text.c_str());
     }
     return reinterpret_cast<HDDEDATA>(DDE_FACK);
@@ -266,7 +273,13 @@ bool ZrStartDdeServer(ZrDdeServerHost* host) {
 }
 
 int ZrPostedDdeCommandLines() {
-    return PostedLines;
+    return static_cast<int>(PostedLines.size());
+}
+
+std::vector<std::wstring> ZrTakePostedDdeCommandLines() {
+    std::vector<std::wstring> lines(PostedLines.begin(), PostedLines.end());
+    PostedLines.clear();
+    return lines;
 }
 
 void ZrSetDdeServerHost(ZrDdeServerHost* host) {

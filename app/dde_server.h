@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ZrDdeLink;
 
@@ -72,6 +73,9 @@ void ZrStopDdeServer();
 // the message loop right after): a close waits for them as for the host's
 // waiting lines.
 int ZrPostedDdeCommandLines();
+// Those command lines, taken from the loop by a close that ends the program
+// before the loop runs them (the end of the session).
+std::vector<std::wstring> ZrTakePostedDdeCommandLines();
 
 // The DDEML callback of the server. An execute is acknowledged at once; its
 // command line runs from the main thread's message loop right after. While

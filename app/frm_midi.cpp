@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cwchar>
+#include <utility>
 
 #include "app/addable_paths.h"
 #include "app/document_memo.h"
@@ -1196,10 +1197,13 @@ void TFrmMIDI::PrepareClose() {
         return;
     closePrepared = true;
     // Whatever still waits goes with the window (a close waits for them;
-    // the end of the session does not).
+    // the end of the session does not). Their senders were told that their
+    // lines were taken: the files they name go into the list saved below.
     waitingLinesTimer.Stop();
+    const std::deque<std::shared_ptr<WaitingCommandLine>> waiting = std::move(waitingLines);
     waitingLines.clear();
     waitingQuits = 0;
+    const std::vector<std::wstring> posted = ZrTakePostedDdeCommandLines();
     if (closeMode == 0) {
         options.VolValue = controller.GetVolume();
         // Closed while the next song waits to be heard (the last seconds of
@@ -1239,6 +1243,7 @@ void TFrmMIDI::PrepareClose() {
         // returns: the songs added so far are the list kept, as a close that
         // waits for the addition to stop keeps them.
         playList.EndAddition();
+        KeepFilesOfLines(waiting, posted);
         SavePlayListState();
         SaveFavorites();
         SaveSendTo();
@@ -1250,6 +1255,39 @@ void TFrmMIDI::PrepareClose() {
     controller.Close(true);
     playList.Clear();
     ZrDeleteTempFolder();
+}
+
+void TFrmMIDI::KeepFilesOfLines(const std::deque<std::shared_ptr<WaitingCommandLine>>& waiting,
+                                const std::vector<std::wstring>& posted) {
+    // Added without a window of progress: nothing else runs at the end.
+    ZrAddProgress* progress = std::exchange(playList.addProgress, nullptr);
+    auto keep = [this](ZrCommandLine& line) {
+        const int count = line.items.items.count;
+        // A quit's files go with it; an addition stopped by the end of the
+        // session takes no more.
+        if (line.quit || count == 0 || playList.Busy())
+            return;
+        const ZrFileName& first = *line.items.Get(0);
+        if (count == 1 && ZrIsPlayListExt(first.GetExt()))
+            playList.LoadList(first, true);
+        else
+            playList.AddFiles(line.items, false);
+    };
+    for (const std::shared_ptr<WaitingCommandLine>& line : waiting) {
+        if (line->read) {
+            keep(line->line);
+            continue;
+        }
+        ZrCommandLine unread;
+        ZrReadCommandLine(line->text.c_str(), &unread, nullptr);
+        keep(unread);
+    }
+    for (const std::wstring& text : posted) {
+        ZrCommandLine line;
+        ZrReadCommandLine(text.c_str(), &line, nullptr);
+        keep(line);
+    }
+    playList.addProgress = progress;
 }
 
 void TFrmMIDI::SaveSettings() {

@@ -416,6 +416,11 @@ private:
     // switches act.
     void ReadWaitingLine(const std::shared_ptr<WaitingCommandLine>& waiting);
     void CarryOutCommandLine(WaitingCommandLine& waiting);
+    // The files of lines taken and not carried out (those waiting, those
+    // still posted by the door) added to the list, for a close that ends
+    // the program without carrying them out.
+    void KeepFilesOfLines(const std::deque<std::shared_ptr<WaitingCommandLine>>& waiting,
+                          const std::vector<std::wstring>& posted);
     bool CommandLinesMayRun() const;
     // Carries out the waiting lines in order while the player may take them;
     // a timer looks again while some wait.

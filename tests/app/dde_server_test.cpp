@@ -20,6 +20,8 @@
 #include "tests/app/main_form_support.h"
 #include "base/settings/reg_key.h"
 #include "base/shell/dde_link.h"
+#include "app/play_list.h"
+#include "app/play_list_files.h"
 #include "gix/host/unarc_manager.h"
 #include "tests/tools/player_driver.h"
 #include "tests/tools/raw_dde_client.h"
@@ -577,6 +579,42 @@ TEST_F(DdeServer, OnlyTheConversationsPartnerIsAnswered) {
     Application.ProcessMessages();
     EXPECT_GE(FreeMovableBlocks(), freeBefore - 16) << "blocks left allocated by the answers";
     form->PrepareClose();
+    delete form;
+}
+
+// A command line acknowledged and still on its way to the window when the
+// program ends with the session (the close runs before the loop gets to the
+// line): its file is in the list saved. The sender had been told the line
+// was taken, and the line went with the window.
+TEST_F(DdeServer, ALineTakenAndNotYetRunIsInTheListSavedAtTheEnd) {
+    const std::wstring song = Env(L"ORVAN_APP_FIXTURES") + L"\\s1.mpc";
+    DeleteFileW(ZrWorkingListPath().c_str());
+    auto* form = new TFrmMIDI();
+    ASSERT_TRUE(PumpUntil([&] { return form->Started(); }, 20000));
+    Application.ProcessMessages();
+    // Only the conversation is answered, as a window that gets the end of
+    // the session before the loop turns again.
+    std::atomic<bool> done{false};
+    bool taken = false;
+    std::thread client([&] {
+        taken = player_driver::Execute((L"/a /np \"" + song + L"\"").c_str(), 5000);
+        done = true;
+    });
+    while (!done) {
+        Application.AnswerSentMessages();
+        MSG message;
+        while (PeekMessageW(&message, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(1);
+    }
+    client.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(form->ListCount(), 0);
+    form->PrepareClose();
+    ZrPlayList kept;
+    ASSERT_TRUE(kept.LoadList(ZrFileName(ZrWorkingListPath().c_str()), false));
+    ASSERT_EQ(kept.Count(), 1) << "the file handed over is in no list";
+    EXPECT_EQ(std::wstring(kept.Get(0)->path.full), song);
     delete form;
 }
 

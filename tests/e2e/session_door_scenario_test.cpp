@@ -14,6 +14,7 @@
 #include "tests/app/program_rig.h"
 #include "tests/e2e/player_scenario.h"
 #include "tests/e2e/session_end_messages.h"
+#include "tests/e2e/working_list_files.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/tools/player_driver.h"
 #include "tests/ui/ui_test_support.h"
@@ -209,6 +210,45 @@ TEST_F(SessionDoorScenario, TheSessionsEndDuringAnAdditionKeepsTheSongsAdded) {
     const long kept = std::stol(Answer(L"ListCount"));
     EXPECT_GE(kept, added) << "the songs added before the end are lost";
     EXPECT_LT(kept, FoldersInTree) << "the addition was not stopped";
+    EXPECT_EQ(player_driver::ListBoxes(), L"");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
+// A log-off while a later start's line waits for the player's box (a song
+// that could not be opened): the start was told its file was taken (exit
+// code 1), and the end of the session keeps that: the file is in the list
+// the next start shows. The lines waiting went with the window, their files
+// in no list.
+TEST_F(SessionDoorScenario, TheSessionsEndKeepsTheFilesOfLinesTakenAndWaiting) {
+    HWND window = StartPlayer(L"");
+    ASSERT_NE(window, nullptr);
+    const DWORD process = player_driver::ProcessOf(window);
+    HANDLE broken = rig.Start(Quoted(ProgramRig::Fixture(L"broken.mpc")));
+    ASSERT_NE(broken, nullptr);
+    ASSERT_NE(player_driver::WaitForWindow(L"#32770", L"Error", 20000), nullptr)
+        << Narrow(player_driver::ListBoxes());
+    ASSERT_EQ(ProgramRig::WaitExit(broken, 20000), 1);
+    const std::wstring song = rig.Output() + L"waiting.mpc";
+    ASSERT_TRUE(CopyFileW(ProgramRig::Fixture(L"s2.mpc").c_str(), song.c_str(), FALSE));
+    HANDLE second = rig.Start(L"/a /np " + Quoted(song));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ProgramRig::WaitExit(second, 20000), 1);
+    EXPECT_EQ(Answer(L"ListCount"), L"0") << "carried out under the box";
+
+    LRESULT answer = 0;
+    ASSERT_TRUE(session_end_messages::Query(window, &answer));
+    EXPECT_EQ(answer, TRUE);
+    session_end_messages::End(window, true);
+    DWORD code = 99;
+    ASSERT_TRUE(player_driver::WaitProcessEnd(process, 10000, &code))
+        << "the player runs on after the end of the session";
+
+    ASSERT_NE(StartPlayer(L""), nullptr);
+    std::wstring count;
+    EXPECT_TRUE(WaitFor(L"ListCount", Is(L"1"), 10000, &count)) << Narrow(count);
+    const std::string list = ReadBytes(working_list_files::WorkingList(ProgramRig::Settings()));
+    const std::wstring text(reinterpret_cast<const wchar_t*>(list.data()), list.size() / 2);
+    EXPECT_NE(text.find(song), std::wstring::npos) << "the file handed over is in no list";
     EXPECT_EQ(player_driver::ListBoxes(), L"");
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
