@@ -3,6 +3,7 @@
 // the running decoder player can take it over without a gap.
 #include <cmath>
 #include <cwchar>
+#include <string>
 
 #include "base/text/zr_string.h"
 #include "gix/files/arc_node.h"
@@ -20,13 +21,38 @@ namespace {
 
 constexpr double MaxReplayGain = 16.0;
 
+// The decimal number at the start of a text (blanks, a sign, digits and a
+// fraction); 0 when the text does not begin with one. Only these characters
+// reach the C library, which would also read "nan", "inf" and hexadecimal.
+double LeadingDecimal(const wchar_t* text) {
+    while (*text == L' ' || *text == L'\t')
+        ++text;
+    const wchar_t* end = text;
+    if (*end == L'+' || *end == L'-')
+        ++end;
+    const wchar_t* digits = end;
+    while (*end >= L'0' && *end <= L'9')
+        ++end;
+    bool anyDigit = end != digits;
+    if (*end == L'.') {
+        const wchar_t* fraction = ++end;
+        while (*end >= L'0' && *end <= L'9')
+            ++end;
+        anyDigit = anyDigit || end != fraction;
+    }
+    if (!anyDigit)
+        return 0.0;
+    const std::wstring number(text, end);
+    return wcstod(number.c_str(), nullptr);
+}
+
 // The linear factor of a ReplayGain tag: the decimal number at the start of
-// its text in dB, at most 16; 0 for an empty or missing tag.
+// its text in dB, at most 16 (which also holds back an infinite one); 0 for
+// an empty or missing tag.
 double GainFactor(const wchar_t* text) {
     if (!text || !text[0])
         return 0.0;
-    const double db = wcstod(text, nullptr);
-    const double factor = std::pow(10.0, db / 20.0);
+    const double factor = std::pow(10.0, LeadingDecimal(text) / 20.0);
     return factor > MaxReplayGain ? MaxReplayGain : factor;
 }
 

@@ -476,7 +476,12 @@ TEST_F(MediaPlayerTest, ReplayGainTagsScaleTheSongByTheChosenMode) {
         {"Replaygain_Track_Gain=-6 dB\r\nReplaygain_Album_Gain=+6 dB", 1, 0.501187233627272},
         {"Replaygain_Track_Gain=-6 dB\r\nReplaygain_Album_Gain=+6 dB", 2, 1.99526231496888},
         {"Replaygain_Track_Gain=-6 dB", 0, 1.0},
-        {"Replaygain_Track_Gain=loud", 2, 1.0},  // no leading number: 0 dB
+        {"Replaygain_Track_Gain=-6.5 dB", 1, 0.473151258961480},
+        // Only a decimal number at the start counts; anything else is 0 dB.
+        {"Replaygain_Track_Gain=loud", 2, 1.0},
+        {"Replaygain_Track_Gain=nan", 1, 1.0},
+        {"Replaygain_Track_Gain=inf", 1, 1.0},
+        {"Replaygain_Track_Gain=0x10", 1, 1.0},  // the leading 0, not 16 dB
         {"", 2, 1.0},
     };
     int file = 0;
