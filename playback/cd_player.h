@@ -35,6 +35,9 @@ public:
     // ([0] the total of the audio tracks, [1..count] the tracks; the rest of
     // the n entries 0).
     void GetTrackLengths(uint32_t* lengths, int n);
+    // The track that plays: the path's track, 0 for the whole disc (also for
+    // a track number the disc does not have).
+    int32_t GetTrack() const { return track; }
 
     // Opens the drive named by a path's first letter, as Open does for the
     // path of a file; for the table-of-contents cache.

@@ -11,7 +11,6 @@
 #include "media/media_info.h"
 #include "media/tag_fetch.h"
 #include "playback/cd_player.h"
-#include "playback/cd_track_number.h"
 #include "playback/decode_context.h"
 #include "playback/gix_player.h"
 #include "playback/media_player.h"
@@ -87,8 +86,9 @@ uint32_t ZrMediaPlayer::SelectSubSong(uint32_t n) {
         currentSong = 1;
         uint32_t lengths[ZrCDPlayer::MaxTracks + 1] = {};
         cd->GetTrackLengths(lengths, ZrCDPlayer::MaxTracks + 1);
-        const int track = ZrCDTrackNumber(path.full);
-        playLength = track >= 0 && track <= ZrCDPlayer::MaxTracks ? lengths[track] : 0;
+        // The length of what plays: a track number past the disc's last
+        // track plays the whole disc.
+        playLength = lengths[cd->GetTrack()];
     } else {
         if (subSongs.HasSongList() && !entry)
             return 0;

@@ -23,7 +23,9 @@
 #include "tests/media/fetch_test_files.h"
 #include "tests/midi/midi_out_recorder.h"
 #include "playback/out_device_host.h"
+#include "playback/cd_toc_cache.h"
 #include "tests/playback/controller_rig.h"
+#include "tests/playback/mci_recorder.h"
 #include "tests/playback/heard_timeline.h"
 #include "tests/playback/real_clock_runs.h"
 #include "tests/playback/looping_midi_song.h"
@@ -504,6 +506,30 @@ TEST_F(MediaPlayerTest, ReplayGainTagsScaleTheSongByTheChosenMode) {
         memcpy(&right, wav.data.data() + 8, sizeof(right));
         EXPECT_NEAR(right, 0.5 * c.factor, 1e-9);
     }
+}
+
+// A CD item's length is that of what the drive plays: a track number the
+// disc does not have (a kept entry of another disc) plays the whole disc.
+TEST_F(MediaPlayerTest, ACdItemTakesTheLengthOfWhatPlays) {
+    rig.Start();
+    ZrClearCdTocCache();
+    MciRecorder drive;
+    drive.AudioDisc(12, 300000);
+    const struct {
+        const wchar_t* path;
+        uint32_t length;
+    } cases[] = {
+        {L"E:\\::AudioCD::03", 300000},    {L"E:\\::AudioCD::12", 300000},
+        {L"E:\\::AudioCD::####", 3600000}, {L"E:\\::AudioCD::13", 3600000},
+        {L"E:\\::AudioCD::99", 3600000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.path);
+        ZrMediaPlayer controller;
+        ASSERT_TRUE(controller.Open(ZrFileName(c.path), nullptr, false, nullptr));
+        EXPECT_EQ(controller.GetLength(), c.length);
+    }
+    ZrClearCdTocCache();
 }
 
 TEST_F(MediaPlayerTest, PlayFromForwardKeepsTheDisplayAndTellsNoSongStart) {
