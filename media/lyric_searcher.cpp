@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/files/file_queries.h"
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
 
@@ -263,6 +264,15 @@ bool ZrLyricSearcher::SearchCache(wchar_t* buffer, int bytes, const wchar_t* nam
     if (!cacheView) {
         if (!*cachePath)
             return false;
+        // The cache answers only for a lyric folder that is there: with the
+        // folder missing (a removable or network drive) every path it names
+        // is missing too, and a hit would mark a song with a lyric that no
+        // one can open. Such a folder gets no index either, so lookups
+        // answer nothing until the folder is set again.
+        if (!ZrFolderExists(folder)) {
+            cachePath[0] = 0;
+            return false;
+        }
         cacheFile = CreateFileW(cachePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
         if (cacheFile == INVALID_HANDLE_VALUE) {

@@ -260,6 +260,37 @@ TEST(LyricFolder, IndexWatchCacheAndRestart) {
     EXPECT_FALSE(truncated.SearchLyric(text, sizeof(text), L"song.rmi"));
 }
 
+// The cache names files below the lyric folder: while that folder is missing
+// (a removable or network drive) it answers nothing, so no song is marked with
+// a lyric that cannot be opened; with the folder there it answers until the
+// first scan ends.
+TEST(LyricFolder, TheCacheAnswersOnlyWhileTheFolderIsThere) {
+    TestFolder place;
+    const std::wstring root = place.Path() + L"lyrics";
+    std::wstring texts = root + L'\0' + L"\\song.lrc" + L'\0';
+    std::vector<unsigned char> image = {0x21, 0x83, 0xAF, 0x35, 0x31, 0x04, 0x58, 0xE3,
+                                        0x25, 0x32, 0x52, 0x74, 0x32, 0x90, 0x59, 0x13};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(texts.data());
+    image.insert(image.end(), bytes, bytes + texts.size() * sizeof(wchar_t));
+    const std::wstring cachePath = place.Write(L"lyric_index.bin", image);
+    const std::wstring song = place.Write(L"songs\\song.mid", "MThd");
+    for (const bool folderThere : {false, true}) {
+        SCOPED_TRACE(folderThere ? "folder there" : "folder missing");
+        if (folderThere)
+            place.Write(L"lyrics\\song.lrc", "[00:01.00]x\r\n");
+        // Before the searcher's thread has looked at the folder.
+        ZrLyricSearcher searcher((root + L"\\").c_str(), cachePath.c_str());
+        wchar_t text[MAX_PATH];
+        EXPECT_EQ(searcher.SearchLyric(text, sizeof(text), L"song.mid"), folderThere);
+        // The marks of the play list and the explorer.
+        ZrSetLyricIndexPath(cachePath.c_str());
+        ZrSetLyricFolder(root.c_str());
+        EXPECT_EQ(ZrFindCompanionFiles(song.c_str(), nullptr, true),
+                  folderThere ? uint32_t(ZrCompanionLrc) : 0u);
+        ZrStopLyricSearcher();
+    }
+}
+
 // After a change of folder, until the new folder's scan ends, the old
 // folder's index answers nothing and is not saved: saved, its paths were cut
 // at the new root's length and the next start answered with files that do
