@@ -127,7 +127,10 @@ bool ZrGixModuleInfo::Set(uint32_t bits, uint32_t interfaceVersion, uint32_t plu
 }
 
 bool ZrGixModuleInfo::SetBytes(const void* source, uint32_t bytes) {
-    if (!source || bytes <= 55 || bytes % 2 != 0)
+    // Room for the header and four empty texts: a module whose texts are all
+    // empty makes a record of 52 bytes. (The plug-in cache keeps a stricter
+    // rule of its own for what it reads.)
+    if (!source || bytes < MinimumBytes || bytes % 2 != 0)
         return false;
     // Copied first and checked in the copy: the source may be memory that
     // another process writes while it is read.

@@ -15,6 +15,8 @@ public:
     static constexpr uint32_t HeaderBytes = 44;
     // A cleared record: size 56, everything else zero.
     static constexpr uint32_t ClearedBytes = 56;
+    // The header and four empty texts.
+    static constexpr uint32_t MinimumBytes = HeaderBytes + 4 * sizeof(wchar_t);
 
     ZrGixModuleInfo();
     ~ZrGixModuleInfo();
@@ -32,8 +34,9 @@ public:
              int32_t instanceLimit, const GUID& guid, uint32_t hasSettings, uint32_t tagFlags,
              const wchar_t* description, const wchar_t* credits, const wchar_t* extensions,
              const wchar_t* multiSongExtensions);
-    // Takes over a stored record: more than 55 bytes, its size field equal to
-    // bytes, and its four texts terminated within it; false leaves it as it was.
+    // Takes over a stored record: at least MinimumBytes, its size field equal
+    // to bytes, and its four texts terminated within it; false leaves it as it
+    // was.
     bool SetBytes(const void* data, uint32_t bytes);
     void CopyFrom(const ZrGixModuleInfo& other);
 

@@ -772,6 +772,37 @@ TEST_F(RunnerDecoders, FileAndFolderAreServedOncePerClient) {
     }
 }
 
+// The runner's module record is as long as its texts: one whose four texts
+// are all empty (52 bytes, shorter than any record the plug-in cache keeps)
+// is taken over as it is, so that such a plug-in loads as it does in process.
+TEST_F(RunnerDecoders, AModuleRecordOfAnyTextsComesBackThroughTheRunner) {
+    struct Case {
+        const wchar_t* library;
+        const char* recipe;
+        uint32_t size;
+        const wchar_t* description;
+        const wchar_t* extensions;
+    };
+    const Case cases[] = {
+        {L"named.gix", "exts=.tdr", 52 + 2 * (12 + 15 + 4), L"Test decoder", L".tdr"},
+        {L"blank.gix", "exts=\nblank=1", 52, L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        const std::wstring relative = std::wstring(L"x64\\Plugins\\") + c.library;
+        Add(relative, c.recipe);
+        ZrShutdownRemotePool();
+        ZrRemoteDecoderClient* client = ZrRemoteDecoderClient::Create();
+        ZrGixModuleInfo info;
+        EXPECT_TRUE(client->Load(&info, (folders.root() + relative).c_str(), L"", 64, nullptr));
+        client->Release();
+        EXPECT_EQ(info.Size(), c.size);
+        EXPECT_STREQ(info.Description(), c.description);
+        EXPECT_STREQ(info.ExtensionList(), c.extensions);
+        EXPECT_EQ(info.InterfaceVersion(), 200u);
+    }
+}
+
 TEST_F(RunnerDecoders, GarbageFromTheRunnerIsRefusedWithoutHarm) {
     Add(L"x64\\Plugins\\remote.gix", "exts=.tdr\nframes=100000\nchannels=2");
     Load();

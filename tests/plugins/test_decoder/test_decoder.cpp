@@ -40,6 +40,8 @@
 //   "Playback" with one item of every item type and "Engine" whose changes
 //   ask for a reopen, with a second item "Detail" while its "Quality" is
 //   3; ApplyConfig keeps their values in the host's store);
+//   blank (1: the description and the credits are empty; with an empty
+//   "exts=" every text of the module information is empty);
 //   configlog (a file that gets one line for each ApplyConfig: "apply",
 //   section, key, the integer, the float "%.16g" and the text, TAB-separated,
 //   UTF-8);
@@ -122,6 +124,7 @@ struct Recipe : TestModuleRecipe {
     uint32_t createMs = 0;
     uint32_t extCount = 0;
     uint32_t settings = 0;
+    uint32_t blank = 0;
     wchar_t configLog[MAX_PATH] = L"";
     wchar_t callLog[MAX_PATH] = L"";
     uint32_t selectKeeps = 0;
@@ -141,6 +144,7 @@ void ReadRecipe() {
     ReadTestRecipe(self, [](const TestRecipeLine& line) {
         recipe.Take(line);
         line.Text(L"multi", recipe.multi);
+        line.Number(L"blank", &recipe.blank);
         line.Number(L"rate", &recipe.rate);
         line.Number(L"channels", &recipe.channels);
         line.Number(L"format", &recipe.format);
@@ -735,8 +739,8 @@ void FillModuleInfo() {
     moduleInfo.instanceLimit = recipe.limit;
     if (recipe.guid)
         moduleInfo.pluginId = {0x7E570000u + recipe.guid, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
-    moduleInfo.description = L"Test decoder";
-    moduleInfo.credits = L"Orvanplay tests";
+    moduleInfo.description = recipe.blank ? L"" : L"Test decoder";
+    moduleInfo.credits = recipe.blank ? L"" : L"Orvanplay tests";
     moduleInfo.extensions = recipe.exts;
     moduleInfo.multiSongExtensions = recipe.multi;
     moduleInfo.tagFlags = recipe.tags;
