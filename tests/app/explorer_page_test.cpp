@@ -317,6 +317,32 @@ COLORREF PixelAt(TWindow& view, int x, int y) {
     return row ? PixelOf(row, x) : CLR_INVALID;
 }
 
+// The lyric folder is on a drive that is out: the index saved at the last run
+// names a lyric of s2 there, which no one can open, so s2 has no lyric mark;
+// s1's lyric beside it keeps its mark.
+TEST_F(ExplorerPage, NoLyricMarkFromTheSavedIndexWhileTheLyricFolderIsMissing) {
+    const std::wstring lyrics = folders->root() + L"lyrics";
+    {
+        ZrRegKey key;
+        ASSERT_TRUE(key.Open(L"SearchPath", true));
+        key.SetStr(L"Lyric", lyrics.c_str());
+    }
+    const std::wstring texts = lyrics + L'\0' + L"\\s2.lrc" + L'\0';
+    std::string index("\x21\x83\xAF\x35\x31\x04\x58\xE3\x25\x32\x52\x74\x32\x90\x59\x13", 16);
+    index.append(reinterpret_cast<const char*>(texts.data()), texts.size() * sizeof(wchar_t));
+    ZrCreateFolders((folders->root() + L"settings\\cache").c_str(), true);
+    WriteBytes(folders->root() +
+                   L"settings\\cache\\cache_lyric_{B07798CB-9028-400B-91BB-F22EEB550247}.bin",
+               index);
+    WriteBytes(music + L"\\s1.lrc", "[00:01.00]lyrics\n");
+    MainWindowPtr form = StartOn(music, 2);
+    ASSERT_TRUE(form);
+    TZrFileView& list = *form->ExplorerList();
+    EXPECT_EQ(ListView_GetItemState(list.Handle(), 0, LVIS_STATEIMAGEMASK) >> 12, 2u);
+    EXPECT_EQ(ListView_GetItemState(list.Handle(), 1, LVIS_STATEIMAGEMASK) >> 12, 0u);
+    form.reset();
+}
+
 TEST_F(ExplorerPage, ListLookAndRowIconsReachThePlayListAndEveryExplorerView) {
     std::wstring face = JapaneseFace();
     if (face.empty())
