@@ -651,7 +651,9 @@ void ZrTagReader::LoadSongInfo() {
                 song->info->SetValue(L"Title", title);
             }
             // The file's tags fill in what the song does not say itself; a
-            // song's own tag is never replaced by the file's.
+            // song's own tag (from the section that describes that song) is
+            // never replaced by the file's, or that section could never give
+            // a song an artist of its own.
             own->info->CopyTo(song->info);
             if (song->length == -1)
                 song->length = own->length;

@@ -307,6 +307,9 @@ bool ZrGixManager::IsMultiSong(const wchar_t* extension) {
 const ZrBuiltinTagReader* ZrGixManager::FindTagSource(const wchar_t* extension, ZrGix** out) {
     if (out) {
         *out = nullptr;
+        // A plug-in unloaded while idle is loaded again to answer: the tags a
+        // list shows must not depend on which plug-ins happen to be in memory
+        // (its tag reading loads the plug-in all the same).
         ZrGix* record = FindForFile(extension);
         if (record && record->Load() && (record->GetModuleInfo().TagFlags() & 1u))
             *out = record;
