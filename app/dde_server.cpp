@@ -122,20 +122,53 @@ bool PostedDataIsCopied() {
 
 bool PostCopiesData = false;
 
+// An execute's command line (UTF-16 text of size bytes) taken to be carried
+// out; false when it is refused.
+bool TakeCommandLine(const BYTE* bytes, DWORD size);
+
+// An execute of the conversation's partner, answered as the DDE protocol has
+// it: the acknowledgement gives the command's block back. Through DDEML,
+// Wine's library made a data handle of the command for the callback and
+// never freed it: every execute left a block in the player, as the answers
+// to requests did. A block copied for this process by the post is freed
+// once the acknowledgement is on its way.
+void AnswerExecute(HWND window, HWND client, HGLOBAL commands) {
+    const DWORD size = commands ? static_cast<DWORD>(GlobalSize(commands)) : 0;
+    const void* text = size ? GlobalLock(commands) : nullptr;
+    const bool taken = TakeCommandLine(static_cast<const BYTE*>(text), text ? size : 0);
+    if (text)
+        GlobalUnlock(commands);
+    const LPARAM packed =
+        PackDDElParam(WM_DDE_ACK, taken ? DDE_FACK : 0, reinterpret_cast<UINT_PTR>(commands));
+    if (!PostMessageW(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(window), packed))
+        FreeDDElParam(WM_DDE_ACK, packed);
+    if (PostCopiesData && commands)
+        GlobalFree(commands);
+}
+
 // Wine's DDE library answers a request with its data and then with a
 // positive acknowledgement as well, which a client that holds the
 // conversation takes for the answer to its next request: that one failed,
 // and a client that does not compare items took the answer to the request
 // before it. Each conversation's window therefore answers requests itself,
-// as the DDE protocol has it: the data alone, or a negative acknowledgement.
+// as the DDE protocol has it: the data alone, or a negative acknowledgement;
+// and executes too (see AnswerExecute).
 // Only the conversation's partner window is answered: an answer to any
 // other window, the player's own main window for one, is a block that no
 // client frees.
 LRESULT CALLBACK ConversationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                   DWORD_PTR partner) {
-    if (message != WM_DDE_REQUEST)
+    if (message != WM_DDE_REQUEST && message != WM_DDE_EXECUTE)
         return DefSubclassProc(window, message, wParam, lParam);
     const HWND client = reinterpret_cast<HWND>(wParam);
+    if (message == WM_DDE_EXECUTE) {
+        auto* commands = reinterpret_cast<HGLOBAL>(lParam);
+        if (client == reinterpret_cast<HWND>(partner))
+            AnswerExecute(window, client, commands);
+        else if (PostCopiesData && commands)
+            GlobalFree(commands);
+        return 0;
+    }
     if (client != reinterpret_cast<HWND>(partner))
         return 0;
     const UINT format = LOWORD(lParam);
@@ -183,24 +216,23 @@ HDDEDATA Answer(const wchar_t* item, HSZ itemName, UINT format) {
                                     format);
 }
 
-HDDEDATA Execute(HDDEDATA data) {
-    const DWORD size = DdeGetData(data, nullptr, 0, 0);
+bool TakeCommandLine(const BYTE* bytes, DWORD size) {
+    if (!Host)
+        return false;
     std::vector<wchar_t> buffer(size / 2 + 1, 0);
     if (size)
-        DdeGetData(data, reinterpret_cast<BYTE*>(buffer.data()), size, 0);
-    buffer[size / 2] = 0;
+        memcpy(buffer.data(), bytes, size / 2 * 2);
     if (Host->Closing()) {
         // A quit asked of a player that closes ends with it: sent on to the
         // next player (the sender waiting for this one's end), it would
         // close that one as well.
-        return ZrCommandLineAsksToQuit(buffer.data()) ? reinterpret_cast<HDDEDATA>(DDE_FACK)
-                                                      : nullptr;
+        return ZrCommandLineAsksToQuit(buffer.data());
     }
     if (static_cast<int>(PostedLines.size()) + Host->WaitingCommandLines() >=
         ZrWaitingCommandLinesMax)
-        return nullptr;
+        return false;
     if (size == 0)
-        return reinterpret_cast<HDDEDATA>(DDE_FACK);
+        return true;
     // The command line runs from the message loop after this transaction is
     // acknowledged. Run here, a box it opens (a song that is not found) or a
     // long addition would keep the sender waiting until its time-out, and
@@ -222,7 +254,15 @@ HDDEDATA Execute(HDDEDATA data) {
         PostedLines.pop_back();
         Host->ProcessCommandLine(text.c_str());
     }
-    return reinterpret_cast<HDDEDATA>(DDE_FACK);
+    return true;
+}
+
+HDDEDATA Execute(HDDEDATA data) {
+    const DWORD size = DdeGetData(data, nullptr, 0, 0);
+    std::vector<BYTE> bytes(size);
+    if (size)
+        DdeGetData(data, bytes.data(), size, 0);
+    return TakeCommandLine(bytes.data(), size) ? reinterpret_cast<HDDEDATA>(DDE_FACK) : nullptr;
 }
 
 }  // namespace

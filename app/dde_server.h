@@ -86,7 +86,9 @@ std::vector<std::wstring> ZrTakePostedDdeCommandLines();
 // answered once, with its item's data or a refusal (the conversation's
 // window answers it, where Wine's DDE library added an acknowledgement
 // after the data that a client holding the conversation took for the
-// answer to its next request).
+// answer to its next request). The conversation's window also answers
+// executes, and only its partner's: nothing of an answer stays allocated in
+// the player once it is posted.
 HDDEDATA CALLBACK ZrDdeServerCallback(UINT type, UINT format, HCONV conversation, HSZ string1,
                                       HSZ string2, HDDEDATA data, ULONG_PTR data1, ULONG_PTR data2);
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -437,15 +438,16 @@ TEST_F(DdeServer, AtMostTheLimitOfCommandLinesWaitForABox) {
 
 // A program that holds one conversation and asks the player's state again
 // and again (a status display asks every second, tens of thousands of times
-// a day) gets every answer, and nothing of the answers stays behind in the
-// player: its movable blocks and its memory are where they were, and a
-// request and an execute are taken afterwards. Each answer's block stayed
-// allocated in the player, and after 65,536 answers every request and
-// execute failed. The count here is short (ORVAN_DDE_REQUESTS sets it; the
-// bench asks 100,000 of the started player).
-TEST_F(DdeServer, RequestsOnOneConversationLeaveNothingBehind) {
+// a day), or sends command lines over it, gets every answer, and nothing of
+// the answers stays behind in the player: its movable blocks and its memory
+// are where they were, and a request and an execute are taken afterwards.
+// Each answer to a request, and each execute, left a block allocated in the
+// player, and after 65,536 of them every request and execute failed. The
+// count here is short (ORVAN_DDE_REQUESTS sets it; the bench asks 100,000 of
+// the started player).
+TEST_F(DdeServer, TransactionsOnOneConversationLeaveNothingBehind) {
     const wchar_t* given = _wgetenv(L"ORVAN_DDE_REQUESTS");
-    const int requests = given ? _wtoi(given) : 2000;
+    const int count = given ? _wtoi(given) : 2000;
     auto* form = new TFrmMIDI();
     ASSERT_TRUE(
         PumpUntil([] { return ZrDecoderManager && ZrGixManagers[0]->GetCount() > 0; }, 20000));
@@ -453,61 +455,81 @@ TEST_F(DdeServer, RequestsOnOneConversationLeaveNothingBehind) {
     ASSERT_TRUE(RunClient(
         [&] {
             ready = player_driver::WaitForAnswer(L"Status", L"Stop", 30000);
-            // The first answers of a conversation set up what later ones reuse.
+            // The first transactions of a conversation set up what later
+            // ones reuse.
             player_driver::RawDdeClient client;
             std::string bytes;
             ready = ready && client.Connect() &&
-                    client.Request(L"SupportExt", CF_UNICODETEXT, &bytes, 5000);
+                    client.Request(L"SupportExt", CF_UNICODETEXT, &bytes, 5000) &&
+                    player_driver::Execute(L"/nr1", 5000);
         },
         60000));
     ASSERT_TRUE(ready);
-    Application.ProcessMessages();
-    const int freeBefore = FreeMovableBlocks();
-    const double residentBefore = ResidentKb();
-    int answered = 0;
-    std::string first;
-    std::string last;
-    bool connected = false;
-    const DWORD start = GetTickCount();
-    ASSERT_TRUE(RunClient(
-        [&] {
-            player_driver::RawDdeClient client;
-            connected = client.Connect();
-            std::string bytes;
-            for (int n = 0; connected && n < requests; ++n) {
-                if (client.Request(L"SupportExt", CF_UNICODETEXT, &bytes, 5000)) {
-                    ++answered;
-                    (first.empty() ? first : last) = bytes;
-                }
-            }
-        },
-        600000));
-    const DWORD took = GetTickCount() - start;
-    Application.ProcessMessages();
-    const int freeAfter = FreeMovableBlocks();
-    const double residentAfter = ResidentKb();
-    std::cout << requests << " requests in " << took << " ms; movable blocks free " << freeBefore
-              << " -> " << freeAfter << "; resident " << residentBefore << " -> " << residentAfter
-              << " KB\n";
-    ASSERT_TRUE(connected);
-    EXPECT_EQ(answered, requests);
-    EXPECT_EQ(last, first);
-    EXPECT_GT(first.size(), 2u) << "no extensions";
-    // A few blocks may be another part's, at work meanwhile.
-    EXPECT_GE(freeAfter, freeBefore - 16) << "blocks left allocated by the answers";
-    EXPECT_LT(residentAfter - residentBefore, 2048.0) << "memory kept by the answers";
+    // The answers that count: each request's the same list of extensions.
+    std::string extensions;
+    const struct {
+        const char* name;
+        std::function<int()> send;  // the transactions answered
+    } rows[] = {
+        {"requests of a client without the library",
+         [&] {
+             player_driver::RawDdeClient client;
+             int answered = 0;
+             std::string bytes;
+             const bool connected = client.Connect();
+             for (int n = 0; connected && n < count; ++n) {
+                 if (client.Request(L"SupportExt", CF_UNICODETEXT, &bytes, 5000) &&
+                     (extensions.empty() || bytes == extensions)) {
+                     extensions = bytes;
+                     ++answered;
+                 }
+             }
+             return answered;
+         }},
+        {"executes of the library's client",
+         [&] {
+             ZrDdeLink link;
+             link.Connect(nullptr, L"Orvane Player", L"Orvane Player");
+             int answered = 0;
+             for (int n = 0; n < count; ++n)
+                 answered += link.Execute(L"/nr1", 5000) ? 1 : 0;
+             link.Disconnect();
+             return answered;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Application.ProcessMessages();
+        const int freeBefore = FreeMovableBlocks();
+        const double residentBefore = ResidentKb();
+        int answered = 0;
+        const DWORD start = GetTickCount();
+        ASSERT_TRUE(RunClient([&] { answered = row.send(); }, 600000));
+        const DWORD took = GetTickCount() - start;
+        Application.ProcessMessages();
+        const int freeAfter = FreeMovableBlocks();
+        const double residentAfter = ResidentKb();
+        std::cout << row.name << ": " << count << " in " << took << " ms; movable blocks free "
+                  << freeBefore << " -> " << freeAfter << "; resident " << residentBefore << " -> "
+                  << residentAfter << " KB\n";
+        EXPECT_EQ(answered, count);
+        // A few blocks may be another part's, at work meanwhile.
+        EXPECT_GE(freeAfter, freeBefore - 16) << "blocks left allocated by the answers";
+        EXPECT_LT(residentAfter - residentBefore, 2048.0) << "memory kept by the answers";
+    }
+    EXPECT_GT(extensions.size(), 2u) << "no extensions";
 
     bool requested = false;
     bool executed = false;
-    std::wstring count;
+    std::wstring listCount;
     ASSERT_TRUE(RunClient(
         [&] {
-            requested = player_driver::Request(L"ListCount", &count, 5000);
+            requested = player_driver::Request(L"ListCount", &listCount, 5000);
             executed = player_driver::Execute(L"/r1", 5000);
         },
         60000));
     EXPECT_TRUE(requested);
-    EXPECT_EQ(count, L"0");
+    EXPECT_EQ(listCount, L"0");
     EXPECT_TRUE(executed);
     EXPECT_TRUE(PumpUntil([&] { return form->Options().SingleRepeat == 1; }, 5000));
     form->PrepareClose();
