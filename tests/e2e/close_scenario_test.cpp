@@ -22,26 +22,10 @@
 
 namespace {
 
+using player_scenario::ChooseMenuCommand;
 using player_scenario::Env;
 using player_scenario::Quoted;
 using namespace program_checks;
-
-// A menu command of the main window's menu bar chosen as a user does: by its
-// id where the menus can be read from another process; Wine keeps menus
-// inside their process, so there from the keyboard (Alt and the menu's
-// letter, then the item's).
-void ChooseMenuCommand(HWND window, const wchar_t* caption, UINT menuKey, UINT itemKey) {
-    const int id = player_driver::MenuItemId(window, caption);
-    if (id >= 0) {
-        ASSERT_TRUE(player_driver::Command(window, id));
-        return;
-    }
-    SetForegroundWindow(window);
-    Pump(300);
-    ASSERT_TRUE(player_driver::PressKey(MOD_ALT, menuKey));
-    Pump(300);
-    ASSERT_TRUE(player_driver::PressKey(0, itemKey));
-}
 
 // The window's place on the screen, or an empty rectangle.
 RECT PlaceOf(HWND window) {
