@@ -498,12 +498,12 @@ bool ZrPlayList::LoadListState(const wchar_t* statePath, const wchar_t* workingL
         damaged = true;
         return false;
     }
-    // Missing words count as 0.
-    uint32_t word = 0;
-    for (int index = 0; index < count; ++index) {
-        if (index % 32 == 0 && !reader.Read(&word))
-            word = 0;
-        Get(index)->played = (word >> (index % 32)) & 1;
+    // The working list carries each entry's played mark beside its path:
+    // those are the marks. The words say the same in the order the list was
+    // written, and fit the entries read only while none was passed over (a
+    // malformed entry, left out by the reader, would move every later mark
+    // onto the entry after its own): they are passed over.
+    for (uint32_t word = 0, skipped = 0; skipped < words && reader.Read(&word); ++skipped) {
     }
     int32_t column = 0;
     int32_t sort = 0;

@@ -607,6 +607,48 @@ TEST_F(ListState, NoStateOutlivesAWorkingListThatCouldNotBeWritten) {
     EXPECT_FALSE(next.Get(2)->played);
 }
 
+// An entry that the list's reader passes over (no absolute path) leaves
+// every played mark on its own entry: the marks of the entries after it
+// went onto the entry after their own.
+TEST_F(ListState, MarksStayOnTheirEntriesPastAnEntryLeftOut) {
+    ZrPlayList list;
+    Fill(list, Paths(5));
+    list.Get(1)->path = ZrFileName(L"relative.mpc");
+    list.Get(2)->played = true;
+    list.Get(4)->played = true;
+    ASSERT_TRUE(list.SaveListState(state.c_str(), working.c_str()));
+
+    ZrPlayList next;
+    ASSERT_TRUE(next.LoadListState(state.c_str(), working.c_str(), L""));
+    std::vector<std::wstring> marked;
+    for (int index = 0; index < next.Count(); ++index) {
+        if (next.Get(index)->played)
+            marked.push_back(next.Get(index)->path.full);
+    }
+    EXPECT_EQ(next.Count(), 4);
+    EXPECT_EQ(marked, (std::vector<std::wstring>{L"C:\\songs\\1002.mpc", L"C:\\songs\\1004.mpc"}));
+}
+
+// The sort comes after the words of marks, one more word than whole words
+// of 32 entries: a list of 32 or 64 entries came back unsorted (its sort
+// was read from the last word of marks).
+TEST_F(ListState, ASortedListOfWholeWordsOfEntriesComesBackSorted) {
+    for (int count : {31, 32, 64}) {
+        SCOPED_TRACE(count);
+        ZrPlayList list;
+        Fill(list, Paths(count));
+        std::vector<int> selection;
+        list.ColumnClick(4, &selection);
+        list.ColumnClick(4, &selection);  // descending by path
+        ASSERT_TRUE(list.SaveListState(state.c_str(), working.c_str()));
+        ZrPlayList next;
+        ASSERT_TRUE(next.LoadListState(state.c_str(), working.c_str(), L""));
+        EXPECT_TRUE(next.Arranged());
+        EXPECT_EQ(next.SortColumn(), 4);
+        EXPECT_STREQ(next.Get(0)->path.full, list.Get(0)->path.full);
+    }
+}
+
 TEST_F(PlayListFiles, MissingFilesLeaveTheList) {
     const std::wstring song = folder + L"here.mpc";
     const std::wstring archive = folder + L"songs.zip";
