@@ -629,9 +629,13 @@ void TFrmMIDI::StartPlayback(int32_t fadeInMs) {
     if (pending.full && pending.full[0]) {
         const ZrFileName song = pending;
         OpenEntry(song, false, false, options.SinglePlay != 0);
-    } else if (!controller.IsOpen() && !control.IsBusy()) {
-        // Nothing open yet (songs added without playing): the list plays,
-        // from the entry the mode takes first.
+    } else if (!control.IsBusy() &&
+               (!controller.IsOpen() ||
+                (!options.SinglePlay && playList.IndexOf(controller.path) < 0))) {
+        // Nothing open yet (songs added without playing), or the song open
+        // was the list's and is no longer in it (the list closed or cleared,
+        // its row deleted): the list plays, from the entry the mode takes
+        // first, and goes on from there. A song opened alone plays again.
         ZrFileName entry;
         const int mode = playList.PlayMode();
         bool found = false;
@@ -784,8 +788,10 @@ void TFrmMIDI::SetCurrentEntry(const ZrFileName* item) {
             GetFocus() == view.Handle() && timeGetTime() - view.lastInput <= ListFollowPauseMs;
         view.SelectOnly(playList.Playing(), !working);
     } else {
+        // The list's end: the status bar's position goes with the mark.
         playList.ClearPlaying();
         playList.Select(-1);
+        UpdatePlaylistStatus(false);
     }
     view.Refresh();
 }

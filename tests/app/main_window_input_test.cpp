@@ -1602,3 +1602,125 @@ TEST_F(MainWindowInput, TheStatusBarNamesTheListsModeFromTheStart) {
     form->ProcessCommandLine((L"/np \"" + Song(L"two.mpc") + L"\"").c_str());
     EXPECT_EQ(listShown(), L"\u5358\u66F2\u518D\u751F") << "a song opened alone";  // 単曲再生
 }
+
+// A song left behind by its list (the list closed with Ctrl+N and Yes,
+// cleared by "/clear", its row deleted with Del) is not the one Play starts:
+// the tool bar's Play and Ctrl+P play the row the user clicked, else the
+// first, as the list's song (its row current, the list's mode), and the
+// list goes on from there. The old song was heard again, outside the list.
+TEST_F(MainWindowInput, PlayStartsTheListOnceTheSongOpenLeftIt) {
+    Copy(Env(L"ORVAN_APP_FIXTURES") + L"\\long.mpc", Songs(), L"old.mpc");
+    auto quoted = [](std::initializer_list<const wchar_t*> names) {
+        std::wstring line;
+        for (const wchar_t* name : names)
+            line += L" \"" + Song(name) + L"\"";
+        return line;
+    };
+    const std::wstring three = quoted({L"one.mpc", L"two.mpc", L"three.mpc"});
+    HWND bar = form->FindControl(L"stBar")->Handle();
+    auto clickPlay = [] {
+        HWND play = form->FindControl(L"sbPlay")->Handle();
+        Input::Click(play, {6, 6});
+    };
+    auto ctrlP = [] { Input::Key(List()->Handle(), 'P', true); };
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+        int clicked;  // the row clicked before Play, -1 for a click below the rows
+        std::function<void()> play;
+        const wchar_t* plays;
+    } rows[] = {
+        {"list closed, nothing selected",
+         [&] {
+             Input::Key(List()->Handle(), 'N', true);
+             form->ProcessCommandLine((L"/np" + three).c_str());
+         },
+         -1, clickPlay, L"one.mpc"},
+        {"list closed, a row selected",
+         [&] {
+             Input::Key(List()->Handle(), 'N', true);
+             form->ProcessCommandLine((L"/np" + three).c_str());
+         },
+         1, ctrlP, L"two.mpc"},
+        {"list cleared, nothing selected",
+         [&] { form->ProcessCommandLine((L"/clear /np" + three).c_str()); }, -1, ctrlP, L"one.mpc"},
+        {"list cleared, a row selected",
+         [&] { form->ProcessCommandLine((L"/clear /np" + three).c_str()); }, 1, clickPlay,
+         L"two.mpc"},
+        {"its row deleted, nothing selected",
+         [] {
+             Input::Click(List()->Handle(), RowPoint(0));
+             Input::Key(List()->Handle(), VK_DELETE);
+         },
+         -1, clickPlay, L"one.mpc"},
+        {"its row deleted, a row selected",
+         [] {
+             Input::Click(List()->Handle(), RowPoint(0));
+             Input::Key(List()->Handle(), VK_DELETE);
+         },
+         1, ctrlP, L"two.mpc"},
+    };
+    zrOpenGuardTicks = GuardClock;
+    for (const auto& row : rows) {
+        form->ProcessCommandLine(
+            (L"/stop /clear /np" + quoted({L"old.mpc", L"one.mpc", L"two.mpc", L"three.mpc"}))
+                .c_str());
+        ASSERT_EQ(form->ListCount(), 4) << row.what;
+        auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+        pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+        guardNow += ZrPlayRequestGuardMs;
+        Input::DoubleClick(List()->Handle(), RowPoint(0));
+        ASSERT_TRUE(PumpUntil([] { return Plays(L"old.mpc"); }, 10000)) << row.what;
+        form->ProcessCommandLine(L"/stop");
+        ASSERT_TRUE(PumpUntil([] { return form->PlayState() != 1; }, 5000)) << row.what;
+        row.leave();
+        ASSERT_EQ(form->ListCount(), 3) << row.what;
+        if (row.clicked >= 0) {
+            Input::Click(List()->Handle(), RowPoint(row.clicked));
+        } else {
+            const POINT last = RowPoint(2);
+            Input::Click(List()->Handle(), {last.x, last.y + 60});
+        }
+        ASSERT_EQ(List()->Selection(),
+                  row.clicked >= 0 ? std::vector<int>{row.clicked} : std::vector<int>{})
+            << row.what;
+        guardNow += ZrPlayRequestGuardMs;
+        Settle(100);  // the key comes well after the one before
+        row.play();
+        EXPECT_TRUE(PumpUntil([&] { return Plays(row.plays); }, 10000))
+            << row.what << ": " << Narrow(form->CurrentItem());
+        // The list's song: its row is the current one, the list's mode holds.
+        EXPECT_EQ(form->Options().SinglePlay, 0) << row.what;
+        const std::wstring position = row.clicked >= 0 ? L"2/3" : L"1/3";
+        EXPECT_TRUE(PumpUntil([&] { return StatusTexts(bar)[5] == position; }, 5000))
+            << row.what << ": " << Narrow(StatusTexts(bar)[5]);
+    }
+}
+
+// The list's end, where no entry left can be played (the one after the last
+// song heard is missing): the position in the status bar goes with the
+// current entry, "0/2", instead of naming the row of the missing song or
+// of the song heard.
+TEST_F(MainWindowInput, TheStatusBarsPositionGoesAtTheListsEnd) {
+    const std::wstring listFile = Songs() + L"mine.m3u8";
+    WriteBytes(listFile, "\xEF\xBB\xBFone.mpc\r\ngone.mpc\r\n");
+    form->ProcessCommandLine((L"/stop /clear /np \"" + listFile + L"\"").c_str());
+    ASSERT_EQ(form->ListCount(), 2);
+    // Repeat all off (its menu item), or the list would begin again.
+    if (form->Options().Repeat)
+        SendMessageW(form->Handle(), WM_COMMAND,
+                     MAKEWPARAM(form->FindMenuItem(L"miAllRep")->Command(), 0), 0);
+    ASSERT_EQ(form->Options().Repeat, 0);
+    auto* pages = dynamic_cast<TPageControl*>(form->FindControl(L"PageCtrl"));
+    pages->SetActivePage(dynamic_cast<TTabSheet*>(form->FindControl(L"tsPlayList")));
+    HWND bar = form->FindControl(L"stBar")->Handle();
+    Input::DoubleClick(List()->Handle(), RowPoint(0));
+    ASSERT_TRUE(PumpUntil([] { return Plays(L"one.mpc"); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return StatusTexts(bar)[5] == L"1/2"; }, 5000));
+    // The last second of the song.
+    form->ProcessCommandLine(L"/seek:2:29");
+    EXPECT_TRUE(PumpUntil([&] { return StatusTexts(bar)[5] == L"0/2"; }, 15000))
+        << Narrow(StatusTexts(bar)[5]);
+    EXPECT_NE(form->PlayState(), 1);
+    EXPECT_EQ(form->CurrentItem(), Song(L"one.mpc"));
+}
