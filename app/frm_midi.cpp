@@ -1510,6 +1510,14 @@ void TFrmMIDI::OnDropFiles(HDROP drop) {
         DragFinish(drop);
         return;
     }
+    // A box is up (one a drop opened, too): the drop is refused with a
+    // sound, as the window refuses a click meanwhile; carried out under the
+    // box it would stack boxes and act on a list the box still asks about.
+    if (Application.ModalLevel() > 0) {
+        MessageBeep(MB_OK);
+        DragFinish(drop);
+        return;
+    }
     DropFiles(drop);
     DragFinish(drop);
 }
@@ -1535,6 +1543,9 @@ void TFrmMIDI::DropFiles(HDROP drop) {
         }
         return;
     }
+    // The handler lets go of itself at the first entry added; a drop that
+    // added nothing takes it away, or the next addition (a command line's
+    // "/np" among them) would play.
     auto firstAdds = [this](bool on) {
         playList.OnFirstAdd = on ? [this](const ZrFileName& entry) { OnFirstAdd(entry); }
                                  : std::function<void(const ZrFileName&)>();
@@ -1543,6 +1554,12 @@ void TFrmMIDI::DropFiles(HDROP drop) {
         ZrDragQueryFile(drop, 0, path, sizeof(path));
         const wchar_t* ext = ZrGetExt(path);
         if (ZrIsPlayListExt(ext)) {
+            // A list file that is not there is said so, before any question
+            // about the list it would replace.
+            if (!ZrFileExists(path) && !ZrFolderExists(path)) {
+                ZrFileNotFoundBox(path);
+                return;
+            }
             if (clearFirst && !CloseListCommand(true))
                 return;
             bool refused = false;
@@ -1557,6 +1574,7 @@ void TFrmMIDI::DropFiles(HDROP drop) {
                 one.AddPath(path);
                 firstAdds(true);
                 playList.AddFiles(one, false);
+                firstAdds(false);
                 UpdatePrevNext();
             } else {
                 OpenEntry(ZrFileName(path), true, true, true);
@@ -1575,9 +1593,9 @@ void TFrmMIDI::DropFiles(HDROP drop) {
         return;
     if (clearFirst && !CloseListCommand(true))
         return;
-    // The handler lets go of itself at the first entry added.
     firstAdds(play);
     playList.AddFiles(collected, false);
+    firstAdds(false);
     UpdatePrevNext();
 }
 

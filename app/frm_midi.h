@@ -715,6 +715,7 @@ private:
     // Empties the list after asking (before "new" only when
     // "ConfirmClearPlayList"); false when it stays (No, or busy).
     bool CloseListCommand(bool beforeAddNew);
+    bool AskToSaveNamedList();
     bool AskBeforeReplacingList();
     bool SaveListCommand();
     // Writes the list under path with the M3U choices of the settings and

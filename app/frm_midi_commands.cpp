@@ -516,6 +516,10 @@ bool TFrmMIDI::CloseListCommand(bool beforeAddNew) {
                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return false;
     }
+    // A list with a file of its own would lose its changes for good: they
+    // may be saved first, as before another list is opened or at the close.
+    if (!AskToSaveNamedList())
+        return false;
     ZrBeginWaitCursor();
     playList.Clear();
     playList.listFileName.clear();
@@ -524,6 +528,26 @@ bool TFrmMIDI::CloseListCommand(bool beforeAddNew) {
     UpdatePrevNext();
     UpdatePlaylistStatus(true);
     view.Invalidate();
+    return true;
+}
+
+// The changes of a list with a file name, before the list is closed: saved
+// (Yes, as the save command does: the list's format may need a new name),
+// dropped (No), or the list kept (Cancel, false; also when the save did not
+// happen). An untitled list has no file to lose changes to.
+bool TFrmMIDI::AskToSaveNamedList() {
+    if (!playList.modified || playList.listFileName.empty() || windowsShutdown)
+        return true;
+    TModalScope modal;
+    const int answer = Application.MessageBox(
+        FormatText(IDS_ASK_SAVE_PLAYLIST_CHANGES, playList.listFileName).c_str(), Product,
+        MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES) {
+        SaveListCommand();
+        return !playList.modified;
+    }
     return true;
 }
 

@@ -51,6 +51,17 @@ int WINAPI AnswerBox(HWND, const wchar_t* text, const wchar_t*, UINT) {
     return answer;
 }
 
+// The answers as above, and what the user does while the first box is up
+// (run inside it, as its own loop lets messages through), once.
+std::function<void()> whileBoxUp;
+int WINAPI AnswerBoxWithTraffic(HWND owner, const wchar_t* text, const wchar_t* caption,
+                                UINT type) {
+    const int answer = AnswerBox(owner, text, caption, type);
+    if (std::function<void()> traffic = std::exchange(whileBoxUp, nullptr))
+        traffic();
+    return answer;
+}
+
 // The repeat guard's clock: each key comes well after the last one.
 DWORD keyClock = 100000;
 DWORD KeyClock() {
@@ -580,14 +591,24 @@ TEST_F(MainFormInput, DroppedFilesByTheKeysHeld) {
          2,
          L"",
          {closeQuestion}},
+        // The list still bears the name of the list file opened two rows
+        // above, and its changes are asked about before it goes.
         {"Ctrl+Shift, the list closed first",
          {folder},
          {VK_CONTROL, VK_SHIFT},
-         {IDYES},
+         {IDYES, IDNO},
          false,
          2,
          folder + L"s1.mpc",
-         {closeQuestion}},
+         {closeQuestion, L"演奏リスト\r\n" + list + L"\r\n\r\nの変更を保存しますか？"}},
+        {"a list file that is not there: said so, nothing asked about the list",
+         {folder + L"gone.zrmu"},
+         {},
+         {},
+         true,
+         1,
+         L"",
+         {folder + L"gone.zrmu\r\n\r\nが見つかりません。ファイルは削除または移動されました。"}},
         {"a path the shell does not know",
          {missing},
          {VK_SHIFT},
@@ -639,6 +660,101 @@ TEST_F(MainFormInput, DroppedFilesByTheKeysHeld) {
         10000));
     EXPECT_EQ(Pages()->ActivePage(), Page(L"tsFolderView"));
     EXPECT_EQ(form->ListCount(), 2);
+}
+
+// A drop while a box is up (the "not found" box of a drop before it) is
+// refused, as a click on the window is meanwhile: no box stacks on it, no
+// question comes about a list the box still asks over, no song starts; a
+// command line that came meanwhile waits and is carried out after the box,
+// as it says ("/np": added, not played). A drop that added nothing leaves no
+// wish to play behind for the next addition. Drops under the box stacked
+// their boxes and asked to save the list for a list file not there, and a
+// later "/np" addition played.
+TEST_F(MainFormInput, DropsWaitForNoBoxAndPlayNothingLater) {
+    const std::wstring folder = root + L"dropped\\";
+    Copy(Fixture(L"long.mpc"), folder, L"s1.mpc");
+    Copy(Fixture(L"long.mpc"), folder, L"s2.mpc");
+    const std::wstring missing = root + L"nowhere\\gone.mpc";
+    const std::wstring notFound = L"\r\n\r\nが見つかりません。ファイルは削除または移動されました。";
+    form->ProcessCommandLine(
+        (L"/clear /np \"" + Fixture(L"long.mpc") + L"\" \"" + Fixture(L"s3.mpc") + L"\"").c_str());
+    ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 2; }, 10000));
+    ASSERT_NE(form->PlayState(), 1);
+
+    whileBoxUp = [&] {
+        Drop({root + L"nowhere\\other.mpc"}, {}, form->Handle());
+        Drop({folder + L"gone.zrmu"}, {}, form->Handle());
+        Drop({folder + L"s1.mpc"}, {VK_CONTROL}, form->Handle());
+        form->ProcessCommandLine((L"/a /np \"" + folder + L"s2.mpc\"").c_str());
+        Settle(300);  // the box's own loop meanwhile
+    };
+    ZrMessageBoxes.show = AnswerBoxWithTraffic;
+    Drop({missing}, {}, form->Handle());
+    EXPECT_EQ(boxTexts, std::vector<std::wstring>{missing + notFound});
+    EXPECT_TRUE(PumpUntil([] { return form->ListCount() == 3; }, 5000)) << form->ListCount();
+    Settle(500);
+    EXPECT_EQ(form->ListCount(), 3) << "the song dropped under the box was not added";
+    EXPECT_NE(form->PlayState(), 1) << "nothing plays";
+
+    // A drop with Ctrl (add and play) of a folder without songs adds
+    // nothing; the next addition, "/np", plays nothing either.
+    ZrCreateFolders((root + L"empty").c_str(), true);
+    Drop({root + L"empty"}, {VK_CONTROL}, form->Handle());
+    form->ProcessCommandLine((L"/a /np \"" + folder + L"s1.mpc\"").c_str());
+    EXPECT_TRUE(PumpUntil([] { return form->ListCount() == 4; }, 5000)) << form->ListCount();
+    Settle(500);
+    EXPECT_NE(form->PlayState(), 1) << form->CurrentItem().size();
+}
+
+// A changed list with a file of its own, closed with Ctrl+N and Yes to
+// "演奏リストを閉じますか？": before it goes the user is asked whether to save
+// its changes, as at the close of the player. Yes writes them into the file
+// and closes the list, No closes it and the file keeps what it held, Cancel
+// keeps the list as it was. The list was closed and its marks lost.
+TEST_F(MainFormInput, ClosingAChangedNamedListAsksToSaveIt) {
+    const std::wstring list = root + L"my_evening.zrm";
+    std::string records = "ZrMIDI Player Play List\r\n";
+    for (const wchar_t* name : {L"long.mpc", L"s3.mpc"}) {
+        std::string path;
+        for (wchar_t c : Fixture(name))
+            path += static_cast<char>(c);
+        records += "0:" + path +
+                   "\r\n1:\r\n2:\r\n3:\r\n4:-1\r\n5:\r\n6:0\r\n7:0\r\n8:0\r\n9:0\r\nA:0\r\n@\r\n";
+    }
+    const std::wstring closeQuestion = L"演奏リストを閉じますか？";
+    const std::wstring saveQuestion = L"演奏リスト\r\n" + list + L"\r\n\r\nの変更を保存しますか？";
+    const struct {
+        const char* what;
+        int answer;   // to the save question
+        int left;     // entries afterwards
+        bool marked;  // the file holds the mark
+    } rows[] = {
+        {"Yes saves and closes", IDYES, 0, true},
+        {"No closes, the file as it was", IDNO, 0, false},
+        {"Cancel keeps the list", IDCANCEL, 2, false},
+    };
+    for (const auto& row : rows) {
+        WriteBytes(list, records);
+        form->ProcessCommandLine((L"/stop /clear /np \"" + list + L"\"").c_str());
+        ASSERT_TRUE(PumpUntil([] { return form->ListCount() == 2; }, 10000)) << row.what;
+        ASSERT_EQ(form->ListFileName(), list) << row.what;
+        Pages()->SetActivePage(Page(L"tsPlayList"));
+        // The first row's mark, set with Space as the user sets it.
+        auto* view = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+        ASSERT_NE(view, nullptr);
+        view->SelectOnly(0);
+        SetFocus(view->Handle());
+        Press(VK_SPACE, 0);
+        HWND bar = form->FindControl(L"stBar")->Handle();
+        ASSERT_TRUE(PumpUntil([&] { return StatusTexts(bar)[1] == L"updated"; }, 5000)) << row.what;
+        boxTexts.clear();
+        boxAnswers = {IDYES, row.answer};
+        Press('N', scCtrl);
+        EXPECT_EQ(boxTexts, (std::vector<std::wstring>{closeQuestion, saveQuestion})) << row.what;
+        EXPECT_EQ(form->ListCount(), row.left) << row.what;
+        EXPECT_EQ(form->ListFileName(), row.left ? list : L"") << row.what;
+        EXPECT_EQ(ReadBytes(list).find("A:1") != std::string::npos, row.marked) << row.what;
+    }
 }
 
 namespace {
