@@ -393,4 +393,39 @@ TEST_F(CloseScenario, ClosingAnEmptyNamedListKeepsItsName) {
     EXPECT_EQ(QuitAnsweringNo(), 0);
 }
 
+// Ctrl+N on a changed list with a name, the song of its last row playing:
+// after Yes to 演奏リストを閉じますか？ the player asks whether to save the
+// changes, and Yes writes them into the list file before the list goes.
+// The song then open is in no list: "/play" after new songs came without
+// playing starts the first of them, not that song. The changes were lost,
+// and the old song played again outside the list.
+TEST_F(CloseScenario, ClosingAChangedNamedListAsksToSaveItAndPlayStartsTheNextList) {
+    HWND window = StartOnAChangedList();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(player_driver::Execute(L"/stop"));
+    SetForegroundWindow(window);
+    Pump(300);
+    ASSERT_TRUE(player_driver::PressKey(MOD_CONTROL, 'N'));
+    std::wstring asked;
+    ASSERT_TRUE(player_driver::AnswerBox(L"Orvane Player", IDYES, 10000, &asked));
+    EXPECT_NE(asked.find(L"演奏リストを閉じますか"), std::wstring::npos) << Narrow(asked);
+    ASSERT_TRUE(player_driver::AnswerBox(L"Orvane Player", IDYES, 10000, &asked))
+        << "no save question";
+    EXPECT_NE(asked.find(list), std::wstring::npos) << Narrow(asked);
+    std::wstring last;
+    EXPECT_TRUE(WaitFor(L"ListCount", Is(L"0"), 10000, &last)) << Narrow(last);
+    EXPECT_EQ(Answer(L"ListFileName"), L"");
+    EXPECT_NE(ReadBytes(list).find("long.mpc"), std::string::npos) << ReadBytes(list);
+
+    ASSERT_TRUE(player_driver::Execute((L"/np " + Quoted(ProgramRig::Fixture(L"s2.mpc")) + L" " +
+                                        Quoted(ProgramRig::Fixture(L"s3.mpc")))
+                                           .c_str()));
+    ASSERT_TRUE(WaitFor(L"ListCount", Is(L"2"), 10000, &last)) << Narrow(last);
+    EXPECT_TRUE(EndsWith(L"long.mpc")(Answer(L"FileName")));
+    ASSERT_TRUE(player_driver::Execute(L"/play"));
+    EXPECT_TRUE(WaitFor(L"FileName", EndsWith(L"s2.mpc"), 10000, &last)) << Narrow(last);
+    EXPECT_EQ(player_driver::ListBoxes(), L"");
+    EXPECT_EQ(QuitAnsweringNo(), 0);
+}
+
 }  // namespace
