@@ -269,10 +269,14 @@ void TFrmMIDI::ApplyExplorerOptions(const ZrExplorerOptions& settings) {
 
 void TFrmMIDI::ApplyListLook() {
     // Without a face of its own the list keeps the one it shows, at the size
-    // set.
+    // set. The window's font it was made with is the info panel's, which is
+    // not the list's: until the list has one of its own it shows the face of
+    // the explorer's views.
     std::wstring faceName = options.MxFont;
-    if (faceName.empty() && view.Font())
+    if (faceName.empty() && view.Font() && view.Font() != &uiFont)
         faceName = view.Font()->Name();
+    if (faceName.empty())
+        faceName = ExplorerFont().Name();
     const wchar_t* face = faceName.c_str();
     const int size = options.MxFontSize;
     const TColor text = options.MxFontColor, back = options.MxBackColor;
