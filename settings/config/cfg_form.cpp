@@ -291,6 +291,10 @@ bool TCfgForm::Build(ZrGix* select) {
         if (pendingShown) {
             path = pending.full ? pending.full : L"";
             extension = ZrGetExt(path.c_str());
+            // Not open, so its tags come from its sheet.
+            if (ZrIsCueFile(extension.c_str()))
+                extension =
+                    ZrSongPluginExtension(extension, ZrReadCueReferencedFile(pending).c_str());
         } else {
             auto choice = Snapshot();
             extension = choice ? choice->Extension() : L"";

@@ -5,6 +5,8 @@
 
 #include "base/files/zr_path.h"
 #include "base/text/zr_string.h"
+#include "base/files/zr_file_name.h"
+#include "gix/files/arc_node.h"
 #include "gix/files/archive_paths.h"
 #include "gix/host/converter_manager.h"
 #include "gix/host/decoder_manager.h"
@@ -12,6 +14,7 @@
 #include "gix/host/out_device_manager.h"
 #include "gix/host/player_manager.h"
 #include "gix/host/unarc_manager.h"
+#include "media/cue_sheet.h"
 #include "media/file_types.h"
 #include "media/media_info.h"
 #include "playback/media_player.h"
@@ -26,6 +29,32 @@ bool Disabled(const ZrGix* record) {
 
 }  // namespace
 
+std::wstring ZrSongPluginExtension(const std::wstring& extension, const wchar_t* referenced) {
+    if (!ZrIsCueFile(extension.c_str()) || !referenced || !referenced[0])
+        return extension;
+    std::wstring file = referenced;
+    file = file.substr(0, file.find(L'>'));
+    return ZrGetExt(file.c_str());
+}
+
+std::wstring ZrReadCueReferencedFile(const ZrFileName& song) {
+    if (!song.full || !ZrIsCueFile(ZrGetExt(song.full)))
+        return L"";
+    std::wstring referenced;
+    ZrArcNode* node = new ZrArcNode;
+    IGixFile* file = nullptr;
+    ZrCueSheet sheet;
+    if (node->OpenMember(song.container, song.member) &&
+        node->OpenFile(&file, node->GetMemberSize()) && sheet.Open(file)) {
+        if (const ZrCueTrack* track = sheet.FindTrack(song.GetSubSongNumber()))
+            referenced = track->info->Lookup(L"Refferenced File");
+    }
+    if (file)
+        file->Release();
+    node->Release();
+    return referenced;
+}
+
 ZrPluginChoice::ZrPluginChoice(ZrMediaPlayer& controller) : controller(controller) {
     const ZrFileName& path = controller.path;
     extension = ZrGetExt(path.container ? path.container : L"");
@@ -34,12 +63,9 @@ ZrPluginChoice::ZrPluginChoice(ZrMediaPlayer& controller) : controller(controlle
     if (ZrIsCueFile(extension.c_str())) {
         ZrMediaInfo* info = controller.GetMediaInfo();
         wchar_t referenced[520] = {};
-        if (info && info->GetValue(L"Refferenced File", referenced, sizeof(referenced)) &&
-            referenced[0]) {
-            std::wstring file = referenced;
-            file = file.substr(0, file.find(L'>'));
-            extension = ZrGetExt(file.c_str());
-        }
+        if (info)
+            info->GetValue(L"Refferenced File", referenced, sizeof(referenced));
+        extension = ZrSongPluginExtension(extension, referenced);
     }
     extension.resize(std::min(extension.size(), kLongestExtension));
     converter = ZrConverterManager ? ZrConverterManager->FindForFile(extension.c_str()) : nullptr;

@@ -13,8 +13,19 @@
 class ZrArcGix;
 class ZrCnvGix;
 class ZrDevGix;
+class ZrFileName;
 class ZrGix;
 class ZrMediaPlayer;
+
+// The extension a song's plug-ins are chosen by: for a CUE sheet's song the
+// extension of the file its track plays (referenced: the song's "Refferenced
+// File" tag, "file>start"), when the tag is not empty; else the extension.
+std::wstring ZrSongPluginExtension(const std::wstring& extension, const wchar_t* referenced);
+
+// The "Refferenced File" tag of a CUE sheet's song that is not open, read
+// from the sheet (its track of the song's number); empty when the song is no
+// sheet's, or the sheet cannot be read or has no such track.
+std::wstring ZrReadCueReferencedFile(const ZrFileName& song);
 
 class ZrPluginChoice {
 public:

@@ -319,9 +319,22 @@ TEST_F(PluginSettingsWindow, TheTreeListsPlugInsByKindHidesTwinsSearchesAndMarks
     EXPECT_EQ(Text(L"eSch"), L".cnt");
     EXPECT_EQ(Listed()[0], L"Decoder: **first.gix");
     // A song the main window shows without having opened it goes before the
-    // controller's: its own extension, or its member's.
+    // controller's: its own extension, or its member's; a CUE sheet's song
+    // the extension of the file its track plays, as the sheet names it.
+    const std::wstring sheet = rig.tree.Root(L"album.cue");
+    {
+        const char text[] = "FILE \"first.mp3\" WAVE\r\n  TRACK 01 AUDIO\r\n"
+                            "    INDEX 01 00:00:00\r\nFILE \"Tune.FLAC\" WAVE\r\n"
+                            "  TRACK 02 AUDIO\r\n    INDEX 01 00:00:00\r\n";
+        HANDLE file =
+            CreateFileW(sheet.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, text, DWORD(sizeof(text) - 1), &written, nullptr);
+        CloseHandle(file);
+    }
     const struct {
-        const wchar_t* container;
+        std::wstring container;
         const wchar_t* member;
         const wchar_t* search;
         const wchar_t* decoders;
@@ -329,11 +342,16 @@ TEST_F(PluginSettingsWindow, TheTreeListsPlugInsByKindHidesTwinsSearchesAndMarks
         {L"C:\\music\\Tune.OTH", nullptr, L".oth", L"Decoder: second.gix"},
         {L"C:\\music\\songs.zip", L"in/x.mp3", L".mp3", L"Decoder: third.gix"},
         {L"D:\\::AudioCD::0003", nullptr, L".cda", nullptr},
+        {sheet + L"::0001", nullptr, L".mp3", L"Decoder: third.gix"},
+        {sheet + L"::0002", nullptr, L".flac", L"Decoder: second.gix"},
+        // No such track, or no sheet to read: the sheet's own extension.
+        {sheet + L"::0009", nullptr, L".cue", nullptr},
+        {L"C:\\music\\gone.cue::0001", nullptr, L".cue", nullptr},
     };
     for (const auto& p : pendings) {
-        host.pending.Set(p.container, p.member);
+        host.pending.Set(p.container.c_str(), p.member);
         Click(L"btnSchPly");
-        EXPECT_EQ(Text(L"eSch"), p.search);
+        EXPECT_EQ(Text(L"eSch"), p.search) << layout_faults::Narrow(p.container);
         if (p.decoders) {
             EXPECT_EQ(Listed()[0], p.decoders) << std::wstring(p.search).size();
         }
