@@ -757,9 +757,14 @@ void TCfgForm::BuildBottom(TPanel* bottom) {
                    {L"btnApply", L"適用", 604, 80},
                    {L"btnUndo", L"元に戻す", 688, 84}};
     TButton* buttons[7];
-    for (int i = 0; i < 7; ++i)
-        buttons[i] = Make<TButton>(ZrPlaced<TButtonArgs>(
-            bottom, actions[i].name, actions[i].text, actions[i].left, 38, actions[i].width, 26));
+    for (int i = 0; i < 7; ++i) {
+        auto args = ZrPlaced<TButtonArgs>(bottom, actions[i].name, actions[i].text, actions[i].left,
+                                          38, actions[i].width, 26);
+        // Escape closes the window as the cancel button does (the value
+        // editor keeps its own Escape, which takes back a cell's edit).
+        args.isCancel = i == 4;
+        buttons[i] = Make<TButton>(args);
+    }
     btnApply = buttons[5];
     btnUndo = buttons[6];
     buttons[0]->OnClick = [this] {

@@ -773,6 +773,46 @@ TEST_F(PluginSettingsWindow, F1OpensTheWindowsHelp) {
     Application.OnHelp = savedHelp;
 }
 
+// Escape, pressed where the focus is, closes the window as its cancel button
+// does; in a cell being edited it takes back the cell's text and the window
+// stays.
+TEST_F(PluginSettingsWindow, EscapeClosesTheWindowUnlessACellIsEdited) {
+    auto escape = [](HWND target) {
+        PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+        Settle(30);
+    };
+    Open(First(), L"Playback");
+    const int gain = Editor().FindRow(L"Gain");
+    ASSERT_GE(gain, 0);
+    const std::wstring stored = Editor().Value(gain);
+    TypeValue(L"Gain", L"50");
+    HWND field = Editor().InplaceEditor();
+    ASSERT_EQ(GetFocus(), field);
+    escape(field);
+    ASSERT_NE(TCfgForm::Current(), nullptr) << "Escape in a cell closed the window";
+    EXPECT_EQ(Editor().Value(gain), stored);
+
+    const struct {
+        const char* name;
+        std::function<HWND()> focus;
+    } places[] = {
+        {"tree", [this] { return Tree(); }},
+        {"search box", [this] { return Control(L"eSch"); }},
+        {"cancel button", [this] { return Control(L"btnCancel"); }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        if (!TCfgForm::Current())
+            Open(First(), L"Playback");
+        HWND target = place.focus();
+        SetFocus(target);
+        ASSERT_EQ(GetFocus(), target);
+        escape(target);
+        EXPECT_TRUE(PumpUntil([] { return TCfgForm::Current() == nullptr; }, 3000));
+    }
+}
+
 TEST_F(PluginSettingsWindow, ChangesToTheSongsPlugInsReopenOrStopIt) {
     Open(First(), L"Engine");
     ASSERT_EQ(Editor().RowCount(), 1);
