@@ -43,6 +43,17 @@ bool TFrmFav::Create(TForm* owner) {
     return true;
 }
 
+// The window's keys are its list's (Enter, Delete, F2, Escape): the window
+// given the focus, when it is activated, hands it to the list, as a dialog
+// hands it to its first control.
+LRESULT TFrmFav::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETFOCUS && list.Handle()) {
+        ::SetFocus(list.Handle());
+        return 0;
+    }
+    return TForm::WndProc(message, wParam, lParam);
+}
+
 void TFrmFav::SetFont(const wchar_t* face, int size, TColor text, TColor back, TColor selectedText,
                       TColor selectedBack) {
     list.SetFont(face, size, text, back, selectedText, selectedBack);

@@ -31,6 +31,9 @@ public:
     int GetFavorites(ZrFileNameList& paths, std::vector<std::wstring>& names) const;
     ZrFileName GetFavoritePath(int index) const { return list.GetPath(index); }
 
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
     void FitToPanelText();
 

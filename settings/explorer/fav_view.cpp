@@ -40,7 +40,34 @@ void TZrFavView::FitColumns() {
     if (!Handle())
         return;
     SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    // The header draws its caption inside margins wider than the ones the
+    // list measures with: in a list without names the caption alone set the
+    // width, and showed as "...".
+    const int least = HeaderCaptionWidth(0);
+    if (ListView_GetColumnWidth(Handle(), 0) < least)
+        SetColumnWidth(0, least);
     SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+int TZrFavView::HeaderCaptionWidth(int column) {
+    HWND header = ListView_GetHeader(Handle());
+    wchar_t caption[64] = {};
+    HDITEMW item = {};
+    item.mask = HDI_TEXT;
+    item.pszText = caption;
+    item.cchTextMax = 64;
+    if (!header || !Header_GetItem(header, column, &item))
+        return 0;
+    HDC dc = GetDC(header);
+    if (!dc)
+        return 0;
+    HGDIOBJ kept = SelectObject(dc, HFONT(SendMessageW(header, WM_GETFONT, 0, 0)));
+    SIZE text = {};
+    GetTextExtentPoint32W(dc, caption, int(wcslen(caption)), &text);
+    SelectObject(dc, kept);
+    ReleaseDC(header, dc);
+    // The header's margin on each side is three edges wide.
+    return text.cx + 6 * GetSystemMetrics(SM_CXEDGE) + 2;
 }
 
 bool TZrFavView::Create(const TWindowArgs& base) {
@@ -296,8 +323,13 @@ int TZrFavView::AddFavorite(const wchar_t* path, const wchar_t* name, bool selec
     entries.push_back(entry);
     modified = true;
     const int index = Count() - 1;
-    if (!loading)
+    if (!loading) {
         Refill();
+        // The names' column was fitted to what the list held before (to its
+        // header alone in a list that started empty, where a name showed as
+        // "...").
+        FitColumns();
+    }
     if (select)
         SelectEntry(index);
     return index;

@@ -77,6 +77,8 @@ protected:
 
 private:
     void Refill();
+    // The width a column needs to show its header caption whole.
+    int HeaderCaptionWidth(int column);
     // Selects, focuses and shows the entry (nothing outside the list).
     void SelectEntry(int index);
     // Sort(column) that selects afterwards the entry that stood at kept.

@@ -1708,6 +1708,47 @@ TEST_F(MainFormInput, TheFavouritesMenuAndWindowShowTheirWholeTexts) {
     EXPECT_GT(first, 1) << "the text's start is shown";
     EXPECT_LT(last, picture.Width() - 2) << "the text's end is shown";
     EXPECT_TRUE(ZrSaveWindowPng(window, (ArtifactsFolder() + L"\\favourites_window.png").c_str()));
+    // The names' column shows its caption whole, where a list that began
+    // without names once cut it to "...": the ink of the header's first item
+    // is as wide as the caption written in the header's font.
+    HWND names = FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr);
+    ASSERT_NE(names, nullptr);
+    HWND header = ListView_GetHeader(names);
+    RECT item = {};
+    ASSERT_TRUE(Header_GetItemRect(header, 0, &item));
+    TBitmap heading;
+    ASSERT_TRUE(ZrCaptureWindow(header, &heading));
+    GdiFlush();
+    int inkFirst = item.right, inkLast = -1;
+    for (int y = item.top + 2; y < item.bottom - 2; ++y) {
+        const COLORREF back = PixelOf(heading.ScanLine(y), item.left + 2);
+        for (int x = item.left + 3; x < item.right - 3; ++x) {
+            const COLORREF shown = PixelOf(heading.ScanLine(y), x);
+            if (std::abs(GetRValue(shown) - GetRValue(back)) +
+                    std::abs(GetGValue(shown) - GetGValue(back)) +
+                    std::abs(GetBValue(shown) - GetBValue(back)) >
+                120) {
+                inkFirst = std::min(inkFirst, x);
+                inkLast = std::max(inkLast, x);
+            }
+        }
+    }
+    HDC dc = GetDC(header);
+    HGDIOBJ kept = SelectObject(dc, HFONT(SendMessageW(header, WM_GETFONT, 0, 0)));
+    SIZE caption = {};
+    GetTextExtentPoint32W(dc, L"名前", 2, &caption);
+    SelectObject(dc, kept);
+    ReleaseDC(header, dc);
+    EXPECT_GE(inkLast - inkFirst + 1, caption.cx - 4) << "the names' caption is cut";
+    // Escape, pressed in the window the menu opened, closes it.
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window; }, 3000));
+    INPUT key[2] = {};
+    key[0].type = key[1].type = INPUT_KEYBOARD;
+    key[0].ki.wVk = key[1].ki.wVk = VK_ESCAPE;
+    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, key, sizeof(INPUT));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(window); }, 3000))
+        << "Escape left the favourites window open";
     ShowWindow(window, SW_HIDE);
 }
 
