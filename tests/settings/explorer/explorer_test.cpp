@@ -2640,6 +2640,27 @@ TEST_F(FolderTreeTest, F1InTheFavouritesAndTheDetachedExplorerAsksForTheirHelp) 
 
 namespace {
 
+// The rows whose name the names' column cuts (narrower than the name in the
+// list's font).
+std::vector<int> CutNames(TZrFavView& list) {
+    std::vector<int> cut;
+    HDC dc = GetDC(list.Handle());
+    HGDIOBJ old = SelectObject(dc, list.Font()->Handle());
+    for (int row = 0; row < list.Count(); ++row) {
+        const std::wstring name = list.At(row).name;
+        SIZE text = {};
+        GetTextExtentPoint32W(dc, name.c_str(), int(name.size()), &text);
+        RECT label = {};
+        label.left = LVIR_LABEL;
+        ListView_GetSubItemRect(list.Handle(), row, 0, LVIR_LABEL, &label);
+        if (label.right - label.left < text.cx)
+            cut.push_back(row);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list.Handle(), dc);
+    return cut;
+}
+
 // The favourites window after its file is read and after the list look is
 // given (as the main window gives it, once the file is read): the names'
 // column as wide as its names in the font they are drawn in, the paths'
@@ -2665,23 +2686,28 @@ TEST_F(FavouritesTest, TheWindowsColumnsFillItsListAfterLoading) {
         RECT client = {};
         GetClientRect(list.Handle(), &client);
         EXPECT_EQ(list.ColumnWidth(0) + list.ColumnWidth(1), client.right);
-        HDC dc = GetDC(list.Handle());
-        HGDIOBJ old = SelectObject(dc, list.Font()->Handle());
-        for (int row = 0; row < list.Count(); ++row) {
-            const std::wstring name = list.At(row).name;
-            SIZE text = {};
-            GetTextExtentPoint32W(dc, name.c_str(), int(name.size()), &text);
-            RECT label = {};
-            label.left = LVIR_LABEL;
-            ListView_GetSubItemRect(list.Handle(), row, 0, LVIR_LABEL, &label);
-            EXPECT_GE(label.right - label.left, text.cx) << "the name cut: row " << row;
-        }
-        SelectObject(dc, old);
-        ReleaseDC(list.Handle(), dc);
+        EXPECT_EQ(CutNames(list), std::vector<int>{});
     }
     Settle(100);
     EXPECT_TRUE(
         ZrSaveWindowPng(window.Handle(), (ArtifactsFolder() + L"\\favourites_window.png").c_str()));
+}
+
+// A favourite added to a list that began empty shows its whole name: the
+// names' column had been fitted to its caption alone.
+TEST_F(FavouritesTest, AFavouriteAddedToAnEmptyListShowsItsWholeName) {
+    WriteUtf16(L"");
+    TFrmFav window;
+    ASSERT_TRUE(window.Create(nullptr));
+    TZrFavView& list = window.List();
+    list.LoadFile(file.c_str());
+    window.SetFont(JapaneseFace().c_str(), 9, clWindowText, clWindow, clHighlightText, clHighlight);
+    window.Show();
+    Settle(50);
+    ASSERT_EQ(list.Count(), 0);
+    list.AddFavorite((scratch + L"sub").c_str(), L"\u7DF4\u7FD2\u7528\u306E\u66F2\u96C6", false);
+    Settle(50);
+    EXPECT_EQ(CutNames(list), std::vector<int>{});
 }
 
 // Escape with the focus on the favourites closes their window, as it closes
