@@ -623,6 +623,9 @@ private:
     bool SplitterVCanResize(int& size);
     void SVMoved(int size);
     void PageCtrlChange();
+    // The focus to the control of the page shown (the tabs on the mini page).
+    void FocusShownPage();
+    void FitVolumeThumb(TWindow* volume);
     void CollectAlbumArt();
     void ShowSongDocuments();
     void RestartAlbumArtTimer();

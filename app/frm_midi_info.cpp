@@ -718,6 +718,8 @@ void TFrmMIDI::Relayout() {
                                  toolBar.top + 2 + lcdHeight});
         ScrollBox.SetBounds(0, 0, width, panelHeight);
     }
+    if (volumeShown)
+        FitVolumeThumb(volume);
     lcdPanel.SetVisible(lcd != nullptr);
     if (lcd)
         SetWindowPos(lcdPanel.Handle(), HWND_TOP, 0, 0, 0, 0,
@@ -743,6 +745,18 @@ void TFrmMIDI::Relayout() {
     UpdatePlaylistStatus(false);
     PlaceInfoRows();
     InvalidateInfoBack();
+}
+
+// The volume bar's thumb as wide as the bar leaves room for: the control's
+// own thumb is wider than the bar of the small display (18 pixels), which
+// cut it at its right edge, beside the LCD, as if the bar lay under it.
+void TFrmMIDI::FitVolumeThumb(TWindow* volume) {
+    if (!volume || !volume->Handle())
+        return;
+    const int margin = 2 * GetSystemMetrics(SM_CXEDGE);
+    const int length = std::max(4, volume->Width() - 2 * margin);
+    if (SendMessageW(volume->Handle(), TBM_GETTHUMBLENGTH, 0, 0) != length)
+        SendMessageW(volume->Handle(), TBM_SETTHUMBLENGTH, static_cast<WPARAM>(length), 0);
 }
 
 // The right edge, in the form's client area, of the last button (or the
@@ -1079,6 +1093,9 @@ void TFrmMIDI::ShowTitleWith(const std::wstring& suffix) {
 
 void TFrmMIDI::SwitchMiniMode(bool on) {
     RECT bounds = BoundsRect();
+    // Hidden, the window loses the keyboard to another; it takes it back
+    // when it had it, or its keys would do nothing until the next click.
+    const bool active = GetActiveWindow() == Handle();
     ShowWindow(Handle(), SW_HIDE);
     static const wchar_t* const hidden[] = {L"sbOpen", L"sbSave", L"sp1"};
     LONG style = GetWindowLongW(Handle(), GWL_STYLE);
@@ -1152,6 +1169,8 @@ void TFrmMIDI::SwitchMiniMode(bool on) {
     Realign();
     Relayout();
     ShowWindow(Handle(), SW_SHOWNA);
+    if (active)
+        SetForegroundWindow(Handle());
     Repaint();
 }
 
@@ -1214,14 +1233,37 @@ void TFrmMIDI::MinMaxInfo(MINMAXINFO* info) {
 
 void TFrmMIDI::PageCtrlChange() {
     TTabSheet* active = PageCtrl.ActivePage();
-    if (active == tsMin && !options.IsMinimized)
-        SwitchMiniMode(true);
-    else if (active != tsMin && options.IsMinimized)
-        SwitchMiniMode(false);
+    const bool switching = (active == tsMin) != (options.IsMinimized != 0);
+    if (switching)
+        SwitchMiniMode(active == tsMin);
     if (active == tsFolderView)
         ShowExplorerViews(nullptr);
     if (active == tsPlayList)
         UpdatePlaylistStatus(true);
+    // The window was hidden and shown again around the switch: the page
+    // shown takes the focus, so that its keys and the window's act at once.
+    if (switching && GetActiveWindow() == Handle())
+        FocusShownPage();
+}
+
+void TFrmMIDI::FocusShownPage() {
+    TTabSheet* page = PageCtrl.ActivePage();
+    HWND target = PageCtrl.Handle();
+    auto shown = [](HWND window) { return window && IsWindowVisible(window); };
+    if (page == tsPlayList && shown(view.Handle())) {
+        target = view.Handle();
+    } else if (page == tsFolderView) {
+        TZrFileView* list = ExplorerList();
+        TZrFolderView* tree = ExplorerTree();
+        if (list && shown(list->Handle()))
+            target = list->Handle();
+        else if (tree && shown(tree->Handle()))
+            target = tree->Handle();
+    } else if (page == tsDoc) {
+        if (TZrMemo* memo = DocumentMemo(); memo && shown(memo->Handle()))
+            target = memo->Handle();
+    }
+    ::SetFocus(target);
 }
 
 void TFrmMIDI::UpdatePlaylistStatus(bool withTimes) {

@@ -2176,3 +2176,137 @@ TEST_F(MainFormInput, ALetterWithCtrlJumpsInThePlayListAsWithout) {
     EXPECT_TRUE(find->Visible()) << "Ctrl+F opens the find bar";
     EXPECT_EQ(view->Selection(), std::vector<int>{2});
 }
+
+namespace {
+
+// A click of the mouse on a page's tab, as the user gives it.
+void MouseClickTab(TPageControl* pages, int index) {
+    RECT tab = {};
+    SendMessageW(pages->Handle(), TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
+    MapWindowPoints(pages->Handle(), nullptr, reinterpret_cast<POINT*>(&tab), 2);
+    const POINT at = {(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    MouseAt(at);
+    // Pressed and let go at once: the press on the tabs starts the system's
+    // loop that drags the window, which the release ends.
+    INPUT click[2] = {};
+    for (INPUT& input : click) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    }
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(2, click, sizeof(INPUT));
+    Settle(300);
+}
+
+// A key pressed and let go on the keyboard, with the modifiers held around
+// it: the window the system gives the keyboard to takes it.
+void KeyboardPress(WORD key, std::vector<WORD> modifiers = {}) {
+    std::vector<INPUT> keys;
+    auto add = [&](WORD virtualKey, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = virtualKey;
+        input.ki.dwFlags = flags;
+        keys.push_back(input);
+    };
+    for (WORD held : modifiers)
+        add(held, 0);
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    for (auto held = modifiers.rbegin(); held != modifiers.rend(); ++held)
+        add(*held, KEYEVENTF_KEYUP);
+    // One at a time, as fingers give them.
+    for (INPUT& input : keys) {
+        SendInput(1, &input, sizeof(INPUT));
+        Settle(30);
+    }
+    Settle(200);
+}
+
+}  // namespace
+
+// The mini view entered and left by the mouse on the tabs of a large window
+// with the find bar on, a long song playing: the window's keys act at once
+// in the mini view and on every page it is left for, without a click first
+// (the window kept neither the keyboard nor the focus after the switch, and
+// Ctrl+E let the song play on until a click in the list); the page shown
+// has the focus. The mini view shows the volume bar and the small LCD side
+// by side at the tool bar's right end, neither over the other nor over a
+// button, and the find bar only once the view is left.
+TEST_F(MainFormInput, TheWindowsKeysActAtOnceInAndAfterTheMiniView) {
+    Pages()->SetActivePage(Page(L"tsPlayList"));
+    SetWindowPos(form->Handle(), nullptr, 40, 20, 900, 720, SWP_NOZORDER);
+    if (!form->FindControl(L"edFind")->Visible())
+        Command(L"miFind");
+    PlayTwoSongs();
+    TPageControl* pages = Pages();
+    auto* view = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+    ASSERT_TRUE(pages && view);
+    // The focus where the user left it: in the list, the window in front.
+    SetForegroundWindow(form->Handle());
+    view->SetFocus();
+    Settle(100);
+    struct Row {
+        const char* what;
+        int tab;
+        std::function<HWND()> focus;  // the control that has the focus then
+    };
+    auto explorerList = [] {
+        TZrFileView* list = form->ExplorerList();
+        return list ? list->Handle() : nullptr;
+    };
+    auto memo = [] { return form->DocumentMemo() ? form->DocumentMemo()->Handle() : nullptr; };
+    const Row rows[] = {
+        {"the mini view", 3, [pages] { return pages->Handle(); }},
+        {"the play list left for", 1, [view] { return view->Handle(); }},
+        {"the mini view again", 3, [pages] { return pages->Handle(); }},
+        {"the explorer left for", 0, explorerList},
+        {"the mini view once more", 3, [pages] { return pages->Handle(); }},
+        {"the documents left for", 2, memo},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MouseClickTab(pages, row.tab);
+        const bool mini = row.tab == 3;
+        ASSERT_EQ(form->Options().IsMinimized, mini ? 1 : 0);
+        if (row.tab == 0)
+            PumpUntil([] { return form->ExplorerTree() && !form->ExplorerTree()->IsBusy(); },
+                      10000);
+        EXPECT_EQ(GetForegroundWindow(), form->Handle());
+        EXPECT_EQ(GetFocus(), row.focus()) << "the page shown has the focus";
+        ASSERT_EQ(form->PlayState(), 1);
+        KeyboardPress('E', {VK_CONTROL});
+        EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 3; }, 3000)) << "Ctrl+E stops";
+        KeyboardPress('P', {VK_CONTROL});
+        EXPECT_TRUE(PumpUntil([] { return form->PlayState() == 1; }, 5000)) << "Ctrl+P plays";
+        TWindow* find = form->FindControl(L"edFind");
+        EXPECT_EQ(find->Visible(), !mini) << "the find bar outside the mini view";
+        // The volume bar's thumb is whole inside the bar (in the mini view's
+        // narrow bar it was cut at the LCD's edge).
+        HWND volumeBar = form->FindControl(L"tbVol")->Handle();
+        RECT thumb = {}, bar = {};
+        SendMessageW(volumeBar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        GetClientRect(volumeBar, &bar);
+        EXPECT_TRUE(Within(thumb, bar)) << "thumb " << thumb.left << ".." << thumb.right
+                                        << " in a bar " << bar.right << " wide";
+        if (!mini)
+            continue;
+        EXPECT_TRUE(
+            ZrSaveWindowPng(form->Handle(), (ArtifactsFolder() + L"\\mini_view_keys.png").c_str()));
+        RECT client = form->ClientRect();
+        MapWindowPoints(form->Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        RECT volume = {}, lcd = {}, last = {};
+        GetWindowRect(form->FindControl(L"tbVol")->Handle(), &volume);
+        GetWindowRect(form->FindControl(L"LcdPanel")->Handle(), &lcd);
+        GetWindowRect(form->FindControl(L"sbMidDevT")->Handle(), &last);
+        EXPECT_TRUE(form->FindControl(L"tbVol")->Visible());
+        EXPECT_TRUE(Within(volume, client) && Within(lcd, client));
+        EXPECT_FALSE(Overlap(volume, lcd)) << "the volume bar lies under the LCD";
+        EXPECT_LE(last.right, volume.left) << "the volume bar lies over the buttons";
+        // The volume bar is the one under the mouse at its middle.
+        const POINT middle = {(volume.left + volume.right) / 2, (volume.top + volume.bottom) / 2};
+        EXPECT_EQ(WindowFromPoint(middle), form->FindControl(L"tbVol")->Handle());
+    }
+}
