@@ -29,6 +29,7 @@
 #include "tests/app/key_guard_hooks.h"
 #include "tests/app/main_form_support.h"
 #include "tests/app/main_window_owner.h"
+#include "tests/app/send_to_hooks.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/application.h"
 #include "ui/edit.h"
@@ -2442,4 +2443,76 @@ TEST_F(MainFormInput, AMenuItemClickedAsSongsChangeActsOnceAndAlone) {
     }
     KillTimer(nullptr, noting);
     heardOn = nullptr;
+}
+
+// Alt+F, typed on the keyboard, drops the File menu wherever the focus is
+// but in the play list, whose pop-up menu has Alt+F for the first send-to
+// program: there the program is run on the selected song, and the menu bar
+// is left alone.
+TEST_F(MainFormInput, AltFDropsTheFileMenuOutsideThePlayList) {
+    Pages()->SetActivePage(Page(L"tsPlayList"));
+    PlayTwoSongs();
+    auto* view = dynamic_cast<TZrPlayListView*>(form->FindControl(L"view"));
+    ASSERT_NE(view, nullptr);
+    static std::vector<std::wstring> programsRun;
+    auto savedShell = zrShellExecute;
+    zrShellExecute = [](HWND, const wchar_t*, const wchar_t* file, const wchar_t* parameters,
+                        const wchar_t*, int) {
+        programsRun.push_back(std::wstring(file ? file : L"") + L" " +
+                              (parameters ? parameters : L""));
+        return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+    };
+    // What the keys left up: a menu dropped down, or the bar lit alone.
+    static HMENU dropped = nullptr;
+    static bool barLit = false;
+    const HMENU fileMenu = form->FindMenuItem(L"mnFile")->Handle();
+    const struct Row {
+        const char* what;
+        std::function<HWND()> focus;
+        bool fileMenuDrops;
+    } rows[] = {
+        {"the page control", [] { return Pages()->Handle(); }, true},
+        {"the info panel", [] { return form->FindControl(L"ScrollBox")->Handle(); }, true},
+        {"the find box", [] { return form->FindControl(L"edFind")->Handle(); }, true},
+        {"the play list", [view] { return view->Handle(); }, false},
+    };
+    if (!form->FindControl(L"edFind")->Visible())
+        Command(L"miFind");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        view->SelectOnly(1);
+        programsRun.clear();
+        dropped = nullptr;
+        barLit = false;
+        SetForegroundWindow(form->Handle());
+        SetFocus(row.focus());
+        Settle(100);
+        ASSERT_EQ(GetFocus(), row.focus());
+        SetTimer(nullptr, 0, 600, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu))
+                dropped = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+            // The bar's first title lit: the bar took the keyboard.
+            MENUITEMINFOW title = {};
+            title.cbSize = sizeof(title);
+            title.fMask = MIIM_STATE;
+            GetMenuItemInfoW(GetMenu(form->Handle()), 0, TRUE, &title);
+            barLit = (title.fState & MFS_HILITE) != 0;
+            EndMenu();
+        });
+        KeyboardPress('F', {VK_MENU});
+        Settle(800);
+        if (row.fileMenuDrops) {
+            EXPECT_EQ(dropped, fileMenu) << "the File menu dropped down";
+            EXPECT_TRUE(programsRun.empty());
+        } else {
+            EXPECT_EQ(dropped, nullptr);
+            EXPECT_FALSE(barLit) << "the menu bar is left alone";
+            ASSERT_EQ(programsRun.size(), 1u) << "the first send-to program ran";
+            EXPECT_NE(programsRun[0].find(SecondSong()), std::wstring::npos)
+                << "on the selected song";
+        }
+    }
+    zrShellExecute = savedShell;
 }
