@@ -1046,6 +1046,8 @@ void TFrmMIDI::SetVideoMode(int32_t mode) {
         controller.SetMinimized(true);
     else
         controller.SetMinimized(IsIconic(Handle()) != FALSE);
+    // The volume button shows at once whether the song open takes the volume.
+    ColourVolumeCaption();
     if (period)
         monitor.Start(static_cast<int>(period));
 }

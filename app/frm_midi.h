@@ -654,6 +654,7 @@ private:
     void ToolButtonClick(const std::wstring& name);
     void ShowFindBar(bool show);
     void EnableStopAndPause(bool on);
+    void ColourVolumeCaption();
     // The play list's or the media explorer's menu for a right click (or
     // the menu key) in its views; false for other windows.
     void CheckPlayMenu();

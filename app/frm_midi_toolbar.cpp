@@ -558,17 +558,25 @@ void TFrmMIDI::UpdateToolBarState() {
     }
     if (menus->tbVol.Hint() != VolumeHint(volume))
         menus->tbVol.SetHint(VolumeHint(volume));
+    ColourVolumeCaption();
+    if (menus->tbVol.Position() != 100 - volume)
+        menus->tbVol.SetPosition(100 - volume);
+    const ZrSendToProgram& first = GetSendToProgram(0);
+    if (TSpeedButton* explorer = ToolButton(L"sbExpl"))
+        explorer->SetEnabled(!first.name.empty());
+}
+
+// The volume button's figures are grey while the song playing cannot change
+// its volume.
+void TFrmMIDI::ColourVolumeCaption() {
+    if (!menus)
+        return;
     const TColor figures =
         controller.IsOpen() && !controller.CanChangeVolume() ? clGrayText : clWindowText;
     if (menus->sbVolFont.Color() != figures) {
         menus->sbVolFont.SetColor(figures);
         menus->sbVol.Invalidate();
     }
-    if (menus->tbVol.Position() != 100 - volume)
-        menus->tbVol.SetPosition(100 - volume);
-    const ZrSendToProgram& first = GetSendToProgram(0);
-    if (TSpeedButton* explorer = ToolButton(L"sbExpl"))
-        explorer->SetEnabled(!first.name.empty());
 }
 
 void TFrmMIDI::EnableStopAndPause(bool on) {
