@@ -29,6 +29,7 @@
 #include "base/files/file_queries.h"
 #include "base/files/folders.h"
 #include "base/files/temp_folder.h"
+#include "base/settings/settings_records.h"
 #include "base/shell/shell_items.h"
 #include "base/text/zr_string.h"
 #include "gix/files/archive_paths.h"
@@ -1562,6 +1563,30 @@ TEST_F(DetachedExplorerTest, TheFirstOpenListsTheDesktopWithItsShellItemsFirstGo
     }
     window->Close();
     Settle(100);
+}
+
+// A stored folder of a form the shell's own parse must never see (its
+// parse of "/abc" reads a null pointer under Wine) opens the detached
+// explorer without it: the window comes up, its tree built, the name given
+// to no parse and nothing of it selected.
+TEST_F(DetachedExplorerTest, AStoredFolderOfAForeignFormIsNeverParsed) {
+    const wchar_t* const stored[] = {L"/abc", L"/mx:", L"/mx:/abc", L"Z:/tmp", L"\\\\?\\",
+                                     L"\\\\.\\pipe\\orvan", L"\\\\.\\NUL"};
+    for (const wchar_t* folder : stored) {
+        SCOPED_TRACE(testing::Message() << folder);
+        ZrExplorerOptions options;
+        options.LoadSave(true);
+        wcsncpy(options.Path2, folder, 259);
+        options.LoadSave(false);
+        TFrmMIDIExplore* window = new TFrmMIDIExplore(nullptr);
+        ASSERT_TRUE(window->Create());
+        window->Show();
+        Settle(100);
+        EXPECT_GT(window->Tree().Count(), 0);
+        EXPECT_NE(window->Tree().GetSelectedPath(), folder);
+        window->Close();
+        Settle(100);
+    }
 }
 
 TEST_F(DetachedExplorerTest, RemembersItsFolderPaneWidthAndPlace) {
