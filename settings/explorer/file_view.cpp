@@ -11,6 +11,7 @@
 #include <cwctype>
 #include <cwchar>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "base/files/zr_path.h"
@@ -86,12 +87,17 @@ int Sign(int value) {
     return value < 0 ? -1 : value > 0 ? 1 : 0;
 }
 
-// Names first by shell items, then enterable rows, then by kind and path.
-int CompareByName(const ZrFVItem& a, const ZrFVItem& b, int direction) {
+// Names first by shell items (in the listed folder's own order), then
+// enterable rows, then by kind and path.
+int CompareByName(const ZrFVItem& a, const ZrFVItem& b, int direction, IShellFolder* listed) {
     if (direction == 0)
         return Sign(a.order - b.order);
     if (a.shellItem != b.shellItem)
         return (a.shellItem ? -1 : 1) * direction;  // first going up, last going down
+    if (a.shellItem && listed && !a.shellIds.empty() && !b.shellIds.empty())
+        return Sign(ZrShellCompareIds(listed, reinterpret_cast<LPCITEMIDLIST>(a.shellIds.data()),
+                                      reinterpret_cast<LPCITEMIDLIST>(b.shellIds.data()))) *
+               direction;
     if (a.shellItem)
         return Sign(ZrStrCmpI(a.name.c_str(), b.name.c_str())) * direction;
     if (a.enterable != b.enterable)
@@ -202,10 +208,21 @@ std::wstring ShortName(const std::wstring& path) {
     return cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
 
-// A junction or symbolic link (to a folder).
-bool IsLink(const wchar_t* path) {
-    const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+// Where a folder lies on its volume, the same for every name and link that
+// leads to it; empty when that cannot be told.
+std::wstring FolderIdentity(const std::wstring& path) {
+    HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = GetFileInformationByHandle(folder, &info) != 0;
+    CloseHandle(folder);
+    if (!known)
+        return std::wstring();
+    return std::to_wstring(info.dwVolumeSerialNumber) + L":" +
+           std::to_wstring((uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
 }
 
 }  // namespace
@@ -304,6 +321,8 @@ TZrFileView::~TZrFileView() {
     ZrReleaseRequest(timerRequest);
     ZrReleaseRequest(waiting);
     CloseCompanionNode();
+    if (listedFolder)
+        listedFolder->Release();
     if (desktop)
         desktop->Release();
     if (freeing.joinable())
@@ -740,6 +759,9 @@ void TZrFileView::OnRefreshRequest(ZrFVRequest* request) {
     quitSeen = false;
     ZrSetCursor(crAppStart);
     ClearRows();
+    if (listedFolder)
+        listedFolder->Release();
+    listedFolder = nullptr;
     bool finished = true;
     if (request->folder && request->enumerator) {
         finished = Fill(request->folder, request->enumerator, request->itemIds, std::wstring());
@@ -914,6 +936,12 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
         }
         folder = own;
         enumerator = ownList;
+    } else {
+        // The rows' shell items are ordered by this folder.
+        if (listedFolder)
+            listedFolder->Release();
+        listedFolder = folder;
+        listedFolder->AddRef();
     }
     BeginBudget(100, top);
     struct Queued {
@@ -996,14 +1024,15 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
                 (ancestor & SFGAO_FILESYSANCESTOR)) {
                 row = true;
                 item.shellItem = true;
+                if (top)
+                    item.shellIds.assign(reinterpret_cast<const char*>(child), ILGetSize(child));
                 item.enterable = isFolder && !stream;
                 item.name = ZrShellChildName(folder, child, SHGDN_INFOLDER);
                 item.type = item.name;
             }
-        } else if (top && searchSubFolder && CanDelete(folder, child) && !IsLink(name.c_str())) {
-            // Searched one level down instead of shown as a row; a link to a
-            // folder (which may lead anywhere, back up the tree too) is
-            // never entered, as no walk of the program enters one.
+        } else if (top && searchSubFolder && CanDelete(folder, child)) {
+            // Searched one level down instead of shown as a row, a link to a
+            // folder too (once: see below).
             queue.push_back(
                 {name, ZrShellChildName(folder, child, SHGDN_INFOLDER), ILCombine(itemIds, child)});
         } else {
@@ -1054,7 +1083,28 @@ bool TZrFileView::Fill(IShellFolder* folder, IEnumIDList* enumerator, PCIDLIST_A
             items[row].artist.clear();
         }
     }
+    // A folder reached again (the listed one or a searched one, through a
+    // link or under a second link) is not searched again.
+    std::unordered_set<std::wstring> walked;
+    if (top && !queue.empty() && desktop) {
+        STRRET listedName = {};
+        wchar_t* listedPath = nullptr;
+        if (SUCCEEDED(desktop->GetDisplayNameOf(itemIds, SHGDN_FORPARSING, &listedName)) &&
+            SUCCEEDED(StrRetToStrW(&listedName, itemIds, &listedPath))) {
+            const std::wstring identity = FolderIdentity(listedPath);
+            CoTaskMemFree(listedPath);
+            if (!identity.empty())
+                walked.insert(identity);
+        }
+    }
     for (const Queued& queued : queue) {
+        if (!stopped && queued.folderIds) {
+            const std::wstring identity = FolderIdentity(queued.path);
+            if (!identity.empty() && !walked.insert(identity).second) {
+                CoTaskMemFree(queued.folderIds);
+                continue;
+            }
+        }
         if (!stopped) {
             CheckBudget();
             if (!PumpMessages())
@@ -1665,9 +1715,10 @@ void TZrFileView::SortRows(int column) {
     if (column == 0 || direction == 0) {
         if (direction == 0)
             sortColumn = 0;
+        IShellFolder* listed = listedFolder;
         std::stable_sort(items.begin(), items.end(),
-                         [direction](const ZrFVItem& a, const ZrFVItem& b) {
-                             return CompareByName(a, b, direction) < 0;
+                         [direction, listed](const ZrFVItem& a, const ZrFVItem& b) {
+                             return CompareByName(a, b, direction, listed) < 0;
                          });
     } else {
         const int k = column - 1;

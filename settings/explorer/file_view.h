@@ -58,6 +58,9 @@ struct ZrFVItem {
     bool titleRead = false;
     bool marked = false;     // selected, while a sort runs
     bool shellItem = false;  // a namespace item that is no file-system object
+    // A shell item's item-ID list in the listed folder, which orders shell
+    // items by its own comparison.
+    std::string shellIds;
     bool enterable = false;  // a folder, play list or CUE sheet
     int icon = -1;           // in the system's small image list, looked up when first shown
     int companion = -1;      // the companions' image (ZrCompanionFlagsToIndex)
@@ -275,6 +278,8 @@ private:
     // a row's companions and side files are looked up there, not on disk.
     std::unordered_map<std::wstring, std::shared_ptr<ZrFolderNames>> listedFolders;
     IShellFolder* desktop = nullptr;
+    // The folder whose items are the rows (held from its listing to the next).
+    IShellFolder* listedFolder = nullptr;
     ZrWindowTimer timer;
     ZrFVRequest* timerRequest = nullptr;
     ZrFVRequest* waiting = nullptr;

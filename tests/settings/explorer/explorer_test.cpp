@@ -44,6 +44,7 @@
 #include "settings/explorer/file_view.h"
 #include "settings/explorer/folder_view.h"
 #include "settings/explorer/frm_midi_explore.h"
+#include "tests/base/files/plant_link.h"
 #include "tests/gix/host/host_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/menu.h"
@@ -1002,6 +1003,95 @@ TEST_F(FolderTreeTest, EnterOnAShellObjectIsNoSongToPlay) {
         EXPECT_EQ(tree.GetSelectedPath(), folder);
     }
     view.OnKeyDown = nullptr;
+}
+
+// A namespace folder whose items, all shell items, the folder orders by a
+// rank of its own that differs from their names' order (as "My Computer"
+// comes before "Network" and the control panel whatever their names).
+class RankedShellFolder : public ShellObjectFolder {
+public:
+    HRESULT STDMETHODCALLTYPE EnumObjects(HWND, SHCONTF, IEnumIDList** out) override {
+        next = 0;
+        *out = this;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM, PCUIDLIST_RELATIVE a,
+                                         PCUIDLIST_RELATIVE b) override {
+        const int difference = RankOf(a) - RankOf(b);
+        return MAKE_HRESULT(SEVERITY_SUCCESS, 0, USHORT(short(difference)));
+    }
+    HRESULT STDMETHODCALLTYPE GetAttributesOf(UINT, PCUITEMID_CHILD_ARRAY,
+                                              SFGAOF* attributes) override {
+        *attributes &= SFGAO_FILESYSANCESTOR | SFGAO_FOLDER;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDisplayNameOf(PCUITEMID_CHILD child, SHGDNF flags,
+                                               STRRET* name) override {
+        const Item& item = items[RankOf(child)];
+        name->uType = STRRET_WSTR;
+        return SHStrDupW(flags & SHGDN_FORPARSING ? item.parsing : item.name, &name->pOleStr);
+    }
+    HRESULT STDMETHODCALLTYPE Next(ULONG, PITEMID_CHILD* child, ULONG* fetched) override {
+        const bool more = next < sizeof(listed) / sizeof(listed[0]);
+        if (fetched)
+            *fetched = more ? 1 : 0;
+        if (!more)
+            return S_FALSE;
+        const unsigned char bytes[] = {5, 0, 'R', listed[next++], 0, 0, 0};
+        *child = static_cast<PITEMID_CHILD>(CoTaskMemAlloc(sizeof(bytes)));
+        memcpy(*child, bytes, sizeof(bytes));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        next = 0;
+        return S_OK;
+    }
+
+    struct Item {
+        const wchar_t* name;
+        const wchar_t* parsing;
+    };
+    // By rank: the folder's own order.
+    static constexpr Item items[] = {
+        {L"Zeta", L"::{7E5A0002-1234-5678-0102-030405060708}"},
+        {L"Alpha", L"::{7E5A0003-1234-5678-0102-030405060708}"},
+        {L"Mu", L"::{7E5A0004-1234-5678-0102-030405060708}"},
+    };
+    // The ranks in the order the folder lists them.
+    static constexpr unsigned char listed[] = {2, 0, 1};
+
+private:
+    static int RankOf(PCUIDLIST_RELATIVE ids) {
+        return reinterpret_cast<const unsigned char*>(ids)[3];
+    }
+    size_t next = 0;
+};
+
+// Shell items come first going up, in the order their folder gives them
+// (its own comparison of their item-ID lists), and last going down.
+TEST_F(FileViewTest, ShellItemsAreOrderedByTheirFolder) {
+    RankedShellFolder folder;
+    ZrFVRequest* request = new ZrFVRequest;
+    SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &request->itemIds);
+    request->folder = &folder;
+    request->enumerator = &folder;
+    const int before = TZrFileViewTestAccess::Started(view);
+    ASSERT_TRUE(PostMessageW(view.Handle(), ZrMsgListRequest, 0, ZrHandOverRequest(request)));
+    WaitListings(before + 1);
+    ASSERT_EQ(view.ItemCount(), 3);
+    form.Show();
+    const std::vector<std::wstring> byFolder = {L"Zeta", L"Alpha", L"Mu"};
+    const std::vector<std::wstring> backwards(byFolder.rbegin(), byFolder.rend());
+    const std::vector<std::wstring> asListed = {L"Mu", L"Zeta", L"Alpha"};
+    for (const auto* expected : {&byFolder, &backwards, &asListed}) {
+        ClickHeader(view, 0);
+        std::vector<std::wstring> names;
+        for (int i = 0; i < view.ItemCount(); ++i)
+            names.push_back(view.Item(i).name);
+        EXPECT_EQ(names, *expected);
+    }
+    // The list lets go of the folder before it goes.
+    ListAndWait(scratch.substr(0, scratch.size() - 1));
 }
 
 TEST_F(FolderTreeTest, MultiSongFilesAreLeavesWhenShownAsFoldersOrNotListedInPlace) {
@@ -2453,6 +2543,64 @@ TEST_F(FileViewTest, SubfoldersAndArchivesAreListedWithNoSystemBoxes) {
     EXPECT_FALSE(boxesAllowedWhileListing);
     EXPECT_EQ(GetErrorMode(), 0u);
     SetErrorMode(before);
+}
+
+// A folder reached through a link is searched one level down like a real
+// one, and a folder reached again (the listed one, one already searched, or
+// the same one under a second link) is not searched again: each song is
+// listed once, wherever its links lead.
+TEST_F(FileViewTest, SubfolderSearchFollowsLinksOnceEach) {
+    const std::wstring listed = scratch + L"linked";
+    const std::wstring elsewhere = scratch + L"elsewhere";
+    ZrCreateFolders((listed + L"\\real").c_str(), true);
+    ZrCreateFolders(elsewhere.c_str(), true);
+    WriteBytes(listed + L"\\top.tdec", TdecBytes);
+    WriteBytes(listed + L"\\real\\inner.tdec", TdecBytes);
+    WriteBytes(elsewhere + L"\\far.tdec", TdecBytes);
+    struct Link {
+        const wchar_t* name;
+        std::wstring target;
+    };
+    const Link links[] = {
+        {L"toElsewhere", elsewhere},
+        {L"toElsewhereAgain", elsewhere},
+        {L"toItself", listed},
+        {L"toReal", listed + L"\\real"},
+    };
+    // The links go with their folder (the removal walk never follows them).
+    struct Remove {
+        const std::wstring& folder;
+        ~Remove() { RemovePlantedTree(folder); }
+    } remove{listed};
+    for (const Link& link : links)
+        if (!PlantLink(listed + L"\\" + link.name, link.target, true))
+            GTEST_SKIP() << "no links to folders here";
+    view.SetSearchSubFolder(true);
+    ListAndWait(listed);
+    // Each song once, under whichever name its folder was reached first.
+    struct Song {
+        const wchar_t* file;
+        std::vector<std::wstring> under;  // the names its row may take
+    };
+    const Song songs[] = {
+        {L"top.tdec", {L"top.tdec"}},
+        {L"inner.tdec", {L"real\\inner.tdec", L"toReal\\inner.tdec"}},
+        {L"far.tdec", {L"toElsewhere\\far.tdec", L"toElsewhereAgain\\far.tdec"}},
+    };
+    for (const Song& song : songs) {
+        SCOPED_TRACE(song.file);
+        int rows = 0;
+        for (int i = 0; i < view.ItemCount(); ++i) {
+            const std::wstring& name = view.Item(i).name;
+            if (name.size() >= wcslen(song.file) &&
+                name.compare(name.size() - wcslen(song.file), std::wstring::npos, song.file) == 0) {
+                ++rows;
+                EXPECT_NE(std::find(song.under.begin(), song.under.end(), name), song.under.end())
+                    << testing::Message() << name;
+            }
+        }
+        EXPECT_EQ(rows, 1);
+    }
 }
 
 // Songs in an archive show the icon of the lyrics beside them, as songs on
