@@ -33,9 +33,16 @@
 //   player's close) ends a second listing of it half-way; beside the longest
 //   stall its floor, the longest of the same timer's gaps while the shown
 //   list, its rows and titles in hand, is drawn whole again a few times: a
-//   listing must draw its first page at least once.
-// Given names (folder, subfolders, tar, tree, shown, songs), it makes the
-// files of and runs only those cases.
+//   listing must draw its first page at least once;
+// - the folder tree over a folder of 10,000 and one of 50,000 empty
+//   subfolders in a shown tree: the expand of the folder's node as a click
+//   on its button asks it, the time to its last row (the node open with all
+//   its children) and the longest time the main thread served no message
+//   until then, then the longest such time while the answers about what each
+//   child holds come in (each child's expand button), and how long the tree
+//   takes to go with its nodes (the window's close).
+// Given names (folder, subfolders, tar, tree, shown, songs, expand), it makes
+// the files of and runs only those cases.
 #include <windows.h>
 
 #include <objbase.h>
@@ -70,6 +77,7 @@ constexpr int SmallFolderFiles = 3;
 constexpr int SmallFolderListings = 5;
 constexpr int ManySongs = 50000;
 constexpr double StopAfterMs = 1000;
+constexpr int ExpandCounts[] = {10000, 50000};
 
 double lastTick = 0;
 double longestGap = 0;
@@ -379,6 +387,95 @@ void WalkTree(TZrFolderView& tree, TZrFileView& view, const std::wstring& root) 
     view.OnMessage = nullptr;
 }
 
+// The children a tree node holds now.
+int ChildCount(TZrFolderView& tree, HTREEITEM node) {
+    int count = 0;
+    for (HTREEITEM child = tree.FirstChild(node); child; child = tree.NextSibling(child))
+        ++count;
+    return count;
+}
+
+// A folder of count empty subfolders opened in a shown tree as the user's
+// click on its expand button opens it.
+void ExpandManyFolders(const std::wstring& base, int count) {
+    const std::wstring parent = base + L"\\many" + std::to_wstring(count);
+    ZrCreateFolders(parent.c_str(), true);
+    for (int i = 0; i < count; ++i) {
+        wchar_t name[16];
+        swprintf(name, 16, L"\\f%05d", i);
+        CreateDirectoryW((parent + name).c_str(), nullptr);
+    }
+    TForm form;
+    TFormArgs formArgs;
+    formArgs.className = L"TFrmExplorerExpandBench";
+    formArgs.clientWidth = 300;
+    formArgs.clientHeight = 500;
+    form.Create(formArgs);
+    // Made here, destroyed at the end as the window's close destroys it.
+    auto* made = new TZrFolderView;
+    TZrFolderView& tree = *made;
+    TTreeViewArgs treeArgs;
+    treeArgs.parent = &form;
+    treeArgs.align = alClient;
+    tree.Create(treeArgs);
+    tree.BuildRoot();
+    // Its folder selected (and listed by no list), the node shown closed.
+    HTREEITEM node = nullptr;
+    const std::wstring caption = L"many" + std::to_wstring(count);
+    for (HTREEITEM child = tree.FirstChild(tree.SelectPath(base.c_str(), true)); child;
+         child = tree.NextSibling(child))
+        if (tree.Caption(child) == caption)
+            node = child;
+    form.Show();
+    form.Update();
+    ServeMessages();
+    const std::string name = "explorer_tree_expand_" + std::to_string(count) + "_folders";
+    watched = nullptr;
+    longestGap = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+    start = NowMs();
+    lastTick = start;
+    // What a click on the button sends.
+    SendMessageW(tree.Handle(), TVM_EXPAND, TVE_EXPAND, LPARAM(node));
+    MSG msg;
+    while (!(tree.Expanded(node) && ChildCount(tree, node) >= count) && NowMs() - start < 600000) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        } else {
+            Sleep(1);
+        }
+    }
+    const double last = NowMs() - start;
+    const double stall = longestGap;
+    std::printf("%s_rows: %d rows\n", name.c_str(), ChildCount(tree, node));
+    std::printf("%s_last_row: %.1f ms\n", name.c_str(), last);
+    std::printf("%s_longest_stall: %.1f ms\n", name.c_str(), stall);
+    // The children's buttons, as their folders are looked at: the last of
+    // them loses its button (an empty folder).
+    longestGap = 0;
+    const double answersBegin = NowMs();
+    HTREEITEM lastChild = nullptr;
+    for (HTREEITEM child = tree.FirstChild(node); child; child = tree.NextSibling(child))
+        lastChild = child;
+    while (lastChild && tree.HasChildrenFlag(lastChild) && NowMs() - answersBegin < 600000) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        } else {
+            Sleep(1);
+        }
+    }
+    KillTimer(nullptr, timer);
+    std::printf("%s_buttons: %.1f ms\n", name.c_str(), NowMs() - answersBegin);
+    std::printf("%s_buttons_longest_stall: %.1f ms\n", name.c_str(), longestGap);
+    const double closeBegin = NowMs();
+    delete made;
+    std::printf("%s_close: %.1f ms\n", name.c_str(), NowMs() - closeBegin);
+    std::fflush(stdout);
+    ServeMessages();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -478,6 +575,9 @@ int main(int argc, char** argv) {
     }
     if (runs("songs"))
         ListManySongs(manySongs);
+    for (int count : ExpandCounts)
+        if (runs("expand"))
+            ExpandManyFolders(base, count);
 
     treeView.SetFileView(nullptr);
     ZrArchiveManager = nullptr;

@@ -27,6 +27,7 @@ struct ZrFolderProbe::State {
     std::mutex lock;  // guards questions and running; taken by no other lock's holder
     std::deque<Question> questions;
     bool running = false;  // a thread takes the questions up
+    bool held = false;     // the questions wait (Hold)
 };
 
 namespace {
@@ -93,7 +94,7 @@ bool ZrFolderProbe::Ask(uint64_t question, const std::wstring& path, bool includ
         return false;
     std::lock_guard<std::mutex> hold(state->lock);
     state->questions.push_back({question, path, includeHidden});
-    if (state->running)
+    if (state->running || state->held)
         return true;
     // The thread starts once the window is back in its message loop: asked
     // while a node is filled, it would read the disk beside that filling,
@@ -116,7 +117,7 @@ void ZrFolderProbe::StartThread(const std::shared_ptr<State>& state) {
                 State::Question next;
                 {
                     std::lock_guard<std::mutex> hold(shared->lock);
-                    if (shared->questions.empty() || shared->ended) {
+                    if (shared->questions.empty() || shared->ended || shared->held) {
                         shared->running = false;
                         return;
                     }
@@ -139,6 +140,17 @@ void ZrFolderProbe::StartThread(const std::shared_ptr<State>& state) {
         state->questions.clear();
         state->running = false;
     }
+}
+
+void ZrFolderProbe::Hold(bool held) {
+    if (!Application.MainThreadId() || state->ended)
+        return;
+    std::lock_guard<std::mutex> hold(state->lock);
+    state->held = held;
+    if (held || state->running || state->questions.empty())
+        return;
+    if (Application.Post([shared = state] { StartThread(shared); }))
+        state->running = true;
 }
 
 void ZrFolderProbe::Forget() {

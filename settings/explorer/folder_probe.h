@@ -38,6 +38,9 @@ public:
     bool Ask(uint64_t question, const std::wstring& path, bool includeHidden);
     // Drops the questions not taken up yet.
     void Forget();
+    // While held, questions wait and none is taken up (a folder being read
+    // is read to its end); let go, they are taken up in order.
+    void Hold(bool held);
 
     // Reads the folder at once, on the calling thread.
     static ZrFolderContents Read(const std::wstring& path, bool includeHidden);

@@ -93,7 +93,58 @@ struct TZrFolderView::Opening {
     Walk walk;
 };
 
+// A fill: the children read (each a node's data waiting for its node), then
+// ordered by a merge sort that can stop between any two comparisons, then
+// added in that order.
+struct TZrFolderView::Filling {
+    struct Child {
+        Node* data = nullptr;  // owned until its node is added
+        std::wstring caption;
+        std::wstring path;  // a folder's, whose contents are looked at
+        bool hasChildren = false;
+        bool fileSystem = false;
+    };
+    HTREEITEM node = nullptr;
+    IShellFolder* folder = nullptr;
+    IEnumIDList* children = nullptr;  // null once every child is read
+    // The node's folder on a drive with its final '\', as its first child
+    // showed; empty for others (the desktop, namespace folders), whose
+    // children may lie elsewhere.
+    std::wstring path;
+    bool pathTried = false;
+    std::vector<Child> found;
+    // The order: runs of width merged in pairs from `from` into `to`; the
+    // pair at low, its cursors left and right, the next place out.
+    std::vector<uint32_t> from, to;
+    size_t width = 1, low = 0, left = 0, right = 0, out = 0;
+    bool sorting = false, sorted = false;
+    bool cdChecked = false;
+    size_t added = 0;   // of `from`, in order
+    bool any = false;   // a node was added
+    bool lost = false;  // the node was deleted meanwhile
+    bool open = false;  // opened at its end (the user asked)
+
+    Filling() = default;
+    Filling(const Filling&) = delete;
+    Filling& operator=(const Filling&) = delete;
+    ~Filling() {
+        for (Child& child : found)
+            if (child.data) {
+                CoTaskMemFree(child.data->itemIds);
+                delete child.data;
+            }
+        if (children)
+            children->Release();
+        if (folder)
+            folder->Release();
+    }
+};
+
 namespace {
+
+// The tree's timers for the next piece of a fill and of the folders' answers.
+constexpr UINT_PTR FillingTimer = 0x5A53;
+constexpr UINT_PTR LookedTimer = 0x5A54;
 
 // Each open in pieces is told by a number of its own (main thread).
 uint64_t lastOpeningTicket = 0;
@@ -158,16 +209,6 @@ private:
     TCursor before;
 };
 
-// The children are ordered by the folder's own comparison.
-int CALLBACK CompareNodes(LPARAM a, LPARAM b, LPARAM folder) {
-    auto* first = reinterpret_cast<PIDLIST_RELATIVE*>(a);
-    auto* second = reinterpret_cast<PIDLIST_RELATIVE*>(b);
-    if (!*first || !*second)  // the audio CD's node comes first
-        return *first ? 1 : *second ? -1 : 0;
-    const HRESULT result = reinterpret_cast<IShellFolder*>(folder)->CompareIDs(0, *first, *second);
-    return short(HRESULT_CODE(result));
-}
-
 }  // namespace
 
 TZrFolderView::TZrFolderView() {
@@ -175,7 +216,7 @@ TZrFolderView::TZrFolderView() {
     OnExpanding = [this](HTREEITEM node) {
         Node* data = DataOf(node);
         if (data && !data->filled && !data->container && !data->cd)
-            FillChildren(node);
+            return OpenByUser(node);
         return true;
     };
     OnChange = [this](HTREEITEM node) { ListNode(node); };
@@ -196,6 +237,7 @@ void TZrFolderView::SetFont(const wchar_t* face, int size, TColor text, TColor b
 TZrFolderView::~TZrFolderView() {
     probe.reset();
     opening.reset();
+    fillings.clear();
     waitingRefreshes.clear();
     watcher.reset();
     SetFileView(nullptr);
@@ -302,6 +344,9 @@ bool TZrFolderView::OnNotify(NMHDR* header, LRESULT* result) {
             ForgetFoundParent();
         if (opening && gone == opening->walk.node)
             opening->lost = true;
+        for (const std::unique_ptr<Filling>& fill : fillings)
+            if (gone == fill->node)
+                fill->lost = true;
         *result = 0;
         return true;
     }
@@ -377,6 +422,23 @@ LRESULT TZrFolderView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && wParam == OpeningTimer) {
         KillTimer(Handle(), OpeningTimer);
         ContinueOpening();
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        // Their nodes go with the window.
+        DropFillings();
+        if (probe)
+            probe->Forget();
+        looked.clear();
+    }
+    if (message == WM_TIMER && wParam == LookedTimer) {
+        KillTimer(Handle(), LookedTimer);
+        ShowLooked(GetTickCount() + PieceMs);
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == FillingTimer) {
+        KillTimer(Handle(), FillingTimer);
+        ContinueFilling();
         return 0;
     }
     if (message == WM_CHAR && (wParam == VK_RETURN || wParam == L'\n'))
@@ -457,6 +519,7 @@ void TZrFolderView::Clear() {
 }
 
 void TZrFolderView::ClearNodes() {
+    DropFillings();
     BeginUpdate();
     const bool wasBuilding = building;
     building = true;
@@ -545,9 +608,36 @@ bool TZrFolderView::IsContainerFile(const wchar_t* ext) const {
 }
 
 bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
+    if (Filling* going = FillingOf(node)) {
+        // The caller needs the children now: the rest of the fill is done at once.
+        std::unique_ptr<Filling> fill;
+        for (auto at = fillings.begin(); at != fillings.end(); ++at)
+            if (at->get() == going) {
+                fill = std::move(*at);
+                fillings.erase(at);
+                break;
+            }
+        RunFill(*fill, 0);
+        const bool added = EndFill(*fill);
+        if (fillings.empty())
+            FillingsDone();
+        if (fill->open && added)
+            Expand(node, true);
+        return added;
+    }
+    std::unique_ptr<Filling> fill = StartFill(node, given);
+    if (!fill)
+        return false;
+    WaitCursor wait;
+    RunFill(*fill, 0);
+    return EndFill(*fill);
+}
+
+std::unique_ptr<TZrFolderView::Filling> TZrFolderView::StartFill(HTREEITEM node,
+                                                                 IShellFolder* given) {
     Node* data = DataOf(node);
     if (!data || building || !desktop)
-        return false;
+        return nullptr;
     IShellFolder* folder = given;
     if (folder) {
         folder->AddRef();
@@ -564,120 +654,340 @@ bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
     // opened) and the list's folder is selected again.
     if (!folder) {
         SelectLastListed();
-        return false;
+        return nullptr;
     }
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     IEnumIDList* children = nullptr;
-    if (folder->EnumObjects(nullptr, EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), &children) !=
-            S_OK ||
-        !children) {
-        SetErrorMode(oldMode);
+    const HRESULT listed =
+        folder->EnumObjects(nullptr, EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), &children);
+    SetErrorMode(oldMode);
+    if (listed != S_OK || !children) {
         if (children)
             children->Release();
         folder->Release();
         SelectLastListed();
-        return false;
+        return nullptr;
     }
-    data->filled = true;
-    WaitCursor wait;
-    BeginUpdate();
-    bool added = false;
-    {
-        building = true;
-        PITEMID_CHILD child = nullptr;
-        while (children->Next(1, &child, nullptr) == S_OK && child) {
-            PCUITEMID_CHILD list[1] = {child};
-            SFGAOF attributes = SFGAO_STREAM | SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR |
-                                SFGAO_HASSUBFOLDER | SFGAO_FOLDER;
-            if (FAILED(folder->GetAttributesOf(1, list, &attributes)))
-                attributes = 0;
-            bool add = false;
-            bool container = false;
-            bool hasChildren = false;
-            const bool fileSystem = attributes & SFGAO_FILESYSTEM;
-            const bool isFolder = attributes & SFGAO_FOLDER;
-            if ((attributes & SFGAO_STREAM) || (fileSystem && !isFolder)) {
-                const std::wstring name = ZrShellChildName(folder, child, SHGDN_FORPARSING);
-                add = container = IsContainerFile(ZrGetExt(name.c_str()));
-            } else if (attributes & SFGAO_FILESYSANCESTOR) {
-                if (fileSystem) {
-                    // The shell's word for now; what the folder holds is
-                    // looked at off this thread (AskWhatFolderHolds).
-                    add = true;
-                    hasChildren = attributes & SFGAO_HASSUBFOLDER;
-                } else if (attributes & SFGAO_HASSUBFOLDER) {
-                    add = hasChildren = true;
-                }
-            }
-            if (add) {
-                Node* childData = new Node;
-                childData->itemIds = child;
-                childData->container = container;
-                if (fileSystem)
-                    NoteTypeIcon(folder, child, childData);
-                HTREEITEM made = Add(node, ZrShellChildName(folder, child, SHGDN_INFOLDER),
-                                     LPARAM(childData), -1, hasChildren);
-                if (made && !hasChildren)
-                    SetChildrenFlag(made, false);
-                if (made && fileSystem && !container)
-                    AskWhatFolderHolds(made, folder, child);
-                // Its icons are looked up when it is first shown.
-                SetNodeImages(made, I_IMAGECALLBACK, I_IMAGECALLBACK);
-                added = true;
-            } else {
-                CoTaskMemFree(child);
-            }
-        }
-        children->Release();
-        building = false;
-    }
-    SetErrorMode(oldMode);
-    EndUpdate();
-    // A CD drive's root gets the node of its audio disc. Drives are children
-    // of the computer, a child of the desktop: only there is a path asked for
-    // (each ask walks from the desktop down to the node).
-    const HTREEITEM parent = ParentOf(node);
-    const HTREEITEM grandParent = parent ? ParentOf(parent) : nullptr;
-    const std::wstring path =
-        grandParent && !ParentOf(grandParent) ? GetNodePath(node) : std::wstring();
-    if (path.size() == 3 && path[1] == L':' && path[2] == L'\\' &&
-        ZrExplorerDrives.driveType(path.c_str()) == DRIVE_CDROM) {
-        Node* cdData = new Node;
-        cdData->cd = true;
-        cdData->filled = true;
-        HTREEITEM made = Add(node, ZrAudioCdName, LPARAM(cdData), -1, false);
-        if (made) {
-            SetChildrenFlag(made, false);
-            SetNodeImages(made, I_IMAGECALLBACK, I_IMAGECALLBACK);
-        }
-        added = true;
-    }
-    if (added) {
-        TVSORTCB sort = {};
-        sort.hParent = node;
-        sort.lpfnCompare = CompareNodes;
-        sort.lParam = LPARAM(folder);
-        TreeView_SortChildrenCB(Handle(), &sort, FALSE);
-        SetChildrenFlag(node, true);
-    } else {
-        SetChildrenFlag(node, false);
-    }
-    folder->Release();
-    return added;
+    auto fill = std::make_unique<Filling>();
+    fill->node = node;
+    fill->folder = folder;
+    fill->children = children;
+    return fill;
 }
 
-void TZrFolderView::AskWhatFolderHolds(HTREEITEM node, IShellFolder* parent,
-                                       PCUITEMID_CHILD child) {
-    // A drive keeps the shell's word: a CD drive's root shows its audio
-    // disc's node, and a drive with no disc or a floppy is not read for it.
-    const std::wstring path = ZrShellChildName(parent, child, SHGDN_FORPARSING);
-    if (path.size() <= 3)
+bool TZrFolderView::RunFill(Filling& fill, DWORD deadline) {
+    if (fill.lost)
+        return true;
+    const auto due = [deadline] { return deadline != 0 && int(GetTickCount() - deadline) >= 0; };
+    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    bool done = false;
+    while (fill.children && !due()) {
+        PITEMID_CHILD child = nullptr;
+        if (fill.children->Next(1, &child, nullptr) != S_OK || !child) {
+            fill.children->Release();
+            fill.children = nullptr;
+            break;
+        }
+        ReadChild(fill, child);
+    }
+    if (!fill.children && !fill.cdChecked) {
+        fill.cdChecked = true;
+        // A CD drive's root gets the node of its audio disc, first. Drives
+        // are children of the computer, a child of the desktop: only there
+        // is a path asked for (each ask walks from the desktop down to the node).
+        const HTREEITEM parent = ParentOf(fill.node);
+        const HTREEITEM grandParent = parent ? ParentOf(parent) : nullptr;
+        const std::wstring path =
+            grandParent && !ParentOf(grandParent) ? GetNodePath(fill.node) : std::wstring();
+        if (path.size() == 3 && path[1] == L':' && path[2] == L'\\' &&
+            ZrExplorerDrives.driveType(path.c_str()) == DRIVE_CDROM) {
+            Node* cdData = new Node;
+            cdData->cd = true;
+            cdData->filled = true;
+            building = true;
+            HTREEITEM made = Add(fill.node, ZrAudioCdName, LPARAM(cdData), -1, false);
+            building = false;
+            if (made) {
+                SetChildrenFlag(made, false);
+                SetNodeImages(made, I_IMAGECALLBACK, I_IMAGECALLBACK);
+                fill.any = true;
+            } else {
+                delete cdData;
+            }
+        }
+    }
+    if (!fill.children && SortStep(fill, deadline)) {
+        // Each node's data goes to it. Added at once, while the tree draws
+        // nothing; in pieces under the closed node, drawn as they come: the
+        // control measured every node again at each end of a held drawing.
+        if (deadline == 0)
+            BeginUpdate();
+        building = true;
+        while (fill.added < fill.from.size() && !due())
+            AddChild(fill, fill.from[fill.added++]);
+        building = false;
+        if (deadline == 0)
+            EndUpdate();
+        done = fill.added == fill.from.size();
+    }
+    SetErrorMode(oldMode);
+    return done;
+}
+
+void TZrFolderView::ReadChild(Filling& fill, PITEMID_CHILD child) {
+    IShellFolder* folder = fill.folder;
+    PCUITEMID_CHILD list[1] = {child};
+    SFGAOF attributes =
+        SFGAO_STREAM | SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER | SFGAO_FOLDER;
+    if (FAILED(folder->GetAttributesOf(1, list, &attributes)))
+        attributes = 0;
+    bool add = false;
+    bool container = false;
+    bool hasChildren = false;
+    const bool fileSystem = attributes & SFGAO_FILESYSTEM;
+    const bool isFolder = attributes & SFGAO_FOLDER;
+    if ((attributes & SFGAO_STREAM) || (fileSystem && !isFolder)) {
+        const std::wstring name = ZrShellChildName(folder, child, SHGDN_FORPARSING);
+        add = container = IsContainerFile(ZrGetExt(name.c_str()));
+    } else if (attributes & SFGAO_FILESYSANCESTOR) {
+        if (fileSystem) {
+            // The shell's word for now; what the folder holds is looked at
+            // off this thread (AskWhatFolderHolds).
+            add = true;
+            hasChildren = attributes & SFGAO_HASSUBFOLDER;
+        } else if (attributes & SFGAO_HASSUBFOLDER) {
+            add = hasChildren = true;
+        }
+    }
+    if (!add) {
+        CoTaskMemFree(child);
         return;
+    }
+    Filling::Child found;
+    found.data = new Node;
+    found.data->itemIds = child;
+    found.data->container = container;
+    std::wstring fileName;
+    if (fileSystem)
+        fileName = NoteTypeIcon(folder, child, found.data);
+    // What a folder holds is looked at by its path: the folder's path and
+    // the child's name on disk once the first child showed the folder to be
+    // a plain one on a drive (the shell's name of each child took a fifth of
+    // a millisecond, most of a big folder's fill).
+    if (fileSystem && !container) {
+        if (!fill.path.empty() && !fileName.empty()) {
+            found.path = fill.path + fileName;
+        } else {
+            found.path = ZrShellChildName(folder, child, SHGDN_FORPARSING);
+            const size_t cut = found.path.size() - fileName.size();
+            if (!fill.pathTried && !fileName.empty() && ParentOf(fill.node) &&
+                found.path.size() > fileName.size() + 3 && found.path[1] == L':' &&
+                found.path[2] == L'\\' && found.path[cut - 1] == L'\\' &&
+                found.path.compare(cut, std::wstring::npos, fileName) == 0)
+                fill.path = found.path.substr(0, cut);
+            fill.pathTried = true;
+        }
+    }
+    found.caption = ZrShellChildName(folder, child, SHGDN_INFOLDER);
+    found.hasChildren = hasChildren;
+    found.fileSystem = fileSystem;
+    fill.found.push_back(std::move(found));
+}
+
+// A bottom-up merge sort by the folder's comparison, stable, that stops at
+// the deadline between two comparisons and goes on from there: 50,000
+// folders take some 800,000 comparisons.
+bool TZrFolderView::SortStep(Filling& fill, DWORD deadline) {
+    if (fill.sorted)
+        return true;
+    const size_t count = fill.found.size();
+    if (!fill.sorting) {
+        fill.sorting = true;
+        fill.from.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            fill.from[i] = uint32_t(i);
+        fill.to.resize(count);
+        fill.width = 1;
+        fill.low = fill.left = fill.out = 0;
+        fill.right = count < 1 ? count : 1;
+    }
+    IShellFolder* folder = fill.folder;
+    const auto before = [&](uint32_t a, uint32_t b) {
+        const HRESULT result =
+            folder->CompareIDs(0, fill.found[a].data->itemIds, fill.found[b].data->itemIds);
+        return short(HRESULT_CODE(result)) <= 0;
+    };
+    unsigned steps = 0;
+    while (fill.width < count) {
+        if (fill.low >= count) {
+            fill.from.swap(fill.to);
+            fill.width *= 2;
+            fill.low = fill.left = fill.out = 0;
+            fill.right = fill.width < count ? fill.width : count;
+            continue;
+        }
+        const size_t middle = fill.low + fill.width < count ? fill.low + fill.width : count;
+        const size_t high = fill.low + 2 * fill.width < count ? fill.low + 2 * fill.width : count;
+        while (fill.out < high) {
+            if ((++steps & 63) == 0 && deadline != 0 && int(GetTickCount() - deadline) >= 0)
+                return false;
+            if (fill.right >= high ||
+                (fill.left < middle && before(fill.from[fill.left], fill.from[fill.right])))
+                fill.to[fill.out++] = fill.from[fill.left++];
+            else
+                fill.to[fill.out++] = fill.from[fill.right++];
+        }
+        fill.low = high;
+        fill.left = fill.out = high;
+        fill.right = high + fill.width < count ? high + fill.width : count;
+    }
+    fill.to.clear();
+    fill.to.shrink_to_fit();
+    fill.sorted = true;
+    return true;
+}
+
+void TZrFolderView::AddChild(Filling& fill, size_t index) {
+    Filling::Child& child = fill.found[index];
+    Node* data = std::exchange(child.data, nullptr);
+    const bool container = data->container;
+    HTREEITEM made = Add(fill.node, child.caption, LPARAM(data), -1, child.hasChildren);
+    if (!made) {
+        CoTaskMemFree(data->itemIds);
+        delete data;
+        return;
+    }
+    fill.any = true;
+    if (!child.hasChildren)
+        SetChildrenFlag(made, false);
+    if (child.fileSystem && !container)
+        AskWhatFolderHolds(made, child.path);
+    child.path = std::wstring();
+    // Its icons are looked up when it is first shown.
+    SetNodeImages(made, I_IMAGECALLBACK, I_IMAGECALLBACK);
+    child.caption = std::wstring();
+}
+
+bool TZrFolderView::EndFill(Filling& fill) {
+    if (fill.lost)
+        return false;
+    if (Node* data = DataOf(fill.node))
+        data->filled = true;
+    SetChildrenFlag(fill.node, fill.any);
+    return fill.any;
+}
+
+bool TZrFolderView::OpenByUser(HTREEITEM node) {
+    if (Filling* going = FillingOf(node)) {
+        going->open = true;  // opened when its fill ends
+        return false;
+    }
+    std::unique_ptr<Filling> fill = StartFill(node, nullptr);
+    if (!fill)
+        return true;
+    // Most folders are done within the first piece and open at once.
+    if (RunFill(*fill, GetTickCount() + PieceMs))
+        return EndFill(*fill);
+    fill->open = true;
+    KeepFilling(std::move(fill));
+    return false;
+}
+
+void TZrFolderView::FillFoundNode(HTREEITEM node, IShellFolder* folder) {
+    // A refresh fills the branch it rebuilds at once.
+    if (refreshing) {
+        FillChildren(node, folder);
+        return;
+    }
+    if (FillingOf(node))
+        return;
+    std::unique_ptr<Filling> fill = StartFill(node, folder);
+    if (!fill)
+        return;
+    if (RunFill(*fill, GetTickCount() + PieceMs))
+        EndFill(*fill);
+    else
+        KeepFilling(std::move(fill));
+}
+
+void TZrFolderView::KeepFilling(std::unique_ptr<Filling> fill) {
+    fillings.push_back(std::move(fill));
+    ZrSetCursor(crAppStart);
+    // The folders of the new nodes are looked at once the fills are done:
+    // read beside a fill, they made it some thirty times slower.
+    Probe().Hold(true);
+    if (!SetTimer(Handle(), FillingTimer, USER_TIMER_MINIMUM, nullptr))
+        ContinueFilling();
+}
+
+// The next piece comes after what waits meanwhile (a timer's message comes
+// after input, posted messages and painting): the user's clicks and keys too.
+void TZrFolderView::ContinueFilling() {
+    while (!fillings.empty()) {
+        Filling& fill = *fillings.front();
+        if (!fill.lost && !RunFill(fill, GetTickCount() + PieceMs))
+            break;
+        std::unique_ptr<Filling> done = std::move(fillings.front());
+        fillings.erase(fillings.begin());
+        if (EndFill(*done) && done->open)
+            Expand(done->node, true);
+        if (!done->lost)
+            break;  // the next fill in the next piece
+    }
+    if (!fillings.empty() && SetTimer(Handle(), FillingTimer, USER_TIMER_MINIMUM, nullptr))
+        return;
+    // Without a timer the rest is done at once.
+    while (!fillings.empty()) {
+        std::unique_ptr<Filling> done = std::move(fillings.front());
+        fillings.erase(fillings.begin());
+        RunFill(*done, 0);
+        if (EndFill(*done) && done->open)
+            Expand(done->node, true);
+    }
+    FillingsDone();
+    RunWaitingRefreshes();
+}
+
+void TZrFolderView::FillingsDone() {
+    ZrSetCursor(crDefault);
+    if (probe)
+        probe->Hold(false);
+}
+
+TZrFolderView::Filling* TZrFolderView::FillingOf(HTREEITEM node) const {
+    for (const std::unique_ptr<Filling>& fill : fillings)
+        if (fill->node == node && !fill->lost)
+            return fill.get();
+    return nullptr;
+}
+
+void TZrFolderView::DropFillings() {
+    if (fillings.empty())
+        return;
+    // Their nodes go (the tree is cleared).
+    std::vector<std::unique_ptr<Filling>> dropped = std::move(fillings);
+    fillings.clear();
+    if (Handle())
+        KillTimer(Handle(), FillingTimer);
+    FillingsDone();
+    RunWaitingRefreshes();
+}
+
+ZrFolderProbe& TZrFolderView::Probe() {
     if (!probe)
         probe = std::make_unique<ZrFolderProbe>(
             [this](uint64_t question, const ZrFolderContents& contents) {
                 FolderLooked(question, contents);
             });
+    return *probe;
+}
+
+void TZrFolderView::AskWhatFolderHolds(HTREEITEM node, const std::wstring& path) {
+    // A drive keeps the shell's word: a CD drive's root shows its audio
+    // disc's node, and a drive with no disc or a floppy is not read for it.
+    if (path.size() <= 3)
+        return;
+    Probe();
     const uint64_t question = ++lastProbe;
     if (!probe->Ask(question, path, (EnumFlags(0) & SHCONTF_INCLUDEHIDDEN) != 0))
         return;
@@ -689,6 +999,30 @@ void TZrFolderView::AskWhatFolderHolds(HTREEITEM node, IShellFolder* parent,
 // or a file the tree shows as a leaf. One that could not be read keeps the
 // shell's word (opened, it shows what it can).
 void TZrFolderView::FolderLooked(uint64_t question, const ZrFolderContents& contents) {
+    if (!contents.read)
+        return;
+    bool shows = contents.subfolder;
+    for (const std::wstring& ext : contents.extensions)
+        shows = shows || IsContainerFile(ext.c_str());
+    // Shown a few milliseconds at a time: the answers about 50,000 folders
+    // came in batches that held the window for over a second.
+    looked.push_back({question, shows});
+    if (looked.size() == 1 && Handle() &&
+        !SetTimer(Handle(), LookedTimer, USER_TIMER_MINIMUM, nullptr))
+        ShowLooked(0);
+}
+
+void TZrFolderView::ShowLooked(DWORD deadline) {
+    while (!looked.empty() && (deadline == 0 || int(GetTickCount() - deadline) < 0)) {
+        const Looked answer = looked.front();
+        looked.pop_front();
+        ShowButton(answer.question, answer.shows);
+    }
+    if (!looked.empty() && !SetTimer(Handle(), LookedTimer, USER_TIMER_MINIMUM, nullptr))
+        ShowLooked(0);
+}
+
+void TZrFolderView::ShowButton(uint64_t question, bool shows) {
     const auto asked = probed.find(question);
     if (asked == probed.end())
         return;  // the node went meanwhile
@@ -698,11 +1032,8 @@ void TZrFolderView::FolderLooked(uint64_t question, const ZrFolderContents& cont
     if (!data || data->probe != question)
         return;
     data->probe = 0;
-    if (!contents.read || data->filled)
+    if (data->filled)
         return;
-    bool shows = contents.subfolder;
-    for (const std::wstring& ext : contents.extensions)
-        shows = shows || IsContainerFile(ext.c_str());
     if (shows != HasChildrenFlag(node))
         SetChildrenFlag(node, shows);
 }
@@ -710,12 +1041,12 @@ void TZrFolderView::FolderLooked(uint64_t question, const ZrFolderContents& cont
 // A file-system folder shows the shell's folder icon unless it is marked
 // read-only or system, as a folder with an icon of its own is; a container
 // file shows its type's icon.
-void TZrFolderView::NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, Node* data) {
+std::wstring TZrFolderView::NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, Node* data) {
     WIN32_FIND_DATAW found = {};
     // A drive (a name with a colon) shows its own icon.
     if (FAILED(SHGetDataFromIDListW(folder, child, SHGDFIL_FINDDATA, &found, sizeof(found))) ||
         !found.cFileName[0] || wcschr(found.cFileName, L':'))
-        return;
+        return std::wstring();
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (!data->container &&
             !(found.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM))) {
@@ -726,6 +1057,7 @@ void TZrFolderView::NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, No
         data->typeAttributes = FILE_ATTRIBUTE_NORMAL;
         data->typeName = found.cFileName;
     }
+    return found.cFileName;
 }
 
 void TZrFolderView::SetChildrenFlag(HTREEITEM node, bool on) {
@@ -806,9 +1138,10 @@ bool TZrFolderView::WalkLevel(Walk* walk) {
         return false;
     Node* data = DataOf(node);
     if (ILIsEmpty(walk->item)) {
-        // Every level found: the last one is filled too.
+        // Every level found: the last one is filled too (in pieces when it
+        // holds many: nothing of it is needed at once).
         if (data && !data->filled && !data->container)
-            FillChildren(node, walk->folder);
+            FillFoundNode(node, walk->folder);
         return false;
     }
     if (data && !data->filled)
@@ -988,7 +1321,7 @@ void TZrFolderView::RunWaitingRefreshes() {
     const HWND handle = Handle();
     Application.Post([handle] {
         auto* tree = dynamic_cast<TZrFolderView*>(FromHandle(handle));
-        if (!tree || tree->opening)
+        if (!tree || tree->opening || !tree->fillings.empty())
             return;
         std::vector<WaitingRefresh> waiting = std::move(tree->waitingRefreshes);
         tree->waitingRefreshes.clear();
@@ -1086,8 +1419,8 @@ void TZrFolderView::ForgetFoundParent() {
 void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
     if (building || refreshing || !Handle())
         return;
-    if (opening) {
-        // After the open: its walk holds nodes a refresh would delete.
+    if (opening || !fillings.empty()) {
+        // After the open or the fill: they hold nodes a refresh would delete.
         for (WaitingRefresh& waiting : waitingRefreshes)
             if (waiting.hasPath == (path != nullptr) &&
                 (!path || ZrStrCmpI(waiting.path.c_str(), path) == 0)) {

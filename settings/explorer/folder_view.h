@@ -4,7 +4,9 @@
 // linked file list to list it. A folder's expand button follows what it
 // holds (a subfolder or a leaf), looked at by a thread of the folder probe's.
 // A folder watcher's report of a drive rebuilds that drive's branch, keeping
-// what was open and selected. Main thread only (a deep path is parsed by a
+// what was open and selected. A folder the user opens whose children take
+// longer than a piece of time to read, order and add is filled in pieces
+// between which the window answers, and opened once it is whole. Main thread only (a deep path is parsed by a
 // thread of its own, which hands its item-ID list back through the message
 // loop).
 #pragma once
@@ -13,6 +15,7 @@
 #include <shlobj.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -96,6 +99,11 @@ public:
     void SelectParent();
     // The tree is being built or refreshed: nothing should be asked of it now.
     bool IsBusy() const { return building || refreshing; }
+    // A node opened by the user is being filled in pieces.
+    bool IsFilling() const { return !fillings.empty(); }
+    // How long a piece of a fill (or of an open) goes on before the window
+    // answers again.
+    static constexpr DWORD PieceMs = 30;
     // Starts or ends a folder watcher that reports to this tree.
     void SetDirWatch(bool on);
     bool IsWatching() const { return watcher != nullptr; }
@@ -123,11 +131,44 @@ private:
     PIDLIST_ABSOLUTE AbsoluteIds(HTREEITEM node) const;
     // Fills node with its folder's children; folder: node's folder when the
     // caller has it (bound from its parent's), else it is bound from the desktop.
+    // A fill in pieces of node going on is carried to its end at once.
     bool FillChildren(HTREEITEM node, IShellFolder* folder = nullptr);
+    // A fill: the node's children read, ordered by the folder's comparison and
+    // added, as far as a deadline allows (StartFill binds and enumerates; null
+    // when the folder cannot be had, the list's folder selected again).
+    struct Filling;
+    std::unique_ptr<Filling> StartFill(HTREEITEM node, IShellFolder* given);
+    // True when the fill is done; stops at the deadline (0: none) otherwise.
+    bool RunFill(Filling& fill, DWORD deadline);
+    void ReadChild(Filling& fill, PITEMID_CHILD child);
+    bool SortStep(Filling& fill, DWORD deadline);
+    void AddChild(Filling& fill, size_t index);
+    // The node's button as the fill found; true when it holds a child.
+    bool EndFill(Filling& fill);
+    // The user opened node: filled at once when a piece suffices, else in
+    // pieces and opened at the end. True: the control may open it now.
+    bool OpenByUser(HTREEITEM node);
+    // The node a path leads to is filled, in pieces when a piece does not suffice.
+    void FillFoundNode(HTREEITEM node, IShellFolder* folder);
+    void KeepFilling(std::unique_ptr<Filling> fill);
+    void ContinueFilling();
+    Filling* FillingOf(HTREEITEM node) const;
+    void DropFillings();
+    // No fill is left: the cursor back, the folder probe let go.
+    void FillingsDone();
     // Asks the folder probe what the folder of a new node holds (child of
     // parent); the answer sets its expand button (FolderLooked).
-    void AskWhatFolderHolds(HTREEITEM node, IShellFolder* parent, PCUITEMID_CHILD child);
+    void AskWhatFolderHolds(HTREEITEM node, const std::wstring& path);
+    ZrFolderProbe& Probe();
     void FolderLooked(uint64_t question, const ZrFolderContents& contents);
+    // The answers waiting, shown until the deadline (0: all).
+    void ShowLooked(DWORD deadline);
+    void ShowButton(uint64_t question, bool shows);
+    struct Looked {
+        uint64_t question;
+        bool shows;
+    };
+    std::deque<Looked> looked;
     bool IsContainerFile(const wchar_t* ext) const;
     // The child of parent (whose folder is folder) that stands for item.
     HTREEITEM FindChild(HTREEITEM parent, IShellFolder* folder, PCUITEMID_CHILD item);
@@ -189,7 +230,8 @@ private:
     void ShowNodeImages(TVITEMW& item);
     void ForgetFoundParent();
     // Notes when a child's icon is its type's, asked without the shell's walk.
-    static void NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, Node* data);
+    // The child's name on disk; empty when it has none.
+    static std::wstring NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, Node* data);
 
     IShellFolder* desktop = nullptr;
     TZrFileView* fileView = nullptr;
@@ -222,6 +264,8 @@ private:
     IShellFolder* foundParent = nullptr;
     bool revealAtTop = false;
     std::unique_ptr<Opening> opening;
+    // Fills in pieces, the first one going on.
+    std::vector<std::unique_ptr<Filling>> fillings;
     // Refreshes asked for while an open in pieces went on: (has a path, path,
     // relist always).
     struct WaitingRefresh {

@@ -1953,6 +1953,89 @@ TEST_F(FavouritesTest, TheTreeLightsTheRowUnderTheMouse) {
     MouseAt({place.right + 40, place.bottom + 40});
 }
 
+// A folder of a few thousand folders opened with a click on its expand
+// button is filled in pieces: the window answers a second program all the
+// while, also before the node is whole, and the node opens at the end with
+// every child in the folder's order. The folder selected by its path is
+// filled the same way, and the tree's window goes at once during the fill.
+TEST_F(FolderTreeTest, AFolderOfThousandsOfFoldersOpensWhileTheWindowAnswers) {
+    constexpr int Count = 2000;
+    const std::wstring parent = scratch + L"many";
+    ZrCreateFolders(parent.c_str(), true);
+    std::vector<std::wstring> names;
+    for (int i = 0; i < Count; ++i) {
+        names.push_back(L"f" + std::to_wstring(10000 + i));
+        ASSERT_TRUE(CreateDirectoryW((parent + L"\\" + names.back()).c_str(), nullptr));
+    }
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    HTREEITEM top = tree.SelectPath(scratch.substr(0, scratch.size() - 1).c_str(), true);
+    ASSERT_NE(top, nullptr);
+    tree.Expand(top, true);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    HTREEITEM node = nullptr;
+    for (HTREEITEM child = tree.FirstChild(top); child; child = tree.NextSibling(child))
+        if (tree.Caption(child) == L"many")
+            node = child;
+    ASSERT_NE(node, nullptr);
+    TreeView_SelectSetFirstVisible(tree.Handle(), node);
+    Settle(100);
+    auto childCount = [&] {
+        int count = 0;
+        for (HTREEITEM child = tree.FirstChild(node); child; child = tree.NextSibling(child))
+            ++count;
+        return count;
+    };
+    // A second program asks the window to answer, again and again.
+    std::atomic<bool> asking{true};
+    std::atomic<int> unanswered{0};
+    int answeredWhileFilling = 0;
+    tree.OnMessage = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_NULL && tree.IsFilling() && !tree.Expanded(node))
+            ++answeredWhileFilling;
+        return false;
+    };
+    const HWND handle = tree.Handle();
+    std::thread asker([&] {
+        while (asking) {
+            DWORD_PTR answer = 0;
+            if (!SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer))
+                ++unanswered;
+            Sleep(5);
+        }
+    });
+    const LPARAM button = ExpandButtonOf(tree, node);
+    POINT at = {short(LOWORD(button)), short(HIWORD(button))};
+    ClientToScreen(tree.Handle(), &at);
+    GiveMouse(at, MOUSEEVENTF_MOVE);
+    GiveMouse(at, MOUSEEVENTF_LEFTDOWN);
+    GiveMouse(at, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(PumpUntil([&] { return tree.Expanded(node) && !tree.IsFilling(); }, 60000));
+    asking = false;
+    asker.join();
+    tree.OnMessage = nullptr;
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_GT(answeredWhileFilling, 0);
+    ASSERT_EQ(childCount(), Count);
+    int place = 0;
+    for (HTREEITEM child = tree.FirstChild(node); child; child = tree.NextSibling(child), ++place)
+        if (tree.Caption(child) != names[size_t(place)]) {
+            ADD_FAILURE() << "row " << place << ": " << testing::Message() << tree.Caption(child);
+            break;
+        }
+
+    // Opened by its path (as a stored folder is at start): selected at once,
+    // filled in pieces; the window goes during the fill.
+    tree.Clear();
+    ASSERT_NE(tree.SelectPath(parent.c_str(), true), nullptr);
+    EXPECT_EQ(tree.GetSelectedPath(), parent);
+    EXPECT_TRUE(tree.IsFilling());
+    Settle(50);
+    DestroyWindow(tree.Handle());
+    EXPECT_FALSE(tree.IsFilling());
+    Settle(100);
+}
+
 TEST_F(FavouritesTest, TypedNamesAndDropsFromTheTreeAndWithinTheList) {
     for (const wchar_t* name : {L"a.m3u", L"b.m3u", L"c.m3u"})
         favourites.AddFavorite((scratch + name).c_str(), name, false);
