@@ -1660,8 +1660,8 @@ TEST_F(DetachedExplorerTest, TheFirstOpenListsTheDesktopWithItsShellItemsFirstGo
 // explorer without it: the window comes up, its tree built, the name given
 // to no parse and nothing of it selected.
 TEST_F(DetachedExplorerTest, AStoredFolderOfAForeignFormIsNeverParsed) {
-    const wchar_t* const stored[] = {L"/abc", L"/mx:", L"/mx:/abc", L"Z:/tmp", L"\\\\?\\",
-                                     L"\\\\.\\pipe\\orvan", L"\\\\.\\NUL"};
+    const wchar_t* const stored[] = {
+        L"/abc", L"/mx:", L"/mx:/abc", L"Z:/tmp", L"\\\\?\\", L"\\\\.\\pipe\\orvan", L"\\\\.\\NUL"};
     for (const wchar_t* folder : stored) {
         SCOPED_TRACE(testing::Message() << folder);
         ZrExplorerOptions options;
@@ -1999,7 +1999,8 @@ TEST_F(FolderTreeTest, AFolderOfThousandsOfFoldersOpensWhileTheWindowAnswers) {
     std::thread asker([&] {
         while (asking) {
             DWORD_PTR answer = 0;
-            if (!SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer))
+            // Not counted once the test stops pumping to end this thread.
+            if (!SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) && asking)
                 ++unanswered;
             Sleep(5);
         }
