@@ -721,6 +721,7 @@ private:
     bool CloseListCommand(bool beforeAddNew);
     bool AskToSaveNamedList();
     bool AskBeforeReplacingList();
+    bool AskToSaveListChanges(const std::wstring& name);
     bool SaveListCommand();
     // Writes the list under path with the M3U choices of the settings and
     // shows the saved state in the status bar; false (the user told) when

@@ -531,34 +531,26 @@ bool TFrmMIDI::CloseListCommand(bool beforeAddNew) {
     return true;
 }
 
-// The changes of a list with a file name, before the list is closed: saved
-// (Yes, as the save command does: the list's format may need a new name),
-// dropped (No), or the list kept (Cancel, false; also when the save did not
-// happen). An untitled list has no file to lose changes to.
+// The changes of a list with a file name, before the list is closed. An
+// untitled list has no file to lose changes to.
 bool TFrmMIDI::AskToSaveNamedList() {
     if (!playList.modified || playList.listFileName.empty() || windowsShutdown)
         return true;
-    TModalScope modal;
-    const int answer = Application.MessageBox(
-        FormatText(IDS_ASK_SAVE_PLAYLIST_CHANGES, playList.listFileName).c_str(), Product,
-        MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES) {
-        SaveListCommand();
-        return !playList.modified;
-    }
-    return true;
+    return AskToSaveListChanges(playList.listFileName);
 }
 
-// A list about to be replaced by another whose changes were not saved: the
-// user may save them first (Yes), drop them (No) or keep the list (Cancel,
-// false); a save that did not happen keeps it too.
+// A list about to be replaced by another whose changes were not saved.
 bool TFrmMIDI::AskBeforeReplacingList() {
     if (!playList.modified || playList.Count() == 0 || windowsShutdown)
         return true;
-    const std::wstring name =
-        playList.listFileName.empty() ? ZrTableText(IDS_UNTITLED) : playList.listFileName;
+    return AskToSaveListChanges(playList.listFileName.empty() ? ZrTableText(IDS_UNTITLED)
+                                                              : playList.listFileName);
+}
+
+// The list's changes saved (Yes, as the save command does: the list's format
+// may need a new name), dropped (No), or the list kept (Cancel, false; also
+// when the save did not happen).
+bool TFrmMIDI::AskToSaveListChanges(const std::wstring& name) {
     TModalScope modal;
     const int answer =
         Application.MessageBox(FormatText(IDS_ASK_SAVE_PLAYLIST_CHANGES, name).c_str(), Product,
