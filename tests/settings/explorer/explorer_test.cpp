@@ -1679,6 +1679,64 @@ TEST_F(DetachedExplorerTest, AStoredFolderOfAForeignFormIsNeverParsed) {
     }
 }
 
+// Folders another program makes and removes beside the one the detached
+// explorer shows, reported by its folder watcher, move neither its folder
+// nor its listing, and its next open shows that folder again.
+TEST_F(DetachedExplorerTest, FoldersMadeOrRemovedBesideTheShownOneMoveNothing) {
+    const std::wstring shown = scratch + L"shown";
+    ZrCreateFolders(shown.c_str(), true);
+    WriteBytes(shown + L"\\a.tdec", TdecBytes);
+    // A first open: no folder kept from an earlier run.
+    ZrExplorerOptions options;
+    options.LoadSave(true);
+    options.Path2[0] = 0;
+    options.LoadSave(false);
+    // A watcher over no drive: its reports are posted here as it posts them.
+    const ZrDirWatchApi savedWatch = ZrDirWatchCalls;
+    ZrDirWatchCalls.getLogicalDrives = NoDrives;
+    TFrmMIDIExplore* window = new TFrmMIDIExplore(nullptr);
+    ASSERT_TRUE(window->Create(shown));
+    window->Tree().SetDirWatch(true);
+    window->Show();
+    auto listedOnce = [&](TFrmMIDIExplore* at) {
+        TZrFileView& list = at->List();
+        return PumpUntil(
+            [&] { return TZrFileViewTestAccess::Finished(list) >= 1 && !list.IsListing(); });
+    };
+    ASSERT_TRUE(listedOnce(window));
+    const int listings = TZrFileViewTestAccess::Started(window->List());
+    struct Step {
+        bool make;
+        const wchar_t* name;
+    };
+    const Step steps[] = {{true, L"beside"}, {true, L"zzz"}, {true, L"aaa"}, {false, L"beside"}};
+    const wchar_t drive = wchar_t(towupper(shown[0]));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << (step.make ? "made " : "removed ") << step.name);
+        const std::wstring other = scratch + step.name;
+        ASSERT_TRUE(step.make ? CreateDirectoryW(other.c_str(), nullptr)
+                              : RemoveDirectoryW(other.c_str()));
+        ASSERT_TRUE(PostMessageW(window->Tree().Handle(), ZrMsgFolderChanged, 0, LPARAM(drive)));
+        Settle(600);
+        EXPECT_EQ(window->Tree().GetSelectedPath(), shown);
+        EXPECT_EQ(window->Tree().GetCurrentPath(), shown);
+        ASSERT_EQ(window->List().ItemCount(), 1);
+        EXPECT_EQ(window->List().Item(0).name, L"a.tdec");
+        EXPECT_EQ(TZrFileViewTestAccess::Started(window->List()), listings);
+    }
+    window->Close();
+    Settle(200);
+    ZrDirWatchCalls = savedWatch;
+
+    window = new TFrmMIDIExplore(nullptr);
+    ASSERT_TRUE(window->Create());
+    EXPECT_EQ(window->Tree().GetSelectedPath(), shown);
+    ASSERT_TRUE(listedOnce(window));
+    EXPECT_EQ(window->List().ItemCount(), 1);
+    window->Close();
+    Settle(100);
+}
+
 TEST_F(DetachedExplorerTest, RemembersItsFolderPaneWidthAndPlace) {
     const std::wstring archive = scratch + L"nest3.tar";
     TFrmMIDIExplore* window = new TFrmMIDIExplore(nullptr);
