@@ -162,107 +162,51 @@ void TMenuItem::UpdateParent() {
     }
 }
 
-// The item's own entry in its parent's Windows menu, changed where it
-// stands: the menu may be open (a song change enables the stop command
-// while the user holds the play menu), and taking its items out and back
-// would lose the item the pointer is on, so that the click on it did
-// nothing, or closed the menu and reached the window below.
-void TMenuItem::UpdateInParent(UINT mask) {
-    if (!parentItem || !parentItem->menu || !visible || caption == L"-")
-        return;
-    MENUITEMINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = MIIM_STATE;
-    if (!GetMenuItemInfoW(parentItem->menu, command, FALSE, &info)) {
-        UpdateParent();
-        return;
-    }
-    std::wstring text;
-    if (mask & MIIM_STATE) {
-        // Only the states the item keeps: the highlight stays as it is.
-        const UINT own = MFS_CHECKED | MFS_DISABLED | MFS_DEFAULT;
-        info.fState = (info.fState & ~own) | (checked ? MFS_CHECKED : 0) |
-                      (enabled ? 0 : MFS_DISABLED) | (isDefault ? MFS_DEFAULT : 0);
-    }
-    if (mask & MIIM_STRING) {
-        text = DisplayText();
-        info.dwTypeData = text.data();
-    }
-    if (mask & MIIM_BITMAP)
-        info.hbmpItem = bitmap;
-    info.fMask = mask;
-    SetMenuItemInfoW(parentItem->menu, command, FALSE, &info);
-    if (parentItem->barOwner && IsWindow(parentItem->barOwner))
-        DrawMenuBar(parentItem->barOwner);
-}
-
 void TMenuItem::SetImage(HIMAGELIST images, int index) {
-    HBITMAP old = bitmap;
+    if (bitmap)
+        DeleteObject(bitmap);
     bitmap = images && index >= 0 ? ZrMenuBitmapOfImage(images, index) : nullptr;
-    UpdateInParent(MIIM_BITMAP);
-    if (old)
-        DeleteObject(old);
+    UpdateParent();
 }
 
 void TMenuItem::SetCaption(const std::wstring& value) {
-    if (caption == value)
-        return;
-    const bool kindChanged = (caption == L"-") != (value == L"-");
     caption = value;
-    if (kindChanged)
-        UpdateParent();
-    else
-        UpdateInParent(MIIM_STRING);
+    UpdateParent();
 }
 
 void TMenuItem::SetShortCut(TShortCut value) {
-    if (shortCut == value)
-        return;
     shortCut = value;
-    UpdateInParent(MIIM_STRING);
+    UpdateParent();
 }
 
 void TMenuItem::SetChecked(bool value) {
-    const bool changed = checked != value;
     checked = value;
     if (value && radioItem && parentItem) {
         for (auto& sibling : parentItem->items) {
-            if (sibling.get() != this && sibling->radioItem && sibling->groupIndex == groupIndex &&
-                sibling->checked) {
+            if (sibling.get() != this && sibling->radioItem && sibling->groupIndex == groupIndex)
                 sibling->checked = false;
-                sibling->UpdateInParent(MIIM_STATE);
-            }
         }
     }
-    if (changed)
-        UpdateInParent(MIIM_STATE);
+    UpdateParent();
 }
 
 void TMenuItem::SetRadioItem(bool value, int group) {
-    if (radioItem == value && groupIndex == group)
-        return;
     radioItem = value;
     groupIndex = group;
     UpdateParent();
 }
 
 void TMenuItem::SetDefault(bool value) {
-    if (isDefault == value)
-        return;
     isDefault = value;
-    UpdateInParent(MIIM_STATE);
+    UpdateParent();
 }
 
 void TMenuItem::SetEnabled(bool value) {
-    if (enabled == value)
-        return;
     enabled = value;
-    UpdateInParent(MIIM_STATE);
+    UpdateParent();
 }
 
 void TMenuItem::SetVisible(bool value) {
-    if (visible == value)
-        return;
     visible = value;
     UpdateParent();
 }

@@ -97,9 +97,6 @@ protected:
 private:
     void Rebuild();
     void UpdateParent();
-    // Writes the parts of mask (MIIM_STATE, MIIM_STRING, MIIM_BITMAP) into
-    // the item's entry of its parent's menu, without rebuilding that menu.
-    void UpdateInParent(UINT mask);
     std::wstring DisplayText() const;
 
     std::wstring caption;
