@@ -448,6 +448,19 @@ LRESULT TZrFolderView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         current = Selected();
     if (ZrTrackFavoritesDrag(this, &dragging, message, lParam))
         return 0;
+    if (message == WM_MOUSEWHEEL) {
+        // The rows move under a pointer that stays put, and the tree keeps
+        // lighting the row the scroll carried away: it is told where the
+        // pointer is now, so that the row under it is the one lit.
+        const LRESULT result = TTreeView::WndProc(message, wParam, lParam);
+        POINT at = {};
+        RECT client = {};
+        if (GetCursorPos(&at) && ScreenToClient(Handle(), &at) &&
+            GetClientRect(Handle(), &client) && PtInRect(&client, at))
+            SendMessageW(Handle(), WM_MOUSEMOVE, GET_KEYSTATE_WPARAM(wParam),
+                         MAKELPARAM(at.x, at.y));
+        return result;
+    }
     return TTreeView::WndProc(message, wParam, lParam);
 }
 

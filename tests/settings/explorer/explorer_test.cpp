@@ -2011,6 +2011,54 @@ TEST_F(FavouritesTest, TheTreeLightsTheRowUnderTheMouse) {
     MouseAt({place.right + 40, place.bottom + 40});
 }
 
+// A wheel notch over the tree moves its rows under a pointer that stays
+// where it is: the row lit is the one under the pointer after the scroll,
+// and no row the scroll carried away stays lit.
+TEST_F(FolderTreeTest, AWheelNotchLightsTheRowNowUnderThePointer) {
+    const std::wstring folder = scratch + L"\u66F2\u96C6";  // 曲集
+    for (int i = 0; i < 60; ++i)
+        ZrCreateFolders((folder + L"\\" + std::to_wstring(100 + i)).c_str(), true);
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    HTREEITEM node = tree.SelectPath(folder.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    tree.Expand(node, true);
+    WaitListings(TZrFileViewTestAccess::Started(view) + 1);
+    TreeView_EnsureVisible(tree.Handle(), node);
+    SendMessageW(tree.Handle(), WM_VSCROLL, SB_TOP, 0);
+    Settle(100);
+    RECT client = {};
+    GetClientRect(tree.Handle(), &client);
+    // The rows as the screen shows them.
+    auto rowsSeen = [&] {
+        RECT column = client;
+        column.right = std::min<LONG>(column.right, 200);
+        return PixelsOf(tree.Handle(), column);
+    };
+    POINT at = {60, client.bottom / 2};
+    ClientToScreen(tree.Handle(), &at);
+    RECT place = {};
+    GetWindowRect(form.Handle(), &place);
+    MouseAt(at);
+    const HTREEITEM topBefore = TreeView_GetFirstVisible(tree.Handle());
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    SendInput(1, &input, sizeof(input));
+    Settle(300);
+    ASSERT_NE(TreeView_GetFirstVisible(tree.Handle()), topBefore);
+    const std::vector<uint32_t> afterWheel = rowsSeen();
+    // The pointer nudged and put back: the tree lights what is under it.
+    MouseAt({at.x + 1, at.y});
+    MouseAt(at);
+    InvalidateRect(tree.Handle(), nullptr, TRUE);
+    UpdateWindow(tree.Handle());
+    Settle(100);
+    EXPECT_TRUE(afterWheel == rowsSeen());
+    MouseAt({place.right + 40, place.bottom + 40});
+}
+
 // A folder of a few thousand folders opened with a click on its expand
 // button is filled in pieces: the window answers a second program all the
 // while, also before the node is whole, and the node opens at the end with
