@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/files/zr_path.h"
 #include "ui/application.h"
@@ -45,6 +46,10 @@ std::wstring SearchPattern(const std::wstring& path) {
         return L"\\\\?\\UNC\\" + pattern.substr(2);
     return L"\\\\?\\" + pattern;
 }
+
+// Answers are handed over at most this many at a time, and at least this often.
+constexpr size_t BatchAnswers = 256;
+constexpr DWORD BatchMs = 20;
 
 }  // namespace
 
@@ -113,12 +118,28 @@ void ZrFolderProbe::StartThread(const std::shared_ptr<State>& state) {
         // none is left; it keeps the state alive while it reads.
         std::thread([shared = state] {
             SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
+            // The answers go over in batches: one posted message each made
+            // a stream that never left the queue empty, and the window's
+            // timers (the tree's pieces, a click's repeat) waited for seconds.
+            std::vector<std::pair<uint64_t, ZrFolderContents>> batch;
+            DWORD batchStart = GetTickCount();
+            const auto send = [&] {
+                if (batch.empty() || shared->ended)
+                    return;
+                Application.Post([shared, answers = std::move(batch)] {
+                    for (const auto& [id, contents] : answers)
+                        if (!shared->ended && shared->answer)
+                            shared->answer(id, contents);
+                });
+                batch.clear();
+            };
             for (;;) {
                 State::Question next;
                 {
                     std::lock_guard<std::mutex> hold(shared->lock);
                     if (shared->questions.empty() || shared->ended || shared->held) {
                         shared->running = false;
+                        send();
                         return;
                     }
                     next = std::move(shared->questions.front());
@@ -127,11 +148,11 @@ void ZrFolderProbe::StartThread(const std::shared_ptr<State>& state) {
                 ZrFolderContents contents = Read(next.path, next.includeHidden);
                 if (shared->ended)
                     continue;  // nobody takes the answer: the thread ends above
-                const uint64_t id = next.id;
-                Application.Post([shared, id, contents = std::move(contents)] {
-                    if (!shared->ended && shared->answer)
-                        shared->answer(id, contents);
-                });
+                if (batch.empty())
+                    batchStart = GetTickCount();
+                batch.emplace_back(next.id, std::move(contents));
+                if (batch.size() >= BatchAnswers || GetTickCount() - batchStart >= BatchMs)
+                    send();
             }
         }).detach();
     } catch (const std::system_error&) {

@@ -4,7 +4,12 @@
 #include <windowsx.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -51,6 +56,7 @@ struct TZrFolderView::Branch {
     bool open = false;
     bool selected = false;
     bool leadsToSelection = false;  // the selected node is this one or below it
+    size_t held = 0;                // the children it had
     std::vector<Branch> children;
 
     PCUITEMID_CHILD Ids() const { return reinterpret_cast<PCUITEMID_CHILD>(itemIds.data()); }
@@ -93,46 +99,103 @@ struct TZrFolderView::Opening {
     Walk walk;
 };
 
-// A fill: the children read (each a node's data waiting for its node), then
-// ordered by a merge sort that can stop between any two comparisons, then
-// added in that order.
-struct TZrFolderView::Filling {
-    struct Child {
-        Node* data = nullptr;  // owned until its node is added
-        std::wstring caption;
-        std::wstring path;  // a folder's, whose contents are looked at
-        bool hasChildren = false;
-        bool fileSystem = false;
+// What a child of a filled node will be, read by the fill (on the window's
+// thread or on a thread of its own): its item-ID list (owned until its node is
+// made), its texts and kind.
+struct TZrFolderView::FillChild {
+    struct FreeIds {
+        void operator()(ITEMID_CHILD* ids) const { CoTaskMemFree(ids); }
     };
+    std::unique_ptr<ITEMID_CHILD, FreeIds> ids;
+    std::wstring caption;
+    std::wstring path;  // a folder's, whose contents are looked at
+    // A file is shown when its extension says it is a container (judged on
+    // the window's thread, which knows the plug-ins).
+    std::wstring ext;
+    bool file = false;
+    bool container = false;
+    bool hasChildren = false;
+    bool fileSystem = false;
+    // The icon asked by type (Node::typeAttributes, Node::typeName).
+    DWORD typeAttributes = 0;
+    std::wstring typeName;
+};
+
+// A fill read by a thread of its own: the folder bound again there from the
+// node's absolute item-ID list, enumerated, each child read, the files judged
+// by the window's thread (Judging), the rest ordered by the folder's
+// comparison, handed over whole (Done). Shared by the fill and the thread;
+// the thread stops at the next child or comparison once stop is set.
+struct TZrFolderView::FillWork {
+    enum class Stage {
+        Reading,
+        Judging,
+        Sorting,
+        Done,
+        Failed
+    };
+    // Given at the start.
+    PIDLIST_ABSOLUTE ids = nullptr;
+    bool root = false;  // the desktop itself
+    SHCONTF flags = 0;
+    std::atomic<bool> stop{false};
+    std::mutex lock;  // guards what follows; taken by no other lock's holder
+    std::condition_variable changed;
+    Stage stage = Stage::Reading;
+    std::vector<std::wstring> extensions;         // of the files, each once (Judging)
+    std::unordered_set<std::wstring> containers;  // those shown (Sorting)
+    std::vector<FillChild> children;              // in order (Done)
+
+    FillWork() = default;
+    FillWork(const FillWork&) = delete;
+    FillWork& operator=(const FillWork&) = delete;
+    ~FillWork() { CoTaskMemFree(ids); }
+    void Stop() {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+        changed.notify_all();
+    }
+};
+
+// A fill: the children read, then ordered by a merge sort that can stop
+// between any two comparisons, then added in that order. Read and ordered on
+// the window's thread, or handed over ordered by a thread (work).
+struct TZrFolderView::Filling {
     HTREEITEM node = nullptr;
     IShellFolder* folder = nullptr;
     IEnumIDList* children = nullptr;  // null once every child is read
+    std::shared_ptr<FillWork> work;   // the thread's, until it handed the children over
     // The node's folder on a drive with its final '\', as its first child
     // showed; empty for others (the desktop, namespace folders), whose
     // children may lie elsewhere.
     std::wstring path;
     bool pathTried = false;
-    std::vector<Child> found;
+    std::vector<FillChild> found;
     // The order: runs of width merged in pairs from `from` into `to`; the
     // pair at low, its cursors left and right, the next place out.
     std::vector<uint32_t> from, to;
     size_t width = 1, low = 0, left = 0, right = 0, out = 0;
     bool sorting = false, sorted = false;
     bool cdChecked = false;
-    size_t added = 0;   // of `from`, in order
-    bool any = false;   // a node was added
-    bool lost = false;  // the node was deleted meanwhile
-    bool open = false;  // opened at its end (the user asked)
+    size_t added = 0;     // of `from`, in order
+    bool any = false;     // a node was added
+    bool lost = false;    // the node was deleted meanwhile
+    bool open = false;    // opened at its end (the user asked)
+    bool failed = false;  // the thread could not read the folder
+    // A refresh's branch below the node, opened again at the end of the fill
+    // (the selection in it selected, the list's folder listed again when it
+    // changed or with relistAlways).
+    std::unique_ptr<Branch> reopen;
+    bool selects = false;
+    std::wstring selectedBefore;
+    bool relistAlways = false;
 
     Filling() = default;
     Filling(const Filling&) = delete;
     Filling& operator=(const Filling&) = delete;
     ~Filling() {
-        for (Child& child : found)
-            if (child.data) {
-                CoTaskMemFree(child.data->itemIds);
-                delete child.data;
-            }
+        if (work)
+            work->Stop();
         if (children)
             children->Release();
         if (folder)
@@ -141,6 +204,10 @@ struct TZrFolderView::Filling {
 };
 
 namespace {
+
+// A folder of a refreshed branch that held this many children is read again
+// by a thread, in pieces when it takes longer than one.
+constexpr size_t ReadAgainInThreadFrom = 1000;
 
 // The tree's timers for the next piece of a fill and of the folders' answers.
 constexpr UINT_PTR FillingTimer = 0x5A53;
@@ -631,12 +698,9 @@ bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
                 break;
             }
         RunFill(*fill, 0);
-        const bool added = EndFill(*fill);
         if (fillings.empty())
             FillingsDone();
-        if (fill->open && added)
-            Expand(node, true);
-        return added;
+        return FinishFill(*fill);
     }
     std::unique_ptr<Filling> fill = StartFill(node, given);
     if (!fill)
@@ -646,8 +710,8 @@ bool TZrFolderView::FillChildren(HTREEITEM node, IShellFolder* given) {
     return EndFill(*fill);
 }
 
-std::unique_ptr<TZrFolderView::Filling> TZrFolderView::StartFill(HTREEITEM node,
-                                                                 IShellFolder* given) {
+std::unique_ptr<TZrFolderView::Filling>
+TZrFolderView::StartFill(HTREEITEM node, IShellFolder* given, bool inThread) {
     Node* data = DataOf(node);
     if (!data || building || !desktop)
         return nullptr;
@@ -669,6 +733,27 @@ std::unique_ptr<TZrFolderView::Filling> TZrFolderView::StartFill(HTREEITEM node,
         SelectLastListed();
         return nullptr;
     }
+    auto fill = std::make_unique<Filling>();
+    fill->node = node;
+    fill->folder = folder;
+    if (inThread && Application.MainThreadId()) {
+        // The shell's enumeration of 50,000 folders alone held the window for
+        // half a second; a thread reads and orders them (the thread binds the
+        // folder again: shell objects belong to their thread).
+        auto work = std::make_shared<FillWork>();
+        work->root = ParentOf(node) == nullptr;
+        work->ids = work->root ? nullptr : AbsoluteIds(node);
+        work->flags = EnumFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS);
+        if (work->root || work->ids) {
+            try {
+                std::thread([work] { ReadInThread(work); }).detach();
+                fill->work = std::move(work);
+                return fill;
+            } catch (const std::system_error&) {
+                // No thread: read here.
+            }
+        }
+    }
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     IEnumIDList* children = nullptr;
     const HRESULT listed =
@@ -677,19 +762,19 @@ std::unique_ptr<TZrFolderView::Filling> TZrFolderView::StartFill(HTREEITEM node,
     if (listed != S_OK || !children) {
         if (children)
             children->Release();
-        folder->Release();
         SelectLastListed();
         return nullptr;
     }
-    auto fill = std::make_unique<Filling>();
-    fill->node = node;
-    fill->folder = folder;
     fill->children = children;
     return fill;
 }
 
-bool TZrFolderView::RunFill(Filling& fill, DWORD deadline) {
+bool TZrFolderView::RunFill(Filling& fill, DWORD deadline, bool waitForThread) {
     if (fill.lost)
+        return true;
+    if (fill.work && !TakeWork(fill, deadline, waitForThread || deadline == 0))
+        return false;
+    if (fill.failed)
         return true;
     const auto due = [deadline] { return deadline != 0 && int(GetTickCount() - deadline) >= 0; };
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -748,63 +833,189 @@ bool TZrFolderView::RunFill(Filling& fill, DWORD deadline) {
 }
 
 void TZrFolderView::ReadChild(Filling& fill, PITEMID_CHILD child) {
-    IShellFolder* folder = fill.folder;
+    FillChild found;
+    if (!ReadChildOf(fill.folder, child, ParentOf(fill.node) != nullptr, &fill.path,
+                     &fill.pathTried, &found))
+        return;
+    if (found.file) {
+        if (!IsContainerFile(found.ext.c_str()))
+            return;
+        found.container = true;
+    }
+    fill.found.push_back(std::move(found));
+}
+
+bool TZrFolderView::ReadChildOf(IShellFolder* folder, PITEMID_CHILD child, bool notRoot,
+                                std::wstring* prefix, bool* prefixTried, FillChild* out) {
+    out->ids.reset(child);
     PCUITEMID_CHILD list[1] = {child};
     SFGAOF attributes =
         SFGAO_STREAM | SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER | SFGAO_FOLDER;
     if (FAILED(folder->GetAttributesOf(1, list, &attributes)))
         attributes = 0;
     bool add = false;
-    bool container = false;
-    bool hasChildren = false;
     const bool fileSystem = attributes & SFGAO_FILESYSTEM;
     const bool isFolder = attributes & SFGAO_FOLDER;
     if ((attributes & SFGAO_STREAM) || (fileSystem && !isFolder)) {
         const std::wstring name = ZrShellChildName(folder, child, SHGDN_FORPARSING);
-        add = container = IsContainerFile(ZrGetExt(name.c_str()));
+        out->ext = ZrGetExt(name.c_str());
+        add = out->file = !out->ext.empty();
     } else if (attributes & SFGAO_FILESYSANCESTOR) {
         if (fileSystem) {
             // The shell's word for now; what the folder holds is looked at
             // off this thread (AskWhatFolderHolds).
             add = true;
-            hasChildren = attributes & SFGAO_HASSUBFOLDER;
+            out->hasChildren = attributes & SFGAO_HASSUBFOLDER;
         } else if (attributes & SFGAO_HASSUBFOLDER) {
-            add = hasChildren = true;
+            add = out->hasChildren = true;
         }
     }
-    if (!add) {
-        CoTaskMemFree(child);
-        return;
-    }
-    Filling::Child found;
-    found.data = new Node;
-    found.data->itemIds = child;
-    found.data->container = container;
+    if (!add)
+        return false;
     std::wstring fileName;
     if (fileSystem)
-        fileName = NoteTypeIcon(folder, child, found.data);
+        fileName = NoteTypeIcon(folder, child, out);
     // What a folder holds is looked at by its path: the folder's path and
     // the child's name on disk once the first child showed the folder to be
     // a plain one on a drive (the shell's name of each child took a fifth of
     // a millisecond, most of a big folder's fill).
-    if (fileSystem && !container) {
-        if (!fill.path.empty() && !fileName.empty()) {
-            found.path = fill.path + fileName;
+    if (fileSystem && !out->file) {
+        if (!prefix->empty() && !fileName.empty()) {
+            out->path = *prefix + fileName;
         } else {
-            found.path = ZrShellChildName(folder, child, SHGDN_FORPARSING);
-            const size_t cut = found.path.size() - fileName.size();
-            if (!fill.pathTried && !fileName.empty() && ParentOf(fill.node) &&
-                found.path.size() > fileName.size() + 3 && found.path[1] == L':' &&
-                found.path[2] == L'\\' && found.path[cut - 1] == L'\\' &&
-                found.path.compare(cut, std::wstring::npos, fileName) == 0)
-                fill.path = found.path.substr(0, cut);
-            fill.pathTried = true;
+            out->path = ZrShellChildName(folder, child, SHGDN_FORPARSING);
+            const size_t cut = out->path.size() - fileName.size();
+            if (!*prefixTried && !fileName.empty() && notRoot &&
+                out->path.size() > fileName.size() + 3 && out->path[1] == L':' &&
+                out->path[2] == L'\\' && out->path[cut - 1] == L'\\' &&
+                out->path.compare(cut, std::wstring::npos, fileName) == 0)
+                *prefix = out->path.substr(0, cut);
+            *prefixTried = true;
         }
     }
-    found.caption = ZrShellChildName(folder, child, SHGDN_INFOLDER);
-    found.hasChildren = hasChildren;
-    found.fileSystem = fileSystem;
-    fill.found.push_back(std::move(found));
+    out->caption = ZrShellChildName(folder, child, SHGDN_INFOLDER);
+    out->fileSystem = fileSystem;
+    return true;
+}
+
+void TZrFolderView::ReadInThread(const std::shared_ptr<FillWork>& work) {
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
+    // Shell objects belong to their thread: this one has its own.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IShellFolder* desktop = nullptr;
+    IShellFolder* folder = nullptr;
+    IEnumIDList* list = nullptr;
+    std::vector<FillChild> found;
+    bool read = false;
+    if (SUCCEEDED(SHGetDesktopFolder(&desktop)) && desktop) {
+        if (work->root) {
+            folder = desktop;
+            folder->AddRef();
+        } else if (FAILED(desktop->BindToObject(work->ids, nullptr, IID_IShellFolder,
+                                                reinterpret_cast<void**>(&folder)))) {
+            folder = nullptr;
+        }
+    }
+    if (folder && folder->EnumObjects(nullptr, work->flags, &list) == S_OK && list) {
+        read = true;
+        std::wstring prefix;
+        bool prefixTried = false;
+        PITEMID_CHILD child = nullptr;
+        while (!work->stop && list->Next(1, &child, nullptr) == S_OK && child) {
+            FillChild made;
+            if (ReadChildOf(folder, std::exchange(child, nullptr), !work->root, &prefix,
+                            &prefixTried, &made))
+                found.push_back(std::move(made));
+        }
+    }
+    // The files are judged by the window's thread, which knows the plug-ins.
+    std::unordered_set<std::wstring> extensions;
+    for (const FillChild& child : found)
+        if (child.file)
+            extensions.insert(child.ext);
+    if (read && !work->stop && !extensions.empty()) {
+        std::unique_lock<std::mutex> hold(work->lock);
+        work->extensions.assign(extensions.begin(), extensions.end());
+        work->stage = FillWork::Stage::Judging;
+        work->changed.notify_all();
+        work->changed.wait(hold,
+                           [&] { return work->stop || work->stage == FillWork::Stage::Sorting; });
+        const std::unordered_set<std::wstring>& shown = work->containers;
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [&](const FillChild& child) {
+                                       return child.file && !shown.count(child.ext);
+                                   }),
+                    found.end());
+        for (FillChild& child : found)
+            child.container = child.file;
+    }
+    // Ordered by the folder's comparison, stable; a stop ends the sort at
+    // the next comparison.
+    struct Stopped {};
+    try {
+        if (read && !work->stop)
+            std::stable_sort(
+                found.begin(), found.end(), [&](const FillChild& a, const FillChild& b) {
+                    if (work->stop)
+                        throw Stopped{};
+                    return short(HRESULT_CODE(folder->CompareIDs(0, a.ids.get(), b.ids.get()))) < 0;
+                });
+    } catch (const Stopped&) {
+    }
+    {
+        std::lock_guard<std::mutex> hold(work->lock);
+        if (!work->stop) {
+            work->stage = read ? FillWork::Stage::Done : FillWork::Stage::Failed;
+            work->children = std::move(found);
+        }
+        work->changed.notify_all();
+    }
+    found.clear();  // freed while the shell is still there for this thread
+    if (list)
+        list->Release();
+    if (folder)
+        folder->Release();
+    if (desktop)
+        desktop->Release();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+bool TZrFolderView::TakeWork(Filling& fill, DWORD deadline, bool wait) {
+    FillWork& work = *fill.work;
+    std::unique_lock<std::mutex> hold(work.lock);
+    for (;;) {
+        if (work.stage == FillWork::Stage::Judging) {
+            for (const std::wstring& ext : work.extensions)
+                if (IsContainerFile(ext.c_str()))
+                    work.containers.insert(ext);
+            work.stage = FillWork::Stage::Sorting;
+            work.changed.notify_all();
+            continue;
+        }
+        if (work.stage == FillWork::Stage::Done || work.stage == FillWork::Stage::Failed)
+            break;
+        if (!wait)
+            return false;
+        if (deadline == 0) {
+            work.changed.wait(hold);
+            continue;
+        }
+        const int left = int(deadline - GetTickCount());
+        if (left <= 0)
+            return false;
+        work.changed.wait_for(hold, std::chrono::milliseconds(left));
+    }
+    fill.failed = work.stage == FillWork::Stage::Failed;
+    fill.found = std::move(work.children);
+    hold.unlock();
+    fill.work.reset();
+    // Handed over in order.
+    fill.from.resize(fill.found.size());
+    for (size_t i = 0; i < fill.found.size(); ++i)
+        fill.from[i] = uint32_t(i);
+    fill.sorting = fill.sorted = true;
+    return true;
 }
 
 // A bottom-up merge sort by the folder's comparison, stable, that stops at
@@ -827,7 +1038,7 @@ bool TZrFolderView::SortStep(Filling& fill, DWORD deadline) {
     IShellFolder* folder = fill.folder;
     const auto before = [&](uint32_t a, uint32_t b) {
         const HRESULT result =
-            folder->CompareIDs(0, fill.found[a].data->itemIds, fill.found[b].data->itemIds);
+            folder->CompareIDs(0, fill.found[a].ids.get(), fill.found[b].ids.get());
         return short(HRESULT_CODE(result)) <= 0;
     };
     unsigned steps = 0;
@@ -861,9 +1072,12 @@ bool TZrFolderView::SortStep(Filling& fill, DWORD deadline) {
 }
 
 void TZrFolderView::AddChild(Filling& fill, size_t index) {
-    Filling::Child& child = fill.found[index];
-    Node* data = std::exchange(child.data, nullptr);
-    const bool container = data->container;
+    FillChild& child = fill.found[index];
+    Node* data = new Node;
+    data->itemIds = child.ids.release();
+    data->container = child.container;
+    data->typeAttributes = child.typeAttributes;
+    data->typeName = std::move(child.typeName);
     HTREEITEM made = Add(fill.node, child.caption, LPARAM(data), -1, child.hasChildren);
     if (!made) {
         CoTaskMemFree(data->itemIds);
@@ -873,7 +1087,7 @@ void TZrFolderView::AddChild(Filling& fill, size_t index) {
     fill.any = true;
     if (!child.hasChildren)
         SetChildrenFlag(made, false);
-    if (child.fileSystem && !container)
+    if (child.fileSystem && !child.container)
         AskWhatFolderHolds(made, child.path);
     child.path = std::wstring();
     // Its icons are looked up when it is first shown.
@@ -884,10 +1098,68 @@ void TZrFolderView::AddChild(Filling& fill, size_t index) {
 bool TZrFolderView::EndFill(Filling& fill) {
     if (fill.lost)
         return false;
+    if (fill.failed) {
+        // Left unfilled, as a folder that cannot be had.
+        SelectLastListed();
+        return false;
+    }
     if (Node* data = DataOf(fill.node))
         data->filled = true;
     SetChildrenFlag(fill.node, fill.any);
     return fill.any;
+}
+
+bool TZrFolderView::FinishFill(Filling& done) {
+    const bool added = EndFill(done);
+    if (added && done.open)
+        Expand(done.node, true);
+    if (!done.reopen || done.lost)
+        return added;
+    // What was open below it opens again, the selection in it is selected;
+    // nothing is listed on the way.
+    TZrFileView* linked = fileView;
+    fileView = nullptr;
+    BeginUpdate();
+    selectionDeferred = false;
+    if (added)
+        ReopenBranch(done.node, done.folder, *done.reopen);
+    EndUpdate();
+    fileView = linked;
+    // A fill below it may hold the selection still.
+    if (!std::exchange(selectionDeferred, false) && done.selects && Selected() &&
+        (done.relistAlways || GetSelectedPath() != done.selectedBefore))
+        ListNode(Selected());
+    if (fillings.empty() && !pendingTop.empty()) {
+        const std::wstring topPath = std::exchange(pendingTop, std::wstring());
+        if (HTREEITEM top = SelectPath(topPath.c_str(), false))
+            TreeView_SelectSetFirstVisible(Handle(), top);
+    }
+    return added;
+}
+
+bool TZrFolderView::FillOrDefer(HTREEITEM node, IShellFolder* folder, const Branch& kept) {
+    // Most folders are read here at once (a thread for each level of a deep
+    // branch cost more than it saved); one that held many is read by a thread.
+    if (kept.held < ReadAgainInThreadFrom) {
+        FillChildren(node, folder);
+        return false;
+    }
+    std::unique_ptr<Filling> fill = StartFill(node, folder, true);
+    if (!fill)
+        return false;
+    if (RunFill(*fill, GetTickCount() + PieceMs, true)) {
+        EndFill(*fill);
+        return false;
+    }
+    fill->open = kept.open;
+    fill->reopen = std::make_unique<Branch>(kept);
+    fill->selects = kept.leadsToSelection;
+    fill->selectedBefore = refreshSelected;
+    fill->relistAlways = refreshRelist;
+    if (kept.leadsToSelection && !kept.selected)
+        selectionDeferred = true;
+    KeepFilling(std::move(fill));
+    return true;
 }
 
 bool TZrFolderView::OpenByUser(HTREEITEM node) {
@@ -895,11 +1167,11 @@ bool TZrFolderView::OpenByUser(HTREEITEM node) {
         going->open = true;  // opened when its fill ends
         return false;
     }
-    std::unique_ptr<Filling> fill = StartFill(node, nullptr);
+    std::unique_ptr<Filling> fill = StartFill(node, nullptr, true);
     if (!fill)
         return true;
     // Most folders are done within the first piece and open at once.
-    if (RunFill(*fill, GetTickCount() + PieceMs))
+    if (RunFill(*fill, GetTickCount() + PieceMs, true))
         return EndFill(*fill);
     fill->open = true;
     KeepFilling(std::move(fill));
@@ -907,17 +1179,18 @@ bool TZrFolderView::OpenByUser(HTREEITEM node) {
 }
 
 void TZrFolderView::FillFoundNode(HTREEITEM node, IShellFolder* folder) {
-    // A refresh fills the branch it rebuilds at once.
-    if (refreshing) {
+    // A refresh fills the branch it rebuilds at once, unless the selected
+    // folder held many children.
+    if (refreshing && !readSelectedInThread) {
         FillChildren(node, folder);
         return;
     }
     if (FillingOf(node))
         return;
-    std::unique_ptr<Filling> fill = StartFill(node, folder);
+    std::unique_ptr<Filling> fill = StartFill(node, folder, true);
     if (!fill)
         return;
-    if (RunFill(*fill, GetTickCount() + PieceMs))
+    if (RunFill(*fill, GetTickCount() + PieceMs, true))
         EndFill(*fill);
     else
         KeepFilling(std::move(fill));
@@ -942,8 +1215,7 @@ void TZrFolderView::ContinueFilling() {
             break;
         std::unique_ptr<Filling> done = std::move(fillings.front());
         fillings.erase(fillings.begin());
-        if (EndFill(*done) && done->open)
-            Expand(done->node, true);
+        FinishFill(*done);
         if (!done->lost)
             break;  // the next fill in the next piece
     }
@@ -954,8 +1226,7 @@ void TZrFolderView::ContinueFilling() {
         std::unique_ptr<Filling> done = std::move(fillings.front());
         fillings.erase(fillings.begin());
         RunFill(*done, 0);
-        if (EndFill(*done) && done->open)
-            Expand(done->node, true);
+        FinishFill(*done);
     }
     FillingsDone();
     RunWaitingRefreshes();
@@ -978,6 +1249,7 @@ void TZrFolderView::DropFillings() {
     if (fillings.empty())
         return;
     // Their nodes go (the tree is cleared).
+    pendingTop.clear();
     std::vector<std::unique_ptr<Filling>> dropped = std::move(fillings);
     fillings.clear();
     if (Handle())
@@ -1054,19 +1326,21 @@ void TZrFolderView::ShowButton(uint64_t question, bool shows) {
 // A file-system folder shows the shell's folder icon unless it is marked
 // read-only or system, as a folder with an icon of its own is; a container
 // file shows its type's icon.
-std::wstring TZrFolderView::NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, Node* data) {
+std::wstring TZrFolderView::NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child,
+                                         FillChild* data) {
     WIN32_FIND_DATAW found = {};
     // A drive (a name with a colon) shows its own icon.
     if (FAILED(SHGetDataFromIDListW(folder, child, SHGDFIL_FINDDATA, &found, sizeof(found))) ||
         !found.cFileName[0] || wcschr(found.cFileName, L':'))
         return std::wstring();
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (!data->container &&
+        if (!data->file &&
             !(found.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM))) {
             data->typeAttributes = FILE_ATTRIBUTE_DIRECTORY;
             data->typeName = L"folder";
         }
-    } else if (data->container) {
+    } else if (data->file) {
+        // Used when the file is shown (a container).
         data->typeAttributes = FILE_ATTRIBUTE_NORMAL;
         data->typeName = found.cFileName;
     }
@@ -1449,6 +1723,10 @@ void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
     TZrFileView* linked = fileView;
     fileView = nullptr;  // nothing passed on the way is listed
     const std::wstring selected = GetSelectedPath();
+    refreshSelected = selected;
+    pendingTop.clear();
+    refreshRelist = relistAlways;
+    selectionDeferred = false;
     // The node the tree selected last, and whether it was open.
     const HTREEITEM noted = current ? current : Selected();
     const bool notedOpen = noted && Expanded(noted);
@@ -1458,6 +1736,11 @@ void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
     keptTop = path ? TreeView_GetFirstVisible(Handle()) : nullptr;
     const std::wstring topPath = keptTop ? GetNodePath(keptTop) : std::wstring();
     if (!path) {
+        size_t held = 0;
+        for (HTREEITEM child = noted ? FirstChild(noted) : nullptr;
+             child && held < ReadAgainInThreadFrom; child = NextSibling(child))
+            ++held;
+        readSelectedInThread = held >= ReadAgainInThreadFrom;
         // The nearest of the node and its ancestors that is still there (or
         // a namespace node), selected in the new tree.
         std::wstring target;
@@ -1478,6 +1761,7 @@ void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
             if (again && notedOpen)
                 Expand(again, true);
         }
+        readSelectedInThread = false;
     } else if (HTREEITEM node = SelectPath(path, false)) {
         // What was open in the branch, and the way to the selection, found
         // again level by level from the branch's folder: a deep folder costs
@@ -1506,16 +1790,23 @@ void TZrFolderView::Refresh(const wchar_t* path, bool relistAlways) {
         if (wasOpen)
             Expand(node, true);
     }
-    HTREEITEM top = keptTop           ? keptTop
-                    : topPath.empty() ? nullptr
-                                      : SelectPath(topPath.c_str(), false);
+    // A top node in a folder still being read is found at the end of its fill.
+    HTREEITEM top = keptTop;
+    if (!top && !topPath.empty()) {
+        if (fillings.empty())
+            top = SelectPath(topPath.c_str(), false);
+        else
+            pendingTop = topPath;
+    }
     keptTop = nullptr;
     if (top)
         TreeView_SelectSetFirstVisible(Handle(), top);
     fileView = linked;
     refreshing = false;
-    // New files in the shown folder, or a disc put in, are listed by a rebuild.
-    if (Selected() && (relistAlways || GetSelectedPath() != selected))
+    // New files in the shown folder, or a disc put in, are listed by a rebuild
+    // (by the end of a fill that holds the selection, when one does).
+    if (!std::exchange(selectionDeferred, false) && Selected() &&
+        (relistAlways || GetSelectedPath() != selected))
         ListNode(Selected());
     EndAllUpdates();
 }
@@ -1540,6 +1831,7 @@ void TZrFolderView::NoteBranch(HTREEITEM node, HTREEITEM selected, Branch* into)
             Node* data = DataOf(child);
             if (data && data->itemIds && (Expanded(child) || towardSelection.count(child)))
                 ++kept;
+            ++branch->held;
         }
         branch->children.reserve(kept);
         for (HTREEITEM child = FirstChild(at); child; child = NextSibling(child)) {
@@ -1580,8 +1872,16 @@ void TZrFolderView::ReopenBranch(HTREEITEM node, IShellFolder* folder, const Bra
             Node* data = DataOf(child);
             IShellFolder* childFolder =
                 kept.open || !kept.children.empty() ? BindChild(step.folder, child) : nullptr;
-            if (data && !data->filled && !data->container && (kept.open || !kept.children.empty()))
-                FillChildren(child, childFolder);
+            if (data && !data->filled && !data->container &&
+                (kept.open || !kept.children.empty()) && FillOrDefer(child, childFolder, kept)) {
+                // A big folder: opened again by its fill's end, with what
+                // was open in it; the selection waits there when it is below.
+                if (kept.leadsToSelection)
+                    selection = child;
+                if (childFolder)
+                    childFolder->Release();
+                continue;
+            }
             if (kept.open)
                 opened.push_back(child);
             if (kept.selected)

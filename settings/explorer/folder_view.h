@@ -137,14 +137,25 @@ private:
     // added, as far as a deadline allows (StartFill binds and enumerates; null
     // when the folder cannot be had, the list's folder selected again).
     struct Filling;
-    std::unique_ptr<Filling> StartFill(HTREEITEM node, IShellFolder* given);
+    struct FillChild;
+    struct FillWork;
+    // With inThread the folder is read and ordered by a thread of its own.
+    std::unique_ptr<Filling> StartFill(HTREEITEM node, IShellFolder* given, bool inThread = false);
     // True when the fill is done; stops at the deadline (0: none) otherwise.
-    bool RunFill(Filling& fill, DWORD deadline);
+    // A fill read by a thread is waited for until the deadline with
+    // waitForThread, else only looked at.
+    bool RunFill(Filling& fill, DWORD deadline, bool waitForThread = false);
     void ReadChild(Filling& fill, PITEMID_CHILD child);
+    // What the thread of a fill handed over, its files judged on the way;
+    // false while it reads (waited for until the deadline with wait).
+    bool TakeWork(Filling& fill, DWORD deadline, bool wait);
     bool SortStep(Filling& fill, DWORD deadline);
     void AddChild(Filling& fill, size_t index);
     // The node's button as the fill found; true when it holds a child.
     bool EndFill(Filling& fill);
+    // EndFill, then the node opened when asked and a refresh's branch in it
+    // opened again.
+    bool FinishFill(Filling& fill);
     // The user opened node: filled at once when a piece suffices, else in
     // pieces and opened at the end. True: the control may open it now.
     bool OpenByUser(HTREEITEM node);
@@ -182,6 +193,19 @@ private:
     // Opens again what was open below node and selects the selected node,
     // or the nearest ancestor of it that is still there.
     void ReopenBranch(HTREEITEM node, IShellFolder* folder, const Branch& noted);
+    // A node of a branch filled again: filled at once when a piece suffices
+    // (false), else in pieces (true) and opened again as kept at the end.
+    bool FillOrDefer(HTREEITEM node, IShellFolder* folder, const Branch& kept);
+    // The refresh going on: the selected path and relistAlways, for fills
+    // that end after it; a fill holds the selection.
+    std::wstring refreshSelected;
+    bool refreshRelist = false;
+    bool selectionDeferred = false;
+    // A rebuild reads the selected folder by a thread (it held many children).
+    bool readSelectedInThread = false;
+    // The refresh's top node, in a folder still being read: found and put on
+    // top when the last fill ends.
+    std::wstring pendingTop;
     // Asks the linked list to list node; the node becomes the last listed
     // one when the list took it.
     bool ListNode(HTREEITEM node);
@@ -231,7 +255,13 @@ private:
     void ForgetFoundParent();
     // Notes when a child's icon is its type's, asked without the shell's walk.
     // The child's name on disk; empty when it has none.
-    static std::wstring NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, Node* data);
+    static std::wstring NoteTypeIcon(IShellFolder* folder, PCUITEMID_CHILD child, FillChild* data);
+    // Reads a child of folder (the node's folder is not the desktop with
+    // notRoot); false when the tree shows nothing of it. A file is kept with
+    // its extension, to be judged. Any thread, with that thread's folder.
+    static bool ReadChildOf(IShellFolder* folder, PITEMID_CHILD child, bool notRoot,
+                            std::wstring* prefix, bool* prefixTried, FillChild* out);
+    static void ReadInThread(const std::shared_ptr<FillWork>& work);
 
     IShellFolder* desktop = nullptr;
     TZrFileView* fileView = nullptr;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dbt.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -2141,6 +2142,94 @@ TEST_F(FolderTreeTest, AFolderOfThousandsOfFoldersOpensWhileTheWindowAnswers) {
     DestroyWindow(tree.Handle());
     EXPECT_FALSE(tree.IsFilling());
     Settle(100);
+}
+
+// A folder report on the drive, or a volume's arrival, while a folder of
+// thousands of folders is open: it is read again in pieces while the window
+// answers, and opens again with the selection in it or on it, which is not
+// listed again.
+TEST_F(FolderTreeTest, AnOpenFolderOfThousandsOfFoldersIsReadAgainWhileTheWindowAnswers) {
+    constexpr int Count = 2000;
+    const std::wstring parent = scratch + L"many";
+    ZrCreateFolders(parent.c_str(), true);
+    for (int i = 0; i < Count; ++i)
+        ASSERT_TRUE(
+            CreateDirectoryW((parent + L"\\f" + std::to_wstring(10000 + i)).c_str(), nullptr));
+    // A watcher over no drive: the tree takes reports, posted here by hand.
+    ZrDirWatchCalls.getLogicalDrives = NoDrives;
+    tree.SetDirWatch(true);
+    form.Show();
+    const wchar_t drive = wchar_t(towupper(parent[0]));
+    const struct {
+        const char* name;
+        std::wstring selected;  // in the big folder, or the big folder itself (open)
+        bool report;            // a report on the drive, else a volume that came
+    } cases[] = {
+        {"report, selection in it", parent + L"\\f10500", true},
+        {"volume, it selected and open", parent, false},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTREEITEM selected = tree.SelectPath(c.selected.c_str(), true);
+        ASSERT_NE(selected, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return !tree.IsFilling(); }, 60000));
+        HTREEITEM big = tree.SelectPath(parent.c_str(), false);
+        ASSERT_NE(big, nullptr);
+        tree.Expand(big, true);
+        ASSERT_TRUE(PumpUntil([&] { return tree.Expanded(big) && !tree.IsFilling(); }, 60000));
+        Settle(100);
+        // A folder comes meanwhile: the new tree shows it.
+        ASSERT_TRUE(CreateDirectoryW((parent + L"\\g" + std::to_wstring(made++)).c_str(), nullptr));
+        const int listed = TZrFileViewTestAccess::Started(view);
+        std::atomic<bool> asking{true};
+        std::atomic<int> unanswered{0};
+        int answeredWhileFilling = 0;
+        tree.OnMessage = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
+            if (message == WM_NULL && tree.IsFilling())
+                ++answeredWhileFilling;
+            return false;
+        };
+        const HWND handle = tree.Handle();
+        std::thread asker([&] {
+            while (asking) {
+                DWORD_PTR answer = 0;
+                if (!SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) &&
+                    asking)
+                    ++unanswered;
+                Sleep(5);
+            }
+        });
+        if (c.report) {
+            ASSERT_TRUE(PostMessageW(tree.Handle(), ZrMsgFolderChanged, 0, LPARAM(drive)));
+        } else {
+            DEV_BROADCAST_VOLUME volume = {};
+            volume.dbcv_size = sizeof(volume);
+            volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+            volume.dbcv_unitmask = 1u << 7;
+            tree.OnDeviceChange(DBT_DEVICEARRIVAL, LPARAM(&volume));
+        }
+        Settle(50);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                HTREEITEM at = tree.IsFilling() ? nullptr : tree.SelectPath(parent.c_str(), false);
+                return at && tree.Expanded(at);
+            },
+            60000));
+        asking = false;
+        asker.join();
+        tree.OnMessage = nullptr;
+        EXPECT_EQ(unanswered, 0);
+        EXPECT_GT(answeredWhileFilling, 0);
+        big = tree.SelectPath(parent.c_str(), false);
+        ASSERT_NE(big, nullptr);
+        EXPECT_EQ(Children(big).size(), size_t(Count + made));
+        EXPECT_EQ(tree.GetSelectedPath(), c.selected);
+        if (c.report)  // a volume's arrival lists the selection again
+            EXPECT_EQ(TZrFileViewTestAccess::Started(view), listed);
+        else
+            EXPECT_EQ(TZrFileViewTestAccess::Started(view), listed + 1);
+    }
 }
 
 TEST_F(FavouritesTest, TypedNamesAndDropsFromTheTreeAndWithinTheList) {
