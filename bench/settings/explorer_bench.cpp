@@ -453,11 +453,13 @@ void ExpandManyFolders(const std::wstring& base, int count) {
     std::printf("%s_longest_stall: %.1f ms\n", name.c_str(), stall);
     // The children's buttons, as their folders are looked at: the last of
     // them loses its button (an empty folder).
-    longestGap = 0;
-    const double answersBegin = NowMs();
     HTREEITEM lastChild = nullptr;
     for (HTREEITEM child = tree.FirstChild(node); child; child = tree.NextSibling(child))
         lastChild = child;
+    // Timed from here: the walk to the last child above is the bench's own.
+    longestGap = 0;
+    lastTick = NowMs();
+    const double answersBegin = NowMs();
     while (lastChild && tree.HasChildrenFlag(lastChild) && NowMs() - answersBegin < 600000) {
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
