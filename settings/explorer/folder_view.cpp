@@ -1119,8 +1119,10 @@ bool TZrFolderView::FinishFill(Filling& done) {
     const bool added = EndFill(done);
     if (added && done.open)
         Expand(done.node, true);
-    if (!done.reopen || done.lost)
+    if (!done.reopen || done.lost) {
+        PutPendingTop();
         return added;
+    }
     // What was open below it opens again, the selection in it is selected;
     // nothing is listed on the way.
     TZrFileView* linked = fileView;
@@ -1135,12 +1137,16 @@ bool TZrFolderView::FinishFill(Filling& done) {
     if (!std::exchange(selectionDeferred, false) && done.selects && Selected() &&
         (done.relistAlways || GetSelectedPath() != done.selectedBefore))
         ListNode(Selected());
-    if (fillings.empty() && !pendingTop.empty()) {
-        const std::wstring topPath = std::exchange(pendingTop, std::wstring());
-        if (HTREEITEM top = SelectPath(topPath.c_str(), false))
-            TreeView_SelectSetFirstVisible(Handle(), top);
-    }
+    PutPendingTop();
     return added;
+}
+
+void TZrFolderView::PutPendingTop() {
+    if (!fillings.empty() || pendingTop.empty())
+        return;
+    const std::wstring topPath = std::exchange(pendingTop, std::wstring());
+    if (HTREEITEM top = SelectPath(topPath.c_str(), false))
+        TreeView_SelectSetFirstVisible(Handle(), top);
 }
 
 bool TZrFolderView::FillOrDefer(HTREEITEM node, IShellFolder* folder, const Branch& kept) {

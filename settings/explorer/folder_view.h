@@ -206,6 +206,7 @@ private:
     // The refresh's top node, in a folder still being read: found and put on
     // top when the last fill ends.
     std::wstring pendingTop;
+    void PutPendingTop();
     // Asks the linked list to list node; the node becomes the last listed
     // one when the list took it.
     bool ListNode(HTREEITEM node);
