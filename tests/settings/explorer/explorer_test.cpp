@@ -1983,6 +1983,17 @@ TEST_F(FavouritesTest, TheTreeLightsTheRowUnderTheMouse) {
     for (HTREEITEM child = tree.FirstChild(node); child; child = tree.NextSibling(child))
         children.push_back(child);
     ASSERT_EQ(children.size(), 3u);
+    // The expand buttons as the folders' answers leave them (only the one
+    // with a list keeps its own), drawn before the rows are compared.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            int buttons = 0;
+            for (HTREEITEM child : children)
+                buttons += tree.HasChildrenFlag(child) ? 1 : 0;
+            return buttons == 1;
+        },
+        5000));
+    UpdateWindow(tree.Handle());
     auto rowOf = [&](HTREEITEM item) {
         RECT row = {};
         TreeView_GetItemRect(tree.Handle(), item, &row, FALSE);
