@@ -11,7 +11,9 @@
 
 // Takes the messages waiting for the calling thread in turn and hands each
 // to handle, until none waits, handle answers false, or a timer comes a
-// second time (it is handled, then the call ends).
+// second time (it is handled, then the call ends). While a menu of the thread
+// is open (the call runs inside its loop), keys and mouse messages are left
+// waiting for the menu.
 void ZrPumpWaitingMessages(const std::function<bool(MSG& message)>& handle);
 // The same, each message translated and dispatched.
 void ZrDispatchWaitingMessages();

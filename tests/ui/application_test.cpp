@@ -387,4 +387,86 @@ TEST_F(ApplicationTest, ACloseDuringAModalLoopEndsTheLoopAndTheProgram) {
     TApplicationTestAccess::Restart();
 }
 
+// Work that lets waiting messages through while it runs (a file list being
+// filled, a wait for a plug-in) can start from inside an open menu's loop,
+// from a message that loop passed on. The key or the click the user gave
+// meanwhile is the menu's: its item runs, once, and the menu closes. Taken
+// by the work's loop, the key or the click reached the window instead: the
+// menu stayed up with its item lit.
+TEST_F(ApplicationTest, AMenuTakesTheInputGivenWhileWorkLetsMessagesThrough) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmMenuWork")));
+    TMainMenu bar;
+    TMenuItem* file = bar.Add(L"\u30d5\u30a1\u30a4\u30eb(&F)");
+    static int opened = 0;
+    file->Add(L"\u958b\u304f(&O)", [](TMenuItem*) { ++opened; });
+    file->Add(L"\u4fdd\u5b58(&S)", [](TMenuItem*) {});
+    form.SetMenu(&bar);
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    Settle(100);
+    static HWND owner = nullptr;
+    static HMENU fileMenu = nullptr;
+    owner = form.Handle();
+    fileMenu = file->Handle();
+    struct Row {
+        const char* what;
+        void (*give)();  // the user's input for the first item, once the menu is up
+    } rows[] = {
+        {"its letter typed", [] { KeyInput('O'); }},
+        {"a click on it",
+         [] {
+             RECT item = {};
+             GetMenuItemRect(owner, fileMenu, 0, &item);
+             const POINT middle = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+             MouseInputAt(middle);
+             MouseInputAt(middle, MOUSEEVENTF_LEFTDOWN);
+             MouseInputAt(middle, MOUSEEVENTF_LEFTUP);
+         }},
+    };
+    static const Row* giving = nullptr;
+    static DWORD givenAt = 0;
+    static bool leftUp = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        opened = 0;
+        giving = &row;
+        givenAt = 0;
+        leftUp = false;
+        // From inside the menu's loop: the input, then the work, which the
+        // loop passes on first (posted messages come before input). A menu
+        // still up a while later is closed.
+        const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (MenusUp() == 0)
+                return;
+            if (givenAt == 0) {
+                giving->give();
+                givenAt = GetTickCount();
+                Application.Post([] {
+                    Sleep(50);
+                    Application.ProcessMessages();
+                });
+            } else if (GetTickCount() - givenAt > 1500) {
+                leftUp = true;
+                EndMenu();
+            }
+        });
+        // Not a double click on the bar with the row before.
+        Settle(GetDoubleClickTime() + 50);
+        RECT title = {};
+        GetMenuItemRect(owner, GetMenu(owner), 0, &title);
+        const POINT onTitle = {(title.left + title.right) / 2, (title.top + title.bottom) / 2};
+        MouseInputAt(onTitle);
+        MouseInputAt(onTitle, MOUSEEVENTF_LEFTDOWN);
+        MouseInputAt(onTitle, MOUSEEVENTF_LEFTUP);
+        EXPECT_TRUE(PumpUntil([] { return givenAt != 0 && MenusUp() == 0; }, 5000));
+        KillTimer(nullptr, timer);
+        Settle(50);
+        EXPECT_FALSE(leftUp) << "the menu stayed up";
+        EXPECT_EQ(opened, 1) << "the item ran once";
+    }
+    giving = nullptr;
+    form.SetMenu(nullptr);
+}
+
 }  // namespace

@@ -106,6 +106,28 @@ inline int MenusUp() {
     return count;
 }
 
+// The mouse moved to a point of the screen, with the buttons of flags
+// (MOUSEEVENTF_LEFTDOWN, ...) pressed or let go there: input as the user's
+// hand gives it, queued for the window under the pointer or the one that
+// holds the mouse.
+inline void MouseInputAt(POINT at, DWORD flags = 0) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+}
+
+// A key pressed and let go, as the user's hand gives it.
+inline void KeyInput(WORD virtualKey) {
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = virtualKey;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+}
+
 // A key that a user types into a menu: WM_CHAR with an item's letter, or
 // WM_KEYDOWN with a virtual key.
 struct TypedKey {
