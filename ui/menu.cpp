@@ -162,51 +162,142 @@ void TMenuItem::UpdateParent() {
     }
 }
 
+// The item's own entry in its parent's Windows menu, changed where it
+// stands and only when a value differs: the menu may be open (a song change
+// enables the stop command while the user holds the play menu). Items taken
+// out and put back had no place on the screen until the menu opened again:
+// the item under the pointer stayed lit, but a click on it did nothing, or
+// closed the menu and reached the window below.
+HMENU TMenuItem::EntryMenu() const {
+    if (!parentItem || !parentItem->menu || !visible || caption == L"-")
+        return nullptr;
+    return parentItem->menu;
+}
+
+void TMenuItem::RedrawIfOnBar() {
+    if (parentItem && parentItem->barOwner && IsWindow(parentItem->barOwner))
+        DrawMenuBar(parentItem->barOwner);
+}
+
+void TMenuItem::UpdateStateInParent() {
+    HMENU entries = EntryMenu();
+    if (!entries)
+        return;
+    // Enabling and checking change their own marks only: the entry keeps its
+    // highlight, and an entry whose sub-menu is open keeps the mark by which
+    // the menu closes that sub-menu again.
+    const UINT disabled = MF_DISABLED | MF_GRAYED;
+    if (EnableMenuItem(entries, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : disabled)) == -1) {
+        UpdateParent();
+        return;
+    }
+    CheckMenuItem(entries, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    const bool shownDefault = (GetMenuState(entries, command, MF_BYCOMMAND) & MFS_DEFAULT) != 0;
+    if (shownDefault != isDefault) {
+        MENUITEMINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_STATE;
+        GetMenuItemInfoW(entries, command, FALSE, &info);
+        info.fState = isDefault ? info.fState | MFS_DEFAULT : info.fState & ~MFS_DEFAULT;
+        SetMenuItemInfoW(entries, command, FALSE, &info);
+    }
+    RedrawIfOnBar();
+}
+
+void TMenuItem::UpdateTextInParent() {
+    HMENU entries = EntryMenu();
+    if (!entries)
+        return;
+    std::wstring text = DisplayText();
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = text.data();
+    if (!SetMenuItemInfoW(entries, command, FALSE, &info)) {
+        UpdateParent();
+        return;
+    }
+    RedrawIfOnBar();
+}
+
 void TMenuItem::SetImage(HIMAGELIST images, int index) {
-    if (bitmap)
-        DeleteObject(bitmap);
+    HBITMAP old = bitmap;
     bitmap = images && index >= 0 ? ZrMenuBitmapOfImage(images, index) : nullptr;
-    UpdateParent();
+    if (HMENU entries = EntryMenu()) {
+        MENUITEMINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_BITMAP;
+        info.hbmpItem = bitmap;
+        if (SetMenuItemInfoW(entries, command, FALSE, &info))
+            RedrawIfOnBar();
+        else
+            UpdateParent();
+    }
+    // The menu no longer shows the old picture.
+    if (old)
+        DeleteObject(old);
 }
 
 void TMenuItem::SetCaption(const std::wstring& value) {
+    if (caption == value)
+        return;
+    // A separator's entry and an item's are made differently.
+    const bool kindChanged = (caption == L"-") != (value == L"-");
     caption = value;
-    UpdateParent();
+    if (kindChanged)
+        UpdateParent();
+    else
+        UpdateTextInParent();
 }
 
 void TMenuItem::SetShortCut(TShortCut value) {
+    if (shortCut == value)
+        return;
     shortCut = value;
-    UpdateParent();
+    UpdateTextInParent();
 }
 
 void TMenuItem::SetChecked(bool value) {
-    checked = value;
     if (value && radioItem && parentItem) {
         for (auto& sibling : parentItem->items) {
-            if (sibling.get() != this && sibling->radioItem && sibling->groupIndex == groupIndex)
+            if (sibling.get() != this && sibling->radioItem && sibling->groupIndex == groupIndex &&
+                sibling->checked) {
                 sibling->checked = false;
+                sibling->UpdateStateInParent();
+            }
         }
     }
-    UpdateParent();
+    if (checked == value)
+        return;
+    checked = value;
+    UpdateStateInParent();
 }
 
 void TMenuItem::SetRadioItem(bool value, int group) {
+    if (radioItem == value && groupIndex == group)
+        return;
     radioItem = value;
     groupIndex = group;
     UpdateParent();
 }
 
 void TMenuItem::SetDefault(bool value) {
+    if (isDefault == value)
+        return;
     isDefault = value;
-    UpdateParent();
+    UpdateStateInParent();
 }
 
 void TMenuItem::SetEnabled(bool value) {
+    if (enabled == value)
+        return;
     enabled = value;
-    UpdateParent();
+    UpdateStateInParent();
 }
 
 void TMenuItem::SetVisible(bool value) {
+    if (visible == value)
+        return;
     visible = value;
     UpdateParent();
 }

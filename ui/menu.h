@@ -97,6 +97,14 @@ protected:
 private:
     void Rebuild();
     void UpdateParent();
+    // The item's entry in its parent's Windows menu (null when it has none
+    // or it is a separator); the menu bar drawn again when it is on the bar.
+    HMENU EntryMenu() const;
+    void RedrawIfOnBar();
+    // The entry's state (enabled, checked, default) or its text (caption
+    // and shortcut) written where it stands, without building the menu anew.
+    void UpdateStateInParent();
+    void UpdateTextInParent();
     std::wstring DisplayText() const;
 
     std::wstring caption;

@@ -2384,3 +2384,130 @@ TEST_F(MainFormInput, AltFDropsTheFileMenuOutsideThePlayList) {
     }
     zrShellExecute = savedShell;
 }
+
+namespace {
+
+// The songs heard while a menu is up, noted by a timer of the thread (the
+// menu's own loop runs it).
+std::vector<std::wstring> songsHeard;
+void CALLBACK NoteSongHeard(HWND, UINT, UINT_PTR, DWORD);
+TFrmMIDI* heardOn = nullptr;
+// When not 0, the tick at which a menu still up is closed (then 0 again).
+std::atomic<DWORD> menuEndAt{0};
+bool menuWasLeftUp = false;
+void CALLBACK NoteSongHeard(HWND, UINT, UINT_PTR, DWORD) {
+    const std::wstring now = heardOn ? heardOn->CurrentItem() : L"";
+    if (songsHeard.empty() || songsHeard.back() != now)
+        songsHeard.push_back(now);
+    if (menuEndAt && static_cast<int>(GetTickCount() - menuEndAt) >= 0) {
+        HWND up = FindWindowW(L"#32768", nullptr);
+        menuWasLeftUp = up && IsWindowVisible(up);
+        if (menuWasLeftUp)
+            EndMenu();
+        menuEndAt = 0;
+    }
+}
+
+// The menu of the bar at a position opened by a click of the mouse, the
+// pointer brought onto one of its items and held there while songs change,
+// then a click on it, all given by a hand of its own while this thread runs
+// the menu: what the user does. A menu still up at the end is closed
+// (menuLeftUp says so); the timer of NoteSongHeard must run.
+void ClickMenuItemAfterAWhile(HWND form, int menuPosition, UINT command, DWORD holdMs,
+                              bool* menuLeftUp) {
+    *menuLeftUp = false;
+    menuWasLeftUp = false;
+    RECT title = {};
+    GetMenuItemRect(form, GetMenu(form), menuPosition, &title);
+    const HMENU menu = GetSubMenu(GetMenu(form), menuPosition);
+    int itemPosition = -1;
+    for (int n = 0; n < GetMenuItemCount(menu); ++n) {
+        if (GetMenuItemID(menu, n) == command)
+            itemPosition = n;
+    }
+    ASSERT_GE(itemPosition, 0);
+    std::atomic<bool> done{false};
+    std::thread hand([&] {
+        auto mouse = [](POINT at, DWORD flags) {
+            MouseInputAt(at, flags);
+            Sleep(60);
+        };
+        const POINT onTitle = {(title.left + title.right) / 2, (title.top + title.bottom) / 2};
+        mouse(onTitle, 0);
+        mouse(onTitle, MOUSEEVENTF_LEFTDOWN);
+        mouse(onTitle, MOUSEEVENTF_LEFTUP);
+        Sleep(400);
+        RECT item = {};
+        GetMenuItemRect(nullptr, menu, itemPosition, &item);
+        const POINT onItem = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        // Down the menu to the item, then held on it.
+        mouse({onItem.x, onTitle.y + 12}, 0);
+        mouse(onItem, 0);
+        Sleep(holdMs);
+        mouse(onItem, MOUSEEVENTF_LEFTDOWN);
+        mouse(onItem, MOUSEEVENTF_LEFTUP);
+        Sleep(500);
+        // A menu the click left up holds the test's thread in its loop: that
+        // thread's timer, which the loop runs, ends it.
+        menuEndAt = GetTickCount();
+        for (int n = 0; n < 100 && menuEndAt; ++n)
+            Sleep(30);
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, holdMs + 10000);
+    hand.join();
+    *menuLeftUp = menuWasLeftUp;
+    Settle(200);
+}
+
+}  // namespace
+
+// A menu item clicked while short songs follow each other acts once, and
+// nothing under the menu takes the click: a song change enabled the play
+// menu's stop and pause items by building the open menu again, after which
+// the menu kept the item lit but let the click go (the menu stayed up), or
+// the click fell through it onto the list's header, which sorted the list.
+TEST_F(MainFormInput, AMenuItemClickedAsSongsChangeActsOnceAndAlone) {
+    Pages()->SetActivePage(Page(L"tsPlayList"));
+    SetWindowPos(form->Handle(), nullptr, 40, 20, 900, 720, SWP_NOZORDER);
+    form->ProcessCommandLine((L"/clear \"" + Fixture(L"s1.mpc") + L"\" \"" + Fixture(L"s2.mpc") +
+                              L"\" \"" + Fixture(L"s3.mpc") + L"\"")
+                                 .c_str());
+    ASSERT_TRUE(PumpUntil([] { return form->PlayState() == 1 && form->ListCount() == 3; }, 10000));
+    if (form->Options().SkipPlayDone)
+        Command(L"miSkp");
+    if (!form->Options().Repeat)
+        Command(L"miAllRep");  // the songs go round for as long as the rows take
+    Command(L"miSeq");
+    auto* status = dynamic_cast<TStatusBar*>(form->FindControl(L"stBar"));
+    ASSERT_NE(status, nullptr);
+    SetForegroundWindow(form->Handle());
+    Settle(100);
+    heardOn = form;
+    const UINT_PTR noting = SetTimer(nullptr, 0, 50, NoteSongHeard);
+    const ZrOptions& o = form->Options();
+    const struct Row {
+        const char* what;
+        const wchar_t* item;
+        std::function<bool()> acted;
+    } rows[] = {
+        {"ランダム再生", L"miRnd", [&] { return o.PlayMode == ZrPlayModeRandom; }},
+        {"連続再生", L"miSeq", [&] { return o.PlayMode == ZrPlayModeSequential; }},
+        // A switch that a second run would undo (the last row: the songs
+        // then stop at the list's end).
+        {"全曲リピート turned off", L"miAllRep", [&] { return o.Repeat == 0; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        songsHeard.clear();
+        bool menuLeftUp = false;
+        ClickMenuItemAfterAWhile(form->Handle(), 1, form->FindMenuItem(row.item)->Command(), 2500,
+                                 &menuLeftUp);
+        EXPECT_GE(songsHeard.size(), 2u) << "a song changed while the menu was up";
+        EXPECT_FALSE(menuLeftUp) << "the click closed the menu";
+        EXPECT_TRUE(row.acted()) << "the item acted, once";
+        EXPECT_EQ(status->PanelText(2), L"") << "the list was sorted from under the menu";
+    }
+    KillTimer(nullptr, noting);
+    heardOn = nullptr;
+}
