@@ -387,6 +387,17 @@ TEST_F(ApplicationTest, ACloseDuringAModalLoopEndsTheLoopAndTheProgram) {
     TApplicationTestAccess::Restart();
 }
 
+// A click of the user's mouse on an entry of a menu shown on the screen (the
+// menu bar's or a drop-down's).
+void ClickMenuEntry(HWND owner, HMENU menu, int position) {
+    RECT entry = {};
+    GetMenuItemRect(owner, menu, UINT(position), &entry);
+    const POINT middle = {(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2};
+    MouseInputAt(middle);
+    MouseInputAt(middle, MOUSEEVENTF_LEFTDOWN);
+    MouseInputAt(middle, MOUSEEVENTF_LEFTUP);
+}
+
 // Work that lets waiting messages through while it runs (a file list being
 // filled, a wait for a plug-in) can start from inside an open menu's loop,
 // from a message that loop passed on. The key or the click the user gave
@@ -414,15 +425,7 @@ TEST_F(ApplicationTest, AMenuTakesTheInputGivenWhileWorkLetsMessagesThrough) {
         void (*give)();  // the user's input for the first item, once the menu is up
     } rows[] = {
         {"its letter typed", [] { KeyInput('O'); }},
-        {"a click on it",
-         [] {
-             RECT item = {};
-             GetMenuItemRect(owner, fileMenu, 0, &item);
-             const POINT middle = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-             MouseInputAt(middle);
-             MouseInputAt(middle, MOUSEEVENTF_LEFTDOWN);
-             MouseInputAt(middle, MOUSEEVENTF_LEFTUP);
-         }},
+        {"a click on it", [] { ClickMenuEntry(owner, fileMenu, 0); }},
     };
     static const Row* giving = nullptr;
     static DWORD givenAt = 0;
@@ -453,12 +456,7 @@ TEST_F(ApplicationTest, AMenuTakesTheInputGivenWhileWorkLetsMessagesThrough) {
         });
         // Not a double click on the bar with the row before.
         Settle(GetDoubleClickTime() + 50);
-        RECT title = {};
-        GetMenuItemRect(owner, GetMenu(owner), 0, &title);
-        const POINT onTitle = {(title.left + title.right) / 2, (title.top + title.bottom) / 2};
-        MouseInputAt(onTitle);
-        MouseInputAt(onTitle, MOUSEEVENTF_LEFTDOWN);
-        MouseInputAt(onTitle, MOUSEEVENTF_LEFTUP);
+        ClickMenuEntry(owner, GetMenu(owner), 0);
         EXPECT_TRUE(PumpUntil([] { return givenAt != 0 && MenusUp() == 0; }, 5000));
         KillTimer(nullptr, timer);
         Settle(50);
@@ -466,6 +464,86 @@ TEST_F(ApplicationTest, AMenuTakesTheInputGivenWhileWorkLetsMessagesThrough) {
         EXPECT_EQ(opened, 1) << "the item ran once";
     }
     giving = nullptr;
+    form.SetMenu(nullptr);
+}
+
+// Items of an open menu that change meanwhile (a song change enables the
+// player's stop item) change where they stand: the item the user then
+// clicks runs, once, and the menu closes, a sub-menu open at the change
+// included. Built anew, the open menu's items had no place on the screen:
+// the click did nothing and the menu stayed up; an entry whose state was
+// written whole lost the mark by which the menu closes its open sub-menu,
+// which stayed on the screen.
+TEST_F(ApplicationTest, ItemsChangedInAnOpenMenuLeaveItsClicksWorking) {
+    TForm form;
+    ASSERT_TRUE(form.Create(FormArgs(L"TFrmMenuChanges")));
+    TMainMenu bar;
+    TMenuItem* file = bar.Add(L"\u30d5\u30a1\u30a4\u30eb(&F)");
+    static int ran = 0;
+    TMenuItem* open = file->Add(L"\u958b\u304f(&O)", [](TMenuItem*) { ++ran; });
+    TMenuItem* stop = file->Add(L"\u505c\u6b62(&S)");
+    stop->SetEnabled(false);
+    TMenuItem* more = file->Add(L"\u305d\u306e\u4ed6(&M)");
+    more->Add(L"\u524a\u9664(&D)", [](TMenuItem*) { ++ran; });
+    form.SetMenu(&bar);
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    Settle(100);
+    struct Row {
+        const char* what;
+        int subMenu;  // the position of the entry whose sub-menu holds the item, or -1
+        std::function<void()> change;
+    } rows[] = {
+        {"the item's own check mark", -1, [&] { open->SetChecked(!open->Checked()); }},
+        {"a neighbour enabled", -1, [&] { stop->SetEnabled(!stop->Enabled()); }},
+        {"a neighbour's caption", -1, [&] { stop->SetCaption(stop->Caption() + L"\u30fb"); }},
+        {"the check mark of the entry whose sub-menu is open", 2,
+         [&] { more->SetChecked(!more->Checked()); }},
+    };
+    static HWND owner = nullptr;
+    static HMENU fileMenu = nullptr;
+    static const Row* row = nullptr;
+    static DWORD clickedAt = 0;
+    static bool leftUp = false;
+    owner = form.Handle();
+    fileMenu = file->Handle();
+    for (const Row& current : rows) {
+        SCOPED_TRACE(current.what);
+        ran = 0;
+        row = &current;
+        clickedAt = 0;
+        leftUp = false;
+        // From inside the menu's loop: the sub-menu opened by a click on its
+        // entry, then the change, then the click on the item. A menu still
+        // up a while later is closed.
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+            const int wanted = row->subMenu < 0 ? 1 : 2;
+            if (clickedAt == 0 && MenusUp() == 1 && wanted == 2) {
+                ClickMenuEntry(owner, fileMenu, row->subMenu);
+            } else if (clickedAt == 0 && MenusUp() == wanted) {
+                row->change();
+                clickedAt = GetTickCount();
+                ClickMenuEntry(owner, wanted == 1 ? fileMenu : GetSubMenu(fileMenu, row->subMenu),
+                               0);
+            } else if (clickedAt != 0 && MenusUp() > 0 && GetTickCount() - clickedAt > 1500) {
+                leftUp = true;
+                EndMenu();
+                // A sub-menu left on the screen by a menu that ended.
+                for (HWND menu = FindWindowW(L"#32768", nullptr); menu;
+                     menu = FindWindowExW(nullptr, menu, L"#32768", nullptr))
+                    ShowWindow(menu, SW_HIDE);
+            }
+        });
+        // Not a double click on the bar with the row before.
+        Settle(GetDoubleClickTime() + 50);
+        ClickMenuEntry(owner, GetMenu(owner), 0);
+        EXPECT_TRUE(PumpUntil([] { return clickedAt != 0 && MenusUp() == 0; }, 5000));
+        KillTimer(nullptr, timer);
+        Settle(50);
+        EXPECT_FALSE(leftUp) << "a menu stayed up";
+        EXPECT_EQ(ran, 1) << "the item ran once";
+    }
+    row = nullptr;
     form.SetMenu(nullptr);
 }
 
