@@ -1234,6 +1234,12 @@ void TZrFolderView::ContinueFilling() {
     if (!fillings.empty() && SetTimer(Handle(), FillingTimer, USER_TIMER_MINIMUM, nullptr))
         return;
     // Without a timer the rest is done at once.
+    FinishFillingsNow();
+}
+
+void TZrFolderView::FinishFillingsNow() {
+    if (Handle())
+        KillTimer(Handle(), FillingTimer);
     while (!fillings.empty()) {
         std::unique_ptr<Filling> done = std::move(fillings.front());
         fillings.erase(fillings.begin());
@@ -1935,6 +1941,10 @@ void TZrFolderView::SetDirWatch(bool on) {
 bool TZrFolderView::FindNext(const wchar_t* text) {
     if (!text || !*text || !Handle())
         return false;
+    // The folder just opened is looked through whole, though its children
+    // were still coming in pieces.
+    if (!fillings.empty())
+        FinishFillingsNow();
     // Every node in display order, expanded or not.
     std::vector<HTREEITEM> nodes;
     std::vector<HTREEITEM> pending;

@@ -163,6 +163,8 @@ private:
     void FillFoundNode(HTREEITEM node, IShellFolder* folder);
     void KeepFilling(std::unique_ptr<Filling> fill);
     void ContinueFilling();
+    // Every fill going on done at once (the user looks through the nodes).
+    void FinishFillingsNow();
     Filling* FillingOf(HTREEITEM node) const;
     void DropFillings();
     // No fill is left: the cursor back, the folder probe let go.
