@@ -847,14 +847,7 @@ void DragRightEdgeTo(HWND window, int x) {
     RECT place = {};
     GetWindowRect(window, &place);
     const int y = (place.top + place.bottom) / 2;
-    auto mouse = [](POINT at, DWORD flags) {
-        INPUT input = {};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-        input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-        input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        SendInput(1, &input, sizeof(input));
-    };
+    const auto mouse = MouseInputAt;
     const POINT edge = {place.right - 2, y};
     mouse(edge, 0);
     Settle(50);
@@ -1397,12 +1390,7 @@ TEST_F(MainFormInput, TheFavouritesBarsButtonsPicturesHintsAndPlaces) {
 // The pointer brought to a point of the screen as the mouse moves it, with
 // the buttons' flags given (none: a move alone).
 void MouseAt(POINT point, DWORD flags = 0) {
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(input));
+    MouseInputAt(point, flags);
     Settle(50);
 }
 

@@ -519,17 +519,6 @@ TEST_F(CfgDlgTest, OneDialogKeepsItsPageAndPlaceBetweenOpenings) {
     EXPECT_EQ(host.helps, (std::vector<int>{103, 101}));
 }
 
-// The mouse as a user moves it: to a point of the screen, with a button
-// pressed or let go there.
-void MouseAt(POINT point, DWORD flags) {
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(input));
-}
-
 // A press on the page control beside its tabs moves the dialog, as one on its
 // background does (it once did nothing); a press on a tab chooses its page and
 // leaves the dialog where it is.
@@ -567,17 +556,17 @@ TEST_F(CfgDlgTest, APressBesideTheTabsMovesTheDialog) {
         ClientToScreen(pages, &at);
         static POINT to;
         to = {at.x + 40, at.y + 30};
-        MouseAt(at, 0);
+        MouseInputAt(at, 0);
         Settle(50);
         // The pointer moves on with the button held and lets go: inside the
         // move that the press may have started, or after the press.
         const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, id);
-            MouseAt({to.x - 20, to.y - 15}, 0);
-            MouseAt(to, 0);
-            MouseAt(to, MOUSEEVENTF_LEFTUP);
+            MouseInputAt({to.x - 20, to.y - 15}, 0);
+            MouseInputAt(to, 0);
+            MouseInputAt(to, MOUSEEVENTF_LEFTUP);
         });
-        MouseAt(at, MOUSEEVENTF_LEFTDOWN);
+        MouseInputAt(at, MOUSEEVENTF_LEFTDOWN);
         Settle(500);
         KillTimer(nullptr, timer);
         const RECT after = dialog->BoundsRect();

@@ -2071,6 +2071,50 @@ TEST_F(FolderTreeTest, AWheelNotchLightsTheRowNowUnderThePointer) {
     MouseAt({place.right + 40, place.bottom + 40});
 }
 
+// A second program that asks the tree's window to answer, again and again,
+// until stopped: the asks left unanswered for a second, and those the window
+// answered while during() held.
+class SecondProgramAsking {
+public:
+    SecondProgramAsking(TZrFolderView& tree, std::function<bool()> during)
+        : tree(tree), handle(tree.Handle()) {
+        tree.OnMessage = [this, during](UINT message, WPARAM, LPARAM, LRESULT*) {
+            if (message == WM_NULL && during())
+                ++answeredWhile;
+            return false;
+        };
+        asker = std::thread([this] {
+            while (asking) {
+                DWORD_PTR answer = 0;
+                // Not counted once the test stops pumping to end this thread.
+                if (!SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) &&
+                    asking)
+                    ++unanswered;
+                Sleep(5);
+            }
+        });
+    }
+    ~SecondProgramAsking() { Stop(); }
+    SecondProgramAsking(const SecondProgramAsking&) = delete;
+    SecondProgramAsking& operator=(const SecondProgramAsking&) = delete;
+    void Stop() {
+        asking = false;
+        if (asker.joinable())
+            asker.join();
+        tree.OnMessage = nullptr;
+    }
+    int Unanswered() const { return unanswered; }
+    int AnsweredWhile() const { return answeredWhile; }
+
+private:
+    TZrFolderView& tree;
+    const HWND handle;
+    std::atomic<bool> asking{true};
+    std::atomic<int> unanswered{0};
+    int answeredWhile = 0;
+    std::thread asker;
+};
+
 // A folder of a few thousand folders opened with a click on its expand
 // button is filled in pieces: the window answers a second program all the
 // while, also before the node is whole, and the node opens at the end with
@@ -2104,25 +2148,7 @@ TEST_F(FolderTreeTest, AFolderOfThousandsOfFoldersOpensWhileTheWindowAnswers) {
             ++count;
         return count;
     };
-    // A second program asks the window to answer, again and again.
-    std::atomic<bool> asking{true};
-    std::atomic<int> unanswered{0};
-    int answeredWhileFilling = 0;
-    tree.OnMessage = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
-        if (message == WM_NULL && tree.IsFilling() && !tree.Expanded(node))
-            ++answeredWhileFilling;
-        return false;
-    };
-    const HWND handle = tree.Handle();
-    std::thread asker([&] {
-        while (asking) {
-            DWORD_PTR answer = 0;
-            // Not counted once the test stops pumping to end this thread.
-            if (!SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) && asking)
-                ++unanswered;
-            Sleep(5);
-        }
-    });
+    SecondProgramAsking asking(tree, [&] { return tree.IsFilling() && !tree.Expanded(node); });
     const LPARAM button = ExpandButtonOf(tree, node);
     POINT at = {short(LOWORD(button)), short(HIWORD(button))};
     ClientToScreen(tree.Handle(), &at);
@@ -2130,11 +2156,9 @@ TEST_F(FolderTreeTest, AFolderOfThousandsOfFoldersOpensWhileTheWindowAnswers) {
     GiveMouse(at, MOUSEEVENTF_LEFTDOWN);
     GiveMouse(at, MOUSEEVENTF_LEFTUP);
     EXPECT_TRUE(PumpUntil([&] { return tree.Expanded(node) && !tree.IsFilling(); }, 60000));
-    asking = false;
-    asker.join();
-    tree.OnMessage = nullptr;
-    EXPECT_EQ(unanswered, 0);
-    EXPECT_GT(answeredWhileFilling, 0);
+    asking.Stop();
+    EXPECT_EQ(asking.Unanswered(), 0);
+    EXPECT_GT(asking.AnsweredWhile(), 0);
     ASSERT_EQ(childCount(), Count);
     int place = 0;
     for (HTREEITEM child = tree.FirstChild(node); child; child = tree.NextSibling(child), ++place)
@@ -2142,6 +2166,15 @@ TEST_F(FolderTreeTest, AFolderOfThousandsOfFoldersOpensWhileTheWindowAnswers) {
             ADD_FAILURE() << "row " << place << ": " << testing::Message() << tree.Caption(child);
             break;
         }
+
+    // A find (F3) given while the folder's children still come looks through
+    // them all.
+    tree.Clear();
+    ASSERT_NE(tree.SelectPath(parent.c_str(), true), nullptr);
+    EXPECT_TRUE(tree.IsFilling());
+    EXPECT_TRUE(tree.FindNext(names.back().c_str()));
+    EXPECT_EQ(tree.GetSelectedPath(), parent + L"\\" + names.back());
+    EXPECT_FALSE(tree.IsFilling());
 
     // Opened by its path (as a stored folder is at start): selected at once,
     // filled in pieces; the window goes during the fill.
@@ -2193,24 +2226,7 @@ TEST_F(FolderTreeTest, AnOpenFolderOfThousandsOfFoldersIsReadAgainWhileTheWindow
         // A folder comes meanwhile: the new tree shows it.
         ASSERT_TRUE(CreateDirectoryW((parent + L"\\g" + std::to_wstring(made++)).c_str(), nullptr));
         const int listed = TZrFileViewTestAccess::Started(view);
-        std::atomic<bool> asking{true};
-        std::atomic<int> unanswered{0};
-        int answeredWhileFilling = 0;
-        tree.OnMessage = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
-            if (message == WM_NULL && tree.IsFilling())
-                ++answeredWhileFilling;
-            return false;
-        };
-        const HWND handle = tree.Handle();
-        std::thread asker([&] {
-            while (asking) {
-                DWORD_PTR answer = 0;
-                if (!SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) &&
-                    asking)
-                    ++unanswered;
-                Sleep(5);
-            }
-        });
+        SecondProgramAsking asking(tree, [&] { return tree.IsFilling(); });
         if (c.report) {
             ASSERT_TRUE(PostMessageW(tree.Handle(), ZrMsgFolderChanged, 0, LPARAM(drive)));
         } else {
@@ -2227,11 +2243,9 @@ TEST_F(FolderTreeTest, AnOpenFolderOfThousandsOfFoldersIsReadAgainWhileTheWindow
                 return at && tree.Expanded(at);
             },
             60000));
-        asking = false;
-        asker.join();
-        tree.OnMessage = nullptr;
-        EXPECT_EQ(unanswered, 0);
-        EXPECT_GT(answeredWhileFilling, 0);
+        asking.Stop();
+        EXPECT_EQ(asking.Unanswered(), 0);
+        EXPECT_GT(asking.AnsweredWhile(), 0);
         big = tree.SelectPath(parent.c_str(), false);
         ASSERT_NE(big, nullptr);
         EXPECT_EQ(Children(big).size(), size_t(Count + made));
